@@ -1,0 +1,40 @@
+// Key scripts for the headless runner: what the keys are and when they arrive.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "keyboard.h"
+
+namespace script {
+
+// One step of a script: the keys that enter the buffer together (one key, or a bracketed
+// group), when they enter, and whether the screen is recorded just before.
+struct Entry {
+    std::vector<pc::Key> keys;
+    // Milliseconds after the previous entry entered; none: when the program next waits
+    // for a key with an empty buffer.
+    std::optional<std::uint64_t> wait_ms;
+    bool snap = false;
+};
+
+struct Script {
+    std::vector<Entry> entries;
+};
+
+struct ParseError {
+    int line;
+    std::string token;
+    std::string reason;
+};
+
+// The (scan code, character code) pair a key token stands for, if it is one.
+std::optional<pc::Key> key_for_token(std::string_view token);
+
+std::variant<Script, ParseError> parse(std::string_view text);
+
+}  // namespace script

@@ -1,0 +1,47 @@
+// The headless host: keys from a script on a virtual clock, a transcript of what happens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+
+#include "host.h"
+#include "machine.h"
+#include "script.h"
+
+namespace script {
+
+class ScriptHost final : public pc::Host {
+public:
+    ScriptHost(Script script, std::ostream& transcript);
+
+    std::uint64_t now_ms() const override { return now_; }
+    void look_for_keys(pc::Machine& machine) override;
+    void wait_for_key(pc::Machine& machine) override;
+    void pass_time(pc::Machine& machine, unsigned ms) override;
+    void speaker(pc::Machine& machine, unsigned hz) override;
+
+    // Writes the final snapshot and the last line; returns the runner's exit status.
+    int finish(const pc::Machine& machine, const pc::RunResult& result);
+
+private:
+    bool has_next() const { return next_ < script_.entries.size(); }
+    // When the next entry is due, if it has a time of its own.
+    std::optional<std::uint64_t> next_due() const;
+    // Lets in every timed entry due at or before `until`, advancing the clock to each.
+    void admit_due(pc::Machine& machine, std::uint64_t until);
+    void admit_next(pc::Machine& machine);
+
+    Script script_;
+    std::ostream& out_;
+    std::size_t next_ = 0;
+    std::uint64_t now_ = 0;
+    std::uint64_t last_entry_at_ = 0;
+};
+
+// The whole runner: reads the script (a path, or "-" for standard input), runs `program`
+// on a fresh machine and writes the transcript to `out_path` (empty: standard output).
+// Returns the runner's exit status; an unreadable script gives 2 and runs nothing.
+int run_script(const char* script_path, const char* out_path, void (*program)());
+
+}  // namespace script

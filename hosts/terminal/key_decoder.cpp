@@ -1,0 +1,317 @@
+#include "key_decoder.h"
+
+#include <string_view>
+
+namespace terminal {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// Scan code of the US keyboard key that types printable ASCII `c`.
+std::uint8_t scan_of_printable(char c) {
+    if (c >= 'a' && c <= 'z') return kLetterScan[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return kLetterScan[c - 'A'];
+    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(c - '1' + 2);
+    switch (c) {
+    case '0': case ')': return 11;
+    case '!': return 2;
+    case '@': return 3;
+    case '#': return 4;
+    case '$': return 5;
+    case '%': return 6;
+    case '^': return 7;
+    case '&': return 8;
+    case '*': return 9;
+    case '(': return 10;
+    case '-': case '_': return 12;
+    case '=': case '+': return 13;
+    case '[': case '{': return 26;
+    case ']': case '}': return 27;
+    case ';': case ':': return 39;
+    case '\'': case '"': return 40;
+    case '`': case '~': return 41;
+    case '\\': case '|': return 43;
+    case ',': case '<': return 51;
+    case '.': case '>': return 52;
+    case '/': case '?': return 53;
+    default: return 57;  // space
+    }
+}
+
+// A control byte (below 20h, or 7Fh) as the PC key that types it.
+pc::Key control_key(std::uint8_t b) {
+    switch (b) {
+    case 0x09: return {15, 9};
+    case 0x0D: case 0x0A: return {28, 13};
+    case 0x08: case 0x7F: return {14, 8};
+    case 0x00: return {3, 0};  // Ctrl+2
+    case 0x1C: return {43, 0x1C};
+    case 0x1D: return {27, 0x1D};
+    case 0x1E: return {7, 0x1E};
+    case 0x1F: return {12, 0x1F};
+    default: return {kLetterScan[b - 1], b};  // Ctrl+A .. Ctrl+Z
+    }
+}
+
+pc::Key alt_key(std::uint8_t b) {
+    if (b == 0x7F) return {14, 0};
+    char c = static_cast<char>(b);
+    if (c >= '1' && c <= '9') return {static_cast<std::uint8_t>(120 + (c - '1')), 0};
+    if (c == '0') return {129, 0};
+    if (c == '-') return {130, 0};
+    if (c == '=') return {131, 0};
+    return {scan_of_printable(c), 0};
+}
+
+enum Modifier : unsigned { shift = 1, alt = 2, ctrl = 4 };
+
+// A cursor-block key with its modifiers; the codes Ctrl and Alt give on the PC.
+struct NavKey {
+    std::uint8_t plain, with_ctrl, with_alt;
+};
+constexpr NavKey kUp{72, 141, 152}, kDown{80, 145, 160}, kLeft{75, 115, 155}, kRight{77, 116, 157},
+    kHome{71, 119, 151}, kEnd{79, 117, 159}, kPgUp{73, 132, 153}, kPgDn{81, 118, 161},
+    kIns{82, 146, 162}, kDel{83, 147, 163};
+
+pc::Key nav(NavKey k, unsigned mods) {
+    if (mods & alt) return {k.with_alt, 0};
+    if (mods & ctrl) return {k.with_ctrl, 0};
+    return {k.plain, 0};
+}
+
+// Function key n (1..12) with its modifiers.
+pc::Key function_key(int n, unsigned mods) {
+    if (n <= 10) {
+        auto base = static_cast<std::uint8_t>(58 + n);
+        if (mods & alt) return {static_cast<std::uint8_t>(base + 45), 0};
+        if (mods & ctrl) return {static_cast<std::uint8_t>(base + 35), 0};
+        if (mods & shift) return {static_cast<std::uint8_t>(base + 25), 0};
+        return {base, 0};
+    }
+    auto base = static_cast<std::uint8_t>(n == 11 ? 133 : 134);
+    if (mods & alt) return {static_cast<std::uint8_t>(base + 6), 0};
+    if (mods & ctrl) return {static_cast<std::uint8_t>(base + 4), 0};
+    if (mods & shift) return {static_cast<std::uint8_t>(base + 2), 0};
+    return {base, 0};
+}
+
+// The keypad in application mode, ESC O p .. ESC O y and friends.
+std::optional<pc::Key> keypad_key(char final) {
+    switch (final) {
+    case 'p': return pc::Key{82, '0'};
+    case 'q': return pc::Key{79, '1'};
+    case 'r': return pc::Key{80, '2'};
+    case 's': return pc::Key{81, '3'};
+    case 't': return pc::Key{75, '4'};
+    case 'u': return pc::Key{76, '5'};
+    case 'v': return pc::Key{77, '6'};
+    case 'w': return pc::Key{71, '7'};
+    case 'x': return pc::Key{72, '8'};
+    case 'y': return pc::Key{73, '9'};
+    case 'n': return pc::Key{83, '.'};
+    case 'M': return pc::Key{28, 13};
+    case 'j': return pc::Key{55, '*'};
+    case 'k': return pc::Key{78, '+'};
+    case 'm': return pc::Key{74, '-'};
+    case 'o': return pc::Key{53, '/'};
+    default: return std::nullopt;
+    }
+}
+
+// Keys named by a final byte, shared by CSI and SS3 forms.
+std::optional<pc::Key> letter_final(char final, unsigned mods) {
+    switch (final) {
+    case 'A': return nav(kUp, mods);
+    case 'B': return nav(kDown, mods);
+    case 'C': return nav(kRight, mods);
+    case 'D': return nav(kLeft, mods);
+    case 'H': return nav(kHome, mods);
+    case 'F': return nav(kEnd, mods);
+    case 'E': return pc::Key{76, 0};  // keypad 5 without Num Lock
+    case 'P': return function_key(1, mods);
+    case 'Q': return function_key(2, mods);
+    case 'R': return function_key(3, mods);
+    case 'S': return function_key(4, mods);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<pc::Key> tilde_key(int code, unsigned mods) {
+    switch (code) {
+    case 1: case 7: return nav(kHome, mods);
+    case 2: return nav(kIns, mods);
+    case 3: return nav(kDel, mods);
+    case 4: case 8: return nav(kEnd, mods);
+    case 5: return nav(kPgUp, mods);
+    case 6: return nav(kPgDn, mods);
+    case 11: case 12: case 13: case 14: case 15: return function_key(code - 10, mods);
+    case 17: case 18: case 19: case 20: case 21: return function_key(code - 11, mods);
+    case 23: case 24: return function_key(code - 12, mods);
+    default: return std::nullopt;
+    }
+}
+
+enum class Outcome { key, mouse, drop, incomplete };
+
+struct Step {
+    Outcome outcome;
+    std::size_t length;
+    pc::Key key{};
+    MouseReport mouse{};
+};
+
+// Numbers separated by ';' in a CSI parameter string; missing ones are 0.
+std::vector<int> numbers(std::string_view params) {
+    std::vector<int> out{0};
+    for (char c : params) {
+        if (c == ';') {
+            out.push_back(0);
+        } else if (c >= '0' && c <= '9') {
+            if (out.back() < 100000) out.back() = out.back() * 10 + (c - '0');
+        }
+    }
+    return out;
+}
+
+unsigned modifiers(const std::vector<int>& p) { return p.size() >= 2 && p[1] >= 1 ? static_cast<unsigned>(p[1] - 1) : 0; }
+
+// A report names the button that changed (0 left, 1 middle, 2 right, 3 none or released),
+// plus 32 for motion and 64 for the wheel; what is held afterwards is what the driver keeps.
+MouseReport mouse_from(int code, int x, int y, bool released) {
+    unsigned buttons = 0;
+    int button = code & 3;
+    if (!released && !(code & 64) && button != 3) buttons = button == 0 ? 1u : button == 1 ? 4u : 2u;
+    return {y - 1, x - 1, buttons};
+}
+
+Step parse_csi(std::string_view buf) {
+    // ESC [ [ A..E: the Linux console's F1..F5.
+    if (buf.size() >= 3 && buf[2] == '[') {
+        if (buf.size() < 4) return {Outcome::incomplete, 0};
+        char f = buf[3];
+        if (f >= 'A' && f <= 'E') return {Outcome::key, 4, function_key(f - 'A' + 1, 0)};
+        return {Outcome::drop, 4};
+    }
+    // ESC [ M b x y: a mouse report in the old fixed form.
+    if (buf.size() >= 3 && buf[2] == 'M') {
+        if (buf.size() < 6) return {Outcome::incomplete, 0};
+        int b = static_cast<std::uint8_t>(buf[3]) - 32, x = static_cast<std::uint8_t>(buf[4]) - 32,
+            y = static_cast<std::uint8_t>(buf[5]) - 32;
+        Step step{Outcome::mouse, 6};
+        step.mouse = mouse_from(b, x, y, (b & 3) == 3);
+        return step;
+    }
+    std::size_t at = 2;
+    while (at < buf.size() && static_cast<std::uint8_t>(buf[at]) >= 0x30 && static_cast<std::uint8_t>(buf[at]) <= 0x3F) ++at;
+    std::size_t params_end = at;
+    while (at < buf.size() && static_cast<std::uint8_t>(buf[at]) >= 0x20 && static_cast<std::uint8_t>(buf[at]) <= 0x2F) ++at;
+    if (at == buf.size()) return {Outcome::incomplete, 0};
+    auto final_byte = static_cast<std::uint8_t>(buf[at]);
+    if (final_byte < 0x40 || final_byte > 0x7E) return {Outcome::drop, at};  // broken off; resync here
+    std::size_t length = at + 1;
+    std::string_view params = buf.substr(2, params_end - 2);
+    auto final = static_cast<char>(final_byte);
+
+    if (!params.empty() && params[0] == '<' && (final == 'M' || final == 'm')) {
+        std::vector<int> p = numbers(params.substr(1));
+        if (p.size() < 3) return {Outcome::drop, length};
+        Step step{Outcome::mouse, length};
+        step.mouse = mouse_from(p[0], p[1], p[2], final == 'm');
+        return step;
+    }
+    if (!params.empty() && (params[0] < '0' || params[0] > ';')) return {Outcome::drop, length};
+    std::vector<int> p = numbers(params);
+    std::optional<pc::Key> key;
+    if (final == '~')
+        key = tilde_key(p[0], modifiers(p));
+    else if (final == 'Z')
+        key = pc::Key{15, 0};  // Shift+Tab
+    else
+        key = letter_final(final, modifiers(p));
+    if (!key) return {Outcome::drop, length};
+    return {Outcome::key, length, *key};
+}
+
+Step parse_ss3(std::string_view buf) {
+    std::size_t at = 2;
+    while (at < buf.size() && buf[at] >= '0' && buf[at] <= '9') ++at;  // a modifier some terminals put here
+    if (at == buf.size()) return {Outcome::incomplete, 0};
+    char final = buf[at];
+    unsigned mods = at > 2 ? static_cast<unsigned>(buf[at - 1] - '1') : 0;
+    std::size_t length = at + 1;
+    if (auto key = keypad_key(final)) return {Outcome::key, length, *key};
+    if (auto key = letter_final(final, mods)) return {Outcome::key, length, *key};
+    return {Outcome::drop, length};
+}
+
+std::size_t utf8_length(std::uint8_t lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+Step parse_one(std::string_view buf) {
+    auto b = static_cast<std::uint8_t>(buf[0]);
+    if (b == kEsc) {
+        if (buf.size() == 1) return {Outcome::incomplete, 0};
+        auto next = static_cast<std::uint8_t>(buf[1]);
+        if (next == '[') return parse_csi(buf);
+        if (next == 'O') return parse_ss3(buf);
+        if (next >= 0x20 && next <= 0x7F) return {Outcome::key, 2, alt_key(next)};
+        return {Outcome::key, 1, {1, 27}};  // Esc, and the next byte stands on its own
+    }
+    if (b < 0x20 || b == 0x7F) return {Outcome::key, 1, control_key(b)};
+    if (b < 0x7F) return {Outcome::key, 1, {scan_of_printable(static_cast<char>(b)), b}};
+    // A UTF-8 character: no key of the PC keyboard types it.
+    std::size_t length = utf8_length(b);
+    if (buf.size() < length) return {Outcome::incomplete, 0};
+    return {Outcome::drop, length};
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t now_ms, Decoded& out) {
+    pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    decode(false, out);
+    // An unfinished sequence gets its time from the last byte that came.
+    pending_since_ = now_ms;
+}
+
+void KeyDecoder::tick(std::uint64_t now_ms, Decoded& out) {
+    if (!pending_.empty() && now_ms >= pending_since_ + kEscapeTimeoutMs) decode(true, out);
+}
+
+std::optional<std::uint64_t> KeyDecoder::deadline() const {
+    if (pending_.empty()) return std::nullopt;
+    return pending_since_ + kEscapeTimeoutMs;
+}
+
+void KeyDecoder::decode(bool timed_out, Decoded& out) {
+    std::size_t at = 0;
+    while (at < pending_.size()) {
+        Step step = parse_one(std::string_view(pending_).substr(at));
+        if (step.outcome == Outcome::incomplete) {
+            if (!timed_out) break;
+            // The rest never came: an Esc stands alone, an unfinished character goes.
+            if (static_cast<std::uint8_t>(pending_[at]) == kEsc) {
+                step = {Outcome::key, 1, {1, 27}};
+            } else {
+                step = {Outcome::drop, pending_.size() - at};
+            }
+        }
+        switch (step.outcome) {
+        case Outcome::key: out.keys.push_back(step.key); break;
+        case Outcome::mouse: out.mouse.push_back(step.mouse); break;
+        case Outcome::drop: dropped_ += step.length; break;
+        case Outcome::incomplete: break;
+        }
+        at += step.length;
+    }
+    pending_.erase(0, at);
+}
+
+}  // namespace terminal

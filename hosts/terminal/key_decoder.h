@@ -1,0 +1,53 @@
+// Turns the bytes a terminal sends into PC key presses: (scan code, character code) pairs
+// as the BIOS reports them. A pure function of the bytes and the time they arrive, so it
+// does not depend on TERM or terminfo and can be tested byte by byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "keyboard.h"
+
+namespace terminal {
+
+// A mouse report from the terminal: cell (0-based), buttons held (bit 0 left, 1 right,
+// 2 middle).
+struct MouseReport {
+    int row, column;
+    unsigned buttons;
+    friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+struct Decoded {
+    std::vector<pc::Key> keys;
+    std::vector<MouseReport> mouse;
+};
+
+class KeyDecoder {
+public:
+    // How long a lone Esc waits for the rest of a sequence before it counts as Esc.
+    static constexpr std::uint64_t kEscapeTimeoutMs = 25;
+
+    // Bytes that arrived at `now_ms`; decoded keys are appended to `out`.
+    void feed(std::span<const std::uint8_t> bytes, std::uint64_t now_ms, Decoded& out);
+    // Completes a lone Esc or an unfinished sequence once its time is up.
+    void tick(std::uint64_t now_ms, Decoded& out);
+    // When tick() must next be called, if something is pending.
+    std::optional<std::uint64_t> deadline() const;
+
+    // Bytes dropped on purpose: unknown sequences and characters no PC key types.
+    std::size_t dropped() const { return dropped_; }
+
+private:
+    void decode(bool timed_out, Decoded& out);
+
+    std::string pending_;
+    std::uint64_t pending_since_ = 0;
+    std::size_t dropped_ = 0;
+};
+
+}  // namespace terminal

@@ -1,0 +1,113 @@
+#include "signals.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+
+namespace terminal {
+
+namespace {
+
+volatile sig_atomic_t g_interrupt = 0, g_terminate = 0, g_resize = 0, g_suspend = 0;
+int g_pipe[2] = {-1, -1};
+// Copied out for the fatal handler, which may use nothing but raw writes.
+char g_restore[512];
+std::size_t g_restore_length = 0;
+struct termios g_saved_termios;
+bool g_have_termios = false;
+
+constexpr int kRecorded[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
+constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction g_previous[64];
+
+void wake() {
+    int saved = errno;
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void on_signal(int signo) {
+    switch (signo) {
+    case SIGINT: g_interrupt = 1; break;
+    case SIGTERM: case SIGHUP: g_terminate = signo; break;
+    case SIGWINCH: g_resize = 1; break;
+    case SIGTSTP: g_suspend = 1; break;
+    default: break;
+    }
+    wake();
+}
+
+void on_fatal(int signo) {
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_restore, g_restore_length);
+    if (g_have_termios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+    signal(signo, SIG_DFL);
+    raise(signo);
+}
+
+void install(int signo, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signo, &action, &g_previous[signo]);
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch(const std::string& emergency_restore, const struct termios& original) {
+    if (pipe(g_pipe) == 0) {
+        for (int fd : g_pipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    g_restore_length = emergency_restore.copy(g_restore, sizeof g_restore);
+    g_saved_termios = original;
+    g_have_termios = true;
+    for (int signo : kRecorded) install(signo, on_signal);
+    for (int signo : kFatal) install(signo, on_fatal);
+}
+
+SignalWatch::~SignalWatch() {
+    for (int signo : kRecorded) sigaction(signo, &g_previous[signo], nullptr);
+    for (int signo : kFatal) sigaction(signo, &g_previous[signo], nullptr);
+    for (int& fd : g_pipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+int SignalWatch::wake_fd() const { return g_pipe[0]; }
+
+PendingSignals SignalWatch::take() {
+    char buffer[64];
+    while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    PendingSignals pending;
+    pending.interrupt = g_interrupt != 0;
+    pending.terminate = g_terminate;
+    pending.resize = g_resize != 0;
+    pending.suspend = g_suspend != 0;
+    g_interrupt = 0;
+    g_terminate = 0;
+    g_resize = 0;
+    g_suspend = 0;
+    return pending;
+}
+
+void SignalWatch::stop_self() {
+    // Stop with the default action, then take the signal back once continued.
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    install(SIGTSTP, on_signal);
+}
+
+}  // namespace terminal

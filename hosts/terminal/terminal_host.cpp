@@ -1,0 +1,134 @@
+#include "terminal_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+namespace terminal {
+
+namespace {
+
+// A tone that starts rings the terminal bell once: the nearest a terminal gets to a beep.
+class BellSpeaker final : public Speaker {
+public:
+    explicit BellSpeaker(TerminalScreen& screen) : screen_(screen) {}
+    void set(unsigned hz) override {
+        if (hz != 0 && !sounding_) screen_.ring_bell();
+        sounding_ = hz != 0;
+    }
+    const char* describe() const override { return "terminal bell"; }
+
+private:
+    TerminalScreen& screen_;
+    bool sounding_ = false;
+};
+
+}  // namespace
+
+TerminalHost::TerminalHost(TerminalScreen& screen, Speaker& speaker, SignalWatch& signals)
+    : screen_(screen), speaker_(speaker), signals_(signals) {}
+
+std::uint64_t TerminalHost::now_ms() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+void TerminalHost::look_for_keys(pc::Machine& machine) { pump(machine, 0); }
+
+void TerminalHost::wait_for_key(pc::Machine& machine) {
+    hold_while_too_small(machine);
+    screen_.present(machine);
+    while (machine.keyboard.empty()) pump(machine, std::nullopt);
+}
+
+void TerminalHost::pass_time(pc::Machine& machine, unsigned ms) {
+    hold_while_too_small(machine);
+    screen_.present(machine);
+    std::uint64_t deadline = now_ms() + ms;
+    while (now_ms() < deadline) pump(machine, deadline);
+}
+
+void TerminalHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
+
+void TerminalHost::hold_while_too_small(pc::Machine& machine) {
+    while (!screen_.fits()) {
+        screen_.present(machine);  // shows what size is needed
+        pump(machine, std::nullopt);
+    }
+}
+
+void TerminalHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
+    int timeout = -1;
+    std::uint64_t now = now_ms();
+    std::optional<std::uint64_t> until = deadline;
+    if (auto escape = decoder_.deadline(); escape && (!until || *escape < *until)) until = escape;
+    if (until) timeout = *until > now ? static_cast<int>(*until - now) : 0;
+
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+    int ready = ::poll(fds, 2, timeout);
+    if (ready < 0 && errno != EINTR) throw pc::Halt{pc::Halt::Cause::signal, 2};
+    act_on_signals(machine);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input(machine);
+    Decoded decoded;
+    decoder_.tick(now_ms(), decoded);
+    deliver(machine, decoded);
+}
+
+void TerminalHost::read_input(pc::Machine& machine) {
+    std::uint8_t buffer[512];
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        // The terminal went away: end as a hang-up would.
+        throw pc::Halt{pc::Halt::Cause::signal, 128 + SIGHUP};
+    }
+    if (n < 0) return;
+    Decoded decoded;
+    decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), now_ms(), decoded);
+    deliver(machine, decoded);
+}
+
+void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
+    for (const pc::Key& key : decoded.keys) machine.keyboard.push(key);
+}
+
+void TerminalHost::act_on_signals(pc::Machine& machine) {
+    PendingSignals pending = signals_.take();
+    if (pending.interrupt) throw pc::Halt{pc::Halt::Cause::break_key, 130};
+    if (pending.terminate) throw pc::Halt{pc::Halt::Cause::signal, 128 + pending.terminate};
+    if (pending.suspend) {
+        speaker_.set(0);
+        screen_.suspend();
+        signals_.stop_self();
+        if (machine.speaker_hz) speaker_.set(machine.speaker_hz);
+        pending.resize = true;  // the terminal may have changed meanwhile
+    }
+    if (pending.resize) screen_.resize_and_repaint(machine);
+}
+
+int run_in_terminal(void (*program)(), bool mute) {
+    try {
+        TerminalScreen screen;
+        SignalWatch signals(screen.emergency_restore(), screen.original_modes());
+        std::unique_ptr<Speaker> speaker;
+        if (mute)
+            speaker = std::make_unique<SilentSpeaker>();
+        else
+            speaker = std::make_unique<BellSpeaker>(screen);
+        TerminalHost host(screen, *speaker, signals);
+        pc::Machine machine(host);
+        pc::RunResult result = machine.run(program);
+        speaker->set(0);
+        screen.present(machine);
+        return result.status;
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tapatan: " << error.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace terminal

@@ -1,0 +1,50 @@
+// The host for a real terminal: presents the text page through the screen, turns the
+// bytes typed into PC keys, keeps real time, and acts on signals between the program's
+// steps.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "host.h"
+#include "key_decoder.h"
+#include "machine.h"
+#include "signals.h"
+#include "speaker.h"
+#include "terminal_screen.h"
+
+namespace terminal {
+
+class TerminalHost final : public pc::Host {
+public:
+    TerminalHost(TerminalScreen& screen, Speaker& speaker, SignalWatch& signals);
+
+    std::uint64_t now_ms() const override;
+    void look_for_keys(pc::Machine& machine) override;
+    void wait_for_key(pc::Machine& machine) override;
+    void pass_time(pc::Machine& machine, unsigned ms) override;
+    void speaker(pc::Machine& machine, unsigned hz) override;
+
+private:
+    // Waits for input, a signal or `deadline` (none: for ever, 0: not at all) and takes in
+    // whatever came.
+    void pump(pc::Machine& machine, std::optional<std::uint64_t> deadline);
+    void act_on_signals(pc::Machine& machine);
+    void read_input(pc::Machine& machine);
+    void deliver(pc::Machine& machine, Decoded& decoded);
+    // While the terminal is too small, the program is held here; keys are kept.
+    void hold_while_too_small(pc::Machine& machine);
+
+    TerminalScreen& screen_;
+    Speaker& speaker_;
+    SignalWatch& signals_;
+    KeyDecoder decoder_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Runs `program` in the terminal; returns the process exit status. `mute` silences the
+// speaker. Errors (not a terminal, unknown TERM) give a message on stderr and status 2.
+int run_in_terminal(void (*program)(), bool mute);
+
+}  // namespace terminal

@@ -1,0 +1,62 @@
+// The terminal as a display for the text page, through ncursesw. Construction takes the
+// terminal over; destruction gives it back exactly once and leaves the last frame visible.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "machine.h"
+#include "palette.h"
+
+struct screen;  // curses' SCREEN
+
+namespace terminal {
+
+class TerminalScreen {
+public:
+    // Throws std::runtime_error naming the cause when the terminal cannot be used.
+    TerminalScreen();
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    // Sends the cells that changed since the last frame, in one write.
+    void present(const pc::Machine& machine);
+    // The terminal's size changed, or its contents were lost (resume): draw all again.
+    void resize_and_repaint(const pc::Machine& machine);
+    // Gives the terminal back for a suspend; present() or repaint takes it again.
+    void suspend();
+    bool fits() const;
+    void ring_bell();
+    // Mouse reporting on or off (only once the program resets the mouse driver).
+    void report_mouse(bool on);
+
+    // What the terminal is: for --help and tests.
+    Palette::Depth depth() const { return palette_.depth(); }
+    bool utf8() const { return utf8_; }
+
+    // A fatal signal cannot call curses: these raw bytes undo the terminal modes instead.
+    const std::string& emergency_restore() const { return emergency_; }
+    const struct termios& original_modes() const { return original_; }
+
+private:
+    void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+    void draw_too_small();
+    void print_final_frame();
+
+    ::screen* curses_ = nullptr;
+    Palette palette_{Palette::Depth::none};
+    bool utf8_ = false;
+    bool mouse_on_ = false;
+    bool valid_ = false;  // last_ matches what the terminal shows
+    bool showing_message_ = false;
+    std::array<std::uint8_t, pc::kVideoBytes> last_{};
+    pc::Cursor last_cursor_{};
+    std::string emergency_;
+    struct termios original_ {};
+};
+
+}  // namespace terminal

@@ -1,0 +1,48 @@
+// What drives the emulated PC from the outside world. The machine calls its host at the
+// moments where a real PC would have waited, so a host decides what time it is, which keys
+// arrive and what the speaker sounds like; it never needs to know what program runs.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+class Machine;
+
+// Why a run stopped. Thrown from inside the program's call stack (by `exit`, by the break
+// key, or by a host that can feed no more input) and caught by Machine::run, so everything
+// between unwinds normally.
+struct Halt {
+    enum class Cause {
+        exit,         // the program called exit(status)
+        break_key,    // Ctrl+C or Ctrl+Break found by a kbhit poll
+        out_of_input, // the host has no more keys to give a waiting program
+        signal,       // the host was told to stop from outside (SIGTERM, SIGHUP, ...)
+    };
+    Cause cause;
+    int status;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Milliseconds since the run started, on the host's clock.
+    virtual std::uint64_t now_ms() const = 0;
+
+    // A kbhit found the buffer empty once: take in whatever has already arrived, without
+    // blocking and without waiting for anything new.
+    virtual void look_for_keys(Machine& machine) = 0;
+
+    // The program waits for a key and none is waiting: put at least one key into
+    // machine.keyboard before returning, or throw Halt.
+    virtual void wait_for_key(Machine& machine) = 0;
+
+    // delay(ms): let that much time pass, taking in keys that arrive meanwhile.
+    virtual void pass_time(Machine& machine, unsigned ms) = 0;
+
+    // The speaker starts at, or changes to, `hz` (as passed to sound); 0 switches it off.
+    virtual void speaker(Machine& machine, unsigned hz) = 0;
+};
+
+}  // namespace pc

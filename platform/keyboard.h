@@ -1,0 +1,43 @@
+// The BIOS type-ahead buffer and the console library's pending second code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace pc {
+
+// One key press as the BIOS reports it: the scan code names the physical key, the character
+// code what it types (0 for extended keys such as the arrows and function keys).
+struct Key {
+    std::uint8_t scan;
+    std::uint8_t character;
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+inline constexpr Key kCtrlC{46, 3};
+inline constexpr Key kCtrlBreak{0, 0};
+
+// Keys typed ahead stay here, oldest first, until something reads them. The buffer has no
+// size limit: the original's 15-key ring would drop keys, and nothing typed may be lost.
+class KeyboardBuffer {
+public:
+    void push(Key key) { keys_.push_back(key); }
+    bool empty() const { return keys_.empty(); }
+    std::size_t size() const { return keys_.size(); }
+    const Key& oldest() const { return keys_.front(); }
+    Key take() {
+        Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+
+    // getch hands out an extended key in two parts: 0 first, then the scan code, which
+    // waits here meanwhile. The BIOS read does not see it.
+    std::optional<std::uint8_t> pending_scan;
+
+private:
+    std::deque<Key> keys_;
+};
+
+}  // namespace pc

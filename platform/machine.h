@@ -1,0 +1,73 @@
+// The emulated PC: video page, keyboard buffer, console library state, cursor and speaker.
+// It is plain state plus the rules of the services; all contact with the world goes
+// through its Host.
+#pragma once
+
+#include <cstdint>
+
+#include "host.h"
+#include "keyboard.h"
+#include "video.h"
+
+namespace pc {
+
+// The console library's text window (counted from 1, as the library counts) and the
+// attribute that clrscr and cprintf use.
+struct ConsoleState {
+    int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;
+    std::uint8_t attribute = 0x07;
+};
+
+// The hardware cursor of page 0. Shapes as _setcursortype takes them.
+struct Cursor {
+    enum Shape : std::uint8_t { hidden = 0, block = 1, normal = 2 };
+    int row = 0, column = 0;
+    Shape shape = normal;
+};
+
+struct RunResult {
+    Halt::Cause cause;
+    int status;
+};
+
+class Machine {
+public:
+    explicit Machine(Host& host);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Runs `program` on this machine until it ends, however it ends. While it runs, the
+    // free functions of pc.h act on this machine. One machine runs at a time.
+    RunResult run(void (*program)());
+
+    Host& host() { return host_; }
+
+    // --- services the free functions of pc.h are built on ---------------------------------
+    // kbhit: non-zero when a key (or a pending second code) waits. Polling again and again
+    // with nothing waiting is how the program waits, so the second empty poll in a row
+    // blocks in the host. A break key found as the oldest key ends the run.
+    bool key_waiting();
+    // Blocks until the BIOS buffer holds a key and takes it (the pending code stays).
+    Key read_key();
+    // getch: character code, or 0 then the scan code for an extended key.
+    std::uint8_t read_character();
+    void pass_time(unsigned ms);
+    void set_speaker(unsigned hz);
+    // Any call that is not a kbhit breaks a run of empty polls.
+    void note_activity() { empty_polls_ = 0; }
+
+    VideoBuffer video;
+    KeyboardBuffer keyboard;
+    ConsoleState console;
+    Cursor cursor;
+    unsigned speaker_hz = 0;  // 0 while the speaker is off
+
+private:
+    Host& host_;
+    int empty_polls_ = 0;
+};
+
+// The machine the program is running on. Only valid inside Machine::run.
+Machine& machine();
+
+}  // namespace pc

@@ -1,0 +1,68 @@
+// The PC as the program sees it: the colour text page, the software-interrupt call, the
+// console library, the speaker and timer, and the few runtime calls the program uses.
+//
+// The program (toolkit and game) is written inside namespace pc, so an unqualified
+// printf, exit or toupper there means the PC's console library, never the host's C library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "regs.h"
+#include "video.h"
+
+namespace pc {
+
+// --- the colour text page at B800h -------------------------------------------------------
+// vdu[offset] reads and writes one byte of the page directly, as a far pointer to B800:0000
+// would; offsets outside 0..3999 touch nothing.
+class VideoByte {
+public:
+    explicit constexpr VideoByte(int offset) : offset_(offset) {}
+    operator std::uint8_t() const;
+    VideoByte& operator=(std::uint8_t value);
+    VideoByte& operator=(const VideoByte& other) { return *this = static_cast<std::uint8_t>(other); }
+
+private:
+    int offset_;
+};
+
+struct VideoPort {
+    constexpr VideoByte operator[](int offset) const { return VideoByte(offset); }
+};
+inline constexpr VideoPort vdu{};
+
+// --- console library ---------------------------------------------------------------------
+// Non-zero when a key waits, without taking it. Ctrl+C found waiting ends the program.
+int kbhit();
+// Waits for a key and returns its character; for an extended key 0, then its scan code.
+int getch();
+// window() counts from 1; it moves the cursor to the window's top-left cell.
+void window(int left, int top, int right, int bottom);
+void clrscr();
+void textcolor(int color);
+void textbackground(int color);
+// Formatted output into the window at the cursor, in the console attribute.
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Standard output on the console: teletype output that keeps the cells' attributes.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void _setcursortype(int shape);
+
+// The program's standard input. Only its own buffer exists, and nothing is read through
+// it, so fflush(stdin) resets that and leaves the keyboard alone.
+struct Stream;
+extern Stream* const stdin;
+int fflush(Stream* stream);
+
+// --- speaker and timer --------------------------------------------------------------------
+void sound(unsigned frequency);
+void nosound();
+void delay(unsigned milliseconds);
+
+// --- runtime -------------------------------------------------------------------------------
+int toupper(int c);
+std::size_t strlen(const char* text);
+// Ends the program with the low 8 bits of status; the screen stays as it is.
+[[noreturn]] void exit(int status);
+
+}  // namespace pc
