@@ -24,7 +24,7 @@ Machine::Machine(Host& host) : host_(host) {
                                                static_cast<std::int16_t>(cursor.column)) + 1) & 0x7F;
 }
 
-RunResult Machine::run(void (*program)()) {
+RunResult Machine::run(const std::function<void()>& program) {
     assert(!g_running && "one machine runs at a time");
     g_running = this;
     RunResult result{Halt::Cause::exit, 0};

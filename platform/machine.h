@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "host.h"
 #include "keyboard.h"
@@ -38,7 +39,7 @@ public:
 
     // Runs `program` on this machine until it ends, however it ends. While it runs, the
     // free functions of pc.h act on this machine. One machine runs at a time.
-    RunResult run(void (*program)());
+    RunResult run(const std::function<void()>& program);
 
     Host& host() { return host_; }
 

@@ -1,0 +1,178 @@
+// The headless runner: script tokens, the virtual clock, the transcript and how runs end.
+#include <gtest/gtest.h>
+
+#include "binary.h"
+#include "pc.h"
+#include "script.h"
+#include "support.h"
+#include "tools.h"
+
+using testing_support::parse_transcript;
+using testing_support::run_program;
+using testing_support::run_script_text;
+using testing_support::run_tapatan;
+
+namespace {
+
+TEST(ScriptTokens, KeysAsThePcKeyboardGivesThem) {
+    struct Case {
+        const char* token;
+        int scan, character;
+    } cases[] = {
+        {"1", 2, '1'},     {"9", 10, '9'},    {"0", 11, '0'},        {"kp7", 71, '7'},  {"kp5", 76, '5'},
+        {"kp0", 82, '0'},  {"Up", 72, 0},     {"Down", 80, 0},       {"Left", 75, 0},   {"Right", 77, 0},
+        {"Home", 71, 0},   {"End", 79, 0},    {"PgUp", 73, 0},       {"PgDn", 81, 0},   {"Ins", 82, 0},
+        {"Del", 83, 0},    {"Esc", 1, 27},    {"Tab", 15, 9},        {"Enter", 28, 13}, {"Space", 57, 32},
+        {"Backspace", 14, 8}, {"F1", 59, 0},  {"F10", 68, 0},        {"S-F1", 84, 0},   {"C-F1", 94, 0},
+        {"A-F1", 104, 0},  {"q", 16, 'q'},    {"m", 50, 'm'},        {"Y", 21, 'Y'},    {"a", 30, 'a'},
+        {"C-c", 46, 3},    {"key:200:255", 200, 255}, {"key:0:0", 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto key = script::key_for_token(c.token);
+        ASSERT_TRUE(key) << c.token;
+        EXPECT_EQ(key->scan, c.scan) << c.token;
+        EXPECT_EQ(key->character, c.character) << c.token;
+    }
+    for (const char* bad : {"F11", "F0", "key:256:0", "key:1", "key:a:b", "kp", "up", "ESC", "12", "wait"})
+        EXPECT_FALSE(script::key_for_token(bad)) << bad;
+}
+
+TEST(ScriptParse, ErrorsNameTheTokenAndLine) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* token;
+    } cases[] = {
+        {"1 2\n  # fine\n3 bogus", 3, "bogus"},
+        {"wait:x 1", 1, "wait:x"},
+        {"[ 1 [ 2 ] ]", 1, "["},
+        {"1 ]", 1, "]"},
+        {"\n[ 1 2", 2, "["},
+        {"[ wait:5 1 ]", 1, "wait:5"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = script::parse(c.text);
+        auto* error = std::get_if<script::ParseError>(&parsed);
+        ASSERT_TRUE(error) << c.text;
+        EXPECT_EQ(error->line, c.line) << c.text;
+        EXPECT_EQ(error->token, c.token) << c.text;
+    }
+}
+
+TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
+    auto parsed = script::parse("wait:5 wait:7 snap [ 1 2 ] 3 # comment 4\n5#x");
+    auto& s = std::get<script::Script>(parsed);
+    ASSERT_EQ(s.entries.size(), 3u);
+    EXPECT_EQ(s.entries[0].keys.size(), 2u);
+    EXPECT_EQ(s.entries[0].wait_ms, 12u);
+    EXPECT_TRUE(s.entries[0].snap);
+    EXPECT_FALSE(s.entries[1].wait_ms);
+    EXPECT_EQ(s.entries[2].keys[0].character, '5');
+}
+
+TEST(VirtualClock, TimedKeysEnterDuringDelaysAndWaitsJumpAhead) {
+    std::vector<std::pair<int, std::uint64_t>> seen;  // key, time taken
+    auto out = run_program("wait:150 a wait:100 b wait:500 c d", [&] {
+        pc::delay(300);  // a at 150 and b at 250 enter meanwhile
+        for (int n = 0; n < 4; ++n) {
+            int key = pc::getch();
+            seen.emplace_back(key, pc::machine().host().now_ms());
+        }
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], std::make_pair(int('a'), std::uint64_t{300}));
+    EXPECT_EQ(seen[1], std::make_pair(int('b'), std::uint64_t{300}));
+    EXPECT_EQ(seen[2], std::make_pair(int('c'), std::uint64_t{750}));  // the wait jumped to 250 + 500
+    EXPECT_EQ(seen[3], std::make_pair(int('d'), std::uint64_t{750}));
+}
+
+TEST(VirtualClock, ASingleLookIsNotAWait) {
+    int looked = -1;
+    auto out = run_program("x", [&] {
+        looked = pc::kbhit();
+        pc::delay(20);
+        looked += pc::kbhit();
+    });
+    EXPECT_EQ(looked, 0);
+    EXPECT_EQ(out.keys_left, 0u);  // x never entered; the run ended with it unused
+    EXPECT_EQ(out.runner_status, 0);
+}
+
+TEST(VirtualClock, RepeatedPollingIsAWait) {
+    auto out = run_program("x", [] {
+        while (!pc::kbhit()) {
+        }
+    });
+    EXPECT_EQ(out.keys_left, 1u);
+}
+
+TEST(Transcript, SnapshotFormatAndEnds) {
+    auto out = run_program("snap Esc", [] {
+        pc::write2vdu(0, 0, 2, 1, 14, 1);
+        pc::write2vdu(0, 1, static_cast<char>(255), 1, 14, 0);
+        pc::write2vdu(0, 2, 0, 1, 14, 0);
+        pc::gotorc(3, 4);
+        pc::_setcursortype(1);
+        pc::getch();
+        pc::sound(1000);
+        pc::delay(5);
+    });
+    std::string expected_head = "snap t=0 cursor=3,4 shape=1\n\xE2\x98\xBB\xC2\xA0 ";
+    EXPECT_EQ(out.transcript.substr(0, expected_head.size()), expected_head);
+    auto t = parse_transcript(out.transcript);
+    ASSERT_EQ(t.snaps.size(), 2u);
+    EXPECT_EQ(t.snaps[0].attr(0, 0), 0x9E);
+    EXPECT_EQ(t.tones, std::vector<std::string>{"tone t=0 hz=1000"});
+    EXPECT_EQ(t.last_line, "exit t=5 status=0");
+    EXPECT_NE(out.transcript.find("\n029EFF1E001E"), std::string::npos);
+}
+
+TEST(Runner, EmptyScriptShowsTheTitleAndEndsWaiting) {
+    auto run = run_script_text("");
+    EXPECT_EQ(run.status, 3);
+    auto t = parse_transcript(run.out);
+    ASSERT_EQ(t.snaps.size(), 1u);
+    EXPECT_EQ(t.last_line, "end t=0 waiting");
+    EXPECT_EQ(t.snaps[0].text(1, 22, 57), "PRESS ALT+ENTER TO TOUGLE FULLSCREEN");
+    EXPECT_EQ(t.snaps[0].shape, 0);
+}
+
+TEST(Runner, BreakKeyEndsWithStatus130) {
+    auto run = run_script_text("C-c");
+    EXPECT_EQ(run.status, 130);
+    auto t = parse_transcript(run.out);
+    EXPECT_EQ(t.snaps.size(), 1u);
+    EXPECT_EQ(t.last_line, "exit t=0 status=130");
+}
+
+TEST(Runner, BadScriptsRunNothing) {
+    auto bad = run_script_text("1 2\nFoo");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.out.empty());
+    EXPECT_NE(bad.err.find("2"), std::string::npos);
+    EXPECT_NE(bad.err.find("'Foo'"), std::string::npos);
+
+    auto missing = run_tapatan("--script /nonexistent/script");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(missing.out.empty());
+}
+
+TEST(Runner, OptionsAndTranscriptFile) {
+    EXPECT_EQ(run_tapatan("--help").status, 0);
+    auto version = run_tapatan("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tapatan ", 0), 0u);
+    auto unknown = run_tapatan("--frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos);
+
+    std::string path = ::testing::TempDir() + "/transcript.txt";
+    auto to_file = run_tapatan("--script - --out '" + path + "'", "");
+    EXPECT_EQ(to_file.status, 3);
+    EXPECT_TRUE(to_file.out.empty());
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+}
+
+}  // namespace
