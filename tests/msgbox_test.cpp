@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(GameBoxes, BoxGeometry,
 
 TEST(MessageBox, TwelveCharactersPutThePromptsSpaceOnTheFrame) {
     auto out = run_program("snap x", [] { game_box(10, 20, "INVALID MOVE", "INVALID"); });
-    const auto& open = parse_transcript(out.transcript).snaps[0];
+    auto transcript = parse_transcript(out.transcript);
+    const auto& open = transcript.snaps[0];
     EXPECT_EQ(open.ch(12, 39), ' ');
     EXPECT_EQ(open.attr(12, 39), 0x0E);  // bg_color, not the frame's red
     EXPECT_EQ(open.attr(11, 39), 0x4E);

@@ -1,0 +1,65 @@
+// A terminal for end-to-end tests: runs a program in a pseudo-terminal and reads its screen
+// back through libvterm, as a real terminal would show it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace testing_support {
+
+class PtyTerminal {
+public:
+    // Starts `args` (args[0] the program) in a rows x columns terminal with TERM, LANG and
+    // whatever `env` adds (NAME=value).
+    PtyTerminal(int rows, int columns, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {});
+    ~PtyTerminal();
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+    void send(std::string_view bytes);
+    // Feeds the child's output to the screen until `done` holds or the time is up.
+    bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000);
+    // Feeds output for a while, whatever comes.
+    void settle(int ms);
+    void resize(int rows, int columns);
+    void signal(int signo);
+    // Waits for the child to end; its exit status, or 128 + signal.
+    std::optional<int> wait_exit(int timeout_ms = 5000);
+
+    // The screen as the terminal shows it.
+    std::string row_text(int row) const;  // UTF-8, trailing blanks kept
+    std::uint32_t glyph(int row, int column) const;
+    int fg(int row, int column) const;  // palette index, -1 for the default colour
+    int bg(int row, int column) const;
+    bool blink(int row, int column) const;
+    bool bold(int row, int column) const;
+
+    const std::string& output() const { return output_; }  // every byte the child sent
+    int bells() const { return bells_; }
+    int master_fd() const { return master_; }
+    pid_t pid() const { return child_; }
+
+private:
+    bool pump(int timeout_ms);
+
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int master_ = -1;
+    pid_t child_ = -1;
+    std::optional<int> status_;
+    std::string output_;
+    int bells_ = 0;
+    int rows_, columns_;
+};
+
+}  // namespace testing_support
