@@ -166,6 +166,10 @@ TEST(Runner, OptionsAndTranscriptFile) {
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos);
 
+    auto no_terminal = run_tapatan("");
+    EXPECT_EQ(no_terminal.status, 2);
+    EXPECT_NE(no_terminal.err.find("terminal"), std::string::npos);
+
     std::string path = ::testing::TempDir() + "/transcript.txt";
     auto to_file = run_tapatan("--script - --out '" + path + "'", "");
     EXPECT_EQ(to_file.status, 3);

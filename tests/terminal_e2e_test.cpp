@@ -102,6 +102,17 @@ TEST(Terminal, TerminateAndHangUpRestoreTheTerminal) {
     }
 }
 
+TEST(Terminal, AFatalSignalStillRestoresTheTerminal) {
+    PtyTerminal t(25, 80, tapatan({"--mute"}));
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.signal(SIGSEGV);
+    EXPECT_EQ(t.wait_exit(), 128 + SIGSEGV);
+    EXPECT_NE(t.output().find("\x1b[?1049l"), std::string::npos);
+    struct termios modes {};
+    ASSERT_EQ(tcgetattr(t.master_fd(), &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ECHO);
+}
+
 TEST(Terminal, CreditsStayOnScreenAfterTheEnd) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));

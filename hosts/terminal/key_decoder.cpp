@@ -304,8 +304,14 @@ void KeyDecoder::decode(bool timed_out, Decoded& out) {
             }
         }
         switch (step.outcome) {
-        case Outcome::key: out.keys.push_back(step.key); break;
-        case Outcome::mouse: out.mouse.push_back(step.mouse); break;
+        case Outcome::key:
+            out.keys.push_back(step.key);
+            decoded_ += step.length;
+            break;
+        case Outcome::mouse:
+            out.mouse.push_back(step.mouse);
+            decoded_ += step.length;
+            break;
         case Outcome::drop: dropped_ += step.length; break;
         case Outcome::incomplete: break;
         }

@@ -41,6 +41,10 @@ public:
 
     // Bytes dropped on purpose: unknown sequences and characters no PC key types.
     std::size_t dropped() const { return dropped_; }
+    // Bytes that became keys or mouse reports.
+    std::size_t decoded() const { return decoded_; }
+    // Bytes still waiting for the rest of a sequence.
+    std::size_t pending() const { return pending_.size(); }
 
 private:
     void decode(bool timed_out, Decoded& out);
@@ -48,6 +52,7 @@ private:
     std::string pending_;
     std::uint64_t pending_since_ = 0;
     std::size_t dropped_ = 0;
+    std::size_t decoded_ = 0;
 };
 
 }  // namespace terminal

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Measures the terminal host as a player meets it, in a pseudo-terminal of 80 x 25:
+
+  idle CPU      share of one core used while the title screen waits for a key
+  key latency   time from a key written to the terminal to the first byte of the new frame
+  bytes sent    everything written to the terminal for one whole game, credits included
+
+Usage: bench/terminal_bench.py [--idle-seconds N]   (build first: cmake --build build)
+"""
+import argparse
+import os
+import pty
+import select
+import statistics
+import struct
+import fcntl
+import termios
+import time
+
+BINARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "tapatan")
+
+
+def start():
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = "xterm-256color"
+        os.environ["LANG"] = "C.UTF-8"
+        os.execv(BINARY, [BINARY, "--mute"])
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    return pid, fd
+
+
+def read_for(fd, seconds, until=None):
+    """Reads output for up to `seconds`, or until `until` appears; returns the bytes."""
+    out = b""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        ready, _, _ = select.select([fd], [], [], max(0.0, end - time.monotonic()))
+        if not ready:
+            break
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+        if until is not None and until in out:
+            break
+    return out
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def key_latency(fd, key):
+    """Writes `key`; returns the time until output starts (None if none) and the output."""
+    os.write(fd, key)
+    sent = time.monotonic()
+    ready, _, _ = select.select([fd], [], [], 2.0)
+    latency = time.monotonic() - sent
+    return (latency if ready else None), read_for(fd, 0.05)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--idle-seconds", type=float, default=5.0)
+    args = parser.parse_args()
+
+    pid, fd = start()
+    total = read_for(fd, 3.0, until=b"Start Game")
+    total += read_for(fd, 0.2)
+
+    hz = os.sysconf("SC_CLK_TCK")
+    before = cpu_ticks(pid)
+    time.sleep(args.idle_seconds)
+    idle_share = (cpu_ticks(pid) - before) / hz / args.idle_seconds * 100
+
+    # Placement keys that each change the screen: 1 4 2 7 5 6 places six, no line; then Tab.
+    latencies = []
+    for key in [b"x", b"1", b"4", b"2", b"7", b"5", b"6", b"\t", b"\t", b"\t", b"\t", b"\t", b"\t"]:
+        latency, output = key_latency(fd, key)
+        if latency is not None:
+            latencies.append(latency * 1000)
+        total += output
+    # Quit through the credits: Esc, y, then wait for the last line before the final key.
+    for key in [b"\x1b", b"y"]:
+        os.write(fd, key)
+        total += read_for(fd, 0.3)
+    total += read_for(fd, 15.0, until=b"example.org")
+    os.write(fd, b"k")
+    total += read_for(fd, 2.0)
+    os.waitpid(pid, 0)
+
+    print(f"idle CPU while waiting for a key: {idle_share:.2f}% of one core over {args.idle_seconds:g} s")
+    print(f"key to screen: median {statistics.median(latencies):.1f} ms, max {max(latencies):.1f} ms"
+          f" over {len(latencies)} keys")
+    print(f"bytes sent to the terminal for a whole game: {len(total)}")
+
+
+if __name__ == "__main__":
+    main()
