@@ -6,6 +6,7 @@
 
 #include "game.h"
 #include "script_host.h"
+#include "sdl_speaker.h"
 #include "terminal_host.h"
 
 #ifndef TAPATAN_VERSION
@@ -24,7 +25,7 @@ constexpr const char* kUsage =
     "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
     "\n"
     "With no option the game runs in this terminal (80 x 25 or larger).\n"
-    "  --mute          no sound at all (otherwise tones ring the terminal bell)\n"
+    "  --mute          no sound at all\n"
     "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
     "                  virtual clock, and write a transcript of screens and tones\n"
     "  --out OUT       write the transcript to OUT instead of standard output\n"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
             return true;
         };
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << "\nSound here: " << audio::describe_sound() << ".\n";
             return 0;
         } else if (arg == "--version") {
             std::cout << "tapatan " TAPATAN_VERSION "\n";

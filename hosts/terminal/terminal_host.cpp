@@ -7,14 +7,17 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <stdexcept>
+
+#include "sdl_speaker.h"
 
 namespace terminal {
 
 namespace {
 
 // A tone that starts rings the terminal bell once: the nearest a terminal gets to a beep.
-class BellSpeaker final : public Speaker {
+class BellSpeaker final : public audio::Speaker {
 public:
     explicit BellSpeaker(TerminalScreen& screen) : screen_(screen) {}
     void set(unsigned hz) override {
@@ -30,7 +33,7 @@ private:
 
 }  // namespace
 
-TerminalHost::TerminalHost(TerminalScreen& screen, Speaker& speaker, SignalWatch& signals)
+TerminalHost::TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals)
     : screen_(screen), speaker_(speaker), signals_(signals) {}
 
 std::uint64_t TerminalHost::now_ms() const {
@@ -112,13 +115,16 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
 
 int run_in_terminal(void (*program)(), bool mute) {
     try {
-        TerminalScreen screen;
-        SignalWatch signals(screen.emergency_restore(), screen.original_modes());
-        std::unique_ptr<Speaker> speaker;
+        // The sound card is opened first, before the terminal is taken over.
+        std::unique_ptr<audio::Speaker> speaker;
+        std::string no_audio;
         if (mute)
-            speaker = std::make_unique<SilentSpeaker>();
+            speaker = std::make_unique<audio::SilentSpeaker>();
         else
-            speaker = std::make_unique<BellSpeaker>(screen);
+            speaker = audio::SdlSpeaker::open(no_audio);
+        TerminalScreen screen;
+        if (!speaker) speaker = std::make_unique<BellSpeaker>(screen);
+        SignalWatch signals(screen.emergency_restore(), screen.original_modes());
         TerminalHost host(screen, *speaker, signals);
         pc::Machine machine(host);
         pc::RunResult result = machine.run(program);

@@ -18,7 +18,7 @@ namespace terminal {
 
 class TerminalHost final : public pc::Host {
 public:
-    TerminalHost(TerminalScreen& screen, Speaker& speaker, SignalWatch& signals);
+    TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals);
 
     std::uint64_t now_ms() const override;
     void look_for_keys(pc::Machine& machine) override;
@@ -37,14 +37,15 @@ private:
     void hold_while_too_small(pc::Machine& machine);
 
     TerminalScreen& screen_;
-    Speaker& speaker_;
+    audio::Speaker& speaker_;
     SignalWatch& signals_;
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Runs `program` in the terminal; returns the process exit status. `mute` silences the
-// speaker. Errors (not a terminal, unknown TERM) give a message on stderr and status 2.
+// Runs `program` in the terminal; returns the process exit status. Tones play on the sound
+// card, or ring the terminal bell where no audio device opens; `mute` silences both.
+// Errors (not a terminal, unknown TERM) give a message on stderr and status 2.
 int run_in_terminal(void (*program)(), bool mute);
 
 }  // namespace terminal

@@ -1,7 +1,7 @@
-// Where the terminal host sends the PC speaker.
+// Where a host sends the PC speaker's tones.
 #pragma once
 
-namespace terminal {
+namespace audio {
 
 class Speaker {
 public:
@@ -19,4 +19,4 @@ public:
     const char* describe() const override { return "silent (--mute)"; }
 };
 
-}  // namespace terminal
+}  // namespace audio

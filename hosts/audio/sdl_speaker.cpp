@@ -1,0 +1,94 @@
+#include "sdl_speaker.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace audio {
+
+namespace {
+
+constexpr int kSampleRate = 48000;
+// 480 samples: 10 ms a buffer, a whole number of milliseconds.
+constexpr int kBufferSamples = 480;
+
+// Sends standard error to /dev/null while it lives: the sound libraries report their
+// probing there, which would garble a terminal the game is drawing on.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(dup(STDERR_FILENO)) {
+        int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlSpeaker> SdlSpeaker::open(std::string& why_not) {
+    QuietStderr quiet;
+    // Ctrl+C and SIGTERM belong to the terminal host.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why_not = SDL_GetError();
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = &SdlSpeaker::callback;
+    SDL_AudioSpec have{};
+    // The generator must exist before the callback can run, so the device opens paused.
+    auto speaker = std::unique_ptr<SdlSpeaker>(new SdlSpeaker(0, kSampleRate, ""));
+    want.userdata = speaker.get();
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        why_not = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    speaker->device_ = device;
+    speaker->description_ = std::string("sound card (SDL audio, ") + SDL_GetCurrentAudioDriver() + ")";
+    SDL_PauseAudioDevice(device, 0);
+    return speaker;
+}
+
+SdlSpeaker::SdlSpeaker(unsigned device, int sample_rate, std::string description)
+    : device_(device), generator_(sample_rate), description_(std::move(description)) {}
+
+SdlSpeaker::~SdlSpeaker() {
+    if (device_ != 0) {
+        QuietStderr quiet;
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlSpeaker::callback(void* user, unsigned char* stream, int length) {
+    auto* self = static_cast<SdlSpeaker*>(user);
+    self->generator_.render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(std::int16_t));
+}
+
+std::string describe_sound() {
+    std::string why_not;
+    auto speaker = SdlSpeaker::open(why_not);
+    if (speaker) return std::string("tones play on the ") + speaker->describe();
+    return "tones ring the terminal bell: no audio device could be opened (" + why_not + ")";
+}
+
+}  // namespace audio
