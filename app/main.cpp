@@ -1,5 +1,9 @@
 // The executable: picks a host from the options and runs the game on the emulated PC.
 // The game itself takes no arguments; every option here belongs to a host.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -18,8 +22,8 @@ namespace {
 void game() { pc::main(); }
 
 constexpr const char* kUsage =
-    "Usage: tapatan [--mute]\n"
-    "       tapatan --script FILE [--out OUT]\n"
+    "Usage: tapatan [--mute] [--printer FILE]\n"
+    "       tapatan --script FILE [--out OUT] [--printer FILE]\n"
     "\n"
     "A two-player board game for the PC colour text screen: place three symbols each on a\n"
     "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -29,8 +33,31 @@ constexpr const char* kUsage =
     "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
     "                  virtual clock, and write a transcript of screens and tones\n"
     "  --out OUT       write the transcript to OUT instead of standard output\n"
+    "  --printer FILE  the printer: what the program prints is appended to FILE\n"
+    "                  (without it the printer is not ready and prints nowhere)\n"
     "  --help          show this text\n"
     "  --version       show the version\n";
+
+// The printer device: a file the user named, written one byte at a time as the PC's
+// unbuffered printer stream does.
+class PrinterFile {
+public:
+    explicit PrinterFile(const char* path) : fd_(path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1) {}
+    ~PrinterFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PrinterFile(const PrinterFile&) = delete;
+    PrinterFile& operator=(const PrinterFile&) = delete;
+    bool open() const { return fd_ >= 0; }
+    pc::PrinterPort::Sink sink() const {
+        if (fd_ < 0) return {};
+        int fd = fd_;
+        return [fd](std::uint8_t byte) { [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1); };
+    }
+
+private:
+    int fd_;
+};
 
 int usage_error(std::string_view message) {
     std::cerr << "tapatan: " << message << "\nTry 'tapatan --help'.\n";
@@ -43,6 +70,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const char* script = nullptr;
     const char* out = nullptr;
+    const char* printer_path = nullptr;
     bool mute = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -61,6 +89,8 @@ int main(int argc, char** argv) {
             if (!value(script)) return usage_error("--script needs a file");
         } else if (arg == "--out") {
             if (!value(out)) return usage_error("--out needs a file");
+        } else if (arg == "--printer") {
+            if (!value(printer_path)) return usage_error("--printer needs a file");
         } else if (arg == "--mute") {
             mute = true;
         } else {
@@ -68,6 +98,11 @@ int main(int argc, char** argv) {
         }
     }
     if (out && !script) return usage_error("--out goes with --script");
-    if (script) return script::run_script(script, out, game);
-    return terminal::run_in_terminal(game, mute);
+    PrinterFile printer(printer_path);
+    if (printer_path && !printer.open()) {
+        std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
+        return 2;
+    }
+    if (script) return script::run_script(script, out, game, printer.sink());
+    return terminal::run_in_terminal(game, mute, printer.sink());
 }

@@ -42,6 +42,64 @@ void keyboard_service(Machine& m, REGS& r) {
     }
 }
 
+void mouse_service(Machine& m, REGS& r) {
+    MouseDriver& mouse = m.mouse;
+    switch (r.x.ax) {
+    case 0:  // reset: AX = FFFFh and the number of buttons when a mouse is there
+        if (!mouse.available) {
+            r.x.ax = 0;
+            break;
+        }
+        mouse.reset();
+        r.x.ax = 0xFFFF;
+        r.x.bx = 3;
+        m.host().mouse_reset(m);
+        break;
+    case 1: mouse.show(); break;
+    case 2: mouse.hide(); break;
+    case 3:
+        r.x.bx = static_cast<std::uint16_t>(mouse.buttons());
+        r.x.cx = static_cast<std::uint16_t>(mouse.x());
+        r.x.dx = static_cast<std::uint16_t>(mouse.y());
+        break;
+    case 4: mouse.move_to(static_cast<std::int16_t>(r.x.cx), static_cast<std::int16_t>(r.x.dx)); break;
+    case 7: mouse.restrict_horizontal(static_cast<std::int16_t>(r.x.cx), static_cast<std::int16_t>(r.x.dx)); break;
+    case 8: mouse.restrict_vertical(static_cast<std::int16_t>(r.x.cx), static_cast<std::int16_t>(r.x.dx)); break;
+    default: break;
+    }
+}
+
+void printer_service(Machine& m, REGS& r) {
+    // Only the first port exists.
+    if (r.x.dx != 0) {
+        r.h.ah = PrinterPort::kNotReady;
+        return;
+    }
+    switch (r.h.ah) {
+    case 0:  // print the character in AL
+        m.printer.write(r.h.al);
+        r.h.ah = m.printer.status();
+        break;
+    case 1:  // initialise the port
+    case 2:  // read the status
+        r.h.ah = m.printer.status();
+        break;
+    default: break;
+    }
+}
+
+// Print screen: the 25 rows as text lines, ending in CR LF; code 0 goes out as a space.
+void print_screen(Machine& m) {
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            std::uint8_t c = m.video.read(cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
+            m.printer.write(c == 0 ? ' ' : c);
+        }
+        m.printer.write('\r');
+        m.printer.write('\n');
+    }
+}
+
 }  // namespace
 
 int int86(int intno, const REGS* in, REGS* out) {
@@ -55,6 +113,15 @@ int int86(int intno, const REGS* in, REGS* out) {
         break;
     case 0x16:
         keyboard_service(m, r);
+        break;
+    case 0x17:
+        printer_service(m, r);
+        break;
+    case 0x33:
+        mouse_service(m, r);
+        break;
+    case 0x05:
+        print_screen(m);
         break;
     default:
         break;

@@ -205,10 +205,6 @@ void _setcursortype(int shape) {
     if (shape >= Cursor::hidden && shape <= Cursor::normal) m.cursor.shape = static_cast<Cursor::Shape>(shape);
 }
 
-struct Stream {
-    std::size_t buffered = 0;  // bytes read ahead into the stream's own buffer
-};
-
 namespace {
 Stream g_stdin;
 }

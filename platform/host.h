@@ -43,6 +43,9 @@ public:
 
     // The speaker starts at, or changes to, `hz` (as passed to sound); 0 switches it off.
     virtual void speaker(Machine& machine, unsigned hz) = 0;
+
+    // The program reset the mouse driver: from now on it wants the mouse's reports.
+    virtual void mouse_reset(Machine&) {}
 };
 
 }  // namespace pc

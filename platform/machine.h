@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "keyboard.h"
+#include "peripherals.h"
 #include "video.h"
 
 namespace pc {
@@ -62,6 +63,8 @@ public:
     ConsoleState console;
     Cursor cursor;
     unsigned speaker_hz = 0;  // 0 while the speaker is off
+    MouseDriver mouse;
+    PrinterPort printer;
 
 private:
     Host& host_;

@@ -50,9 +50,23 @@ void _setcursortype(int shape);
 
 // The program's standard input. Only its own buffer exists, and nothing is read through
 // it, so fflush(stdin) resets that and leaves the keyboard alone.
-struct Stream;
+struct Stream {
+    std::size_t buffered = 0;  // bytes read ahead into the stream's own buffer
+};
 extern Stream* const stdin;
 int fflush(Stream* stream);
+
+// --- files and the printer device ----------------------------------------------------------
+// Text files read as DOS reads them in text mode: carriage returns dropped, the first
+// Ctrl-Z ends the file. Only reading ("r") is offered.
+struct File;
+inline constexpr int kEndOfFile = -1;
+File* fopen(const char* name, const char* mode);
+int fgetc(File* file);  // the next byte, 0..255, or kEndOfFile
+int fclose(File* file);
+// The standard printer device: bytes unchanged and unbuffered, one write each.
+extern Stream* const stdprn;
+int fputc(int c, Stream* stream);
 
 // --- speaker and timer --------------------------------------------------------------------
 void sound(unsigned frequency);

@@ -34,6 +34,7 @@ Outcome run_program(std::string_view script_text, const std::function<void()>& b
     std::ostringstream out;
     script::ScriptHost host(std::move(std::get<script::Script>(parsed)), out);
     pc::Machine machine(host);
+    machine.mouse.available = true;
     outcome.result = machine.run(body);
     outcome.runner_status = host.finish(machine, outcome.result);
     outcome.video = machine.video.bytes();

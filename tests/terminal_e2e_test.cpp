@@ -183,6 +183,27 @@ TEST(Terminal, WithoutUtf8GlyphsFallBackToAscii) {
     EXPECT_EQ(t.glyph(2, 13), static_cast<std::uint32_t>('%'));
 }
 
+TEST(Terminal, AMouseReportReachesTheProgramThatAskedForIt) {
+    PtyTerminal t(25, 80, {MOUSE_PROBE});
+    ASSERT_TRUE(shows(t, [&] { return row_has(t, 0, "mouse=-1"); })) << t.row_text(0);
+    EXPECT_NE(t.output().find("\x1b[?1000h"), std::string::npos);  // reporting on after the reset
+    t.send("\x1b[<0;11;6M");  // left button down over column 10, row 5 (1-based 11, 6)
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 1, "x=80 y=40 b=1"); })) << t.row_text(1);
+    t.send("\x1b[<0;31;13m");  // released over column 30, row 12
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 1, "x=240 y=96 b=0"); })) << t.row_text(1);
+    t.send("q");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_NE(t.output().find("\x1b[?1000l"), std::string::npos);  // and off again at the end
+}
+
+TEST(Terminal, TheGameLeavesTheTerminalsMouseAlone) {
+    PtyTerminal t(25, 80, tapatan({"--mute"}));
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("x");
+    t.settle(100);
+    EXPECT_EQ(t.output().find("\x1b[?1000h"), std::string::npos);
+}
+
 // Sound through the real SDL audio path, into a file by SDL's disk driver.
 class Sound : public ::testing::Test {
 protected:

@@ -72,4 +72,22 @@ void displaybrick(std::int16_t row, std::int16_t column,
 void dispinfo(std::int16_t row, std::int16_t column, const char* string,
               std::int16_t bgclr, std::int16_t fgclr, std::int16_t blink);
 
+// --- mouse and printer services (mouse.cpp, printer.cpp) ------------------------------------
+// The input and output register sets the mouse services share.
+extern REGS i, o;
+// Resets the mouse driver: -1 when a mouse is ready, 0 when there is none.
+std::int16_t initmouse();
+void showmouseptr();
+// Keeps the pointer within x1..x2, y1..y2, in the driver's units (eight per cell).
+void restrictmouseptr(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+// Buttons held and the pointer's position, in the driver's units. Returns 0.
+std::int16_t getmousepos(std::int16_t* button, std::int16_t* x, std::int16_t* y);
+// Initialises printer port `no` (0 the first); returns its status byte.
+std::int16_t initprinter(std::int16_t no);
+// Copies a text file to the printer, asking for a new sheet every 50 lines. 1 copied,
+// 0 when the file cannot be opened.
+std::int16_t fprint(const char* fname);
+// Prints the text screen.
+void printscreen();
+
 }  // namespace pc

@@ -99,7 +99,7 @@ std::variant<Script, ParseError> parse(std::string_view text) {
 
         if (token == "[") {
             if (group) return fail("brackets do not nest");
-            group = Entry{{}, wait, snap};
+            group = Entry{{}, std::nullopt, wait, snap};
             group_line = line;
             wait.reset();
             snap = false;
@@ -122,11 +122,25 @@ std::variant<Script, ParseError> parse(std::string_view text) {
             auto ms = number(token.substr(5), 0xFFFFFFFFu);
             if (!ms) return fail("wait: takes a whole number of milliseconds");
             wait = wait.value_or(0) + *ms;
+        } else if (token.starts_with("mouse:")) {
+            if (group) return fail("a mouse event stands alone, outside brackets");
+            std::string_view rest = token.substr(6);
+            std::optional<unsigned> fields[3];
+            for (auto& field : fields) {
+                auto colon = rest.find(':');
+                field = number(rest.substr(0, colon), 255);
+                rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            }
+            if (!fields[0] || !fields[1] || !fields[2] || *fields[0] > 24 || *fields[1] > 79 || *fields[2] > 7)
+                return fail("mouse: takes ROW (0-24), COLUMN (0-79) and BUTTONS (0-7)");
+            script.entries.push_back(Entry{{}, MouseMove{static_cast<int>(*fields[0]), static_cast<int>(*fields[1]), *fields[2]}, wait, snap});
+            wait.reset();
+            snap = false;
         } else if (auto key = key_for_token(token)) {
             if (group) {
                 group->keys.push_back(*key);
             } else {
-                script.entries.push_back(Entry{{*key}, wait, snap});
+                script.entries.push_back(Entry{{*key}, std::nullopt, wait, snap});
                 wait.reset();
                 snap = false;
             }

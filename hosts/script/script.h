@@ -14,8 +14,15 @@ namespace script {
 
 // One step of a script: the keys that enter the buffer together (one key, or a bracketed
 // group), when they enter, and whether the screen is recorded just before.
+// A mouse report: the pointer over cell (row, column) with these buttons held.
+struct MouseMove {
+    int row, column;
+    unsigned buttons;
+};
+
 struct Entry {
     std::vector<pc::Key> keys;
+    std::optional<MouseMove> mouse;  // instead of keys
     // Milliseconds after the previous entry entered; none: when the program next waits
     // for a key with an empty buffer.
     std::optional<std::uint64_t> wait_ms;

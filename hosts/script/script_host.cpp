@@ -21,6 +21,7 @@ void ScriptHost::admit_next(pc::Machine& machine) {
     const Entry& entry = script_.entries[next_++];
     if (entry.snap) write_snapshot(out_, now_, machine);
     for (const pc::Key& key : entry.keys) machine.keyboard.push(key);
+    if (entry.mouse) machine.mouse.report(entry.mouse->row, entry.mouse->column, entry.mouse->buttons);
     last_entry_at_ = now_;
 }
 
@@ -60,7 +61,7 @@ int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) 
     return result.cause == pc::Halt::Cause::out_of_input ? 3 : result.status;
 }
 
-int run_script(const char* script_path, const char* out_path, void (*program)()) {
+int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer) {
     std::string text;
     if (std::string_view(script_path) == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -91,6 +92,8 @@ int run_script(const char* script_path, const char* out_path, void (*program)())
 
     ScriptHost host(std::move(std::get<Script>(parsed)), out);
     pc::Machine machine(host);
+    machine.mouse.available = true;
+    if (printer) machine.printer.attach(printer);
     pc::RunResult result = machine.run(program);
     return host.finish(machine, result);
 }

@@ -42,6 +42,8 @@ private:
 // The whole runner: reads the script (a path, or "-" for standard input), runs `program`
 // on a fresh machine and writes the transcript to `out_path` (empty: standard output).
 // Returns the runner's exit status; an unreadable script gives 2 and runs nothing.
-int run_script(const char* script_path, const char* out_path, void (*program)());
+// `printer`, if given, receives what the program prints.
+int run_script(const char* script_path, const char* out_path, void (*program)(),
+               const pc::PrinterPort::Sink& printer = {});
 
 }  // namespace script

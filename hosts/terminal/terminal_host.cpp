@@ -58,6 +58,10 @@ void TerminalHost::pass_time(pc::Machine& machine, unsigned ms) {
 
 void TerminalHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
 
+// Only a program that resets the driver gets the mouse; until then the terminal keeps its
+// own use of it (selecting text).
+void TerminalHost::mouse_reset(pc::Machine&) { screen_.report_mouse(true); }
+
 void TerminalHost::hold_while_too_small(pc::Machine& machine) {
     while (!screen_.fits()) {
         screen_.present(machine);  // shows what size is needed
@@ -97,6 +101,8 @@ void TerminalHost::read_input(pc::Machine& machine) {
 
 void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
     for (const pc::Key& key : decoded.keys) machine.keyboard.push(key);
+    if (machine.mouse.reset_done)
+        for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
 }
 
 void TerminalHost::act_on_signals(pc::Machine& machine) {
@@ -113,7 +119,7 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
     if (pending.resize) screen_.resize_and_repaint(machine);
 }
 
-int run_in_terminal(void (*program)(), bool mute) {
+int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer) {
     try {
         // The sound card is opened first, before the terminal is taken over.
         std::unique_ptr<audio::Speaker> speaker;
@@ -127,6 +133,8 @@ int run_in_terminal(void (*program)(), bool mute) {
         SignalWatch signals(screen.emergency_restore(), screen.original_modes());
         TerminalHost host(screen, *speaker, signals);
         pc::Machine machine(host);
+        machine.mouse.available = screen.has_mouse();
+        if (printer) machine.printer.attach(printer);
         pc::RunResult result = machine.run(program);
         speaker->set(0);
         screen.present(machine);

@@ -25,6 +25,7 @@ public:
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
+    void mouse_reset(pc::Machine& machine) override;
 
 private:
     // Waits for input, a signal or `deadline` (none: for ever, 0: not at all) and takes in
@@ -46,6 +47,7 @@ private:
 // Runs `program` in the terminal; returns the process exit status. Tones play on the sound
 // card, or ring the terminal bell where no audio device opens; `mute` silences both.
 // Errors (not a terminal, unknown TERM) give a message on stderr and status 2.
-int run_in_terminal(void (*program)(), bool mute);
+// `printer`, if given, receives what the program prints.
+int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {});
 
 }  // namespace terminal

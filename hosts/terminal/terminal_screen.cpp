@@ -80,6 +80,7 @@ TerminalScreen::TerminalScreen() {
             init_pair(static_cast<short>(n), fg, bg);
         }
     }
+    has_mouse_ = !cap("kmous").empty();
     emergency_ = cap("rmkx") + cap("sgr0") + cap("cnorm") + cap("rmcup") + kMouseOff;
 }
 
@@ -101,9 +102,11 @@ void TerminalScreen::report_mouse(bool on) {
     write_all(on ? kMouseOn : kMouseOff);
 }
 
-void TerminalScreen::draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+void TerminalScreen::draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute, bool pointer) {
     CellStyle style = palette_.style(attribute);
-    attr_t attrs = A_NORMAL;
+    // The mouse pointer shows as the cell in reverse, on the terminal only: the page keeps
+    // its bytes.
+    attr_t attrs = pointer ? A_REVERSE : A_NORMAL;
     if (style.bold) attrs |= A_BOLD;
     if (style.blink) attrs |= A_BLINK;
     if (palette_.depth() == Palette::Depth::none && ((attribute >> 4) & 7) > (attribute & 7)) attrs |= A_REVERSE;
@@ -142,13 +145,17 @@ void TerminalScreen::present(const pc::Machine& machine) {
         showing_message_ = false;
     }
     const auto& bytes = machine.video.bytes();
+    int pointer = machine.mouse.visible() ? machine.mouse.row() * pc::kScreenColumns + machine.mouse.column() : -1;
     for (int row = 0; row < pc::kScreenRows; ++row) {
         for (int column = 0; column < pc::kScreenColumns; ++column) {
             std::size_t at = static_cast<std::size_t>(row * pc::kRowBytes + column * 2);
-            if (valid_ && bytes[at] == last_[at] && bytes[at + 1] == last_[at + 1]) continue;
-            draw_cell(row, column, bytes[at], bytes[at + 1]);
+            int cell = row * pc::kScreenColumns + column;
+            bool pointer_moved = pointer != last_pointer_ && (cell == pointer || cell == last_pointer_);
+            if (valid_ && !pointer_moved && bytes[at] == last_[at] && bytes[at + 1] == last_[at + 1]) continue;
+            draw_cell(row, column, bytes[at], bytes[at + 1], cell == pointer);
         }
     }
+    last_pointer_ = pointer;
     last_ = bytes;
     valid_ = true;
     const pc::Cursor& cursor = machine.cursor;

@@ -33,6 +33,8 @@ public:
     void ring_bell();
     // Mouse reporting on or off (only once the program resets the mouse driver).
     void report_mouse(bool on);
+    // Whether this terminal can report the mouse at all.
+    bool has_mouse() const { return has_mouse_; }
 
     // What the terminal is: for --help and tests.
     Palette::Depth depth() const { return palette_.depth(); }
@@ -43,7 +45,7 @@ public:
     const struct termios& original_modes() const { return original_; }
 
 private:
-    void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+    void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute, bool pointer);
     void draw_too_small();
     void print_final_frame();
 
@@ -51,6 +53,8 @@ private:
     Palette palette_{Palette::Depth::none};
     bool utf8_ = false;
     bool mouse_on_ = false;
+    bool has_mouse_ = false;
+    int last_pointer_ = -1;  // cell index the pointer was drawn on, -1 for none
     bool valid_ = false;  // last_ matches what the terminal shows
     bool showing_message_ = false;
     std::array<std::uint8_t, pc::kVideoBytes> last_{};
