@@ -133,6 +133,14 @@ void teletype_write(const std::vector<char>& text) {
     }
 }
 
+// Formats, then hands the text to one of the two ways of writing it; returns its length.
+int formatted_output(void (*write)(const std::vector<char>&), const char* format, va_list args) {
+    machine().note_activity();
+    std::vector<char> text = format_text(format, args);
+    write(text);
+    return static_cast<int>(text.size());
+}
+
 }  // namespace
 
 VideoByte::operator std::uint8_t() const { return machine().video.read(offset_); }
@@ -180,23 +188,19 @@ void textbackground(int color) {
 }
 
 int cprintf(const char* format, ...) {
-    machine().note_activity();
     va_list args;
     va_start(args, format);
-    std::vector<char> text = format_text(format, args);
+    int written = formatted_output(console_write, format, args);
     va_end(args);
-    console_write(text);
-    return static_cast<int>(text.size());
+    return written;
 }
 
 int printf(const char* format, ...) {
-    machine().note_activity();
     va_list args;
     va_start(args, format);
-    std::vector<char> text = format_text(format, args);
+    int written = formatted_output(teletype_write, format, args);
     va_end(args);
-    teletype_write(text);
-    return static_cast<int>(text.size());
+    return written;
 }
 
 void _setcursortype(int shape) {

@@ -1,5 +1,7 @@
 #include "pty_terminal.h"
 
+#include "utf8.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -141,16 +143,7 @@ std::string PtyTerminal::row_text(int row) const {
     for (int column = 0; column < columns_; ++column) {
         std::uint32_t u = glyph(row, column);
         if (u == 0) u = ' ';
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
+        text::append_utf8(out, u);
     }
     return out;
 }

@@ -13,33 +13,11 @@
 #include <functional>
 
 #include "pty_terminal.h"
+#include "terminal_helpers.h"
 
-using testing_support::PtyTerminal;
+using namespace testing_support;
 
 namespace {
-
-// curses colour numbers of the PC colours used below.
-constexpr int kBlue = 4, kGreen = 2, kRed = 1, kYellow = 11, kBlack = 0;
-const char kF1[] = "\x1bOP";
-
-std::vector<std::string> tapatan(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{TAPATAN_BINARY};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
-
-bool row_has(const PtyTerminal& t, int row, const std::string& text) {
-    return t.row_text(row).find(text) != std::string::npos;
-}
-
-bool title_shown(const PtyTerminal& t) { return row_has(t, 3, "Press Any Key To Start Game..."); }
-
-// Waits for `done`, then for the rest of that frame to arrive.
-bool shows(PtyTerminal& t, const std::function<bool()>& done) {
-    bool ok = t.wait_for(done);
-    t.settle(60);
-    return ok;
-}
 
 TEST(Terminal, TitleScreenGlyphsColoursAndBlink) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
@@ -202,116 +180,6 @@ TEST(Terminal, TheGameLeavesTheTerminalsMouseAlone) {
     t.send("x");
     t.settle(100);
     EXPECT_EQ(t.output().find("\x1b[?1000h"), std::string::npos);
-}
-
-// Sound through the real SDL audio path, into a file by SDL's disk driver.
-class Sound : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = ::testing::TempDir() + "/tapatan-sound-" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::vector<std::string> env_for_disk() const {
-        return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir_ + "/samples.raw", "XDG_RUNTIME_DIR=" + dir_};
-    }
-    std::vector<std::int16_t> samples() const {
-        std::ifstream in(dir_ + "/samples.raw", std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> s(bytes.size() / 2);
-        std::memcpy(s.data(), bytes.data(), s.size() * 2);
-        return s;
-    }
-    std::string dir_;
-};
-
-struct Segment {
-    std::size_t start, length;  // in samples
-};
-
-// Runs of sound separated by silence.
-std::vector<Segment> tones_in(const std::vector<std::int16_t>& s) {
-    std::vector<Segment> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == 0) ++i;
-        if (i == s.size()) break;
-        std::size_t start = i;
-        while (i < s.size() && s[i] != 0) ++i;
-        out.push_back({start, i - start});
-    }
-    return out;
-}
-
-double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count) {
-    int edges = 0;
-    for (std::size_t i = from + 1; i < from + count; ++i) edges += (s[i] > 0) != (s[i - 1] > 0);
-    return edges / 2.0 / (static_cast<double>(count) / 48000.0);
-}
-
-TEST_F(Sound, TheBoxBeepsAndTheCurtainSingsOnTheSoundCard) {
-    PtyTerminal t(25, 80, tapatan(), env_for_disk());
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    t.send("x");
-    t.settle(100);
-    t.send("0");  // refused: the box beeps
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
-    t.settle(400);
-    t.send("k");
-    t.settle(100);
-    t.send("\x1b");
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 6, "ARE YOU SURE TO EXIT[Y/N] ???"); }));
-    t.settle(400);
-    t.send("y");
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 14, "vorental@example.org"); }, 15000));
-    t.send("k");
-    ASSERT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.bells(), 0);  // the sound card, not the bell
-
-    auto s = samples();
-    auto segments = tones_in(s);
-    ASSERT_EQ(segments.size(), 3u) << "beep, beep, curtain";
-    const double ms = 48.0;  // samples per millisecond
-    for (int n : {0, 1}) {
-        EXPECT_NEAR(segments[static_cast<std::size_t>(n)].length / ms, 200.0, 25.0);
-        EXPECT_NEAR(frequency(s, segments[static_cast<std::size_t>(n)].start, segments[static_cast<std::size_t>(n)].length), 400.0, 8.0);
-    }
-    // The curtain: 13 steps of 250 ms, 2400 Hz down to 1200 Hz, with no gap between them.
-    const Segment& curtain = segments[2];
-    EXPECT_NEAR(curtain.length / ms, 13 * 250.0, 40.0);
-    for (int pass = 0; pass < 13; ++pass) {
-        // The middle 200 ms of each step, away from the edges' jitter.
-        std::size_t from = curtain.start + static_cast<std::size_t>((pass * 250 + 25) * ms);
-        EXPECT_NEAR(frequency(s, from, static_cast<std::size_t>(200 * ms)), 2400.0 - 100.0 * pass, 2400.0 * 0.02) << pass;
-    }
-}
-
-TEST_F(Sound, WithoutAnAudioDeviceEachToneRingsTheBellOnce) {
-    PtyTerminal t(25, 80, tapatan(), {"SDL_AUDIODRIVER=none-such", "XDG_RUNTIME_DIR=" + dir_});
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    t.send("x");
-    t.settle(100);
-    t.send("0");
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
-    t.settle(300);
-    EXPECT_EQ(t.bells(), 1);
-    t.send("k");
-    t.settle(100);
-    t.send("a");  // refused again
-    t.settle(400);
-    EXPECT_EQ(t.bells(), 2);
-    EXPECT_TRUE(row_has(t, 11, "INVALID POSITION"));
-}
-
-TEST_F(Sound, MuteSilencesEverything) {
-    PtyTerminal t(25, 80, tapatan({"--mute"}), env_for_disk());
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    t.send("x");
-    t.settle(100);
-    t.send("0");
-    t.settle(400);
-    EXPECT_EQ(t.bells(), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/samples.raw"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cp437.h"
 
+#include "utf8.h"
+
 namespace cp437 {
 
 namespace {
@@ -67,18 +69,6 @@ char32_t glyph(std::uint8_t code) { return kGlyphs[code]; }
 
 char ascii(std::uint8_t code) { return kAscii[code]; }
 
-void append_utf8(std::string& out, std::uint8_t code) {
-    char32_t u = kGlyphs[code];
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
+void append_utf8(std::string& out, std::uint8_t code) { text::append_utf8(out, kGlyphs[code]); }
 
 }  // namespace cp437
