@@ -104,7 +104,6 @@ void print_screen(Machine& m) {
 
 int int86(int intno, const REGS* in, REGS* out) {
     Machine& m = machine();
-    m.note_activity();
     REGS r = *in;
     r.x.cflag = 0;
     switch (intno) {

@@ -135,7 +135,6 @@ void teletype_write(const std::vector<char>& text) {
 
 // Formats, then hands the text to one of the two ways of writing it; returns its length.
 int formatted_output(void (*write)(const std::vector<char>&), const char* format, va_list args) {
-    machine().note_activity();
     std::vector<char> text = format_text(format, args);
     write(text);
     return static_cast<int>(text.size());
@@ -156,7 +155,6 @@ int getch() { return machine().read_character(); }
 
 void window(int left, int top, int right, int bottom) {
     Machine& m = machine();
-    m.note_activity();
     // Like the library, refuse a window that does not fit the screen.
     if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right || top > bottom) return;
     m.console.left = left;
@@ -169,7 +167,6 @@ void window(int left, int top, int right, int bottom) {
 
 void clrscr() {
     Machine& m = machine();
-    m.note_activity();
     const ConsoleState& w = m.console;
     for (int row = w.top - 1; row < w.bottom; ++row)
         for (int column = w.left - 1; column < w.right; ++column) put_cell(row, column, ' ', w.attribute);
@@ -178,12 +175,10 @@ void clrscr() {
 }
 
 void textcolor(int color) {
-    machine().note_activity();
     attribute() = static_cast<std::uint8_t>((attribute() & 0x70) | (color & 0x8F));
 }
 
 void textbackground(int color) {
-    machine().note_activity();
     attribute() = static_cast<std::uint8_t>((attribute() & 0x8F) | ((color & 0x07) << 4));
 }
 
@@ -205,7 +200,6 @@ int printf(const char* format, ...) {
 
 void _setcursortype(int shape) {
     Machine& m = machine();
-    m.note_activity();
     if (shape >= Cursor::hidden && shape <= Cursor::normal) m.cursor.shape = static_cast<Cursor::Shape>(shape);
 }
 
@@ -215,7 +209,6 @@ Stream g_stdin;
 Stream* const stdin = &g_stdin;
 
 int fflush(Stream* stream) {
-    machine().note_activity();
     if (stream) stream->buffered = 0;
     return 0;
 }

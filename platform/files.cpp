@@ -13,7 +13,6 @@ struct File {
 };
 
 File* fopen(const char* name, const char* mode) {
-    machine().note_activity();
     if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0) return nullptr;
     std::FILE* host = std::fopen(name, "rb");
     if (host == nullptr) return nullptr;

@@ -90,7 +90,6 @@ void Machine::pass_time(unsigned ms) {
 }
 
 void Machine::set_speaker(unsigned hz) {
-    empty_polls_ = 0;
     if (hz == speaker_hz) return;
     speaker_hz = hz;
     host_.speaker(*this, hz);

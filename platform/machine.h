@@ -46,8 +46,9 @@ public:
 
     // --- services the free functions of pc.h are built on ---------------------------------
     // kbhit: non-zero when a key (or a pending second code) waits. Polling again and again
-    // with nothing waiting is how the program waits, so the second empty poll in a row
-    // blocks in the host. A break key found as the oldest key ends the run.
+    // with nothing waiting is how the program waits, so the second empty poll in a row (no
+    // time passed, no key read between them) blocks in the host. A break key found as the
+    // oldest key ends the run.
     bool key_waiting();
     // Blocks until the BIOS buffer holds a key and takes it (the pending code stays).
     Key read_key();
@@ -55,8 +56,6 @@ public:
     std::uint8_t read_character();
     void pass_time(unsigned ms);
     void set_speaker(unsigned hz);
-    // Any call that is not a kbhit breaks a run of empty polls.
-    void note_activity() { empty_polls_ = 0; }
 
     VideoBuffer video;
     KeyboardBuffer keyboard;

@@ -58,7 +58,9 @@ TEST_P(BoxGeometry, DrawsItsPartsAndRestoresEveryByte) {
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
             bool inside = row >= g.row && row <= g.last_row && column >= g.column && column <= g.last_column;
-            if (!inside) ASSERT_EQ(open.attr(row, column), closed.attr(row, column)) << row << "," << column;
+            if (!inside) {
+                ASSERT_EQ(open.attr(row, column), closed.attr(row, column)) << row << "," << column;
+            }
         }
     // After the key, the page is byte for byte what it was.
     std::array<std::uint8_t, 4000> before{};

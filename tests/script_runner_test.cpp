@@ -106,6 +106,18 @@ TEST(VirtualClock, RepeatedPollingIsAWait) {
     EXPECT_EQ(out.keys_left, 1u);
 }
 
+TEST(VirtualClock, DrawingBetweenPollsIsStillAWait) {
+    int polls = 0;
+    auto out = run_program("x", [&] {
+        while (!pc::kbhit()) {
+            pc::gotorc(0, static_cast<std::int16_t>(++polls % 80));
+            pc::write2vdu(5, 5, '*', 0, 7, 0);
+        }
+    });
+    EXPECT_EQ(polls, 1);  // the second poll waited, and the x came
+    EXPECT_EQ(out.keys_left, 1u);
+}
+
 TEST(Transcript, SnapshotFormatAndEnds) {
     auto out = run_program("snap Esc", [] {
         pc::write2vdu(0, 0, 2, 1, 14, 1);
