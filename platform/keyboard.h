@@ -15,8 +15,8 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The break key: Ctrl+C.
 inline constexpr Key kCtrlC{46, 3};
-inline constexpr Key kCtrlBreak{0, 0};
 
 // Keys typed ahead stay here, oldest first, until something reads them. The buffer has no
 // size limit: the original's 15-key ring would drop keys, and nothing typed may be lost.

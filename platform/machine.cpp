@@ -7,8 +7,17 @@ namespace pc {
 namespace {
 Machine* g_running = nullptr;
 
-// A key counts as a break only while nothing older is waiting in front of it.
-bool is_break(const Key& key) { return key == kCtrlC || key == kCtrlBreak; }
+// Ctrl+C counts as a break only while nothing older is waiting in front of it.
+bool is_break(const Key& key) { return key == kCtrlC; }
+
+// Marks the machine as the one running for as long as the program runs, however it ends.
+class RunningScope {
+public:
+    explicit RunningScope(Machine* machine) { g_running = machine; }
+    ~RunningScope() { g_running = nullptr; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+};
 }  // namespace
 
 Machine& machine() {
@@ -26,17 +35,15 @@ Machine::Machine(Host& host) : host_(host) {
 
 RunResult Machine::run(const std::function<void()>& program) {
     assert(!g_running && "one machine runs at a time");
-    g_running = this;
-    RunResult result{Halt::Cause::exit, 0};
+    RunningScope running(this);
+    empty_polls_ = 0;
     try {
         program();
-        // The program's main never returns; if one does, DOS would end it with status 0.
     } catch (const Halt& halt) {
-        result = {halt.cause, halt.status};
+        return {halt.cause, halt.status};
     }
-    g_running = nullptr;
-    empty_polls_ = 0;
-    return result;
+    // The program's main never returns; if one does, DOS would end it with status 0.
+    return {Halt::Cause::exit, 0};
 }
 
 bool Machine::key_waiting() {

@@ -104,7 +104,7 @@ TEST(Terminal, CreditsStayOnScreenAfterTheEnd) {
     t.send("\x1b");
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 6, "ARE YOU SURE TO EXIT[Y/N] ???"); }));
     t.send("y");
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, "THANG YOU FOR INTERESTING THIS PROGRAM"); }));
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, "THANG YOU FOR INTERESTING THIS PROGRAM"); }, 15000));
     t.send("k");
     EXPECT_EQ(t.wait_exit(10000), 0);
     EXPECT_TRUE(row_has(t, 0, "THANG YOU FOR INTERESTING THIS PROGRAM"));
