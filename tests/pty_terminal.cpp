@@ -110,6 +110,18 @@ void PtyTerminal::settle(int ms) {
     while (std::chrono::steady_clock::now() < until) pump(10);
 }
 
+void PtyTerminal::wait_quiet(int quiet_ms, int timeout_ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+        if (pump(10)) {
+            quiet_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quiet_since >= std::chrono::milliseconds(quiet_ms)) {
+            return;
+        }
+    }
+}
+
 void PtyTerminal::resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;

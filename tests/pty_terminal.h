@@ -31,6 +31,8 @@ public:
     bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000);
     // Feeds output for a while, whatever comes.
     void settle(int ms);
+    // Feeds output until none has come for `quiet_ms` (or `timeout_ms` has passed).
+    void wait_quiet(int quiet_ms = 100, int timeout_ms = 3000);
     void resize(int rows, int columns);
     void signal(int signo);
     // Waits for the child to end; its exit status, or 128 + signal.

@@ -107,13 +107,13 @@ TEST_F(Sound, WithoutAnAudioDeviceEachToneRingsTheBellOnce) {
     t.settle(100);
     t.send("0");
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
-    t.settle(300);
-    EXPECT_EQ(t.bells(), 1);
+    EXPECT_TRUE(t.wait_for([&] { return t.bells() == 1; }));
     t.send("k");
     t.settle(100);
     t.send("a");  // refused again
-    t.settle(400);
-    EXPECT_EQ(t.bells(), 2);
+    EXPECT_TRUE(t.wait_for([&] { return t.bells() == 2; }));
+    t.wait_quiet();
+    EXPECT_EQ(t.bells(), 2);  // once per tone, not more
     EXPECT_TRUE(row_has(t, 11, "INVALID POSITION"));
 }
 

@@ -116,9 +116,8 @@ TEST(Terminal, ResizeRepaintsAndTooSmallWaits) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
     t.resize(30, 100);
-    t.settle(200);
-    EXPECT_TRUE(title_shown(t));
-    EXPECT_EQ(t.bg(24, 79), kBlue);  // the page stays at the top left
+    // Repainted, the page at the top left.
+    EXPECT_TRUE(shows(t, [&] { return title_shown(t) && t.bg(24, 79) == kBlue; }));
     t.resize(20, 60);
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, "needs a terminal of 80 x 25; this one is 60 x 20"); }))
         << t.row_text(0);

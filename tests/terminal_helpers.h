@@ -28,7 +28,7 @@ inline bool title_shown(const PtyTerminal& t) { return row_has(t, 3, "Press Any 
 // Waits for `done`, then for the rest of that frame to arrive.
 inline bool shows(PtyTerminal& t, const std::function<bool()>& done) {
     bool ok = t.wait_for(done);
-    t.settle(60);
+    t.wait_quiet();
     return ok;
 }
 
