@@ -103,7 +103,7 @@ void teletype_write(const std::vector<char>& text) {
     };
     auto put = [&](std::uint8_t code) {
         m.video.write(cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)), code);
-        if (++column == kScreenColumns) {
+        if (++column >= kScreenColumns) {
             column = 0;
             line_feed();
         }
