@@ -11,10 +11,14 @@ using terminal::KeyDecoder;
 
 namespace {
 
+void feed(KeyDecoder& decoder, const std::string& bytes, std::uint64_t now_ms, Decoded& out) {
+    decoder.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, now_ms, out);
+}
+
 std::vector<pc::Key> decode_all(const std::string& bytes) {
     KeyDecoder decoder;
     Decoded out;
-    decoder.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0, out);
+    feed(decoder, bytes, 0, out);
     decoder.tick(1000, out);
     EXPECT_EQ(decoder.pending(), 0u);
     return out.keys;
@@ -103,9 +107,9 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsStillDecodes) {
     KeyDecoder decoder;
     Decoded out;
     std::string a = "\x1b[", b = "1;5", c = "C";
-    decoder.feed({reinterpret_cast<const std::uint8_t*>(a.data()), a.size()}, 0, out);
-    decoder.feed({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()}, 10, out);
-    decoder.feed({reinterpret_cast<const std::uint8_t*>(c.data()), c.size()}, 20, out);
+    feed(decoder, a, 0, out);
+    feed(decoder, b, 10, out);
+    feed(decoder, c, 20, out);
     ASSERT_EQ(out.keys.size(), 1u);
     EXPECT_EQ(out.keys[0].scan, 116);  // Ctrl+Right
 }
@@ -128,7 +132,7 @@ TEST(KeyDecoder, UnknownSequencesAndForeignCharactersAreDroppedOnPurpose) {
     KeyDecoder decoder;
     Decoded out;
     std::string bytes = "\x1b[?1;2c" "\xc3\xa9" "\x1b[99~" "\x1b[I" "5";
-    decoder.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0, out);
+    feed(decoder, bytes, 0, out);
     ASSERT_EQ(out.keys.size(), 1u);
     EXPECT_EQ(out.keys[0].character, '5');
     EXPECT_EQ(decoder.dropped() + decoder.decoded(), bytes.size());
@@ -138,7 +142,7 @@ TEST(KeyDecoder, MouseReportsInBothForms) {
     KeyDecoder decoder;
     Decoded out;
     std::string bytes = "\x1b[<0;11;6M" "\x1b[<0;11;6m" "\x1b[M !!";
-    decoder.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0, out);
+    feed(decoder, bytes, 0, out);
     ASSERT_EQ(out.mouse.size(), 3u);
     EXPECT_EQ(out.mouse[0], (terminal::MouseReport{5, 10, 1}));
     EXPECT_EQ(out.mouse[1], (terminal::MouseReport{5, 10, 0}));

@@ -13,8 +13,15 @@ using testing_support::run_program;
 namespace {
 
 // Every byte value somewhere on the screen, attributes of 80h and above included.
+std::array<std::uint8_t, 4000> pattern() {
+    std::array<std::uint8_t, 4000> bytes{};
+    for (int offset = 0; offset < 4000; ++offset) bytes[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(offset * 7 + 3);
+    return bytes;
+}
+
 void pattern_screen() {
-    for (int offset = 0; offset < 4000; ++offset) pc::vdu[offset] = static_cast<std::uint8_t>(offset * 7 + 3);
+    auto bytes = pattern();
+    for (int offset = 0; offset < 4000; ++offset) pc::vdu[offset] = bytes[static_cast<std::size_t>(offset)];
 }
 
 std::int16_t game_box(std::int16_t row, std::int16_t column, const char* message, const char* heading) {
@@ -63,9 +70,7 @@ TEST_P(BoxGeometry, DrawsItsPartsAndRestoresEveryByte) {
             }
         }
     // After the key, the page is byte for byte what it was.
-    std::array<std::uint8_t, 4000> before{};
-    for (int offset = 0; offset < 4000; ++offset) before[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(offset * 7 + 3);
-    EXPECT_EQ(out.video, before);
+    EXPECT_EQ(out.video, pattern());
 }
 
 INSTANTIATE_TEST_SUITE_P(GameBoxes, BoxGeometry,
@@ -128,9 +133,7 @@ TEST(MessageBox, LongMessagesAreCutToTheSaveBuffer) {
     EXPECT_EQ(snaps[1].attr(10, 61), 0x4E);  // cut to 54 characters, same box
     EXPECT_EQ(snaps[1].text(11, 3, 56), std::string(54, 'L'));
     EXPECT_NE(snaps[1].attr(10, 62), 0x4E);
-    std::array<std::uint8_t, 4000> before{};
-    for (int offset = 0; offset < 4000; ++offset) before[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(offset * 7 + 3);
-    EXPECT_EQ(out.video, before);
+    EXPECT_EQ(out.video, pattern());
 }
 
 TEST(MessageBox, ShortMessagesAndLongHeadingsStayInsideTheBox) {
@@ -138,9 +141,7 @@ TEST(MessageBox, ShortMessagesAndLongHeadingsStayInsideTheBox) {
         pattern_screen();
         game_box(10, 20, "BAD", "A HEADING FAR TOO LONG FOR IT");
     });
-    std::array<std::uint8_t, 4000> before{};
-    for (int offset = 0; offset < 4000; ++offset) before[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(offset * 7 + 3);
-    EXPECT_EQ(out.video, before);
+    EXPECT_EQ(out.video, pattern());
 }
 
 TEST(SaveBuffer, CaptureAndRestoreGiveBackEveryByte) {

@@ -162,7 +162,6 @@ void TerminalScreen::present(const pc::Machine& machine) {
     curs_set(cursor.shape == pc::Cursor::hidden ? 0 : cursor.shape == pc::Cursor::block ? 2 : 1);
     if (cursor.row >= 0 && cursor.row < pc::kScreenRows && cursor.column >= 0 && cursor.column < pc::kScreenColumns)
         move(cursor.row, cursor.column);
-    last_cursor_ = cursor;
     refresh();
 }
 

@@ -58,7 +58,6 @@ private:
     bool valid_ = false;  // last_ matches what the terminal shows
     bool showing_message_ = false;
     std::array<std::uint8_t, pc::kVideoBytes> last_{};
-    pc::Cursor last_cursor_{};
     std::string emergency_;
     struct termios original_ {};
 };
