@@ -53,6 +53,8 @@ void ScriptHost::pass_time(pc::Machine& machine, unsigned ms) {
 
 void ScriptHost::speaker(pc::Machine&, unsigned hz) { write_tone(out_, now_, hz); }
 
+void ScriptHost::annotate(std::string_view line) { out_ << line << '\n'; }
+
 int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) {
     write_snapshot(out_, now_, machine);
     write_end(out_, now_, result);
@@ -60,7 +62,8 @@ int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) 
     return result.cause == pc::Halt::Cause::out_of_input ? 3 : result.status;
 }
 
-int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer) {
+int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
+               const pc::Seating& seating) {
     std::string text;
     if (std::string_view(script_path) == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -90,7 +93,7 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     std::ostream& out = file.is_open() ? static_cast<std::ostream&>(file) : std::cout;
 
     ScriptHost host(std::move(std::get<Script>(parsed)), out);
-    pc::Machine machine(host);
+    pc::Machine machine(pc::seat(seating, host));
     machine.mouse.available = true;
     if (printer) machine.printer.attach(printer);
     pc::RunResult result = machine.run(program);
