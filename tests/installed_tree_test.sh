@@ -76,6 +76,10 @@ mkdir "$work/games" && touch "$work/game.keys"
 [ "$("$root/$bindir/tapatan" --version)" = "tapatan $version" ] || fail "--version: $("$root/$bindir/tapatan" --version)"
 echo "x 1 4 2 5 3 k x" | "$root/$bindir/tapatan" --script - | tail -1 | grep -q '^exit t=[0-9]* status=0$' ||
     fail "a scripted game from the installed path"
+if [ "$has_module" = 1 ]; then
+    opened=$(LD_DEBUG=libs SDL_AUDIODRIVER=none-such "$root/$bindir/tapatan" --help 2>&1 >/dev/null)
+    grep -q "init: $root/$libdir/tapatan/tapatan-sdl.so" <<<"$opened" || fail "the installed program does not open its own module"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#ifndef TAPATAN_MODULE_DIR
-#error "TAPATAN_MODULE_DIR names the folder the module is installed to"
+#if !defined(TAPATAN_MODULE_DIR) || !defined(TAPATAN_MODULE_DIR_FROM_BINDIR)
+#error "TAPATAN_MODULE_DIR names the folder the module is installed to, TAPATAN_MODULE_DIR_FROM_BINDIR the same from the executable's"
 #endif
 
 namespace sdl {
@@ -21,7 +21,10 @@ std::vector<std::filesystem::path> candidates() {
     std::vector<std::filesystem::path> paths;
     std::error_code error;
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) paths.push_back(executable.parent_path() / kSdlModuleFile);
+    if (!error) {
+        paths.push_back(executable.parent_path() / kSdlModuleFile);
+        paths.push_back((executable.parent_path() / TAPATAN_MODULE_DIR_FROM_BINDIR / kSdlModuleFile).lexically_normal());
+    }
     paths.push_back(std::filesystem::path(TAPATAN_MODULE_DIR) / kSdlModuleFile);
     return paths;
 }
