@@ -2,8 +2,11 @@
 // reports for a headless game and for --help (which opens the sound card to describe it).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "binary.h"
 #include "sdl_module_loader.h"
@@ -42,6 +45,22 @@ TEST(SdlModule, SoundOpensTheModuleBesideTheExecutable) {
     // The driver named does not exist: SDL's reason is given, not a missing module.
     EXPECT_NE(run.out.find("Sound here: tones ring the terminal bell"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("not installed"), std::string::npos) << run.out;
+}
+
+// The module's dynamic symbols, as `nm -D --defined-only` lists them: its entry point alone,
+// so that nothing linked into it can stand in for the executable's own code.
+TEST(SdlModule, ExportsOnlyItsEntryPoint) {
+    std::string command = std::string("nm -D --defined-only --format=posix '") + SDL_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> exported;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string name(line, std::strcspn(line, " "));
+        exported.push_back(name);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    EXPECT_EQ(exported, std::vector<std::string>{TAPATAN_SDL_MODULE_ENTRY});
 }
 
 // The loader against modules of other builds (fake_sdl_module.cpp).
