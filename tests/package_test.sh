@@ -22,8 +22,8 @@ grep -q 'libncursesw6' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depe
 grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL: $(field "$game_deb" Depends)"
 grep -q "tapatan (= $version-1)" <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl does not pin tapatan"
 grep -q 'libsdl2' <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl's Depends lacks SDL"
-dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/doc/tapatan/copyright | grep -q '^License: CC-BY-SA-4.0-Int' ||
-    fail "the copyright file does not name the font's licence"
+copyright=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/doc/tapatan/copyright)
+grep -q '^License: CC-BY-SA-4.0-Int' <<<"$copyright" || fail "the copyright file does not name the font's licence"
 
 # A throwaway root with an empty package database; the libraries the packages depend on are
 # this machine's, so dependencies are not checked there.
