@@ -54,7 +54,7 @@ std::optional<GifFile> GifFile::create(const std::string& path, int width, int h
         return std::nullopt;
     }
     int code = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &code);  // owns fd from here, even on failure
+    GifFileType* gif = EGifOpenFileHandle(fd, &code);  // closed with the file from here
     if (!gif) {
         error = GifErrorString(code);
         return std::nullopt;
