@@ -6,16 +6,11 @@
 #include <string>
 
 #include "gif_replay.h"
+#include "picture_options.h"
 #include "png_snapshots.h"
 #include "script_host.h"
 
 namespace pictures {
-
-struct PictureOptions {
-    std::string png_directory;  // empty: no PNG files
-    std::string gif_path;       // empty: no GIF
-    int scale = 1;              // 1..4: each pixel as scale x scale
-};
 
 class PictureRecorder final : public script::RunObserver {
 public:

@@ -67,6 +67,8 @@ void ScriptHost::speaker(pc::Machine& machine, unsigned hz) {
     write_tone(out_, now_, hz);
 }
 
+void ScriptHost::annotate(std::string_view line) { out_ << line << '\n'; }
+
 int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) {
     snapshot(machine);
     write_end(out_, now_, result);
@@ -76,7 +78,7 @@ int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) 
 }
 
 int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
-               RunObserver* observer) {
+               const pc::Seating& seating, RunObserver* observer) {
     std::string text;
     if (std::string_view(script_path) == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -106,7 +108,7 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     std::ostream& out = file.is_open() ? static_cast<std::ostream&>(file) : std::cout;
 
     ScriptHost host(std::move(std::get<Script>(parsed)), out, observer);
-    pc::Machine machine(host);
+    pc::Machine machine(pc::seat(seating, host));
     machine.mouse.available = true;
     if (printer) machine.printer.attach(printer);
     pc::RunResult result = machine.run(program);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "host.h"
+#include "host_layer.h"
 #include "machine.h"
 #include "script.h"
 
@@ -34,6 +35,7 @@ public:
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
+    void annotate(std::string_view line) override;
 
     // Writes the final snapshot and the last line; returns the runner's exit status.
     int finish(const pc::Machine& machine, const pc::RunResult& result);
@@ -61,8 +63,10 @@ private:
 // The whole runner: reads the script (a path, or "-" for standard input), runs `program`
 // on a fresh machine and writes the transcript to `out_path` (empty: standard output).
 // Returns the runner's exit status; an unreadable script gives 2 and runs nothing.
-// `printer`, if given, receives what the program prints; `observer`, if given, watches.
+// `printer`, if given, receives what the program prints; `seating` puts players between
+// the runner and the machine; `observer`, if given, watches the run.
 int run_script(const char* script_path, const char* out_path, void (*program)(),
-               const pc::PrinterPort::Sink& printer = {}, RunObserver* observer = nullptr);
+               const pc::PrinterPort::Sink& printer = {}, const pc::Seating& seating = {},
+               RunObserver* observer = nullptr);
 
 }  // namespace script

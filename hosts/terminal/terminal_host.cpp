@@ -120,7 +120,7 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
     if (pending.resize) screen_.resize_and_repaint(machine);
 }
 
-int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer) {
+int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating) {
     try {
         // The sound card is opened first, before the terminal is taken over.
         std::unique_ptr<audio::Speaker> speaker;
@@ -133,7 +133,7 @@ int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& p
         if (!speaker) speaker = std::make_unique<BellSpeaker>(screen);
         SignalWatch signals(screen.emergency_restore(), screen.original_modes());
         TerminalHost host(screen, *speaker, signals);
-        pc::Machine machine(host);
+        pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = screen.has_mouse();
         if (printer) machine.printer.attach(printer);
         pc::RunResult result = machine.run(program);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host.h"
+#include "host_layer.h"
 #include "key_decoder.h"
 #include "machine.h"
 #include "signals.h"
@@ -47,7 +48,9 @@ private:
 // Runs `program` in the terminal; returns the process exit status. Tones play on the sound
 // card, or ring the terminal bell where no audio device opens; `mute` silences both.
 // Errors (not a terminal, unknown TERM) give a message on stderr and status 2.
-// `printer`, if given, receives what the program prints.
-int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {});
+// `printer`, if given, receives what the program prints; `seating` puts players between
+// the terminal and the machine.
+int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {},
+                    const pc::Seating& seating = {});
 
 }  // namespace terminal

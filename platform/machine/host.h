@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace pc {
 
@@ -46,6 +47,10 @@ public:
 
     // The program reset the mouse driver: from now on it wants the mouse's reports.
     virtual void mouse_reset(Machine&) {}
+
+    // A layer at the keyboard reports something worth keeping beside the screens (a computer
+    // player's move). A front end that keeps a transcript writes it there as one line.
+    virtual void annotate(std::string_view) {}
 };
 
 }  // namespace pc

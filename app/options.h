@@ -1,0 +1,34 @@
+// The command line: what the person asked tapatan to do. Every option belongs to a host or a
+// player; the game itself takes no arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "picture_options.h"
+
+namespace app {
+
+struct Options {
+    std::optional<std::string> script;   // --script FILE: run headless from a key script
+    std::optional<std::string> out;      // --out OUT: the transcript's file
+    std::optional<std::string> printer;  // --printer FILE: where printed bytes go
+    bool mute = false;                   // --mute: no sound at all
+    pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
+};
+
+// What the command line comes to: options to run with, or something to print and an exit
+// status (for --help, --version and mistakes).
+struct Finished {
+    int status;
+    std::string text;  // for standard output when status is 0, for standard error otherwise
+};
+using ParsedCommandLine = std::variant<Options, Finished>;
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// The --help text.
+std::string usage();
+
+}  // namespace app
