@@ -1,4 +1,4 @@
-// Time to render one 720 x 400 frame of the title screen, as palette indices and as RGB.
+// Time to render one 720 x 400 frame of the title screen, as palette indices, RGB and RGBA.
 // Usage: render_bench [FRAMES]
 #include <algorithm>
 #include <chrono>
@@ -43,12 +43,15 @@ int main(int argc, char** argv) {
     host.finish(machine, machine.run([] { pc::main(); }));
     const render::TextScreen screen = host::screen_of(machine);
 
-    std::vector<std::uint8_t> indexed(render::kIndexedBytes), rgb(render::kRgbBytes);
+    std::vector<std::uint8_t> indexed(render::kIndexedBytes), rgb(render::kRgbBytes), rgba(render::kRgbaBytes);
     measure("indexed", frames, [&](std::uint64_t ms) {
         render::render_indexed(screen, ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed));
     });
     measure("rgb", frames, [&](std::uint64_t ms) {
         render::render_rgb(screen, ms, std::span<std::uint8_t, render::kRgbBytes>(rgb));
+    });
+    measure("rgba", frames, [&](std::uint64_t ms) {
+        render::render_rgba(screen, ms, std::span<std::uint8_t, render::kRgbaBytes>(rgba));
     });
     return 0;
 }

@@ -99,14 +99,20 @@ void render_indexed(const TextScreen& screen, std::uint64_t display_ms, std::spa
     }
 }
 
+namespace {
+
+// Each colour as four bytes: RGB and an opaque alpha.
+constexpr std::array<std::array<std::uint8_t, 4>, 16> kFourBytes = [] {
+    std::array<std::array<std::uint8_t, 4>, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b, 0xFF};
+    return colours;
+}();
+
+}  // namespace
+
 void indexed_to_rgb(std::span<const std::uint8_t> indexed, std::span<std::uint8_t> rgb) {
     // Each pixel is stored as four bytes whose fourth the next pixel overwrites: one store a
-    // pixel instead of three. The last pixel is stored byte by byte, to stay inside `rgb`.
-    static constexpr std::array<std::array<std::uint8_t, 4>, 16> kFourBytes = [] {
-        std::array<std::array<std::uint8_t, 4>, 16> colours{};
-        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b, 0};
-        return colours;
-    }();
+    // pixel instead of three. Only the last pixel is stored as three, to stay inside `rgb`.
     const std::size_t pixels = std::min(indexed.size(), rgb.size() / 3);
     if (pixels == 0) return;
     std::uint8_t* out = rgb.data();
@@ -114,12 +120,23 @@ void indexed_to_rgb(std::span<const std::uint8_t> indexed, std::span<std::uint8_
     std::memcpy(out + (pixels - 1) * 3, kFourBytes[indexed[pixels - 1] & 0x0F].data(), 3);
 }
 
+void indexed_to_rgba(std::span<const std::uint8_t> indexed, std::span<std::uint8_t> rgba) {
+    const std::size_t pixels = std::min(indexed.size(), rgba.size() / 4);
+    for (std::size_t i = 0; i < pixels; ++i) std::memcpy(rgba.data() + i * 4, kFourBytes[indexed[i] & 0x0F].data(), 4);
+}
+
+// The indices are drawn into the tail of `out` itself and spread front to back: the bytes
+// stored for pixel i end before index i + 1, so no index is overwritten unread.
 void render_rgb(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kRgbBytes> out) {
-    // The indices are drawn into the last third of `out` itself and spread front to back:
-    // the bytes stored for pixel i end before index i + 1, so no index is overwritten unread.
     std::span<std::uint8_t, kIndexedBytes> indexed(out.data() + kRgbBytes - kIndexedBytes, kIndexedBytes);
     render_indexed(screen, display_ms, indexed);
     indexed_to_rgb(indexed, out);
+}
+
+void render_rgba(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kRgbaBytes> out) {
+    std::span<std::uint8_t, kIndexedBytes> indexed(out.data() + kRgbaBytes - kIndexedBytes, kIndexedBytes);
+    render_indexed(screen, display_ms, indexed);
+    indexed_to_rgba(indexed, out);
 }
 
 }  // namespace render
