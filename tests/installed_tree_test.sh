@@ -71,6 +71,7 @@ work=$(mktemp -d "$stage/complete.XXXXXX")
 mkdir "$work/games" && touch "$work/game.keys"
 [ "$(cd "$work" && completions --script ga)" = $'game.keys\ngames' ] || fail "no file names after --script"
 [ "$(cd "$work" && completions --png ga)" = "games" ] || fail "not only folders after --png"
+[ "$(completions --scale '')" = $'1\n2\n3\n4' ] || fail "not the scales after --scale"
 
 # The installed program runs.
 [ "$("$root/$bindir/tapatan" --version)" = "tapatan $version" ] || fail "--version: $("$root/$bindir/tapatan" --version)"
