@@ -57,9 +57,14 @@ void ComputerPlayer::wait_for_key(pc::Machine& machine) {
     }
 }
 
+// A millisecond at a time, so that a key typed meanwhile is seen when it comes: Ctrl+C then
+// ends the run at that moment, not at the end of the pause.
 void ComputerPlayer::pause(pc::Machine& machine, std::uint64_t ms) {
-    inner().pass_time(machine, static_cast<unsigned>(ms));
-    hold_typed_keys(machine);
+    std::uint64_t until = inner().now_ms() + ms;
+    while (inner().now_ms() < until) {
+        inner().pass_time(machine, 1);
+        hold_typed_keys(machine);
+    }
 }
 
 void ComputerPlayer::hold_typed_keys(pc::Machine& machine) {
