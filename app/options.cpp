@@ -79,8 +79,8 @@ std::string usage() {
            "  --level L       how well it plays: perfect (never worse than the position\n"
            "                  allows), good (the default: perfect three moves in four) or\n"
            "                  easy (random moves, but it takes a win it sees)\n"
-           "  --seed N        repeat its random choices (the script runner always uses 0\n"
-           "                  unless told)\n"
+           "  --seed N        make its random choices repeat; without it they vary from game\n"
+           "                  to game, except with --script, which uses 0\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\nSound here: " + audio::describe_sound() + ".\n";
