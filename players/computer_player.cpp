@@ -33,22 +33,22 @@ void ComputerPlayer::wait_for_key(pc::Machine& machine) {
         return;
     }
 
-    int selected = request->selected_cell.value_or(0);
-    if (!turn_ || turn_->position != request->position) {
-        Move move = chooser_(request->position, random_);
+    bool new_turn = !turn_ || turn_->position != request->position;
+    if (new_turn) {
+        turn_ = Turn{request->position, chooser_(request->position, random_), 0};
         pause(machine, pacing_.first_key_ms);
-        std::string line = "computer t=" + std::to_string(inner().now_ms()) + " keys=";
-        auto keys = keys_for(request->position, move, selected);
-        for (std::size_t i = 0; i < keys.size(); ++i) (line += i ? " " : "") += keys[i].token;
-        annotate(line);
-        turn_ = Turn{request->position, move, 0};
     } else {
         std::uint64_t due = turn_->last_key_at + pacing_.between_keys_ms, now = inner().now_ms();
         if (due > now) pause(machine, due - now);
     }
 
-    // The screen shows where the selection has got to; the next key follows from it.
-    auto keys = keys_for(request->position, turn_->move, selected);
+    // The screen shows where the selection has got to; the rest of the turn follows from it.
+    auto keys = keys_for(request->position, turn_->move, request->selected_cell.value_or(0));
+    if (new_turn) {
+        std::string line = "computer t=" + std::to_string(inner().now_ms()) + " keys=";
+        for (std::size_t i = 0; i < keys.size(); ++i) (line += i ? " " : "") += keys[i].token;
+        annotate(line);
+    }
     machine.keyboard.push(keys.front().key);
     turn_->last_key_at = inner().now_ms();
     if (keys.size() == 1) {

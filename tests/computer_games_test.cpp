@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -262,6 +263,19 @@ TEST(ComputerInTheRunner, ItsKeysReplayedAsScriptKeysGiveTheSameScreens) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("computer ", 0) != 0) without_computer += line + "\n";
     EXPECT_TRUE(replayed.out == without_computer) << replay;
+}
+
+// A seed replays the same game; the runner's own is 0; other seeds play other games.
+TEST(ComputerInTheRunner, SeedsRepeatAndVary) {
+    const std::string script = "x 1 3 8 Tab Tab Up Tab Up Down";
+    auto with_seed = [&](const std::string& seed) {
+        return run_tapatan("--script - --computer 2 --level good" + (seed.empty() ? "" : " --seed " + seed), script).out;
+    };
+    EXPECT_EQ(with_seed(""), with_seed("0"));
+    EXPECT_EQ(with_seed("7"), with_seed("7"));
+    std::set<std::vector<std::string>> games;
+    for (int seed = 0; seed < 6; ++seed) games.insert(computer_lines(with_seed(std::to_string(seed))));
+    EXPECT_GE(games.size(), 3u);
 }
 
 TEST(ComputerInTheRunner, OptionMistakes) {

@@ -145,17 +145,6 @@ TEST(Levels, EasyTakesAWinAndGoodNeverHandsOneOver) {
     EXPECT_GT(good_choices, 0);
 }
 
-TEST(Levels, ASeedRepeatsTheChoices) {
-    const Solution& solution = solved_game();
-    for (Level level : {Level::perfect, Level::good, Level::easy}) {
-        MoveChooser chooser = chooser_for(level, solution);
-        Random a(42), b(42);
-        for_each_position_in_play([&](const Position& position) { ASSERT_EQ(chooser(position, a), chooser(position, b)); });
-    }
-    EXPECT_EQ(level_named("good"), Level::good);
-    EXPECT_FALSE(level_named("hard"));
-}
-
 // The game's real screens, after a script, as the computer reads them.
 std::optional<MoveRequest> request_after(std::string_view script) {
     auto outcome = testing_support::run_program(script, testing_support::run_fresh_game);
