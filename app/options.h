@@ -2,6 +2,7 @@
 // player; the game itself takes no arguments.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -16,6 +17,9 @@ struct Options {
     std::optional<std::string> printer;  // --printer FILE: where printed bytes go
     bool mute = false;                   // --mute: no sound at all
     pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
+    std::optional<int> computer;         // --computer 1|2: the computer plays that side
+    std::optional<std::string> level;    // --level perfect|good|easy: how well it plays
+    std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable
 };
 
 // What the command line comes to: options to run with, or something to print and an exit
