@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <variant>
 
 #include "game.h"
 #include "options.h"
 #include "script_host.h"
+#include "seats.h"
 #include "terminal_host.h"
 
 namespace {
@@ -58,5 +61,14 @@ int main(int argc, char** argv) {
     if (options.script)
         return script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
                                   printer.sink());
-    return terminal::run_in_terminal(game, options.mute, printer.sink());
+    std::optional<replay::Seats> seats;
+    try {
+        seats.emplace(options.replay, options.record, "tapatan " TAPATAN_VERSION " in the terminal");
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tapatan: " << error.what() << "\n";
+        return 2;
+    }
+    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating());
+    seats->finish(status);
+    return status;
 }

@@ -26,6 +26,8 @@ constexpr OptionRule kOptions[] = {
     {"--out", "a file", [](Options& o, std::string_view v) { o.out = std::string(v); }},
     {"--printer", "a file", [](Options& o, std::string_view v) { o.printer = std::string(v); }},
     {"--mute", "", [](Options& o, std::string_view) { o.mute = true; }},
+    {"--record", "a file", [](Options& o, std::string_view v) { o.record = std::string(v); }},
+    {"--replay", "a file", [](Options& o, std::string_view v) { o.replay = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -35,13 +37,15 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
+    if (options.script && options.record) return mistake("--record is for playing in the terminal, not with --script");
+    if (options.script && options.replay) return mistake("--replay is for watching in the terminal; --script plays headless");
     return std::nullopt;
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--printer FILE]\n"
+    return "Usage: tapatan [--mute] [--printer FILE] [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
@@ -54,6 +58,11 @@ std::string usage() {
            "  --out OUT       write the transcript to OUT instead of standard output\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
            "                  (without it the printer is not ready and prints nowhere)\n"
+           "  --record FILE   write every key the game receives to FILE as a key script, with\n"
+           "                  the time between keys; --script FILE plays it back headless\n"
+           "  --replay FILE   play the key script FILE back at its own pace while you watch;\n"
+           "                  your keys are ignored meanwhile, except Ctrl+C or Esc twice,\n"
+           "                  which stop it; then, or when its keys run out, you play on\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\nSound here: " + audio::describe_sound() + ".\n";
