@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "keyboard_tail.h"
+
 namespace replay {
 
 namespace {
 
 bool same_mouse(const pc::MouseDriver& a, const pc::MouseDriver& b) {
     return a.x() == b.x() && a.y() == b.y() && a.buttons() == b.buttons();
-}
-
-// The keys past the first `keep` in the buffer, left in place.
-std::vector<pc::Key> newest_keys(pc::KeyboardBuffer& keyboard, std::size_t keep) {
-    std::vector<pc::Key> all;
-    while (!keyboard.empty()) all.push_back(keyboard.take());
-    for (const pc::Key& key : all) keyboard.push(key);
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(keep, all.size())), all.end()};
 }
 
 }  // namespace
@@ -50,7 +44,8 @@ void Recorder::record(pc::Machine& machine, Call call, unsigned ms, const std::f
         file_.take_back_unread();
         throw;
     }
-    std::vector<pc::Key> keys = newest_keys(machine.keyboard, before);
+    std::vector<pc::Key> keys = take_newest(machine.keyboard, before);
+    for (const pc::Key& key : keys) machine.keyboard.push(key);  // they stay for the program
     bool mouse_moved = !same_mouse(mouse_before, machine.mouse);
     bool arrived = !keys.empty() || mouse_moved;
 

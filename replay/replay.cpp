@@ -1,7 +1,8 @@
 #include "replay.h"
 
 #include <algorithm>
-#include <vector>
+
+#include "keyboard_tail.h"
 
 namespace replay {
 
@@ -29,12 +30,7 @@ void Replay::screened(pc::Machine& machine, const std::function<void()>& forward
         if (halt.cause != pc::Halt::Cause::break_key) throw;
         interrupted = true;
     }
-    std::vector<pc::Key> all;
-    while (!machine.keyboard.empty()) all.push_back(machine.keyboard.take());
-    for (std::size_t n = 0; n < all.size(); ++n) {
-        if (n < keep) machine.keyboard.push(all[n]);
-        else take_person_key(all[n]);
-    }
+    for (const pc::Key& key : take_newest(machine.keyboard, keep)) take_person_key(key);
     machine.mouse = mouse;
     if (interrupted) playing_ = false;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "binary.h"
 #include "game.h"
 #include "recorder.h"
 #include "replay.h"
@@ -301,10 +302,46 @@ TEST(Replay, ThePersonsKeysAreIgnoredTillEscTwiceThenThePersonPlays) {
     EXPECT_EQ(symbol_in_cell(parse_transcript(on.transcript).snaps.back(), 1), kPlayer1);
 }
 
+TEST(Replay, RecordedWhileItPlaysTheRecordingIsTheSameGame) {
+    // The recorder sits outside the replay, so it writes the keys the replay gives.
+    TempDir dir;
+    std::ofstream(dir.file("demo")) << kTimedGames[0];
+    replay::Seats seats(dir.file("demo"), dir.file("rec"), "the tests");
+    Headless watched = run_headless("", seats.seating());
+    seats.finish(watched.status);
+    Headless direct = run_headless(kTimedGames[0]);
+    EXPECT_EQ(watched.transcript, direct.transcript);
+    EXPECT_EQ(run_headless(slurp(dir.file("rec"))).transcript, direct.transcript) << slurp(dir.file("rec"));
+}
+
 TEST(Replay, AnUntimedKeyComesATypingPauseAfterTheWaitBegins) {
     auto run = replay_headless("x", "");
     EXPECT_EQ(parse_transcript(run.transcript).last_line,
               "end t=" + std::to_string(replay::Replay::kTypingPauseMs) + " waiting");
+}
+
+TEST(Options, FilesThatCannotBeUsedAreToldBeforeTheGameStarts) {
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--record /nonexistent/dir/game.keys", "cannot write recording /nonexistent/dir/game.keys"},
+        {"--replay /nonexistent/game.keys", "cannot read script /nonexistent/game.keys"},
+        {"--script - --record x.keys", "--record"},
+        {"--script - --replay x.keys", "--replay"},
+        {"--record", "--record needs a file"},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::run_tapatan(c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+    TempDir dir;
+    std::ofstream(dir.file("bad")) << "x Foo";
+    auto bad = testing_support::run_tapatan("--replay '" + dir.file("bad") + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find(":1: unknown token: 'Foo'"), std::string::npos) << bad.err;
 }
 
 }  // namespace
