@@ -37,8 +37,8 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
-    if (options.script && options.record) return mistake("--record is for playing in the terminal, not with --script");
-    if (options.script && options.replay) return mistake("--replay is for watching in the terminal; --script plays headless");
+    if (options.script && options.record) return mistake("--record is for playing in the terminal, not --script");
+    if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     return std::nullopt;
 }
 

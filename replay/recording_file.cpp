@@ -48,6 +48,11 @@ void RecordingFile::take_back_unread() {
     std::string keys;
     for (const Unread& unread : unread_) keys += " " + script::token_for_key(unread.key);
     unread_.clear();
+    if (at < 0) {
+        // A pipe cannot be cut short: say so instead, for whoever replays it.
+        comment(" typed ahead but never read, so drop them from the end:" + keys);
+        return;
+    }
     out_.flush();
     std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(at));
     out_.seekp(at);

@@ -25,7 +25,7 @@ pc::Seating Seats::seating(pc::Seating inside) {
 
 void Seats::finish(int status) {
     if (!file_) return;
-    std::string how = "the program ended";
+    std::string how = recorder_ ? "the program ended" : "the game never started";
     if (recorder_ && recorder_->stopped_by()) {
         const pc::Halt& halt = *recorder_->stopped_by();
         switch (halt.cause) {

@@ -35,7 +35,9 @@ std::string slurp(const std::filesystem::path& path) {
 // A file in a directory of the test's own, gone when the test ends.
 class TempDir {
 public:
-    TempDir() : path_(std::filesystem::path(::testing::TempDir()) / ("replay-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
+    TempDir() {
+        path_ = std::filesystem::path(::testing::TempDir()) /
+                ("replay-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
@@ -161,7 +163,8 @@ TEST(Recorder, MouseChangesReplayWhereTheProgramSawThem) {
         while (!pc::kbhit()) {
             std::int16_t b = 0, x = 0, y = 0;
             pc::getmousepos(&b, &x, &y);
-            pc::write2vdu(static_cast<std::int16_t>(y / 8), static_cast<std::int16_t>(x / 8), static_cast<char>('0' + b), 0, 7, 0);
+            auto row = static_cast<std::int16_t>(y / 8), column = static_cast<std::int16_t>(x / 8);
+            pc::write2vdu(row, column, static_cast<char>('0' + b), 0, 7, 0);
             pc::delay(10);
         }
         pc::exit(0);

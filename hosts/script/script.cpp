@@ -161,8 +161,10 @@ std::string token_for_key(pc::Key key) {
     // A digit, a letter or a function key, if its token really stands for this key: the
     // parser has the last word, so the two cannot disagree.
     std::string candidate;
-    if (std::isalnum(key.character) && key.character < 0x80) candidate = std::string(1, static_cast<char>(key.character));
-    else if (key.character == 0) candidate = "F" + std::to_string(key.scan - 58);
+    if (std::isalnum(key.character) && key.character < 0x80)
+        candidate = std::string(1, static_cast<char>(key.character));
+    else if (key.character == 0)
+        candidate = "F" + std::to_string(key.scan - 58);
     if (!candidate.empty() && key_for_token(candidate) == key) return candidate;
     return "key:" + std::to_string(key.scan) + ":" + std::to_string(key.character);
 }
@@ -195,7 +197,8 @@ std::variant<Script, std::string> load(const char* path) {
     }
     auto parsed = parse(text);
     if (auto* error = std::get_if<ParseError>(&parsed))
-        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": '" + error->token + "'";
+        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": '" + error->token +
+               "'";
     return std::move(std::get<Script>(parsed));
 }
 
