@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "picture_options.h"
+
 namespace app {
 
 struct Options {
@@ -15,6 +17,7 @@ struct Options {
     std::optional<std::string> record;   // --record FILE: write the keys played as a script
     std::optional<std::string> replay;   // --replay FILE: play a script back, then play on
     bool mute = false;                   // --mute: no sound at all
+    pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
 };
 
 // What the command line comes to: options to run with, or something to print and an exit
