@@ -1,11 +1,14 @@
 // The executable: picks a host from the options and runs the game on the emulated PC.
-// The game itself takes no arguments; every option here belongs to a host.
+// The game itself takes no arguments; every option here belongs to a host or a player.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <variant>
 
@@ -13,6 +16,7 @@
 #include "options.h"
 #include "picture_recorder.h"
 #include "script_host.h"
+#include "seats.h"
 #include "terminal_host.h"
 
 namespace {
@@ -56,6 +60,13 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
         return 2;
     }
+    std::optional<app::Seats> seats;
+    try {
+        seats.emplace(options, options.script ? "the script runner" : "the terminal");
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tapatan: " << error.what() << "\n";
+        return 2;
+    }
     if (options.script) {
         // Picture files are opened first, so an unwritable one stops the run before it starts.
         std::unique_ptr<pictures::PictureRecorder> recorder;
@@ -68,12 +79,14 @@ int main(int argc, char** argv) {
             }
         }
         int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
-                                        printer.sink(), {}, recorder.get());
+                                        printer.sink(), seats->seating(), recorder.get());
         if (recorder && recorder->error()) {
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
             return 2;
         }
         return status;
     }
-    return terminal::run_in_terminal(game, options.mute, printer.sink());
+    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating());
+    seats->finish(status);
+    return status;
 }

@@ -72,6 +72,8 @@ mkdir "$work/games" && touch "$work/game.keys"
 [ "$(cd "$work" && completions --script ga)" = $'game.keys\ngames' ] || fail "no file names after --script"
 [ "$(cd "$work" && completions --png ga)" = "games" ] || fail "not only folders after --png"
 [ "$(completions --scale '')" = $'1\n2\n3\n4' ] || fail "not the scales after --scale"
+[ "$(completions --level '')" = $'easy\ngood\nperfect' ] || fail "not the levels after --level"
+[ "$(cd "$work" && completions --record ga)" = $'game.keys\ngames' ] || fail "no file names after --record"
 
 # The installed program runs.
 [ "$("$root/$bindir/tapatan" --version)" = "tapatan $version" ] || fail "--version: $("$root/$bindir/tapatan" --version)"
