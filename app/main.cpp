@@ -58,5 +58,6 @@ int main(int argc, char** argv) {
     if (options.script)
         return script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
                                   printer.sink());
-    return terminal::run_in_terminal(game, options.mute, printer.sink());
+    auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
+    return terminal::run_in_terminal(game, options.mute, printer.sink(), {}, colours);
 }

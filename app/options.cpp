@@ -26,6 +26,7 @@ constexpr OptionRule kOptions[] = {
     {"--out", "a file", [](Options& o, std::string_view v) { o.out = std::string(v); }},
     {"--printer", "a file", [](Options& o, std::string_view v) { o.printer = std::string(v); }},
     {"--mute", "", [](Options& o, std::string_view) { o.mute = true; }},
+    {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -35,13 +36,16 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
+    if (options.colours && options.script) return mistake("--colours is for the terminal, not --script");
+    if (options.colours && *options.colours != "pc" && *options.colours != "terminal")
+        return mistake("--colours takes pc or terminal, not '" + *options.colours + "'");
     return std::nullopt;
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--printer FILE]\n"
+    return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
@@ -49,6 +53,12 @@ std::string usage() {
            "\n"
            "With no option the game runs in this terminal (80 x 25 or larger).\n"
            "  --mute          no sound at all\n"
+           "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
+           "                  where the terminal takes direct colour, the nearest fixed ones of\n"
+           "                  the 256-colour table where it has 256 (the default)\n"
+           "  --colours terminal\n"
+           "                  the terminal theme's own sixteen colours instead\n"
+           "                  (terminals of 8 or 16 colours always show the theme's)\n"
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
            "                  virtual clock, and write a transcript of screens and tones\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"

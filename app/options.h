@@ -13,6 +13,7 @@ struct Options {
     std::optional<std::string> out;      // --out OUT: the transcript's file
     std::optional<std::string> printer;  // --printer FILE: where printed bytes go
     bool mute = false;                   // --mute: no sound at all
+    std::optional<std::string> colours;  // --colours pc|terminal: whose colours the terminal shows
 };
 
 // What the command line comes to: options to run with, or something to print and an exit
