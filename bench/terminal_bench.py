@@ -5,8 +5,9 @@
   key latency   time from a key written to the terminal to the first byte of the new frame
   writes        write calls for one frame: the title, and each key's frame
   bytes sent    everything written to the terminal for one whole game, credits included
+  flood         resident memory before and after typing N MB of keys at the title
 
-Usage: bench/terminal_bench.py [--idle-seconds N]   (build first: cmake --build build)
+Usage: bench/terminal_bench.py [--idle-seconds N] [--flood-mb N]   (build first: cmake --build build)
 """
 import argparse
 import os
@@ -67,6 +68,33 @@ def writes(pid):
     return 0
 
 
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def flood(megabytes):
+    """Types `megabytes` of keys at a fresh game; returns resident memory before and after."""
+    pid, fd = start()
+    read_for(fd, 3.0, until=b"Start Game")
+    before = resident_kb(pid)
+    chunk = b"z" * 65536
+    for _ in range(megabytes * 16):
+        sent = 0
+        while sent < len(chunk):
+            _, writable, _ = select.select([fd], [fd], [], 1.0)
+            if fd in writable:
+                sent += os.write(fd, chunk[sent:])
+            read_for(fd, 0.0)  # keep the terminal's output flowing
+    after = resident_kb(pid)
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    return before, after
+
+
 def key_latency(fd, key):
     """Writes `key`; returns the time until output starts (None if none) and the output."""
     os.write(fd, key)
@@ -79,6 +107,7 @@ def key_latency(fd, key):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--idle-seconds", type=float, default=5.0)
+    parser.add_argument("--flood-mb", type=int, default=20)
     args = parser.parse_args()
 
     pid, fd = start()
@@ -116,6 +145,8 @@ def main():
     print(f"writes: {title_writes} from start-up to the title shown; per key's frame median"
           f" {statistics.median(frame_writes):g}, max {max(frame_writes)}")
     print(f"bytes sent to the terminal for a whole game: {len(total)}")
+    before, after = flood(args.flood_mb)
+    print(f"resident memory: {before} kB at the title, {after} kB after {args.flood_mb} MB of keys typed")
 
 
 if __name__ == "__main__":
