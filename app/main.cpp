@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <variant>
 
@@ -58,7 +60,13 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
         return 2;
     }
-    app::Seats seats(options);
+    std::optional<app::Seats> seats;
+    try {
+        seats.emplace(options, options.script ? "the script runner" : "the terminal");
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tapatan: " << error.what() << "\n";
+        return 2;
+    }
     if (options.script) {
         // Picture files are opened first, so an unwritable one stops the run before it starts.
         std::unique_ptr<pictures::PictureRecorder> recorder;
@@ -71,7 +79,7 @@ int main(int argc, char** argv) {
             }
         }
         int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
-                                        printer.sink(), seats.seating(), recorder.get());
+                                        printer.sink(), seats->seating(), recorder.get());
         if (recorder && recorder->error()) {
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
             return 2;
@@ -79,5 +87,7 @@ int main(int argc, char** argv) {
         return status;
     }
     auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
-    return terminal::run_in_terminal(game, options.mute, printer.sink(), seats.seating(), colours);
+    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating(), colours);
+    seats->finish(status);
+    return status;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "host.h"
@@ -24,6 +25,8 @@ public:
     TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals, bool bell = true);
 
     std::uint64_t now_ms() const override;
+    // Wall time less the time spent suspended or held while the terminal is too small.
+    std::uint64_t program_ms() const override;
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
@@ -40,6 +43,8 @@ private:
     // While the terminal is too small, the program is held here: what it would draw cannot
     // be seen, so it reads nothing either. Keys are kept for when it goes on.
     void hold_while_too_small(pc::Machine& machine);
+    // Runs `hold` with the program's clock stopped.
+    void off_program_clock(const std::function<void()>& hold);
 
     TerminalScreen& screen_;
     audio::Speaker& speaker_;
@@ -48,6 +53,8 @@ private:
     TypeAhead type_ahead_;
     bool bell_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::uint64_t held_ms_ = 0;                // in holds that have ended
+    std::optional<std::uint64_t> held_since_;  // while in one
 };
 
 // Runs `program` in the terminal; returns the process exit status. Tones play on the sound
