@@ -40,7 +40,7 @@ const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, nullptr, on_
 int color_index(const VTermColor& c, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-    return -2;
+    return PtyTerminal::kDirectColour | c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue;
 }
 
 }  // namespace

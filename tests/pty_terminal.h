@@ -49,7 +49,9 @@ public:
     // The screen as the terminal shows it.
     std::string row_text(int row) const;  // UTF-8, trailing blanks kept
     std::uint32_t glyph(int row, int column) const;
-    int fg(int row, int column) const;  // palette index, -1 for the default colour
+    // A palette index, -1 for the default colour, or kDirectColour + 0xRRGGBB.
+    static constexpr int kDirectColour = 0x1000000;
+    int fg(int row, int column) const;
     int bg(int row, int column) const;
     bool blink(int row, int column) const;
     bool bold(int row, int column) const;

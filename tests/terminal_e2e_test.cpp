@@ -213,10 +213,41 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeSetsItUpAgain) {
     }));
 }
 
-// The PC's fixed colours where the terminal has them, the theme's with --colours terminal,
-// bright as bold on eight colours; and the last screen printed after the end in the same
-// colours, steady.
+// Terminal descriptions the system's terminfo lacks, compiled into a folder of their own
+// for TERMINFO: one announcing synchronized output, as tmux's own entries can, and one of
+// direct colour (with the 38;2;R;G;B form libvterm reads, where ncurses' xterm-direct has
+// the 38:2::R:G:B form).
+class CompiledTerminfo {
+public:
+    CompiledTerminfo() {
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ + "/entries.src")
+            << "xterm-sync|xterm-256color announcing synchronized output,\n"
+               "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n\tuse=xterm-256color,\n"
+               "xterm-rgb|xterm-256color taking direct colour,\n"
+               "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+               "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+               "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+               "\tuse=xterm-256color,\n";
+        compiled_ = std::system(("tic -x -o " + dir_ + " " + dir_ + "/entries.src").c_str()) == 0;
+    }
+    ~CompiledTerminfo() { std::filesystem::remove_all(dir_); }
+    bool compiled() const { return compiled_; }
+    // The environment that selects entry `name`.
+    std::vector<std::string> env(const std::string& name) const { return {"TERM=" + name, "TERMINFO=" + dir_}; }
+
+private:
+    std::string dir_ = ::testing::TempDir() + "/tapatan-terminfo-" + std::to_string(getpid());
+    bool compiled_ = false;
+};
+
+// The PC's fixed colours where the terminal has them, the VGA values where it takes direct
+// colour, the theme's with --colours terminal, bright as bold on eight colours; and the last
+// screen printed after the end in the same colours, steady.
 TEST(Terminal, ColoursDuringTheGameAndAfterTheEnd) {
+    CompiledTerminfo terminfo;
+    ASSERT_TRUE(terminfo.compiled());
+    constexpr int kDirect = PtyTerminal::kDirectColour;
     struct Case {
         const char* name;
         std::vector<std::string> args, env;
@@ -226,6 +257,9 @@ TEST(Terminal, ColoursDuringTheGameAndAfterTheEnd) {
         {"256 colours", {"--mute"}, {}, kBlue, kYellow, false},
         {"256 colours, the theme's", {"--mute", "--colours", "terminal"}, {}, kThemeBlue, kThemeYellow, false},
         {"8 colours", {"--mute"}, {"TERM=xterm"}, kThemeBlue, kThemeBrown, true},
+        {"direct colour", {"--mute"}, terminfo.env("xterm-rgb"), kDirect | 0x0000AA, kDirect | 0xFFFF55, false},
+        {"direct colour, the theme's", {"--mute", "--colours", "terminal"}, terminfo.env("xterm-rgb"), kThemeBlue,
+         kThemeBrown, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,10 +344,6 @@ TEST(Terminal, TheGameLeavesTheTerminalsMouseAlone) {
     EXPECT_EQ(t.output().find("\x1b[?1000h"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 // Whether each start of synchronized output after `from` is closed before the next one
 // starts; `frames` counts them.
 bool frames_are_wrapped(const std::string& output, std::size_t from, int& frames) {
@@ -328,12 +358,8 @@ bool frames_are_wrapped(const std::string& output, std::size_t from, int& frames
 }
 
 TEST(Terminal, FramesAreSynchronizedWhereTheTerminalSaysItCan) {
-    // Where terminfo announces it, as tmux's own entries can.
-    const std::string dir = ::testing::TempDir() + "/tapatan-terminfo-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/sync.src") << "xterm-sync|xterm-256color announcing synchronized output,\n"
-                                        "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n\tuse=xterm-256color,\n";
-    ASSERT_EQ(std::system(("tic -x -o " + dir + " " + dir + "/sync.src").c_str()), 0);
+    CompiledTerminfo terminfo;
+    ASSERT_TRUE(terminfo.compiled());
 
     struct Case {
         const char* name;
@@ -343,7 +369,7 @@ TEST(Terminal, FramesAreSynchronizedWhereTheTerminalSaysItCan) {
     } cases[] = {
         {"the terminal answers yes", {}, true, true},
         {"the terminal answers no", {}, false, false},
-        {"terminfo says so", {"TERM=xterm-sync", "TERMINFO=" + dir}, false, true},
+        {"terminfo says so", terminfo.env("xterm-sync"), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,7 +386,6 @@ TEST(Terminal, FramesAreSynchronizedWhereTheTerminalSaysItCan) {
         EXPECT_TRUE(frames_are_wrapped(t.output(), before, frames));
         EXPECT_EQ(frames > 0, c.synchronized) << frames;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
