@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating());
+    auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
+    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating(), colours);
     seats->finish(status);
     return status;
 }

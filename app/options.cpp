@@ -52,6 +52,8 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view v) { return whole_number(v).has_value(); }},
     {"--record", "a file", [](Options& o, std::string_view v) { o.record = std::string(v); }},
     {"--replay", "a file", [](Options& o, std::string_view v) { o.replay = std::string(v); }},
+    {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); },
+     [](std::string_view v) { return v == "pc" || v == "terminal"; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -68,14 +70,15 @@ std::optional<Finished> check_combinations(const Options& options) {
         return mistake("--png, --gif and --scale go with --script");
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
+    if (options.colours && options.script) return mistake("--colours is for the terminal, not --script");
     return std::nullopt;
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--printer FILE] [--computer 1|2 [--level L] [--seed N]]\n"
-           "                      [--record FILE] [--replay FILE]\n"
+    return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
+           "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
            "\n"
@@ -84,6 +87,12 @@ std::string usage() {
            "\n"
            "With no option the game runs in this terminal (80 x 25 or larger).\n"
            "  --mute          no sound at all\n"
+           "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
+           "                  where the terminal takes direct colour, the nearest fixed ones of\n"
+           "                  the 256-colour table where it has 256 (the default)\n"
+           "  --colours terminal\n"
+           "                  the terminal theme's own sixteen colours instead\n"
+           "                  (terminals of 8 or 16 colours always show the theme's)\n"
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
            "                  virtual clock, and write a transcript of screens and tones\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"

@@ -22,6 +22,7 @@ struct Options {
     std::optional<int> computer;         // --computer 1|2: the computer plays that side
     std::optional<std::string> level;    // --level perfect|good|easy: how well it plays
     std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable
+    std::optional<std::string> colours;  // --colours pc|terminal: whose colours the terminal shows
 };
 
 // What the command line comes to: options to run with, or something to print and an exit
