@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "machine_screen.h"
+#include "quiet_stderr.h"
 
 namespace window {
 
@@ -34,7 +36,24 @@ bool page_blinks(const pc::Machine& machine) {
 }  // namespace
 
 WindowScreen::VideoSubsystem::VideoSubsystem() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("no window can open");
+    int failed;
+    {
+        sdl::QuietStderr quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (failed != 0) fail("no window can open");
+    // With no display SDL falls back on drivers that draw nowhere; only someone who asks
+    // for one by name (the tests do) wants a window there.
+    std::string_view driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* x11 = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        bool named = (x11 && *x11) || (wayland && *wayland);
+        throw std::runtime_error(named ? "the display named in DISPLAY or WAYLAND_DISPLAY does not answer"
+                                       : "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)");
+    }
 }
 
 WindowScreen::VideoSubsystem::~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
@@ -60,18 +79,26 @@ WindowScreen::WindowScreen(int scale) {
 std::optional<std::uint64_t> WindowScreen::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
     bool cursor_shown = machine.cursor.shape != pc::Cursor::hidden;
     if (!cursor_shown && !page_blinks(machine)) return std::nullopt;
-    return render::next_blink_change(display_ms);
+    // Without a cursor only the characters' phase matters, which flips at every other
+    // change of the cursor's.
+    std::uint64_t at = display_ms;
+    do {
+        at = render::next_blink_change(at);
+    } while (!cursor_shown && render::characters_visible(at) == render::characters_visible(display_ms));
+    return at;
 }
 
 bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms) {
     render::TextScreen screen = host::screen_of(machine);
+    // A phase that shows nowhere on the page changes nothing, so it costs no frame.
+    bool cursor_shown = screen.cursor_shape != render::CursorShape::hidden;
     Shown now{machine.video.bytes(),
               screen.cursor_row,
               screen.cursor_column,
               static_cast<int>(screen.cursor_shape),
               screen.mouse_cell,
-              render::characters_visible(display_ms),
-              render::cursor_visible(display_ms)};
+              page_blinks(machine) && render::characters_visible(display_ms),
+              cursor_shown && render::cursor_visible(display_ms)};
     if (shown_ == now) return false;
     render::render_rgb(screen, display_ms, std::span<std::uint8_t, render::kRgbBytes>(rgb_));
     SDL_UpdateTexture(texture_.get(), nullptr, rgb_.data(), render::kImageWidth * 3);
@@ -81,6 +108,7 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
     SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
     SDL_RenderPresent(renderer_.get());
     shown_ = now;
+    shown_at_ = display_ms;
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     // its drawn size: for tests, with the window at scale 1.
     std::vector<std::uint8_t> read_back(int& width, int& height) const;
 
+    // The display time of the frame last drawn.
+    std::uint64_t shown_at() const { return shown_at_; }
+
     std::uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
 
 private:
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<SDL_Renderer, Destroyer<SDL_DestroyRenderer>> renderer_;
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
     std::optional<Shown> shown_;
+    std::uint64_t shown_at_ = 0;
     std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(render::kRgbBytes);
 };
 
