@@ -81,4 +81,15 @@ status=0
 wait "$game" || status=$?
 [[ $status == 130 ]] || fail "Ctrl+C ended the game with $status"
 if xdotool search --name '^tapatan$' >/dev/null 2>&1; then fail "the window stayed open"; fi
+
+# Plain tapatan with no terminal to show the game in opens the window, since a display is there.
+"$tapatan" --mute </dev/null >"$work/plain.out" 2>&1 &
+game=$!
+pids+=($game)
+window=$(timeout 10 xdotool search --sync --name '^tapatan$' | head -1) || fail "plain tapatan opened no window"
+xdotool windowfocus --sync "$window"
+xdotool key ctrl+c
+status=0
+wait "$game" || status=$?
+[[ $status == 130 ]] || fail "the fallback window ended with $status"
 echo "ok"
