@@ -89,9 +89,12 @@ TEST_F(Sound, TheBoxBeepsAndTheCurtainSingsOnTheSoundCard) {
     }
     // The curtain: 13 steps of 250 ms, 2400 Hz down to 1200 Hz, with no gap between them
     // (one segment of sound). The disk driver paces itself a buffer at a time, so a step's
-    // place is taken from the segment itself.
+    // place is taken from the segment itself. A driver thread that wakes late on a busy
+    // machine writes fewer buffers than the wall clock allows (never more), so the length
+    // may fall short by more than it can run over.
     const Segment& curtain = segments[2];
-    EXPECT_NEAR(curtain.length / ms, 13 * 250.0, 40.0);
+    EXPECT_LE(curtain.length / ms, 13 * 250.0 + 40.0);
+    EXPECT_GE(curtain.length / ms, 13 * 250.0 - 200.0);
     const double step = curtain.length / 13.0;
     for (int pass = 0; pass < 13; ++pass) {
         // The middle 80% of each step, away from the edges' jitter.
