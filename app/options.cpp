@@ -74,7 +74,7 @@ std::optional<Finished> check_combinations(const Options& options) {
         return mistake("--scale goes with --script or --window");
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
-    if (options.colours && options.script) return mistake("--colours is for the terminal, not --script");
+    if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
     return std::nullopt;
 }
 
@@ -83,8 +83,8 @@ std::optional<Finished> check_combinations(const Options& options) {
 std::string usage() {
     return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
-    return "Usage: tapatan [--mute] [--printer FILE] [--computer 1|2 [--level L] [--seed N]]\n"
            "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
+           "               [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
            "\n"
