@@ -36,6 +36,15 @@ protected:
     std::string dir_;
 };
 
+// Past the title, then a cell the board does not have: the box that beeps.
+void refuse_a_cell(PtyTerminal& t) {
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("x");
+    t.settle(100);
+    t.send("0");
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+}
+
 struct Segment {
     std::size_t start, length;  // in samples
 };
@@ -105,11 +114,7 @@ TEST_F(Sound, TheBoxBeepsAndTheCurtainSingsOnTheSoundCard) {
 
 TEST_F(Sound, WithoutAnAudioDeviceEachToneRingsTheBellOnce) {
     PtyTerminal t(25, 80, tapatan(), {"SDL_AUDIODRIVER=none-such", "XDG_RUNTIME_DIR=" + dir_});
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    t.send("x");
-    t.settle(100);
-    t.send("0");
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+    ASSERT_NO_FATAL_FAILURE(refuse_a_cell(t));
     EXPECT_TRUE(t.wait_for([&] { return t.bells() == 1; }));
     t.send("k");
     t.settle(100);
@@ -126,11 +131,7 @@ TEST_F(Sound, WithoutTheSdlModuleEachToneRingsTheBell) {
     const std::string alone = dir_ + "/tapatan";
     std::filesystem::copy_file(TAPATAN_BINARY, alone);
     PtyTerminal t(25, 80, {alone}, env_for_disk());
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    t.send("x");
-    t.settle(100);
-    t.send("0");
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+    ASSERT_NO_FATAL_FAILURE(refuse_a_cell(t));
     EXPECT_TRUE(t.wait_for([&] { return t.bells() == 1; }));
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/samples.raw"));
 }
