@@ -169,6 +169,30 @@ TEST_F(WindowTest, SystemRepeatsModifiersAndLocksTypeNothing) {
     });
 }
 
+TEST_F(WindowTest, HeldKeyRepeatsOnThePcsClockUntilReleased) {
+    run([](WindowScreen&, pc::Machine& machine) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.scancode = SDL_SCANCODE_DOWN;
+        push(down);
+        pc::delay(keyboard::Typematic::kDelayMs / 2);
+        EXPECT_EQ(machine.keyboard.size(), 1u) << "repeated before the typematic delay";
+        pc::delay(keyboard::Typematic::kDelayMs / 2 + 50);
+        EXPECT_GE(machine.keyboard.size(), 2u) << "did not repeat once the delay was over";
+        SDL_Event up = down;
+        up.type = SDL_KEYUP;
+        up.key.state = SDL_RELEASED;
+        push(up);
+        pc::delay(1);
+        std::size_t held = machine.keyboard.size();
+        pc::delay(2 * keyboard::Typematic::kIntervalMs);
+        EXPECT_EQ(machine.keyboard.size(), held) << "went on repeating after the release";
+        EXPECT_EQ(machine.keyboard.oldest(), (pc::Key{80, 0}));
+        pc::exit(0);
+    });
+}
+
 TEST_F(WindowTest, EverySdlKeyOfThePcKeyboardHasItsPlace) {
     std::set<keyboard::PhysicalKey> reached;
     for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
