@@ -1,0 +1,48 @@
+// The page around the program, as the web host sees it: every call from C++ into the
+// page's script goes through here, so the rest of the host is plain C++.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace web {
+
+// What the page saw happen, oldest first.
+struct KeyEvent {
+    std::string code;  // KeyboardEvent.code: the physical key
+    std::string key;   // KeyboardEvent.key: what it types, or the key's name
+    bool shift = false, ctrl = false, alt = false, num_lock = false, caps_lock = false;
+};
+struct MouseEvent {
+    int row = 0, column = 0;
+    unsigned buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+};
+using PageEvent = std::variant<KeyEvent, MouseEvent>;
+
+// Gives the browser back its main thread until an event arrives or `timeout_ms` passes
+// (none: until an event). Returns at once when events already wait. The program's stack
+// is saved meanwhile (ASYNCIFY), so the caller simply sees the call return.
+void sleep_until_event(std::optional<double> timeout_ms);
+// The oldest event that has arrived and not been taken, if any. Never waits.
+std::optional<PageEvent> take_event();
+
+// Milliseconds on the page's monotonic clock.
+double clock_ms();
+
+// Puts rows [first_row, first_row + rows) of a 720-pixel-wide RGBA picture on the canvas.
+void show_rows(std::span<const std::uint32_t> rgba, int first_row, int rows);
+
+// The speaker starts at, or changes to, `hz`; 0 silences it. `program_ms` is the host's
+// clock, which the page's tone log keeps beside each tone.
+void speaker(unsigned hz, std::uint64_t program_ms);
+
+// The program ended: the page offers to start it again.
+void program_ended(int status);
+
+// The side (1 or 2) the page's address asks the computer to play, if any.
+std::optional<int> computer_side();
+
+}  // namespace web

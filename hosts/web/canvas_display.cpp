@@ -1,0 +1,79 @@
+#include "canvas_display.h"
+
+#include <algorithm>
+#include <span>
+
+#include "browser.h"
+#include "machine_screen.h"
+
+namespace web {
+
+namespace {
+
+// The palette as canvas pixels: R, G, B, A in memory order on a little-endian machine.
+constexpr std::array<std::uint32_t, 16> rgba_palette() {
+    std::array<std::uint32_t, 16> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const render::Rgb& c = render::kVgaPalette[i];
+        table[i] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
+    }
+    return table;
+}
+constexpr auto kRgbaPalette = rgba_palette();
+
+// Does anything on this screen change with the blink phases? Blinking characters (the
+// attribute's top bit) and a shown cursor do.
+bool uses_blink(const render::TextScreen& screen) {
+    if (screen.cursor_shape != render::CursorShape::hidden) return true;
+    for (std::size_t i = 1; i < screen.page.size(); i += 2)
+        if (screen.page[i] & 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+CanvasDisplay::CanvasDisplay()
+    : indexed_(render::kIndexedBytes), previous_(render::kIndexedBytes), rgba_(render::kIndexedBytes) {}
+
+void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms) {
+    render::TextScreen screen = host::screen_of(machine);
+    Shown now;
+    std::copy(screen.page.begin(), screen.page.end(), now.page.begin());
+    now.cursor_row = screen.cursor_row;
+    now.cursor_column = screen.cursor_column;
+    now.cursor_shape = screen.cursor_shape;
+    now.mouse_cell = screen.mouse_cell;
+    now.characters_visible = render::characters_visible(display_ms);
+    now.cursor_visible = render::cursor_visible(display_ms);
+    if (shown_ == now) return;
+    bool first = !shown_;
+    shown_ = now;
+    blinks_ = uses_blink(screen);
+
+    render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
+    // Only the band of pixel rows that differs goes to the canvas.
+    int first_row = 0, last_row = render::kImageHeight - 1;
+    if (!first) {
+        auto row_differs = [this](int y) {
+            auto offset = static_cast<std::ptrdiff_t>(y) * render::kImageWidth;
+            return !std::equal(indexed_.begin() + offset, indexed_.begin() + offset + render::kImageWidth,
+                               previous_.begin() + offset);
+        };
+        while (first_row <= last_row && !row_differs(first_row)) ++first_row;
+        while (last_row >= first_row && !row_differs(last_row)) --last_row;
+    }
+    if (first_row <= last_row) {
+        auto begin = static_cast<std::size_t>(first_row) * render::kImageWidth;
+        auto end = static_cast<std::size_t>(last_row + 1) * render::kImageWidth;
+        for (std::size_t i = begin; i < end; ++i) rgba_[i] = kRgbaPalette[indexed_[i] & 0x0F];
+        show_rows(rgba_, first_row, last_row - first_row + 1);
+    }
+    std::swap(indexed_, previous_);
+}
+
+std::optional<std::uint64_t> CanvasDisplay::next_change(std::uint64_t display_ms) const {
+    if (!blinks_) return std::nullopt;
+    return render::next_blink_change(display_ms);
+}
+
+}  // namespace web

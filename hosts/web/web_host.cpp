@@ -1,0 +1,72 @@
+#include "web_host.h"
+
+#include <cmath>
+#include <variant>
+
+#include "browser.h"
+#include "browser_keys.h"
+
+namespace web {
+
+WebHost::WebHost(CanvasDisplay& display) : display_(display), start_ms_(clock_ms()) {}
+
+std::uint64_t WebHost::now_ms() const {
+    return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_));
+}
+
+void WebHost::look_for_keys(pc::Machine& machine) { take_events(machine); }
+
+void WebHost::wait_for_key(pc::Machine& machine) {
+    take_events(machine);
+    while (machine.keyboard.empty()) sleep(machine, std::nullopt);
+}
+
+void WebHost::pass_time(pc::Machine& machine, unsigned ms) {
+    std::uint64_t deadline = now_ms() + ms;
+    do {
+        sleep(machine, deadline);
+    } while (now_ms() < deadline);
+}
+
+void WebHost::speaker(pc::Machine&, unsigned hz) { web::speaker(hz, now_ms()); }
+
+void WebHost::finish(pc::Machine& machine) {
+    if (machine.speaker_hz != 0) web::speaker(0, now_ms());
+    display_.present(machine, now_ms());
+}
+
+void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
+    std::uint64_t now = now_ms();
+    display_.present(machine, now);
+    std::optional<std::uint64_t> wake = deadline;
+    if (auto blink = display_.next_change(now); blink && (!wake || *blink < *wake)) wake = blink;
+    std::optional<double> timeout;
+    if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
+    sleep_until_event(timeout);
+    take_events(machine);
+}
+
+void WebHost::take_events(pc::Machine& machine) {
+    while (auto event = take_event()) {
+        if (const auto* key_event = std::get_if<KeyEvent>(&*event)) {
+            std::optional<pc::Key> key = pc_key_of(*key_event);
+            if (!key) continue;
+            if (*key == pc::kCtrlC) throw pc::Halt{pc::Halt::Cause::break_key, 130};
+            machine.keyboard.push(*key);
+        } else if (const auto* mouse = std::get_if<MouseEvent>(&*event)) {
+            if (machine.mouse.reset_done) machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
+        }
+    }
+}
+
+void run_in_page(void (*program)(), const pc::Seating& seating) {
+    CanvasDisplay display;
+    WebHost host(display);
+    pc::Machine machine(pc::seat(seating, host));
+    machine.mouse.available = true;
+    pc::RunResult result = machine.run(program);
+    host.finish(machine);
+    program_ended(result.status);
+}
+
+}  // namespace web
