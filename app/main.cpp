@@ -11,6 +11,7 @@
 
 #include "game.h"
 #include "options.h"
+#include "picture_recorder.h"
 #include "script_host.h"
 #include "terminal_host.h"
 
@@ -55,8 +56,24 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
         return 2;
     }
-    if (options.script)
-        return script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
-                                  printer.sink());
+    if (options.script) {
+        // Picture files are opened first, so an unwritable one stops the run before it starts.
+        std::unique_ptr<pictures::PictureRecorder> recorder;
+        if (options.pictures.wanted()) {
+            std::string reason;
+            recorder = pictures::PictureRecorder::create(options.pictures, reason);
+            if (!recorder) {
+                std::cerr << "tapatan: " << reason << "\n";
+                return 2;
+            }
+        }
+        int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
+                                        printer.sink(), {}, recorder.get());
+        if (recorder && recorder->error()) {
+            std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
+            return 2;
+        }
+        return status;
+    }
     return terminal::run_in_terminal(game, options.mute, printer.sink());
 }

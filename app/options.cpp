@@ -26,6 +26,13 @@ constexpr OptionRule kOptions[] = {
     {"--out", "a file", [](Options& o, std::string_view v) { o.out = std::string(v); }},
     {"--printer", "a file", [](Options& o, std::string_view v) { o.printer = std::string(v); }},
     {"--mute", "", [](Options& o, std::string_view) { o.mute = true; }},
+    {"--png", "a directory", [](Options& o, std::string_view v) { o.pictures.png_directory = std::string(v); }},
+    {"--gif", "a file", [](Options& o, std::string_view v) { o.pictures.gif_path = std::string(v); }},
+    // Anything but 1..4 is left at 0 for check_combinations to refuse.
+    {"--scale", "a number", [](Options& o, std::string_view v) {
+         const bool digit = v.size() == 1 && v[0] >= '1' && v[0] - '0' <= pictures::PictureOptions::kLargestScale;
+         o.pictures.scale = digit ? v[0] - '0' : 0;
+     }},
 };
 
 Finished mistake(std::string_view message) {
@@ -35,6 +42,9 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
+    if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
+    if ((options.pictures.wanted() || options.pictures.scale != 1) && !options.script)
+        return mistake("--png, --gif and --scale go with --script");
     return std::nullopt;
 }
 
@@ -42,7 +52,7 @@ std::optional<Finished> check_combinations(const Options& options) {
 
 std::string usage() {
     return "Usage: tapatan [--mute] [--printer FILE]\n"
-           "       tapatan --script FILE [--out OUT] [--printer FILE]\n"
+           "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -52,6 +62,9 @@ std::string usage() {
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
            "                  virtual clock, and write a transcript of screens and tones\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"
+           "  --png DIR       also write each snapshot as DIR/0001.png, DIR/0002.png, ...\n"
+           "  --gif FILE      also write the whole run as an animated GIF\n"
+           "  --scale N       enlarge those pictures N times (1 to 4; default 1)\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
            "                  (without it the printer is not ready and prints nowhere)\n"
            "  --help          show this text\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "picture_options.h"
+
 namespace app {
 
 struct Options {
@@ -13,6 +15,7 @@ struct Options {
     std::optional<std::string> out;      // --out OUT: the transcript's file
     std::optional<std::string> printer;  // --printer FILE: where printed bytes go
     bool mute = false;                   // --mute: no sound at all
+    pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
 };
 
 // What the command line comes to: options to run with, or something to print and an exit

@@ -8,7 +8,13 @@
 
 namespace script {
 
-ScriptHost::ScriptHost(Script script, std::ostream& transcript) : script_(std::move(script)), out_(transcript) {}
+ScriptHost::ScriptHost(Script script, std::ostream& transcript, RunObserver* observer)
+    : script_(std::move(script)), out_(transcript), observer_(observer) {}
+
+void ScriptHost::snapshot(const pc::Machine& machine) {
+    write_snapshot(out_, now_, machine);
+    if (observer_) observer_->snapshot_taken(now_, machine);
+}
 
 std::optional<std::uint64_t> ScriptHost::next_due() const {
     const auto& wait = script_.entries[next_].wait_ms;
@@ -18,7 +24,7 @@ std::optional<std::uint64_t> ScriptHost::next_due() const {
 
 void ScriptHost::admit_next(pc::Machine& machine) {
     const Entry& entry = script_.entries[next_++];
-    if (entry.snap) write_snapshot(out_, now_, machine);
+    if (entry.snap) snapshot(machine);
     for (const pc::Key& key : entry.keys) machine.keyboard.push(key);
     if (entry.mouse) machine.mouse.report(entry.mouse->row, entry.mouse->column, entry.mouse->buttons);
     last_entry_at_ = now_;
@@ -33,9 +39,13 @@ void ScriptHost::admit_due(pc::Machine& machine, std::uint64_t until) {
     }
 }
 
-void ScriptHost::look_for_keys(pc::Machine& machine) { admit_due(machine, now_); }
+void ScriptHost::look_for_keys(pc::Machine& machine) {
+    paused(machine);
+    admit_due(machine, now_);
+}
 
 void ScriptHost::wait_for_key(pc::Machine& machine) {
+    paused(machine);
     admit_due(machine, now_);
     if (!machine.keyboard.empty()) return;
     if (!has_next()) throw pc::Halt{pc::Halt::Cause::out_of_input, 3};
@@ -46,24 +56,29 @@ void ScriptHost::wait_for_key(pc::Machine& machine) {
 }
 
 void ScriptHost::pass_time(pc::Machine& machine, unsigned ms) {
+    paused(machine);
     std::uint64_t until = now_ + ms;
     admit_due(machine, until);
     now_ = until;
 }
 
-void ScriptHost::speaker(pc::Machine&, unsigned hz) { write_tone(out_, now_, hz); }
+void ScriptHost::speaker(pc::Machine& machine, unsigned hz) {
+    paused(machine);
+    write_tone(out_, now_, hz);
+}
 
 void ScriptHost::annotate(std::string_view line) { out_ << line << '\n'; }
 
 int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) {
-    write_snapshot(out_, now_, machine);
+    snapshot(machine);
     write_end(out_, now_, result);
     out_.flush();
+    if (observer_) observer_->run_ended(now_, machine);
     return result.cause == pc::Halt::Cause::out_of_input ? 3 : result.status;
 }
 
 int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
-               const pc::Seating& seating) {
+               const pc::Seating& seating, RunObserver* observer) {
     std::string text;
     if (std::string_view(script_path) == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -92,7 +107,7 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     }
     std::ostream& out = file.is_open() ? static_cast<std::ostream&>(file) : std::cout;
 
-    ScriptHost host(std::move(std::get<Script>(parsed)), out);
+    ScriptHost host(std::move(std::get<Script>(parsed)), out, observer);
     pc::Machine machine(pc::seat(seating, host));
     machine.mouse.available = true;
     if (printer) machine.printer.attach(printer);
