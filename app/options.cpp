@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "sdl_speaker.h"
+#include "terminal_host.h"
 
 #ifndef TAPATAN_VERSION
 #error "TAPATAN_VERSION comes from the CMake project version"
@@ -69,7 +69,7 @@ std::string usage() {
            "                  (without it the printer is not ready and prints nowhere)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
-           "\nSound here: " + audio::describe_sound() + ".\n";
+           "\nSound here: " + terminal::describe_sound() + ".\n";
 }
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {

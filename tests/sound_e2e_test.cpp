@@ -117,6 +117,21 @@ TEST_F(Sound, WithoutAnAudioDeviceEachToneRingsTheBellOnce) {
     EXPECT_TRUE(row_has(t, 11, "INVALID POSITION"));
 }
 
+TEST_F(Sound, WithoutTheSdlModuleEachToneRingsTheBell) {
+    // A copy of the executable in a folder of its own has no module beside it.
+    if (std::filesystem::exists(TAPATAN_INSTALLED_MODULE)) GTEST_SKIP() << "an installed module is at " TAPATAN_INSTALLED_MODULE;
+    const std::string alone = dir_ + "/tapatan";
+    std::filesystem::copy_file(TAPATAN_BINARY, alone);
+    PtyTerminal t(25, 80, {alone}, env_for_disk());
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("x");
+    t.settle(100);
+    t.send("0");
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+    EXPECT_TRUE(t.wait_for([&] { return t.bells() == 1; }));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/samples.raw"));
+}
+
 TEST_F(Sound, MuteSilencesEverything) {
     PtyTerminal t(25, 80, tapatan({"--mute"}), env_for_disk());
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));

@@ -10,7 +10,7 @@
 #include <string>
 #include <stdexcept>
 
-#include "sdl_speaker.h"
+#include "sdl_module_loader.h"
 
 namespace terminal {
 
@@ -120,6 +120,13 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
     if (pending.resize) screen_.resize_and_repaint(machine);
 }
 
+std::string describe_sound() {
+    std::string why_not;
+    auto speaker = sdl::open_speaker(why_not);
+    if (speaker) return std::string("tones play on the ") + speaker->describe();
+    return "tones ring the terminal bell: no audio device could be opened (" + why_not + ")";
+}
+
 int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating) {
     try {
         // The sound card is opened first, before the terminal is taken over.
@@ -128,7 +135,7 @@ int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& p
         if (mute)
             speaker = std::make_unique<audio::SilentSpeaker>();
         else
-            speaker = audio::SdlSpeaker::open(no_audio);
+            speaker = sdl::open_speaker(no_audio);
         TerminalScreen screen;
         if (!speaker) speaker = std::make_unique<BellSpeaker>(screen);
         SignalWatch signals(screen.emergency_restore(), screen.original_modes());

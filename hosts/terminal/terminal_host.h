@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "host.h"
 #include "host_layer.h"
@@ -50,6 +51,9 @@ private:
 // Errors (not a terminal, unknown TERM) give a message on stderr and status 2.
 // `printer`, if given, receives what the program prints; `seating` puts players between
 // the terminal and the machine.
+// Which sound run_in_terminal would use here, and why: for --help.
+std::string describe_sound();
+
 int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {},
                     const pc::Seating& seating = {});
 

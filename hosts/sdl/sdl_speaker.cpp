@@ -84,11 +84,4 @@ void SdlSpeaker::callback(void* user, unsigned char* stream, int length) {
     self->generator_.render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(std::int16_t));
 }
 
-std::string describe_sound() {
-    std::string why_not;
-    auto speaker = SdlSpeaker::open(why_not);
-    if (speaker) return std::string("tones play on the ") + speaker->describe();
-    return "tones ring the terminal bell: no audio device could be opened (" + why_not + ")";
-}
-
 }  // namespace audio

@@ -29,7 +29,4 @@ private:
     std::string description_;
 };
 
-// Which sound the terminal host would use, and why: for --help.
-std::string describe_sound();
-
 }  // namespace audio
