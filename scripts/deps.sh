@@ -23,3 +23,7 @@ install_packages() {
 
 # What building the game needs.
 GAME_PACKAGES=(g++ make cmake pkg-config libncurses-dev libsdl2-dev)
+
+# What building the web page needs besides: the compiler to WebAssembly, and the font and
+# FreeType for the glyph table, which a native tool makes at build time.
+WEB_PACKAGES=(emscripten fonts-pc libfreetype-dev)

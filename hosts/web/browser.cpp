@@ -14,8 +14,8 @@ constexpr int kNoEvent = 0, kKey = 1, kMouse = 2;
 constexpr int kFieldBytes = 32;
 
 // clang-format off
-EM_ASYNC_JS(void, js_wait, (double timeout_ms), {
-    await tapatanPage.wait(timeout_ms);
+EM_ASYNC_JS(void, js_wait, (double timeout_ms, bool for_key), {
+    await tapatanPage.wait(timeout_ms, for_key);
 });
 
 EM_JS(int, js_take_event, (char* code, char* key, int field_bytes, int* numbers), {
@@ -60,7 +60,9 @@ constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kNumLock = 8, kCapsLock = 16;
 
 namespace web {
 
-void sleep_until_event(std::optional<double> timeout_ms) { js_wait(timeout_ms ? *timeout_ms : -1.0); }
+void sleep_until_event(std::optional<double> timeout_ms, bool for_key) {
+    js_wait(timeout_ms ? *timeout_ms : -1.0, for_key);
+}
 
 std::optional<PageEvent> take_event() {
     std::array<char, kFieldBytes> code{}, key{};

@@ -25,7 +25,9 @@ using PageEvent = std::variant<KeyEvent, MouseEvent>;
 // Gives the browser back its main thread until an event arrives or `timeout_ms` passes
 // (none: until an event). Returns at once when events already wait. The program's stack
 // is saved meanwhile (ASYNCIFY), so the caller simply sees the call return.
-void sleep_until_event(std::optional<double> timeout_ms);
+// `for_key` says the program waits for a key (not for time to pass), which the page tells
+// its tests.
+void sleep_until_event(std::optional<double> timeout_ms, bool for_key);
 // The oldest event that has arrived and not been taken, if any. Never waits.
 std::optional<PageEvent> take_event();
 

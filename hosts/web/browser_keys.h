@@ -1,15 +1,21 @@
-// The browser's key events as PC keys.
+// The browser's key events as PC key presses: KeyboardEvent.code names the physical key,
+// which the PC keyboard shared with the window host turns into what the BIOS reports.
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "browser.h"
-#include "keyboard.h"
+#include "pc_keyboard.h"
 
 namespace web {
 
-// The key the BIOS would report for this key press; nothing for keys the PC keyboard does
-// not have and for modifier keys pressed alone.
-std::optional<pc::Key> pc_key_of(const KeyEvent& event);
+// The PC key at the place of the browser's KeyboardEvent.code; nothing for keys the PC
+// keyboard does not have (media keys, the system keys, ...).
+std::optional<keyboard::PhysicalKey> physical_key_of(std::string_view code);
+
+// What pressing the key of `event` does on the PC. KeyboardEvent.key, where it is one
+// character the code page has, is the layout's character.
+keyboard::Effect pc_effect_of(const KeyEvent& event);
 
 }  // namespace web

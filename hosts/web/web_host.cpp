@@ -42,17 +42,22 @@ void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline)
     if (auto blink = display_.next_change(now); blink && (!wake || *blink < *wake)) wake = blink;
     std::optional<double> timeout;
     if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
-    sleep_until_event(timeout);
+    sleep_until_event(timeout, !deadline);
     take_events(machine);
 }
 
 void WebHost::take_events(pc::Machine& machine) {
     while (auto event = take_event()) {
         if (const auto* key_event = std::get_if<KeyEvent>(&*event)) {
-            std::optional<pc::Key> key = pc_key_of(*key_event);
-            if (!key) continue;
-            if (*key == pc::kCtrlC) throw pc::Halt{pc::Halt::Cause::break_key, 130};
-            machine.keyboard.push(*key);
+            keyboard::Effect effect = pc_effect_of(*key_event);
+            switch (effect.kind) {
+            case keyboard::Effect::Kind::key: machine.keyboard.push(effect.key); break;
+            case keyboard::Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};
+            // Print Screen rarely reaches a page (the system takes it) and the program
+            // prints nothing, so the page leaves it out.
+            case keyboard::Effect::Kind::print_screen:
+            case keyboard::Effect::Kind::nothing: break;
+            }
         } else if (const auto* mouse = std::get_if<MouseEvent>(&*event)) {
             if (machine.mouse.reset_done) machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
         }

@@ -28,8 +28,9 @@ public:
     void finish(pc::Machine& machine);
 
 private:
-    // Shows the screen, then sleeps until an event, `deadline` (none: no deadline) or the
-    // next blink change, whichever comes first, and takes in the events that came.
+    // Shows the screen, then sleeps until an event, `deadline` (none: the program waits for
+    // a key) or the next blink change, whichever comes first, and takes in the events that
+    // came.
     void sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline);
     // Takes in every event that has arrived. Ctrl+C ends the run at once, as the break
     // signal does in the terminal.

@@ -18,17 +18,22 @@ const tapatanPage = (() => {
     if (wake) wake();
   }
 
-  // Resolves when an event arrives, or after timeoutMs (negative: no time limit).
-  function wait(timeoutMs) {
+  let waitingForKey = false;
+
+  // Resolves when an event arrives, or after timeoutMs (negative: no time limit). forKey:
+  // the program waits for a key rather than for time to pass.
+  function wait(timeoutMs, forKey) {
     if (events.length > 0) return Promise.resolve();
     return new Promise((resolve) => {
       const timer = timeoutMs >= 0 ? setTimeout(done, timeoutMs) : null;
       function done() {
         if (timer !== null) clearTimeout(timer);
         wake = null;
+        waitingForKey = false;
         resolve();
       }
       wake = done;
+      waitingForKey = forKey;
     });
   }
 
@@ -200,6 +205,7 @@ const tapatanPage = (() => {
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },
     get exitStatus() { return exitStatus; },
-    get pendingEvents() { return events.length; },
+    // The program waits for a key, and every key pressed so far has been taken in.
+    get waitingForKey() { return waitingForKey && events.length === 0; },
   };
 })();

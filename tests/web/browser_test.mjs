@@ -1,0 +1,191 @@
+// The web page in a real headless Chromium. Keys are pressed as a person would, one at a
+// time when the program waits for a key; the canvas and the tones are then compared with
+// the script runner's for the same keys, the canvas against the renderer's picture of the
+// screen the runner ends on (cells that blink may show either phase).
+//
+// Environment (set by ctest): TAPATAN_WEB_PAGE (the page), TAPATAN_CHROMIUM (the browser),
+// TAPATAN_EXPECTED_RUN (the helper that runs the script runner and renders its last screen).
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const kWidth = 720, kHeight = 400, kCellWidth = 9, kCellHeight = 16;
+const kPictureBytes = kWidth * kHeight * 4;
+const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
+
+// Script tokens as the keys puppeteer presses.
+const kNamedKeys = { Tab: "Tab", Up: "ArrowUp", Down: "ArrowDown", Left: "ArrowLeft", Right: "ArrowRight",
+  Esc: "Escape", Enter: "Enter", F1: "F1" };
+function keyOf(token) {
+  if (/^[0-9]$/.test(token)) return `Digit${token}`;
+  if (/^[a-z]$/.test(token)) return `Key${token.toUpperCase()}`;
+  if (token in kNamedKeys) return kNamedKeys[token];
+  throw new Error(`no key for script token ${token}`);
+}
+
+// --- what the script runner makes of the same keys -----------------------------------------
+const scratch = mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
+function expectedRun(tokens) {
+  const script = path.join(scratch, "keys.txt"), transcript = path.join(scratch, "out.txt");
+  const pictures = path.join(scratch, "pictures.rgba");
+  writeFileSync(script, tokens.join(" ") + "\n");
+  const run = spawnSync(process.env.TAPATAN_EXPECTED_RUN, [script, transcript, pictures]);
+  assert.ok(run.status === 0 || run.status === 3 || run.status === 130, `runner failed: ${run.stderr}`);
+  const lines = readFileSync(transcript, "utf8").split("\n");
+  const tones = lines.filter((l) => l.startsWith("tone ")).map((l) => {
+    const [, t, hz] = /^tone t=(\d+) (?:hz=(\d+)|off)$/.exec(l);
+    return { t: Number(t), hz: hz === undefined ? 0 : Number(hz) };
+  });
+  const all = readFileSync(pictures);
+  const phases = [0, 1, 2, 3].map((i) => all.subarray(i * kPictureBytes, (i + 1) * kPictureBytes));
+  return { status: run.status, tones, phases };
+}
+
+// --- the page ----------------------------------------------------------------------------
+let browser;
+before(async () => {
+  browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
+    args: ["--no-sandbox", "--disable-gpu"] });
+});
+after(async () => {
+  await browser?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+async function openPage(query = "") {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(pageUrl + query);
+  await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
+  page.errors = errors;
+  return page;
+}
+
+const settled = (page, timeout = 30000) =>
+  page.waitForFunction(() => tapatanPage.waitingForKey || tapatanPage.exitStatus !== null, { timeout });
+
+// Presses each key once the program waits for one, as the script runner hands keys over.
+async function play(page, tokens) {
+  for (const token of tokens) {
+    await settled(page);
+    await page.keyboard.press(keyOf(token));
+  }
+  await settled(page);
+}
+
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+function cellMatches(actual, picture, row, column) {
+  for (let y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
+    const start = (y * kWidth + column * kCellWidth) * 4, end = start + kCellWidth * 4;
+    if (actual.compare(picture, start, end, start, end) !== 0) return false;
+  }
+  return true;
+}
+
+// Every cell of the canvas as the renderer draws it in one of the blink phases.
+async function assertScreen(page, expected) {
+  const actual = await canvasPixels(page);
+  assert.equal(actual.length, kPictureBytes);
+  const wrong = [];
+  for (let row = 0; row < 25; ++row)
+    for (let column = 0; column < 80; ++column)
+      if (!expected.phases.some((picture) => cellMatches(actual, picture, row, column))) wrong.push(`${row},${column}`);
+  assert.deepEqual(wrong, [], "cells (row,column) that differ from the renderer's picture");
+}
+
+// The same tones in the same order, each sounding as long as the runner's within 10 ms.
+function assertTones(pageTones, expectedTones) {
+  assert.deepEqual(pageTones.map((tone) => tone.hz), expectedTones.map((tone) => tone.hz));
+  for (let i = 0; i + 1 < expectedTones.length; ++i) {
+    if (expectedTones[i].hz === 0) continue;
+    const want = expectedTones[i + 1].t - expectedTones[i].t, got = pageTones[i + 1].t - pageTones[i].t;
+    assert.ok(Math.abs(got - want) <= 10, `tone ${i} (${expectedTones[i].hz} Hz) lasted ${got} ms, the runner's ${want} ms`);
+  }
+}
+
+// --- the tests ---------------------------------------------------------------------------
+describe("the page in Chromium", () => {
+  for (const [name, tokens] of [["the title", []], ["F1 and the help page", ["F1"]]]) {
+    test(`shows ${name} as the renderer draws it`, async () => {
+      const page = await openPage();
+      await play(page, tokens);
+      await assertScreen(page, expectedRun(tokens));
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test("a refused cell shows its box and beeps as the script runner does", async () => {
+    const tokens = ["x", "1", "1"];
+    const page = await openPage();
+    await play(page, tokens);
+    const expected = expectedRun(tokens);
+    await assertScreen(page, expected);
+    assertTones(await page.evaluate(() => tapatanPage.toneLog), expected.tones);
+    await page.close();
+  });
+
+  test("a whole game won by a move, through the credits, to the end", async () => {
+    const tokens = ["x", "1", "4", "2", "5", "6", "9", "Tab", "Tab", "Up", "k"];
+    const page = await openPage();
+    await play(page, tokens);  // the credits play out, then wait for a last key
+    const credits = expectedRun(tokens);
+    await assertScreen(page, credits);
+    assertTones(await page.evaluate(() => tapatanPage.toneLog), credits.tones);
+    await play(page, ["x"]);
+    const end = expectedRun([...tokens, "x"]);
+    assert.equal(await page.evaluate(() => tapatanPage.exitStatus), end.status);
+    await assertScreen(page, end);
+    assert.ok(await page.$eval("#ended", (line) => !line.hidden), "the play-again line shows");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("Alt+Enter reaches no program; Ctrl+C ends it at once", async () => {
+    const page = await openPage();
+    await page.keyboard.down("Alt");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("Alt");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await assertScreen(page, expectedRun([]));  // still the title, which any key would leave
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await settled(page);
+    const expected = expectedRun(["C-c"]);
+    assert.equal(await page.evaluate(() => tapatanPage.exitStatus), expected.status);
+    await assertScreen(page, expected);
+    await page.close();
+  });
+
+  test("the on-screen keys type on a touch screen; play again starts afresh", async () => {
+    const page = await openPage("?touch");
+    await page.click('#touch-keys button[data-code="F1"]');
+    await settled(page);
+    await assertScreen(page, expectedRun(["F1"]));
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await settled(page);
+    await Promise.all([page.waitForNavigation(), page.click("#again")]);
+    await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
+    await assertScreen(page, expectedRun([]));
+    await page.close();
+  });
+});
