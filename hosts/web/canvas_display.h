@@ -36,7 +36,8 @@ private:
     };
 
     std::optional<Shown> shown_;
-    bool blinks_ = false;
+    bool blinks_ = false;         // something on the picture blinks
+    bool cursor_blinks_ = false;  // the cursor shows, and blinks
     std::vector<std::uint8_t> indexed_, previous_;
     std::vector<std::uint32_t> rgba_;
 };
