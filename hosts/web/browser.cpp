@@ -48,9 +48,6 @@ EM_JS(void, js_program_ended, (int status), {
     tapatanPage.programEnded(status);
 });
 
-EM_JS(int, js_computer_side, (), {
-    return tapatanPage.computerSide();
-});
 // clang-format on
 
 // Modifier bits as the page packs them.
@@ -90,11 +87,5 @@ void show_rows(std::span<const std::uint32_t> rgba, int first_row, int rows) {
 void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast<double>(program_ms)); }
 
 void program_ended(int status) { js_program_ended(status); }
-
-std::optional<int> computer_side() {
-    int side = js_computer_side();
-    if (side == 1 || side == 2) return side;
-    return std::nullopt;
-}
 
 }  // namespace web

@@ -44,7 +44,4 @@ void speaker(unsigned hz, std::uint64_t program_ms);
 // The program ended: the page offers to start it again.
 void program_ended(int status);
 
-// The side (1 or 2) the page's address asks the computer to play, if any.
-std::optional<int> computer_side();
-
 }  // namespace web

@@ -174,6 +174,19 @@ describe("the page in Chromium", () => {
     await page.close();
   });
 
+  test("the canvas keeps its 720 x 400 pixels and is enlarged by whole pixels", async () => {
+    const page = await openPage();
+    for (const [width, height, ratio, cssWidth] of [[1600, 1000, 1, 1440], [1000, 700, 1, 720], [1600, 1000, 2, 1440]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+      // The page refits on the resize event, which comes with the next frame.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const size = await page.$eval("#screen", (canvas) => ({ width: canvas.width, height: canvas.height,
+        css: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
+      assert.deepEqual(size, { width: 720, height: 400, css: cssWidth, rendering: "pixelated" }, `${width} x ${height} at ${ratio}`);
+    }
+    await page.close();
+  });
+
   test("the on-screen keys type on a touch screen; play again starts afresh", async () => {
     const page = await openPage("?touch");
     await page.click('#touch-keys button[data-code="F1"]');

@@ -195,14 +195,9 @@ const tapatanPage = (() => {
     location.reload();
   });
 
-  function computerSide() {
-    const side = Number(new URLSearchParams(location.search).get("computer"));
-    return side === 1 || side === 2 ? side : 0;
-  }
-
   canvas.focus();
   return {
-    wait, takeEvent: () => events.shift() || null, showRows, speaker, programEnded, computerSide,
+    wait, takeEvent: () => events.shift() || null, showRows, speaker, programEnded,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },
