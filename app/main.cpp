@@ -13,7 +13,9 @@
 #include "options.h"
 #include "picture_recorder.h"
 #include "script_host.h"
+#include "terminal_check.h"
 #include "terminal_host.h"
+#include "window_launch.h"
 
 namespace {
 
@@ -75,5 +77,20 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    return terminal::run_in_terminal(game, options.mute, printer.sink());
+    window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+    std::string no_window;
+    if (options.window) {
+        int status = window::run_in_window(game, window_options, printer.sink(), {}, no_window);
+        if (status != window::kNoWindow) return status;
+        std::cerr << "tapatan: " << no_window << "\n";
+        return 2;
+    }
+    auto no_terminal = terminal::why_terminal_cannot_show_game();
+    if (!no_terminal) return terminal::run_in_terminal(game, options.mute, printer.sink());
+    // The terminal cannot show the game; a window may.
+    int status = window::run_in_window(game, window_options, printer.sink(), {}, no_window);
+    if (status != window::kNoWindow) return status;
+    std::cerr << "tapatan: cannot show the game: the terminal: " << *no_terminal << "; a window: " << no_window
+              << "\n";
+    return 2;
 }

@@ -32,7 +32,9 @@ constexpr OptionRule kOptions[] = {
     {"--scale", "a number", [](Options& o, std::string_view v) {
          const bool digit = v.size() == 1 && v[0] >= '1' && v[0] - '0' <= pictures::PictureOptions::kLargestScale;
          o.pictures.scale = digit ? v[0] - '0' : 0;
+         o.window_scale = o.pictures.scale;
      }},
+    {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -43,8 +45,10 @@ Finished mistake(std::string_view message) {
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
-    if ((options.pictures.wanted() || options.pictures.scale != 1) && !options.script)
-        return mistake("--png, --gif and --scale go with --script");
+    if (options.window && options.script) return mistake("--window and --script cannot go together");
+    if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
+    if (options.pictures.scale != 1 && !options.script && !options.window)
+        return mistake("--scale goes with --script or --window");
     return std::nullopt;
 }
 
@@ -52,19 +56,23 @@ std::optional<Finished> check_combinations(const Options& options) {
 
 std::string usage() {
     return "Usage: tapatan [--mute] [--printer FILE]\n"
+           "       tapatan --window [--scale N] [--mute] [--printer FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
            "\n"
-           "With no option the game runs in this terminal (80 x 25 or larger).\n"
+           "With no option the game runs in this terminal (80 x 25 or larger), or in a window\n"
+           "where the terminal cannot show it and a display is there.\n"
+           "  --window        run in a window of its own (Alt+Enter: full screen)\n"
            "  --mute          no sound at all\n"
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
            "                  virtual clock, and write a transcript of screens and tones\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"
            "  --png DIR       also write each snapshot as DIR/0001.png, DIR/0002.png, ...\n"
            "  --gif FILE      also write the whole run as an animated GIF\n"
-           "  --scale N       enlarge those pictures N times (1 to 4; default 1)\n"
+           "  --scale N       enlarge those pictures, or the window, N times (1 to 4; pictures\n"
+           "                  default to 1, the window to the largest that fits the display)\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
            "                  (without it the printer is not ready and prints nowhere)\n"
            "  --help          show this text\n"

@@ -16,6 +16,8 @@ struct Options {
     std::optional<std::string> printer;  // --printer FILE: where printed bytes go
     bool mute = false;                   // --mute: no sound at all
     pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
+    bool window = false;                 // --window: in a window of its own
+    int window_scale = 0;                // --scale N with --window; 0: the largest that fits
 };
 
 // What the command line comes to: options to run with, or something to print and an exit

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "cp437.h"
+#include "terminal_check.h"
 
 namespace terminal {
 
@@ -51,8 +52,7 @@ std::string sgr(std::uint8_t attribute) {
 }  // namespace
 
 TerminalScreen::TerminalScreen() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        throw std::runtime_error("standard input and output must be a terminal (use --script to run without one)");
+    if (auto problem = why_terminal_cannot_show_game()) throw std::runtime_error(*problem);
     tcgetattr(STDIN_FILENO, &original_);
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

@@ -1,0 +1,159 @@
+#include "window_screen.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "machine_screen.h"
+#include "quiet_stderr.h"
+
+namespace window {
+
+namespace {
+
+constexpr int kLargestScale = 4;
+
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + SDL_GetError()); }
+
+// The largest whole scale, up to 4, at which the picture fits the display's usable area
+// (the screen less panels and docks); 1 where even that does not fit.
+int scale_that_fits() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    for (int scale = kLargestScale; scale > 1; --scale)
+        if (render::kImageWidth * scale <= usable.w && render::kImageHeight * scale <= usable.h) return scale;
+    return 1;
+}
+
+bool page_blinks(const pc::Machine& machine) {
+    const auto& bytes = machine.video.bytes();
+    for (std::size_t at = 1; at < bytes.size(); at += 2)
+        if (bytes[at] & 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+WindowScreen::VideoSubsystem::VideoSubsystem() {
+    int failed;
+    {
+        sdl::QuietStderr quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (failed != 0) fail("no window can open");
+    // With no display SDL falls back on drivers that draw nowhere; only someone who asks
+    // for one by name (the tests do) wants a window there.
+    std::string_view driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* x11 = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        bool named = (x11 && *x11) || (wayland && *wayland);
+        throw std::runtime_error(named ? "the display named in DISPLAY or WAYLAND_DISPLAY does not answer"
+                                       : "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)");
+    }
+}
+
+WindowScreen::VideoSubsystem::~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+WindowScreen::WindowScreen(int scale) {
+    if (scale <= 0) scale = scale_that_fits();
+    window_.reset(SDL_CreateWindow("tapatan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   render::kImageWidth * scale, render::kImageHeight * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) fail("cannot open a window");
+    SDL_SetWindowMinimumSize(window_.get(), render::kImageWidth / 2, render::kImageHeight / 2);
+    // Vsync unless SDL_RENDER_VSYNC=0 says otherwise: a frame is never torn, and a waiting
+    // game presents so seldom that waiting for the display costs nothing.
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer_) fail("cannot draw in the window");
+    // Nearest neighbour, so the font's pixels stay sharp at every size.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                     render::kImageWidth, render::kImageHeight));
+    if (!texture_) fail("cannot make the window's picture");
+}
+
+std::optional<std::uint64_t> WindowScreen::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
+    bool cursor_shown = machine.cursor.shape != pc::Cursor::hidden;
+    if (!cursor_shown && !page_blinks(machine)) return std::nullopt;
+    // Without a cursor only the characters' phase matters, which flips at every other
+    // change of the cursor's.
+    std::uint64_t at = display_ms;
+    do {
+        at = render::next_blink_change(at);
+    } while (!cursor_shown && render::characters_visible(at) == render::characters_visible(display_ms));
+    return at;
+}
+
+bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms) {
+    render::TextScreen screen = host::screen_of(machine);
+    // A phase that shows nowhere on the page changes nothing, so it costs no frame.
+    bool cursor_shown = screen.cursor_shape != render::CursorShape::hidden;
+    Shown now{machine.video.bytes(),
+              screen.cursor_row,
+              screen.cursor_column,
+              static_cast<int>(screen.cursor_shape),
+              screen.mouse_cell,
+              page_blinks(machine) && render::characters_visible(display_ms),
+              cursor_shown && render::cursor_visible(display_ms)};
+    if (shown_ == now) return false;
+    render::render_rgb(screen, display_ms, std::span<std::uint8_t, render::kRgbBytes>(rgb_));
+    SDL_UpdateTexture(texture_.get(), nullptr, rgb_.data(), render::kImageWidth * 3);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_Rect to = picture_rect();
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
+    SDL_RenderPresent(renderer_.get());
+    shown_ = now;
+    shown_at_ = display_ms;
+    return true;
+}
+
+SDL_Rect WindowScreen::picture_rect() const {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    // Whichever side fits first decides the scale; the other gets the bars.
+    long long w = width, h = height;
+    if (w * render::kImageHeight > h * render::kImageWidth) {
+        w = h * render::kImageWidth / render::kImageHeight;
+    } else {
+        h = w * render::kImageHeight / render::kImageWidth;
+    }
+    return {static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2), static_cast<int>(w),
+            static_cast<int>(h)};
+}
+
+std::optional<std::pair<int, int>> WindowScreen::cell_at(int x, int y) const {
+    // Window points to output pixels: they differ on a high-density display.
+    int points_w = 0, points_h = 0, pixels_w = 0, pixels_h = 0;
+    SDL_GetWindowSize(window_.get(), &points_w, &points_h);
+    SDL_GetRendererOutputSize(renderer_.get(), &pixels_w, &pixels_h);
+    if (points_w <= 0 || points_h <= 0) return std::nullopt;
+    long long px = static_cast<long long>(x) * pixels_w / points_w, py = static_cast<long long>(y) * pixels_h / points_h;
+    SDL_Rect picture = picture_rect();
+    if (px < picture.x || py < picture.y || px >= picture.x + picture.w || py >= picture.y + picture.h) return std::nullopt;
+    long long image_x = (px - picture.x) * render::kImageWidth / picture.w;
+    long long image_y = (py - picture.y) * render::kImageHeight / picture.h;
+    return std::pair{static_cast<int>(image_y / render::kCellHeight), static_cast<int>(image_x / render::kCellWidth)};
+}
+
+void WindowScreen::toggle_fullscreen() {
+    SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    invalidate();
+}
+
+bool WindowScreen::fullscreen() const { return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+std::vector<std::uint8_t> WindowScreen::read_back(int& width, int& height) const {
+    SDL_Rect picture = picture_rect();
+    width = picture.w;
+    height = picture.h;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    if (SDL_RenderReadPixels(renderer_.get(), &picture, SDL_PIXELFORMAT_RGB24, pixels.data(), width * 3) != 0) pixels.clear();
+    return pixels;
+}
+
+}  // namespace window
