@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrowserKeys, testing::Values(
     Case{"Numpad1", "1", kNumLock, kKey, 79, '1'}, Case{"Numpad0", "Insert", kPlain, kKey, 82, 0},
     // Another layout's letters go out under the scan code of the key pressed.
     Case{"KeyQ", "a", kPlain, kKey, 16, 'a'}, Case{"Digit2", "\xC3\xA9", kPlain, kKey, 3, 0x82},
+    Case{"KeyE", "\xE2\x82\xAC", kPlain, Effect::Kind::nothing},  // the euro sign: not in the code page
     // Ctrl and Alt: the BIOS's own codes, whatever the layout types.
     Case{"KeyX", "x", kAlt, kKey, 45, 0}, Case{"KeyA", "a", kCtrl, kKey, 30, 1},
     Case{"KeyC", "c", kCtrl, Effect::Kind::break_key},

@@ -8,7 +8,7 @@
 namespace {
 
 // Event kinds as the page's takeEvent reports them.
-constexpr int kNoEvent = 0, kKey = 1, kMouse = 2;
+constexpr int kNoEvent = 0, kKey = 1, kMouse = 2, kKeyUp = 3, kBlur = 4;
 
 // Fields longer than this are no key the PC has, and are cut.
 constexpr int kFieldBytes = 32;
@@ -27,6 +27,11 @@ EM_JS(int, js_take_event, (char* code, char* key, int field_bytes, int* numbers)
         HEAP32[numbers >> 2] = event.modifiers;
         return 1;
     }
+    if (event.kind === "keyup") {
+        stringToUTF8(event.code, code, field_bytes);
+        return 3;
+    }
+    if (event.kind === "blur") return 4;
     if (event.kind === "mouse") {
         HEAP32[numbers >> 2] = event.row;
         HEAP32[(numbers >> 2) + 1] = event.column;
@@ -70,6 +75,10 @@ std::optional<PageEvent> take_event() {
         return KeyEvent{code.data(), key.data(), (m & kShift) != 0, (m & kCtrl) != 0,
                         (m & kAlt) != 0, (m & kNumLock) != 0, (m & kCapsLock) != 0};
     }
+    case kKeyUp:
+        return KeyRelease{code.data()};
+    case kBlur:
+        return FocusLost{};
     case kMouse:
         return MouseEvent{numbers[0], numbers[1], static_cast<unsigned>(numbers[2])};
     case kNoEvent:

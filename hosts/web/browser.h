@@ -11,16 +11,23 @@
 namespace web {
 
 // What the page saw happen, oldest first.
+// A key went down (the browser's own repeats are left out: the PC's keyboard repeats).
 struct KeyEvent {
     std::string code;  // KeyboardEvent.code: the physical key
     std::string key;   // KeyboardEvent.key: what it types, or the key's name
     bool shift = false, ctrl = false, alt = false, num_lock = false, caps_lock = false;
 };
+// A key came up.
+struct KeyRelease {
+    std::string code;
+};
+// The page lost the keyboard (another window or tab took it): every key counts as up.
+struct FocusLost {};
 struct MouseEvent {
     int row = 0, column = 0;
     unsigned buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
 };
-using PageEvent = std::variant<KeyEvent, MouseEvent>;
+using PageEvent = std::variant<KeyEvent, KeyRelease, FocusLost, MouseEvent>;
 
 // Gives the browser back its main thread until an event arrives or `timeout_ms` passes
 // (none: until an event). Returns at once when events already wait. The program's stack

@@ -85,7 +85,11 @@ keyboard::Effect pc_effect_of(const KeyEvent& event) {
     if (!key) return {};
     keyboard::KeyState state{event.shift, event.ctrl, event.alt, event.num_lock, event.caps_lock};
     std::optional<std::uint8_t> typed;
-    if (auto u = single_character(event.key)) typed = cp437::typed_code(*u);
+    if (auto u = single_character(event.key); u && keyboard::types_layout_text(*key, state)) {
+        typed = cp437::typed_code(*u);
+        // A character of the layout that the PC's code page lacks: the PC could not type it.
+        if (!typed) return {};
+    }
     return keyboard::press(*key, state, typed);
 }
 

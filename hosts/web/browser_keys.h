@@ -15,7 +15,8 @@ namespace web {
 std::optional<keyboard::PhysicalKey> physical_key_of(std::string_view code);
 
 // What pressing the key of `event` does on the PC. KeyboardEvent.key, where it is one
-// character the code page has, is the layout's character.
+// character, is the layout's: typed under the key's scan code when the code page has it,
+// not at all when it lacks it.
 keyboard::Effect pc_effect_of(const KeyEvent& event);
 
 }  // namespace web

@@ -1,10 +1,12 @@
 #include "canvas_display.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "browser.h"
 #include "machine_screen.h"
+#include "renderer.h"
 
 namespace web {
 
@@ -21,13 +23,6 @@ constexpr std::array<std::uint32_t, 16> rgba_palette() {
 }
 constexpr auto kRgbaPalette = rgba_palette();
 
-// Does any character on this screen blink (the attribute's top bit)?
-bool has_blinking_characters(const render::TextScreen& screen) {
-    for (std::size_t i = 1; i < screen.page.size(); i += 2)
-        if (screen.page[i] & 0x80) return true;
-    return false;
-}
-
 }  // namespace
 
 CanvasDisplay::CanvasDisplay()
@@ -35,22 +30,10 @@ CanvasDisplay::CanvasDisplay()
 
 void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms) {
     render::TextScreen screen = host::screen_of(machine);
-    bool cursor_blinks = screen.cursor_shape != render::CursorShape::hidden;
-    bool characters_blink = has_blinking_characters(screen);
-    // A phase counts only where something on the picture follows it.
-    Shown now;
-    std::copy(screen.page.begin(), screen.page.end(), now.page.begin());
-    now.cursor_row = screen.cursor_row;
-    now.cursor_column = screen.cursor_column;
-    now.cursor_shape = screen.cursor_shape;
-    now.mouse_cell = screen.mouse_cell;
-    now.characters_visible = !characters_blink || render::characters_visible(display_ms);
-    now.cursor_visible = !cursor_blinks || render::cursor_visible(display_ms);
+    host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now) return;
     bool first = !shown_;
     shown_ = now;
-    cursor_blinks_ = cursor_blinks;
-    blinks_ = cursor_blinks || characters_blink;
 
     render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
     // Only the band of pixel rows that differs goes to the canvas.
@@ -73,15 +56,8 @@ void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms
     std::swap(indexed_, previous_);
 }
 
-std::optional<std::uint64_t> CanvasDisplay::next_change(std::uint64_t display_ms) const {
-    if (!shown_ || !blinks_) return std::nullopt;
-    // Skips the flips of a phase this picture does not use (the cursor's, while it is
-    // hidden), so a waiting page wakes only when its picture really changes.
-    std::uint64_t t = display_ms;
-    do {
-        t = render::next_blink_change(t);
-    } while (!cursor_blinks_ && render::characters_visible(t) == shown_->characters_visible);
-    return t;
+std::optional<std::uint64_t> CanvasDisplay::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
+    return host::next_picture_change(host::screen_of(machine), display_ms);
 }
 
 }  // namespace web

@@ -2,13 +2,12 @@
 // pixel rows that changed since the last picture are handed to the page.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "machine.h"
-#include "renderer.h"
+#include "picture_changes.h"
 
 namespace web {
 
@@ -17,27 +16,15 @@ public:
     CanvasDisplay();
 
     // Shows the machine's screen as it looks at `display_ms` on the display's clock. Does
-    // nothing when neither the screen nor a blink phase it uses has changed.
+    // nothing when neither the screen nor a blink phase it shows has changed.
     void present(const pc::Machine& machine, std::uint64_t display_ms);
 
-    // When the last picture presented next changes by itself (something on it blinks);
-    // nothing when it stays as it is until the machine changes it.
-    std::optional<std::uint64_t> next_change(std::uint64_t display_ms) const;
+    // When the machine's unchanged screen next looks different (something on it blinks);
+    // nothing when it stays as it is until the program changes it.
+    std::optional<std::uint64_t> next_change(const pc::Machine& machine, std::uint64_t display_ms) const;
 
 private:
-    // Everything the picture depends on, to tell cheaply whether it changed.
-    struct Shown {
-        std::array<std::uint8_t, render::kPageBytes> page{};
-        int cursor_row = -1, cursor_column = -1;
-        render::CursorShape cursor_shape = render::CursorShape::hidden;
-        std::optional<std::pair<int, int>> mouse_cell;
-        bool characters_visible = true, cursor_visible = true;
-        bool operator==(const Shown&) const = default;
-    };
-
-    std::optional<Shown> shown_;
-    bool blinks_ = false;         // something on the picture blinks
-    bool cursor_blinks_ = false;  // the cursor shows, and blinks
+    std::optional<host::PictureState> shown_;
     std::vector<std::uint8_t> indexed_, previous_;
     std::vector<std::uint32_t> rgba_;
 };

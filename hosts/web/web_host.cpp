@@ -39,7 +39,8 @@ void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline)
     std::uint64_t now = now_ms();
     display_.present(machine, now);
     std::optional<std::uint64_t> wake = deadline;
-    if (auto blink = display_.next_change(now); blink && (!wake || *blink < *wake)) wake = blink;
+    for (auto other : {display_.next_change(machine, now), typematic_.deadline()})
+        if (other && (!wake || *other < *wake)) wake = other;
     std::optional<double> timeout;
     if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
     sleep_until_event(timeout, !deadline);
@@ -48,19 +49,29 @@ void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline)
 
 void WebHost::take_events(pc::Machine& machine) {
     while (auto event = take_event()) {
-        if (const auto* key_event = std::get_if<KeyEvent>(&*event)) {
-            keyboard::Effect effect = pc_effect_of(*key_event);
-            switch (effect.kind) {
-            case keyboard::Effect::Kind::key: machine.keyboard.push(effect.key); break;
-            case keyboard::Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};
-            // Print Screen rarely reaches a page (the system takes it) and the program
-            // prints nothing, so the page leaves it out.
-            case keyboard::Effect::Kind::print_screen:
-            case keyboard::Effect::Kind::nothing: break;
-            }
+        if (const auto* key = std::get_if<KeyEvent>(&*event)) {
+            key_down(machine, *key);
+        } else if (const auto* release = std::get_if<KeyRelease>(&*event)) {
+            if (auto physical = physical_key_of(release->code)) typematic_.release(*physical);
+        } else if (std::holds_alternative<FocusLost>(*event)) {
+            typematic_.release_all();
         } else if (const auto* mouse = std::get_if<MouseEvent>(&*event)) {
             if (machine.mouse.reset_done) machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
         }
+    }
+    while (auto repeat = typematic_.next_repeat(now_ms())) machine.keyboard.push(*repeat);
+}
+
+void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
+    keyboard::Effect effect = pc_effect_of(event);
+    switch (effect.kind) {
+    case keyboard::Effect::Kind::nothing: break;
+    case keyboard::Effect::Kind::key:
+        machine.keyboard.push(effect.key);
+        typematic_.press(*physical_key_of(event.code), effect.key, now_ms());
+        break;
+    case keyboard::Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};
+    case keyboard::Effect::Kind::print_screen: machine.print_screen(); break;
     }
 }
 

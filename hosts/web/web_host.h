@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "browser.h"
 #include "canvas_display.h"
 #include "host.h"
 #include "host_layer.h"
 #include "machine.h"
+#include "typematic.h"
 
 namespace web {
 
@@ -32,11 +34,14 @@ private:
     // a key) or the next blink change, whichever comes first, and takes in the events that
     // came.
     void sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline);
-    // Takes in every event that has arrived. Ctrl+C ends the run at once, as the break
-    // signal does in the terminal.
+    // Takes in every event that has arrived, and the keyboard's repeats that are due.
     void take_events(pc::Machine& machine);
+    // A key went down: what the PC makes of it goes into the buffer and starts repeating.
+    // Ctrl+C ends the run at once, as the break signal does in the terminal.
+    void key_down(pc::Machine& machine, const KeyEvent& event);
 
     CanvasDisplay& display_;
+    keyboard::Typematic typematic_;
     double start_ms_;
 };
 

@@ -72,15 +72,19 @@ const tapatanPage = (() => {
     }
     if (browserKeeps(event) || kModifierCodes.has(event.code)) return;
     // Everything else is the PC's: Tab, F1 and the arrows must not move the focus or
-    // scroll the page, and Ctrl+C is the break key, not copy.
+    // scroll the page, and Ctrl+C is the break key, not copy. A held key repeats at the
+    // PC keyboard's own pace, so the browser's repeats are dropped.
     event.preventDefault();
-    queue({ kind: "key", code: event.code, key: event.key, modifiers: modifiers(event) });
+    if (!event.repeat) queue({ kind: "key", code: event.code, key: event.key, modifiers: modifiers(event) });
   });
+  window.addEventListener("keyup", (event) => queue({ kind: "keyup", code: event.code }));
+  window.addEventListener("blur", () => queue({ kind: "blur" }));
 
   // --- on-screen keys, for touch screens ------------------------------------------------
   const touchKeys = document.getElementById("touch-keys");
   if (window.matchMedia("(pointer: coarse)").matches || new URLSearchParams(location.search).has("touch"))
     touchKeys.hidden = false;
+  // A key held down on the screen repeats as a held key does; Num Lock counts as on.
   touchKeys.addEventListener("pointerdown", (event) => {
     const button = event.target.closest("button");
     if (!button) return;
@@ -88,6 +92,12 @@ const tapatanPage = (() => {
     startSound();
     queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: 8 });
   });
+  for (const type of ["pointerup", "pointercancel", "pointerout"]) {
+    touchKeys.addEventListener(type, (event) => {
+      const button = event.target.closest("button");
+      if (button) queue({ kind: "keyup", code: button.dataset.code });
+    });
+  }
 
   // --- mouse -----------------------------------------------------------------------------
   let lastMouse = "";
