@@ -1,6 +1,8 @@
 #include "renderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "glyph_table.h"
 
@@ -32,6 +34,28 @@ CursorLines cursor_lines(const TextScreen& screen, std::uint64_t display_ms) {
         case CursorShape::hidden: break;
     }
     return {};
+}
+
+// For each pattern of a glyph row's first eight columns (bit 7 leftmost), a mask holding
+// 0xFF in the bytes of the lit pixels, in memory order: eight pixels are then blended at once.
+constexpr std::array<std::uint64_t, 256> kPixelMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits)
+        for (unsigned x = 0; x < 8; ++x)
+            if ((bits >> (7 - x)) & 1u) {
+                const unsigned byte = std::endian::native == std::endian::little ? x : 7 - x;
+                masks[bits] |= std::uint64_t{0xFF} << (byte * 8);
+            }
+    return masks;
+}();
+
+// The eight pixels of one row's first eight columns, and the ninth.
+inline void put_row(std::uint8_t* pixel, unsigned bits, std::uint8_t foreground, std::uint8_t background) {
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+    const std::uint64_t mask = kPixelMasks[bits >> 1];
+    const std::uint64_t eight = ((foreground * kEveryByte) & mask) | ((background * kEveryByte) & ~mask);
+    std::memcpy(pixel, &eight, sizeof eight);
+    pixel[8] = (bits & 1u) ? foreground : background;
 }
 
 }  // namespace
@@ -69,29 +93,50 @@ void render_indexed(const TextScreen& screen, std::uint64_t display_ms, std::spa
                 // The cursor is drawn over the glyph in the cell's foreground colour.
                 const bool cursor_line = has_cursor && line >= cursor.first && line < cursor.last;
                 const unsigned bits = cursor_line ? 0x1FFu : (glyph_hidden ? 0u : glyph_row(code, line));
-                for (int x = 0; x < kCellWidth; ++x)
-                    pixel[x] = (bits >> (kCellWidth - 1 - x)) & 1u ? foreground : background;
+                put_row(pixel, bits, foreground, background);
             }
         }
     }
 }
 
+namespace {
+
+// Each colour as four bytes: RGB and an opaque alpha.
+constexpr std::array<std::array<std::uint8_t, 4>, 16> kFourBytes = [] {
+    std::array<std::array<std::uint8_t, 4>, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b, 0xFF};
+    return colours;
+}();
+
+}  // namespace
+
 void indexed_to_rgb(std::span<const std::uint8_t> indexed, std::span<std::uint8_t> rgb) {
+    // Each pixel is stored as four bytes whose fourth the next pixel overwrites: one store a
+    // pixel instead of three. Only the last pixel is stored as three, to stay inside `rgb`.
     const std::size_t pixels = std::min(indexed.size(), rgb.size() / 3);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const Rgb& colour = kVgaPalette[indexed[i] & 0x0F];
-        rgb[i * 3] = colour.r;
-        rgb[i * 3 + 1] = colour.g;
-        rgb[i * 3 + 2] = colour.b;
-    }
+    if (pixels == 0) return;
+    std::uint8_t* out = rgb.data();
+    for (std::size_t i = 0; i + 1 < pixels; ++i) std::memcpy(out + i * 3, kFourBytes[indexed[i] & 0x0F].data(), 4);
+    std::memcpy(out + (pixels - 1) * 3, kFourBytes[indexed[pixels - 1] & 0x0F].data(), 3);
 }
 
+void indexed_to_rgba(std::span<const std::uint8_t> indexed, std::span<std::uint8_t> rgba) {
+    const std::size_t pixels = std::min(indexed.size(), rgba.size() / 4);
+    for (std::size_t i = 0; i < pixels; ++i) std::memcpy(rgba.data() + i * 4, kFourBytes[indexed[i] & 0x0F].data(), 4);
+}
+
+// The indices are drawn into the tail of `out` itself and spread front to back: the bytes
+// stored for pixel i end before index i + 1, so no index is overwritten unread.
 void render_rgb(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kRgbBytes> out) {
-    // The indices are drawn into the last third of `out` itself and spread front to back:
-    // pixel i's three bytes end before index i + 1, so no index is overwritten unread.
     std::span<std::uint8_t, kIndexedBytes> indexed(out.data() + kRgbBytes - kIndexedBytes, kIndexedBytes);
     render_indexed(screen, display_ms, indexed);
     indexed_to_rgb(indexed, out);
+}
+
+void render_rgba(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kRgbaBytes> out) {
+    std::span<std::uint8_t, kIndexedBytes> indexed(out.data() + kRgbaBytes - kIndexedBytes, kIndexedBytes);
+    render_indexed(screen, display_ms, indexed);
+    indexed_to_rgba(indexed, out);
 }
 
 }  // namespace render

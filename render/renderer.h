@@ -21,6 +21,7 @@ inline constexpr int kImageHeight = kRows * kCellHeight;     // 400
 inline constexpr int kPageBytes = kColumns * kRows * 2;      // 4000
 inline constexpr std::size_t kIndexedBytes = std::size_t{kImageWidth} * kImageHeight;
 inline constexpr std::size_t kRgbBytes = kIndexedBytes * 3;
+inline constexpr std::size_t kRgbaBytes = kIndexedBytes * 4;
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -65,7 +66,11 @@ constexpr std::uint8_t mouse_attribute(std::uint8_t attribute) { return attribut
 void render_indexed(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kIndexedBytes> out);
 // The same picture as 8-bit RGB triples, row by row.
 void render_rgb(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kRgbBytes> out);
-// Indices to RGB, for a caller that already rendered indices (any pixel count).
+// The same picture as RGBA bytes, alpha always 255: what a browser canvas's ImageData holds.
+void render_rgba(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kRgbaBytes> out);
+// Indices to RGB or RGBA, for a caller that already rendered indices (any pixel count; the
+// output may hold the indices in its tail, as render_rgb and render_rgba use it).
 void indexed_to_rgb(std::span<const std::uint8_t> indexed, std::span<std::uint8_t> rgb);
+void indexed_to_rgba(std::span<const std::uint8_t> indexed, std::span<std::uint8_t> rgba);
 
 }  // namespace render

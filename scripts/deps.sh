@@ -22,8 +22,8 @@ install_packages() {
 }
 
 # What building the game needs.
-GAME_PACKAGES=(g++ make cmake pkg-config libncurses-dev libsdl2-dev)
+GAME_PACKAGES=(g++ make cmake pkg-config libncurses-dev libsdl2-dev fonts-pc libfreetype-dev libpng-dev libgif-dev)
 
-# What building the web page needs besides: the compiler to WebAssembly, and the font and
-# FreeType for the glyph table, which a native tool makes at build time.
-WEB_PACKAGES=(emscripten fonts-pc libfreetype-dev)
+# What building the web page needs besides: the compiler to WebAssembly. The glyph table
+# comes from the native build, with the font and FreeType above.
+WEB_PACKAGES=(emscripten)

@@ -279,4 +279,36 @@ TEST(PictureOptions, UnwritablePlacesStopTheRunBeforeItStarts) {
     }
 }
 
+// The README's pictures are what the program draws now: a change to the screens must come
+// with ./scripts/pictures run again.
+TEST(ReadmePictures, MatchWhatTheirKeyScriptsMakeNow) {
+    TempDir dir;
+    const fs::path pictures = fs::path(TAPATAN_SOURCE_DIR) / "docs" / "pictures";
+    int checked = 0;
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+        const std::string name = entry.path().filename().string();
+        const auto suffix = name.size() > 9 ? name.substr(name.size() - 9) : "";
+        if (suffix != ".png.keys" && suffix != ".gif.keys") continue;
+        const std::string stem = name.substr(0, name.size() - 9);
+        const fs::path made = dir.path / stem;
+        const bool gif = suffix == ".gif.keys";
+        const auto run = testing_support::run_tapatan("--script '" + entry.path().string() + "' --out /dev/null " +
+                                                      (gif ? "--gif '" + made.string() + ".gif'" : "--png '" + made.string() + "'"));
+        ASSERT_TRUE(run.status == 0 || run.status == 3) << name << ": " << run.err;
+        if (gif) {
+            const DecodedGif now = read_gif(made.string() + ".gif"), committed = read_gif(pictures / (stem + ".gif"));
+            EXPECT_TRUE(now.canvases == committed.canvases) << stem << ".gif: run ./scripts/pictures";
+            EXPECT_EQ(now.delays_cs, committed.delays_cs) << stem << ".gif: run ./scripts/pictures";
+        } else {
+            std::vector<fs::path> screens;
+            for (const auto& png : fs::directory_iterator(made)) screens.push_back(png.path());
+            ASSERT_FALSE(screens.empty()) << name;
+            const fs::path last = *std::max_element(screens.begin(), screens.end());
+            EXPECT_TRUE(read_png(last).rgb == read_png(pictures / (stem + ".png")).rgb) << stem << ".png: run ./scripts/pictures";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 6);
+}
+
 }  // namespace

@@ -189,16 +189,18 @@ TEST(Renderer, TitleScreenIsTheCommittedPicture) {
     constexpr std::uint64_t kTitleHash = 0x9682c46faa86e22c;
     EXPECT_EQ(image_hash(indexed), kTitleHash) << std::hex << image_hash(indexed);
 
-    // The RGB picture is the same one in the palette's colours.
-    std::vector<std::uint8_t> rgb(render::kRgbBytes), expected(render::kRgbBytes);
+    // The RGB and RGBA pictures are the same one in the palette's colours.
+    std::vector<std::uint8_t> rgb(render::kRgbBytes), rgba(render::kRgbaBytes);
+    std::vector<std::uint8_t> expected_rgb, expected_rgba;
     render::render_rgb(screen, 0, std::span<std::uint8_t, render::kRgbBytes>(rgb));
-    for (std::size_t i = 0; i < indexed.size(); ++i) {
-        const render::Rgb colour = render::kVgaPalette[indexed[i]];
-        expected[i * 3] = colour.r;
-        expected[i * 3 + 1] = colour.g;
-        expected[i * 3 + 2] = colour.b;
+    render::render_rgba(screen, 0, std::span<std::uint8_t, render::kRgbaBytes>(rgba));
+    for (std::uint8_t index : indexed) {
+        const render::Rgb colour = render::kVgaPalette[index];
+        expected_rgb.insert(expected_rgb.end(), {colour.r, colour.g, colour.b});
+        expected_rgba.insert(expected_rgba.end(), {colour.r, colour.g, colour.b, 0xFF});
     }
-    EXPECT_EQ(rgb, expected);
+    EXPECT_TRUE(rgb == expected_rgb);
+    EXPECT_TRUE(rgba == expected_rgba);
 }
 
 }  // namespace
