@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "renderer.h"
+
 namespace {
 
 // Event kinds as the page's takeEvent reports them.
@@ -41,7 +43,7 @@ EM_JS(int, js_take_event, (char* code, char* key, int field_bytes, int* numbers)
     return 0;
 });
 
-EM_JS(void, js_show_rows, (const std::uint32_t* rgba, int first_row, int rows), {
+EM_JS(void, js_show_rows, (const std::uint8_t* rgba, int first_row, int rows), {
     tapatanPage.showRows(HEAPU8.subarray(rgba, rgba + rows * 720 * 4), first_row, rows);
 });
 
@@ -89,8 +91,8 @@ std::optional<PageEvent> take_event() {
 
 double clock_ms() { return emscripten_get_now(); }
 
-void show_rows(std::span<const std::uint32_t> rgba, int first_row, int rows) {
-    js_show_rows(rgba.data() + static_cast<std::size_t>(first_row) * 720, first_row, rows);
+void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows) {
+    js_show_rows(rgba.data() + static_cast<std::size_t>(first_row) * render::kImageWidth * 4, first_row, rows);
 }
 
 void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast<double>(program_ms)); }

@@ -41,8 +41,9 @@ std::optional<PageEvent> take_event();
 // Milliseconds on the page's monotonic clock.
 double clock_ms();
 
-// Puts rows [first_row, first_row + rows) of a 720-pixel-wide RGBA picture on the canvas.
-void show_rows(std::span<const std::uint32_t> rgba, int first_row, int rows);
+// Puts pixel rows [first_row, first_row + rows) of the whole 720 x 400 RGBA picture
+// `rgba` on the canvas.
+void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows);
 
 // The speaker starts at, or changes to, `hz`; 0 silences it. `program_ms` is the host's
 // clock, which the page's tone log keeps beside each tone.

@@ -1,7 +1,6 @@
 #include "canvas_display.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
 #include "browser.h"
@@ -10,23 +9,8 @@
 
 namespace web {
 
-namespace {
-
-// The palette as canvas pixels: R, G, B, A in memory order on a little-endian machine.
-constexpr std::array<std::uint32_t, 16> rgba_palette() {
-    std::array<std::uint32_t, 16> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const render::Rgb& c = render::kVgaPalette[i];
-        table[i] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
-    }
-    return table;
-}
-constexpr auto kRgbaPalette = rgba_palette();
-
-}  // namespace
-
 CanvasDisplay::CanvasDisplay()
-    : indexed_(render::kIndexedBytes), previous_(render::kIndexedBytes), rgba_(render::kIndexedBytes) {}
+    : indexed_(render::kIndexedBytes), previous_(render::kIndexedBytes), rgba_(render::kRgbaBytes) {}
 
 void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms) {
     render::TextScreen screen = host::screen_of(machine);
@@ -49,8 +33,8 @@ void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms
     }
     if (first_row <= last_row) {
         auto begin = static_cast<std::size_t>(first_row) * render::kImageWidth;
-        auto end = static_cast<std::size_t>(last_row + 1) * render::kImageWidth;
-        for (std::size_t i = begin; i < end; ++i) rgba_[i] = kRgbaPalette[indexed_[i] & 0x0F];
+        auto pixels = static_cast<std::size_t>(last_row + 1 - first_row) * render::kImageWidth;
+        render::indexed_to_rgba(std::span(indexed_).subspan(begin, pixels), std::span(rgba_).subspan(begin * 4, pixels * 4));
         show_rows(rgba_, first_row, last_row - first_row + 1);
     }
     std::swap(indexed_, previous_);

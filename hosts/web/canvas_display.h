@@ -26,7 +26,7 @@ public:
 private:
     std::optional<host::PictureState> shown_;
     std::vector<std::uint8_t> indexed_, previous_;
-    std::vector<std::uint32_t> rgba_;
+    std::vector<std::uint8_t> rgba_;
 };
 
 }  // namespace web
