@@ -145,6 +145,8 @@ describe("the page in Chromium", () => {
     const tokens = ["x", "1", "4", "2", "5", "6", "9", "Tab", "Tab", "Up", "k"];
     const page = await openPage();
     await play(page, tokens);  // the credits play out, then wait for a last key
+    // Tab went to the game, not to the next control on the page.
+    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
     const credits = expectedRun(tokens);
     await assertScreen(page, credits);
     assertTones(await page.evaluate(() => tapatanPage.toneLog), credits.tones);
