@@ -51,8 +51,20 @@ EM_JS(void, js_speaker, (unsigned hz, double program_ms), {
     tapatanPage.speaker(hz, program_ms);
 });
 
+EM_JS(void, js_program_has_mouse, (), {
+    tapatanPage.programHasMouse();
+});
+
 EM_JS(void, js_program_ended, (int status), {
     tapatanPage.programEnded(status);
+});
+
+// The value's length in bytes, -1 when the parameter is missing; `out` gets what fits.
+EM_JS(int, js_address_parameter, (const char* name, char* out, int out_bytes), {
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    if (value === null) return -1;
+    stringToUTF8(value, out, out_bytes);
+    return lengthBytesUTF8(value);
 });
 
 // clang-format on
@@ -97,6 +109,16 @@ void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows) {
 
 void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast<double>(program_ms)); }
 
+void program_has_mouse() { js_program_has_mouse(); }
+
 void program_ended(int status) { js_program_ended(status); }
+
+std::optional<std::string> address_parameter(const char* name) {
+    std::array<char, kFieldBytes> value{};
+    int length = js_address_parameter(name, value.data(), kFieldBytes);
+    if (length < 0) return std::nullopt;
+    if (length >= kFieldBytes) return std::string();  // longer than any value the page takes
+    return std::string(value.data());
+}
 
 }  // namespace web

@@ -49,7 +49,14 @@ void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows);
 // clock, which the page's tone log keeps beside each tone.
 void speaker(unsigned hz, std::uint64_t program_ms);
 
+// The program reset the mouse driver and draws its own pointer: the browser's hides over
+// the canvas.
+void program_has_mouse();
+
 // The program ended: the page offers to start it again.
 void program_ended(int status);
+
+// The value of `name` in the page address's query (?name=value), if it is there.
+std::optional<std::string> address_parameter(const char* name);
 
 }  // namespace web

@@ -30,10 +30,13 @@ void WebHost::pass_time(pc::Machine& machine, unsigned ms) {
 
 void WebHost::speaker(pc::Machine&, unsigned hz) { web::speaker(hz, now_ms()); }
 
-void WebHost::finish(pc::Machine& machine) {
-    if (machine.speaker_hz != 0) web::speaker(0, now_ms());
-    display_.present(machine, now_ms());
+// The program has the mouse from now on: it learns where the pointer already is.
+void WebHost::mouse_reset(pc::Machine& machine) {
+    program_has_mouse();
+    if (last_mouse_) machine.mouse.report(last_mouse_->row, last_mouse_->column, last_mouse_->buttons);
 }
+
+void WebHost::show_last_picture(pc::Machine& machine) { display_.present(machine, now_ms()); }
 
 void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
     std::uint64_t now = now_ms();
@@ -56,6 +59,7 @@ void WebHost::take_events(pc::Machine& machine) {
         } else if (std::holds_alternative<FocusLost>(*event)) {
             typematic_.release_all();
         } else if (const auto* mouse = std::get_if<MouseEvent>(&*event)) {
+            last_mouse_ = *mouse;
             if (machine.mouse.reset_done) machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
         }
     }
@@ -81,8 +85,8 @@ void run_in_page(void (*program)(), const pc::Seating& seating) {
     pc::Machine machine(pc::seat(seating, host));
     machine.mouse.available = true;
     pc::RunResult result = machine.run(program);
-    host.finish(machine);
-    program_ended(result.status);
+    host.show_last_picture(machine);
+    program_ended(result.status);  // which also silences the speaker
 }
 
 }  // namespace web

@@ -25,9 +25,10 @@ public:
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
+    void mouse_reset(pc::Machine& machine) override;
 
-    // After the run: silences the speaker and shows the last picture.
-    void finish(pc::Machine& machine);
+    // After the run: the screen as the program left it.
+    void show_last_picture(pc::Machine& machine);
 
 private:
     // Shows the screen, then sleeps until an event, `deadline` (none: the program waits for
@@ -42,6 +43,7 @@ private:
 
     CanvasDisplay& display_;
     keyboard::Typematic typematic_;
+    std::optional<MouseEvent> last_mouse_;  // where the pointer was last seen over the canvas
     double start_ms_;
 };
 

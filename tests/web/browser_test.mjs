@@ -30,11 +30,11 @@ function keyOf(token) {
 
 // --- what the script runner makes of the same keys -----------------------------------------
 const scratch = mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
-function expectedRun(tokens) {
+function expectedRun(tokens, options = []) {
   const script = path.join(scratch, "keys.txt"), transcript = path.join(scratch, "out.txt");
   const pictures = path.join(scratch, "pictures.rgba");
   writeFileSync(script, tokens.join(" ") + "\n");
-  const run = spawnSync(process.env.TAPATAN_EXPECTED_RUN, [script, transcript, pictures]);
+  const run = spawnSync(process.env.TAPATAN_EXPECTED_RUN, [...options, script, transcript, pictures]);
   assert.ok(run.status === 0 || run.status === 3 || run.status === 130, `runner failed: ${run.stderr}`);
   const lines = readFileSync(transcript, "utf8").split("\n");
   const tones = lines.filter((l) => l.startsWith("tone ")).map((l) => {
@@ -57,12 +57,14 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-async function openPage(query = "") {
+async function openPage(query = "", url = pageUrl) {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.goto(pageUrl + query);
-  await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
+  await page.goto(url + query);
+  // The game starts by waiting for a key; another program (the mouse probe) need not.
+  await page.waitForFunction((game) => tapatanPage.firstFrameAt !== null && (tapatanPage.waitingForKey || !game),
+                             {}, url === pageUrl);
   page.errors = errors;
   return page;
 }
@@ -186,6 +188,25 @@ describe("the page in Chromium", () => {
         css: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
       assert.deepEqual(size, { width: 720, height: 400, css: cssWidth, rendering: "pixelated" }, `${width} x ${height} at ${ratio}`);
     }
+    await page.close();
+  });
+
+  test("the mouse over the canvas reaches the mouse driver, which draws its pointer", async () => {
+    const page = await openPage("", pathToFileURL(process.env.TAPATAN_WEB_MOUSE_PROBE).href);
+    const box = await page.$eval("#screen", (canvas) => {
+      const r = canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    // The middle of the cell in row 5, column 10, with the left button held.
+    await page.mouse.move(box.left + (10.5 / 80) * box.width, box.top + (5.5 / 25) * box.height);
+    await page.mouse.down();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await page.keyboard.press("KeyX");
+    await settled(page);
+    assert.equal(await page.evaluate(() => tapatanPage.exitStatus), 0);
+    assert.equal(await page.$eval("#screen", (canvas) => canvas.style.cursor), "none");
+    await assertScreen(page, expectedRun(["wait:50", "mouse:5:10:1", "wait:50", "x"], ["--mouse-probe"]));
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 

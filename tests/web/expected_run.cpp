@@ -1,7 +1,8 @@
 // What the browser tests compare the page with: the same keys through the script runner,
 // and the screen the run ends on as the renderer draws it in each blink phase.
 //
-// Usage: web_expected_run SCRIPT TRANSCRIPT PICTURES
+// Usage: web_expected_run [--mouse-probe] SCRIPT TRANSCRIPT PICTURES
+//   --mouse-probe  run the mouse probe instead of the game
 //   TRANSCRIPT  the runner's transcript (its tone lines are the page's expected tones)
 //   PICTURES    four 720 x 400 RGBA pictures one after another: characters and cursor both
 //               shown, characters shown and cursor hidden, then hidden and shown, then both
@@ -12,10 +13,12 @@
 #include <fstream>
 #include <iostream>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "game.h"
 #include "machine_screen.h"
+#include "mouse_probe_program.h"
 #include "renderer.h"
 #include "script_host.h"
 
@@ -53,12 +56,17 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    void (*program)() = game;
+    if (argc == 5 && std::string_view(argv[1]) == "--mouse-probe") {
+        program = probe::mouse_probe;
+        --argc, ++argv;
+    }
     if (argc != 4) {
-        std::cerr << "usage: web_expected_run SCRIPT TRANSCRIPT PICTURES\n";
+        std::cerr << "usage: web_expected_run [--mouse-probe] SCRIPT TRANSCRIPT PICTURES\n";
         return 2;
     }
     FinalScreen final_screen;
-    int status = script::run_script(argv[1], argv[2], game, {}, {}, &final_screen);
+    int status = script::run_script(argv[1], argv[2], program, {}, {}, &final_screen);
     std::ofstream pictures(argv[3], std::ios::binary | std::ios::trunc);
     pictures.write(reinterpret_cast<const char*>(final_screen.rgba.data()),
                    static_cast<std::streamsize>(final_screen.rgba.size()));

@@ -114,6 +114,8 @@ const tapatanPage = (() => {
     queue({ kind: "mouse", row, column, buttons });
   }
   for (const type of ["mousemove", "mousedown", "mouseup"]) canvas.addEventListener(type, mouse);
+  // Once the program has the mouse it draws its own pointer, a cell in inverted colours.
+  const programHasMouse = () => { canvas.style.cursor = "none"; };
   canvas.addEventListener("contextmenu", (event) => event.preventDefault());
 
   // --- the canvas, scaled by whole device pixels ------------------------------------------
@@ -197,6 +199,7 @@ const tapatanPage = (() => {
   let exitStatus = null;
   function programEnded(status) {
     exitStatus = status;
+    speakerHz = 0;
     sound(0);
     document.getElementById("ended").hidden = false;
   }
@@ -207,7 +210,7 @@ const tapatanPage = (() => {
 
   canvas.focus();
   return {
-    wait, takeEvent: () => events.shift() || null, showRows, speaker, programEnded,
+    wait, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },
