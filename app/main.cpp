@@ -1,11 +1,12 @@
 // The executable: picks a host from the options and runs the game on the emulated PC.
-// The game itself takes no arguments; every option here belongs to a host.
+// The game itself takes no arguments; every option here belongs to a host or a player.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <variant>
 
@@ -13,6 +14,7 @@
 #include "options.h"
 #include "picture_recorder.h"
 #include "script_host.h"
+#include "seats.h"
 #include "terminal_check.h"
 #include "terminal_host.h"
 #include "window_launch.h"
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
         return 2;
     }
+    app::Seats seats(options);
     if (options.script) {
         // Picture files are opened first, so an unwritable one stops the run before it starts.
         std::unique_ptr<pictures::PictureRecorder> recorder;
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
             }
         }
         int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
-                                        printer.sink(), {}, recorder.get());
+                                        printer.sink(), seats.seating(), recorder.get());
         if (recorder && recorder->error()) {
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
             return 2;
@@ -80,15 +83,15 @@ int main(int argc, char** argv) {
     window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
     std::string no_window;
     if (options.window) {
-        int status = window::run_in_window(game, window_options, printer.sink(), {}, no_window);
+        int status = window::run_in_window(game, window_options, printer.sink(), seats.seating(), no_window);
         if (status != window::kNoWindow) return status;
         std::cerr << "tapatan: " << no_window << "\n";
         return 2;
     }
     auto no_terminal = terminal::why_terminal_cannot_show_game();
-    if (!no_terminal) return terminal::run_in_terminal(game, options.mute, printer.sink());
+    if (!no_terminal) return terminal::run_in_terminal(game, options.mute, printer.sink(), seats.seating());
     // The terminal cannot show the game; a window may.
-    int status = window::run_in_window(game, window_options, printer.sink(), {}, no_window);
+    int status = window::run_in_window(game, window_options, printer.sink(), seats.seating(), no_window);
     if (status != window::kNoWindow) return status;
     std::cerr << "tapatan: cannot show the game: the terminal: " << *no_terminal << "; a window: " << no_window
               << "\n";

@@ -1,8 +1,10 @@
 #include "options.h"
 
+#include <charconv>
 #include <span>
 #include <string_view>
 
+#include "strategy.h"
 #include "terminal_host.h"
 
 #ifndef TAPATAN_VERSION
@@ -14,12 +16,21 @@ namespace app {
 namespace {
 
 // One option of the command line. `value` is the option's argument (empty for a flag);
-// `takes` names what the argument is, for the messages, or is empty for a flag.
+// `takes` names what the argument is, for the messages, or is empty for a flag; `accepts`,
+// where given, tells a usable argument from a mistake before `apply` sees it.
 struct OptionRule {
     std::string_view name;
     std::string_view takes;
     void (*apply)(Options& options, std::string_view value);
+    bool (*accepts)(std::string_view value) = nullptr;
 };
+
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 constexpr OptionRule kOptions[] = {
     {"--script", "a file", [](Options& o, std::string_view v) { o.script = std::string(v); }},
@@ -34,6 +45,12 @@ constexpr OptionRule kOptions[] = {
          o.pictures.scale = digit ? v[0] - '0' : 0;
          o.window_scale = o.pictures.scale;
      }},
+    {"--computer", "1 or 2", [](Options& o, std::string_view v) { o.computer = v == "1" ? 1 : 2; },
+     [](std::string_view v) { return v == "1" || v == "2"; }},
+    {"--level", "perfect, good or easy", [](Options& o, std::string_view v) { o.level = std::string(v); },
+     [](std::string_view v) { return players::level_named(v).has_value(); }},
+    {"--seed", "a whole number", [](Options& o, std::string_view v) { o.seed = whole_number(v); },
+     [](std::string_view v) { return whole_number(v).has_value(); }},
     {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
 };
 
@@ -49,15 +66,18 @@ std::optional<Finished> check_combinations(const Options& options) {
     if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
     if (options.pictures.scale != 1 && !options.script && !options.window)
         return mistake("--scale goes with --script or --window");
+    if ((options.level || options.seed) && !options.computer)
+        return mistake("--level and --seed go with --computer");
     return std::nullopt;
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--printer FILE]\n"
-           "       tapatan --window [--scale N] [--mute] [--printer FILE]\n"
+    return "Usage: tapatan [--mute] [--printer FILE] [--computer 1|2 [--level L] [--seed N]]\n"
+           "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
+           "                             [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -75,6 +95,14 @@ std::string usage() {
            "                  default to 1, the window to the largest that fits the display)\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
            "                  (without it the printer is not ready and prints nowhere)\n"
+           "  --computer N    the computer plays player N (1 or 2) and you the other; it types\n"
+           "                  its moves itself (with --script: a line 'computer t=MS keys=...'\n"
+           "                  in the transcript for each of its turns)\n"
+           "  --level L       how well it plays: perfect (never worse than the position\n"
+           "                  allows), good (the default: perfect three moves in four) or\n"
+           "                  easy (random moves, but it takes a win it sees)\n"
+           "  --seed N        make its random choices repeat; without it they vary from game\n"
+           "                  to game, except with --script, which uses 0\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\nSound here: " + terminal::describe_sound() + ".\n";
@@ -95,6 +123,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));
             value = args[++i];
+            if (rule->accepts && !rule->accepts(value))
+                return mistake(std::string(arg) + " takes " + std::string(rule->takes) + ", not '" + std::string(value) + "'");
         }
         rule->apply(options, value);
     }

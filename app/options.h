@@ -2,6 +2,7 @@
 // player; the game itself takes no arguments.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +19,9 @@ struct Options {
     pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
     bool window = false;                 // --window: in a window of its own
     int window_scale = 0;                // --scale N with --window; 0: the largest that fits
+    std::optional<int> computer;         // --computer 1|2: the computer plays that side
+    std::optional<std::string> level;    // --level perfect|good|easy: how well it plays
+    std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable
 };
 
 // What the command line comes to: options to run with, or something to print and an exit

@@ -31,6 +31,10 @@ class WindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // SDL's own drawing, without OpenGL: the same pixels, and no graphics driver loaded
+        // whose allocations the leak checker would count against us.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
 

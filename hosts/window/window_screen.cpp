@@ -26,6 +26,16 @@ int scale_that_fits() {
     return 1;
 }
 
+// The VGA's palette as ARGB8888 pixels.
+constexpr auto kArgb = [] {
+    std::array<Uint32, 16> argb{};
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        const render::Rgb& c = render::kVgaPalette[i];
+        argb[i] = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+    }
+    return argb;
+}();
+
 bool page_blinks(const pc::Machine& machine) {
     const auto& bytes = machine.video.bytes();
     for (std::size_t at = 1; at < bytes.size(); at += 2)
@@ -71,7 +81,9 @@ WindowScreen::WindowScreen(int scale) {
     if (!renderer_) fail("cannot draw in the window");
     // Nearest neighbour, so the font's pixels stay sharp at every size.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+    // The format every SDL renderer takes without converting, filled straight from the
+    // palette indices: converting in SDL costs more than the whole picture's drawing.
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      render::kImageWidth, render::kImageHeight));
     if (!texture_) fail("cannot make the window's picture");
 }
@@ -100,8 +112,8 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
               page_blinks(machine) && render::characters_visible(display_ms),
               cursor_shown && render::cursor_visible(display_ms)};
     if (shown_ == now) return false;
-    render::render_rgb(screen, display_ms, std::span<std::uint8_t, render::kRgbBytes>(rgb_));
-    SDL_UpdateTexture(texture_.get(), nullptr, rgb_.data(), render::kImageWidth * 3);
+    render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
+    upload_picture();
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     SDL_Rect to = picture_rect();
@@ -110,6 +122,18 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
     shown_ = now;
     shown_at_ = display_ms;
     return true;
+}
+
+void WindowScreen::upload_picture() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) return;
+    const std::uint8_t* from = indexed_.data();
+    for (int y = 0; y < render::kImageHeight; ++y, from += render::kImageWidth) {
+        auto* to = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < render::kImageWidth; ++x) to[x] = kArgb[from[x] & 0x0F];
+    }
+    SDL_UnlockTexture(texture_.get());
 }
 
 SDL_Rect WindowScreen::picture_rect() const {

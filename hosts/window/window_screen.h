@@ -62,6 +62,8 @@ private:
     };
     // Where the picture goes in the renderer's output: as large as fits, centred.
     SDL_Rect picture_rect() const;
+    // The rendered palette indices into the texture.
+    void upload_picture();
 
     // SDL's video, held for as long as the window is.
     struct VideoSubsystem {
@@ -83,7 +85,7 @@ private:
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
     std::optional<Shown> shown_;
     std::uint64_t shown_at_ = 0;
-    std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(render::kRgbBytes);
+    std::vector<std::uint8_t> indexed_ = std::vector<std::uint8_t>(render::kIndexedBytes);
 };
 
 }  // namespace window
