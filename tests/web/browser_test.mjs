@@ -191,6 +191,14 @@ describe("the page in Chromium", () => {
     await page.close();
   });
 
+  test("?computer=1 seats the computer at player 1's keys, as --computer 1 does", async () => {
+    const page = await openPage("?computer=1&seed=7");
+    await play(page, ["x"]);  // the title; then the computer places its first symbol
+    await assertScreen(page, expectedRun(["x"], ["--computer", "1", "7"]));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test("the mouse over the canvas reaches the mouse driver, which draws its pointer", async () => {
     const page = await openPage("", pathToFileURL(process.env.TAPATAN_WEB_MOUSE_PROBE).href);
     const box = await page.$eval("#screen", (canvas) => {

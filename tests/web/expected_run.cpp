@@ -1,8 +1,10 @@
 // What the browser tests compare the page with: the same keys through the script runner,
 // and the screen the run ends on as the renderer draws it in each blink phase.
 //
-// Usage: web_expected_run [--mouse-probe] SCRIPT TRANSCRIPT PICTURES
-//   --mouse-probe  run the mouse probe instead of the game
+// Usage: web_expected_run [--mouse-probe | --computer SIDE SEED] SCRIPT TRANSCRIPT PICTURES
+//   --mouse-probe          run the mouse probe instead of the game
+//   --computer SIDE SEED   the computer plays SIDE (1 or 2) at the good level, as the page
+//                          does with ?computer=SIDE&seed=SEED
 //   TRANSCRIPT  the runner's transcript (its tone lines are the page's expected tones)
 //   PICTURES    four 720 x 400 RGBA pictures one after another: characters and cursor both
 //               shown, characters shown and cursor hidden, then hidden and shown, then both
@@ -12,15 +14,20 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "game.h"
+#include "computer_player.h"
 #include "machine_screen.h"
 #include "mouse_probe_program.h"
 #include "renderer.h"
 #include "script_host.h"
+#include "solver.h"
+#include "strategy.h"
 
 namespace {
 
@@ -57,16 +64,26 @@ public:
 
 int main(int argc, char** argv) {
     void (*program)() = game;
+    std::optional<players::ComputerPlayer> computer;
+    pc::Seating seating;
     if (argc == 5 && std::string_view(argv[1]) == "--mouse-probe") {
         program = probe::mouse_probe;
-        --argc, ++argv;
+        argc -= 1, argv += 1;
+    } else if (argc == 7 && std::string_view(argv[1]) == "--computer") {
+        auto side = std::string_view(argv[2]) == "1" ? players::Player::first : players::Player::second;
+        std::uint64_t seed = std::stoull(argv[3]);
+        seating = [&computer, side, seed](pc::Host& front_end) -> pc::Host& {
+            return computer.emplace(front_end, side, players::chooser_for(players::Level::good, players::solved_game()),
+                                    seed);
+        };
+        argc -= 3, argv += 3;
     }
     if (argc != 4) {
-        std::cerr << "usage: web_expected_run [--mouse-probe] SCRIPT TRANSCRIPT PICTURES\n";
+        std::cerr << "usage: web_expected_run [--mouse-probe | --computer SIDE SEED] SCRIPT TRANSCRIPT PICTURES\n";
         return 2;
     }
     FinalScreen final_screen;
-    int status = script::run_script(argv[1], argv[2], program, {}, {}, &final_screen);
+    int status = script::run_script(argv[1], argv[2], program, {}, seating, &final_screen);
     std::ofstream pictures(argv[3], std::ios::binary | std::ios::trunc);
     pictures.write(reinterpret_cast<const char*>(final_screen.rgba.data()),
                    static_cast<std::streamsize>(final_screen.rgba.size()));
