@@ -25,14 +25,8 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "${WINDOW_BENCH_DISPLAY:-}" != current ]; then
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -1 "$work/display")"
-    build/tests/mini_wm >"$work/wm.out" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do grep -q ready "$work/wm.out" 2>/dev/null && break; sleep 0.05; done
+    . tests/x_session.sh
+    start_x_session 1920x1080 build/tests/mini_wm
 fi
 
 # CPU time (user + system, clock ticks) of a process so far.

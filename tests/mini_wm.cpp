@@ -1,6 +1,7 @@
 // The least window manager the window's end-to-end test needs in a bare X server: it maps
 // and places windows as they ask, and honours the full-screen request (_NET_WM_STATE), which
 // without a window manager nobody answers. Prints "ready" once it manages the screen.
+// Assumes a 24-bit TrueColor screen, as the tests start Xvfb with.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -35,6 +36,9 @@ int main() {
     Window self = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     for (Window w : {root, self})
         XChangeProperty(display, w, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&self), 1);
+    // A plain grey desktop, so a window's edges show on a screenshot of the screen.
+    XSetWindowBackground(display, root, 0x5A6470);
+    XClearWindow(display, root);
     XSync(display, False);
     std::printf("ready\n");
     std::fflush(stdout);

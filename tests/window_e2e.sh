@@ -16,16 +16,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A server of its own, on whatever display number is free.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
-[[ $DISPLAY != ":" ]] || fail "Xvfb did not start"
-"$mini_wm" >"$work/wm.out" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do grep -q ready "$work/wm.out" 2>/dev/null && break; sleep 0.05; done
+. "$(dirname "$0")/x_session.sh"
+start_x_session 1920x1080 "$mini_wm" || fail "no X server"
 
 # The picture the window must show once the keys are in: the renderer's, at the scale a
 # 1920 x 1080 screen gets (2).

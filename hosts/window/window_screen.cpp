@@ -36,6 +36,26 @@ constexpr auto kArgb = [] {
     return argb;
 }();
 
+// Whether `renderer` is OpenGL that a software rasteriser draws. Where the user named a
+// render driver, that choice stands.
+bool drawn_by_cpu_through_opengl(SDL_Renderer* renderer) {
+    const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+    if (asked && *asked) return false;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    std::string_view name = info.name;
+    if (name != "opengl" && name != "opengles2") return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* rasteriser = get_string ? get_string(kGlRenderer) : nullptr;
+    if (!rasteriser) return false;
+    std::string_view what = reinterpret_cast<const char*>(rasteriser);
+    for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (what.find(software) != std::string_view::npos) return true;
+    return false;
+}
+
 bool page_blinks(const pc::Machine& machine) {
     const auto& bytes = machine.video.bytes();
     for (std::size_t at = 1; at < bytes.size(); at += 2)
@@ -79,6 +99,14 @@ WindowScreen::WindowScreen(int scale) {
     // game presents so seldom that waiting for the display costs nothing.
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!renderer_) fail("cannot draw in the window");
+    if (drawn_by_cpu_through_opengl(renderer_.get())) {
+        // OpenGL drawn by the processor (no graphics card, a virtual display) costs many
+        // times what SDL's own drawing into shared memory does.
+        renderer_.reset();
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!renderer_) fail("cannot draw in the window");
+    }
     // Nearest neighbour, so the font's pixels stay sharp at every size.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The format every SDL renderer takes without converting, filled straight from the
@@ -86,6 +114,10 @@ WindowScreen::WindowScreen(int scale) {
     texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      render::kImageWidth, render::kImageHeight));
     if (!texture_) fail("cannot make the window's picture");
+    // Every pixel is opaque: copied, never blended.
+    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+    SDL_RendererInfo info{};
+    frames_last_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && std::string_view(info.name) == "software";
 }
 
 std::optional<std::uint64_t> WindowScreen::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
@@ -113,23 +145,68 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
               cursor_shown && render::cursor_visible(display_ms)};
     if (shown_ == now) return false;
     render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
-    upload_picture();
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
     SDL_Rect to = picture_rect();
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    // SDL's own drawing keeps the last frame, so at a whole scale only the rows that changed
+    // (a blinking line, the cursor's) need drawing again; OpenGL's frames do not last.
+    RowBand band{0, render::kRows};
+    bool whole_scale = to.w % render::kImageWidth == 0 && to.h % render::kImageHeight == 0;
+    if (shown_ && frames_last_ && whole_scale) band = changed_rows(*shown_, now);
+    upload_picture(band);
+    // The bars, where there are any; a picture that fills the window covers all.
+    if (band.count == render::kRows && (to.w != width || to.h != height)) {
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+    }
+    const int scale = to.h / render::kImageHeight;
+    SDL_Rect from{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
+    SDL_Rect onto = band.count == render::kRows ? to : SDL_Rect{to.x, to.y + from.y * scale, to.w, from.h * scale};
+    SDL_RenderCopy(renderer_.get(), texture_.get(), band.count == render::kRows ? nullptr : &from, &onto);
     SDL_RenderPresent(renderer_.get());
     shown_ = now;
     shown_at_ = display_ms;
     return true;
 }
 
-void WindowScreen::upload_picture() {
+WindowScreen::RowBand WindowScreen::changed_rows(const Shown& before, const Shown& now) {
+    int first = render::kRows, last = -1;
+    auto mark = [&](int row) {
+        if (row < 0 || row >= render::kRows) return;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    };
+    const bool blink_flipped = before.characters_visible != now.characters_visible;
+    for (int row = 0; row < render::kRows; ++row) {
+        for (int column = 0; column < render::kColumns; ++column) {
+            auto at = static_cast<std::size_t>(row * render::kColumns + column) * 2;
+            if (before.page[at] != now.page[at] || before.page[at + 1] != now.page[at + 1] ||
+                (blink_flipped && (now.page[at + 1] & 0x80))) {
+                mark(row);
+                break;
+            }
+        }
+    }
+    if (before.cursor_row != now.cursor_row || before.cursor_column != now.cursor_column ||
+        before.cursor_shape != now.cursor_shape || before.cursor_visible != now.cursor_visible) {
+        mark(before.cursor_row);
+        mark(now.cursor_row);
+    }
+    if (before.mouse_cell != now.mouse_cell) {
+        if (before.mouse_cell) mark(before.mouse_cell->first);
+        if (now.mouse_cell) mark(now.mouse_cell->first);
+    }
+    if (last < first) return {0, render::kRows};  // nothing of ours changed: draw it all
+    return {first, last - first + 1};
+}
+
+void WindowScreen::upload_picture(RowBand band) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) return;
-    const std::uint8_t* from = indexed_.data();
-    for (int y = 0; y < render::kImageHeight; ++y, from += render::kImageWidth) {
+    SDL_Rect rows{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
+    if (SDL_LockTexture(texture_.get(), &rows, &pixels, &pitch) != 0) return;
+    const std::uint8_t* from = indexed_.data() + static_cast<std::size_t>(rows.y) * render::kImageWidth;
+    for (int y = 0; y < rows.h; ++y, from += render::kImageWidth) {
         auto* to = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
         for (int x = 0; x < render::kImageWidth; ++x) to[x] = kArgb[from[x] & 0x0F];
     }

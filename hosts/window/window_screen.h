@@ -62,8 +62,14 @@ private:
     };
     // Where the picture goes in the renderer's output: as large as fits, centred.
     SDL_Rect picture_rect() const;
-    // The rendered palette indices into the texture.
-    void upload_picture();
+    // A run of text rows: the part of the picture a frame redraws.
+    struct RowBand {
+        int first, count;
+    };
+    // The rows whose pixels differ between two frames.
+    static RowBand changed_rows(const Shown& before, const Shown& now);
+    // The band's rendered palette indices into the texture.
+    void upload_picture(RowBand band);
 
     // SDL's video, held for as long as the window is.
     struct VideoSubsystem {
@@ -85,6 +91,7 @@ private:
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
     std::optional<Shown> shown_;
     std::uint64_t shown_at_ = 0;
+    bool frames_last_ = false;  // the renderer keeps the last frame (SDL's own drawing)
     std::vector<std::uint8_t> indexed_ = std::vector<std::uint8_t>(render::kIndexedBytes);
 };
 
