@@ -15,17 +15,9 @@ latency=build/bench/window_latency
 for program in "$binary" "$latency" build/tests/mini_wm; do
     [ -x "$program" ] || { echo "build first: cmake -S . -B build && cmake --build build ($program)" >&2; exit 1; }
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. tests/x_session.sh
 
 if [ "${WINDOW_BENCH_DISPLAY:-}" != current ]; then
-    . tests/x_session.sh
     start_x_session 1920x1080 build/tests/mini_wm
 fi
 

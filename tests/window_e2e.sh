@@ -6,17 +6,9 @@
 set -euo pipefail
 tapatan=$1
 mini_wm=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/x_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-. "$(dirname "$0")/x_session.sh"
 start_x_session 1920x1080 "$mini_wm" || fail "no X server"
 
 # The picture the window must show once the keys are in: the renderer's, at the scale a

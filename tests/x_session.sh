@@ -1,7 +1,17 @@
 # An X server of its own for the window's tests, bench and pictures: Xvfb on whatever display
 # number is free, with the test window manager (tests/mini_wm.cpp) so full screen works.
-# Sourced; the caller defines an array `pids` and kills them on exit, and has a `work` folder.
+# Sourced. Gives the caller `work`, a temporary folder, and `pids`, processes to end; on exit
+# the processes are ended and the folder goes.
 # Usage: start_x_session WIDTHxHEIGHT MINI_WM   (sets DISPLAY)
+work=$(mktemp -d)
+pids=()
+end_x_session() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap end_x_session EXIT
+
 start_x_session() {
     local size=$1 mini_wm=$2
     exec 3>"$work/display"
