@@ -111,9 +111,14 @@ async function assertScreen(page, expected) {
   assert.deepEqual(wrong, [], "cells (row,column) that differ from the renderer's picture");
 }
 
-// The same tones in the same order, each sounding as long as the runner's within 10 ms.
-function assertTones(pageTones, expectedTones) {
+// The same tones in the same order, each sounding as long as the runner's within 10 ms,
+// as a square wave at `volume`.
+function assertTones(pageTones, expectedTones, volume = 0.25) {
   assert.deepEqual(pageTones.map((tone) => tone.hz), expectedTones.map((tone) => tone.hz));
+  for (const tone of pageTones) {
+    assert.equal(tone.wave, tone.hz === 0 ? null : "square");
+    assert.equal(tone.volume, volume);
+  }
   for (let i = 0; i + 1 < expectedTones.length; ++i) {
     if (expectedTones[i].hz === 0) continue;
     const want = expectedTones[i + 1].t - expectedTones[i].t, got = pageTones[i + 1].t - pageTones[i].t;
@@ -133,13 +138,20 @@ describe("the page in Chromium", () => {
     });
   }
 
-  test("a refused cell shows its box and beeps as the script runner does", async () => {
+  test("a refused cell shows its box and beeps as the script runner does; the sound can be switched off", async () => {
     const tokens = ["x", "1", "1"];
     const page = await openPage();
     await play(page, tokens);
     const expected = expectedRun(tokens);
     await assertScreen(page, expected);
     assertTones(await page.evaluate(() => tapatanPage.toneLog), expected.tones);
+    // With the sound off the next beep is asked for silent.
+    await page.click("#sound");
+    assert.equal(await page.$eval("#sound", (button) => button.textContent), "Sound: off");
+    await play(page, ["k", "1"]);
+    const again = expectedRun([...tokens, "k", "1"]);
+    await assertScreen(page, again);
+    assertTones((await page.evaluate(() => tapatanPage.toneLog)).slice(2), again.tones.slice(2), 0);
     await page.close();
   });
 

@@ -148,7 +148,9 @@ const tapatanPage = (() => {
   const kVolume = 0.25;  // a quarter of full scale
   let audio = null, gain = null, oscillator = null;
   let soundOn = true, speakerHz = 0;
-  const toneLog = [];  // what the program asked the speaker for, for the tests
+  // What Web Audio was asked for, for the tests: each change of the speaker at the
+  // program's time, with the wave and the volume it sounds at.
+  const toneLog = [];
 
   function startSound() {
     if (audio || !window.AudioContext) {
@@ -181,9 +183,9 @@ const tapatanPage = (() => {
   }
 
   function speaker(hz, programMs) {
-    toneLog.push({ t: programMs, hz });
     speakerHz = hz;
     sound(hz);
+    if (audio) toneLog.push({ t: programMs, hz, wave: oscillator ? oscillator.type : null, volume: gain.gain.value });
   }
 
   const soundButton = document.getElementById("sound");
