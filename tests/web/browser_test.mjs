@@ -179,6 +179,7 @@ describe("the page in Chromium", () => {
     await page.keyboard.press("Enter");
     await page.keyboard.up("Alt");
     await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await page.evaluate(() => document.fullscreenElement?.tagName), "HTML", "full screen");
     await assertScreen(page, expectedRun([]));  // still the title, which any key would leave
     await page.keyboard.down("Control");
     await page.keyboard.press("KeyC");
