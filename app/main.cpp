@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <variant>
 
@@ -60,7 +62,17 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
         return 2;
     }
-    app::Seats seats(options);
+    // The window when asked for, or when this terminal cannot show the game (a display may
+    // be there; if not, the window says so).
+    std::string no_terminal;
+    const bool in_window = options.window || (!options.script && !terminal::can_show_game(no_terminal));
+    std::optional<app::Seats> seats;
+    try {
+        seats.emplace(options, options.script ? "the script runner" : in_window ? "a window" : "the terminal");
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tapatan: " << error.what() << "\n";
+        return 2;
+    }
     if (options.script) {
         // Picture files are opened first, so an unwritable one stops the run before it starts.
         std::unique_ptr<pictures::PictureRecorder> recorder;
@@ -73,27 +85,30 @@ int main(int argc, char** argv) {
             }
         }
         int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
-                                        printer.sink(), seats.seating(), recorder.get());
+                                        printer.sink(), seats->seating(), recorder.get());
         if (recorder && recorder->error()) {
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
             return 2;
         }
         return status;
     }
-    window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
-    std::string no_window;
-    if (options.window) {
-        int status = window::run_in_window(game, window_options, printer.sink(), seats.seating(), no_window);
-        if (status != window::kNoWindow) return status;
-        std::cerr << "tapatan: " << no_window << "\n";
-        return 2;
+    if (in_window) {
+        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+        std::string no_window;
+        int status = window::run_in_window(game, window_options, printer.sink(), seats->seating(), no_window);
+        if (status == window::kNoWindow) {
+            if (options.window)
+                std::cerr << "tapatan: " << no_window << "\n";
+            else
+                std::cerr << "tapatan: cannot show the game: the terminal: " << no_terminal << "; a window: " << no_window
+                          << "\n";
+            return 2;
+        }
+        seats->finish(status);
+        return status;
     }
-    auto no_terminal = terminal::why_terminal_cannot_show_game();
-    if (!no_terminal) return terminal::run_in_terminal(game, options.mute, printer.sink(), seats.seating());
-    // The terminal cannot show the game; a window may.
-    int status = window::run_in_window(game, window_options, printer.sink(), seats.seating(), no_window);
-    if (status != window::kNoWindow) return status;
-    std::cerr << "tapatan: cannot show the game: the terminal: " << *no_terminal << "; a window: " << no_window
-              << "\n";
-    return 2;
+    auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
+    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating(), colours);
+    seats->finish(status);
+    return status;
 }

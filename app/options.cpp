@@ -51,6 +51,10 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view v) { return players::level_named(v).has_value(); }},
     {"--seed", "a whole number", [](Options& o, std::string_view v) { o.seed = whole_number(v); },
      [](std::string_view v) { return whole_number(v).has_value(); }},
+    {"--record", "a file", [](Options& o, std::string_view v) { o.record = std::string(v); }},
+    {"--replay", "a file", [](Options& o, std::string_view v) { o.replay = std::string(v); }},
+    {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); },
+     [](std::string_view v) { return v == "pc" || v == "terminal"; }},
     {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
 };
 
@@ -61,6 +65,8 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
+    if (options.script && options.record) return mistake("--record is for playing in the terminal, not --script");
+    if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
     if (options.window && options.script) return mistake("--window and --script cannot go together");
     if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
@@ -68,14 +74,17 @@ std::optional<Finished> check_combinations(const Options& options) {
         return mistake("--scale goes with --script or --window");
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
+    if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
     return std::nullopt;
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--printer FILE] [--computer 1|2 [--level L] [--seed N]]\n"
+    return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
+           "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
            "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
+           "               [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
            "\n"
@@ -86,6 +95,12 @@ std::string usage() {
            "where the terminal cannot show it and a display is there.\n"
            "  --window        run in a window of its own (Alt+Enter: full screen)\n"
            "  --mute          no sound at all\n"
+           "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
+           "                  where the terminal takes direct colour, the nearest fixed ones of\n"
+           "                  the 256-colour table where it has 256 (the default)\n"
+           "  --colours terminal\n"
+           "                  the terminal theme's own sixteen colours instead\n"
+           "                  (terminals of 8 or 16 colours always show the theme's)\n"
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
            "                  virtual clock, and write a transcript of screens and tones\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"
@@ -103,6 +118,11 @@ std::string usage() {
            "                  easy (random moves, but it takes a win it sees)\n"
            "  --seed N        make its random choices repeat; without it they vary from game\n"
            "                  to game, except with --script, which uses 0\n"
+           "  --record FILE   write every key the game receives to FILE as a key script, with\n"
+           "                  the time between keys; --script FILE plays it back headless\n"
+           "  --replay FILE   play the key script FILE back at its own pace while you watch;\n"
+           "                  your keys are ignored meanwhile, except Ctrl+C or Esc twice,\n"
+           "                  which stop it; then, or when its keys run out, you play on\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\nSound here: " + terminal::describe_sound() + ".\n";

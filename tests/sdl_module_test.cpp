@@ -2,10 +2,14 @@
 // reports for a headless game and for --help (which opens the sound card to describe it).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "binary.h"
+#include "sdl_module_loader.h"
 
 using testing_support::BinaryRun;
 using testing_support::run_tapatan;
@@ -42,5 +46,60 @@ TEST(SdlModule, SoundOpensTheModuleBesideTheExecutable) {
     EXPECT_NE(run.out.find("Sound here: tones ring the terminal bell"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("not installed"), std::string::npos) << run.out;
 }
+
+// The module's dynamic symbols, as `nm -D --defined-only` lists them: its entry point alone,
+// so that nothing linked into it can stand in for the executable's own code.
+TEST(SdlModule, ExportsOnlyItsEntryPoint) {
+    std::string command = std::string("nm -D --defined-only --format=posix '") + SDL_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> exported;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string name(line, std::strcspn(line, " "));
+        exported.push_back(name);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    EXPECT_EQ(exported, std::vector<std::string>{TAPATAN_SDL_MODULE_ENTRY});
+}
+
+// The loader against modules of other builds (fake_sdl_module.cpp).
+struct ForeignModule {
+    const char* name;
+    const char* path;
+    bool opens;
+    bool has_speaker, has_window;
+    const char* why_not;  // part of the reason given, where it does not open
+};
+
+void PrintTo(const ForeignModule& module, std::ostream* os) { *os << module.name; }
+
+class ModulesOfOtherBuilds : public ::testing::TestWithParam<ForeignModule> {};
+
+TEST_P(ModulesOfOtherBuilds, AreTakenAsFarAsTheirTableGoes) {
+    const ForeignModule& module = GetParam();
+    std::string why_not;
+    auto table = sdl::open_module(module.path, why_not);
+    ASSERT_EQ(table.has_value(), module.opens) << why_not;
+    if (table) {
+        EXPECT_EQ(table->open_speaker != nullptr, module.has_speaker);
+        EXPECT_EQ(table->run_in_window != nullptr, module.has_window);
+        if (table->open_speaker) {
+            EXPECT_EQ(table->open_speaker(why_not), nullptr);
+            EXPECT_EQ(why_not, "the fake module's speaker");
+        }
+    } else {
+        EXPECT_NE(why_not.find(module.why_not), std::string::npos) << why_not;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, ModulesOfOtherBuilds,
+    ::testing::Values(ForeignModule{"ThisBuild", FAKE_MODULE_1, true, true, true, ""},
+                      ForeignModule{"AnOlderBuildWithoutTheWindowSlot", FAKE_MODULE_2, true, true, false, ""},
+                      ForeignModule{"AnotherInterface", FAKE_MODULE_3, false, false, false, "another version's module"},
+                      ForeignModule{"NoEntryPoint", FAKE_MODULE_4, false, false, false, "is not a tapatan module"},
+                      ForeignModule{"NotASharedObject", FAKE_NOT_A_MODULE, false, false, false, "fake_sdl_module.cpp"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,7 +7,11 @@ set -euo pipefail
 tapatan=$1
 mini_wm=$2
 . "$(dirname "$0")/x_session.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$work"/*.out >&2 2>/dev/null || true
+    exit 1
+}
 
 start_x_session 1920x1080 "$mini_wm" || fail "no X server"
 

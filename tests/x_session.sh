@@ -17,12 +17,12 @@ start_x_session() {
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
     [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(head -1 "$work/display")"
     "$mini_wm" >"$work/wm.out" 2>/dev/null &
     pids+=($!)
-    for _ in $(seq 100); do grep -q ready "$work/wm.out" 2>/dev/null && return 0; sleep 0.05; done
+    for _ in $(seq 400); do grep -q ready "$work/wm.out" 2>/dev/null && return 0; sleep 0.05; done
     echo "the window manager did not start" >&2
     return 1
 }

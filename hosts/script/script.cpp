@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cctype>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 
 namespace script {
 
@@ -150,6 +153,53 @@ std::variant<Script, ParseError> parse(std::string_view text) {
     }
     if (group) return ParseError{group_line, "[", "bracket never closed"};
     return script;
+}
+
+std::string token_for_key(pc::Key key) {
+    for (const Named& named : kNamedKeys)
+        if (named.key == key) return std::string(named.token);
+    // A digit, a letter or a function key, if its token really stands for this key: the
+    // parser has the last word, so the two cannot disagree.
+    std::string candidate;
+    if (std::isalnum(key.character) && key.character < 0x80)
+        candidate = std::string(1, static_cast<char>(key.character));
+    else if (key.character == 0)
+        candidate = "F" + std::to_string(key.scan - 58);
+    if (!candidate.empty() && key_for_token(candidate) == key) return candidate;
+    return "key:" + std::to_string(key.scan) + ":" + std::to_string(key.character);
+}
+
+std::string to_text(const Entry& entry) {
+    std::string text;
+    if (entry.snap) text += "snap ";
+    if (entry.wait_ms) text += "wait:" + std::to_string(*entry.wait_ms) + " ";
+    if (entry.mouse) {
+        text += "mouse:" + std::to_string(entry.mouse->row) + ":" + std::to_string(entry.mouse->column) + ":" +
+                std::to_string(entry.mouse->buttons);
+    } else if (entry.keys.size() == 1) {
+        text += token_for_key(entry.keys[0]);
+    } else {
+        text += "[";
+        for (const pc::Key& key : entry.keys) text += " " + token_for_key(key);
+        text += " ]";
+    }
+    return text;
+}
+
+std::variant<Script, std::string> load(const char* path) {
+    std::string text;
+    if (std::string_view(path) == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return "cannot read script " + std::string(path);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto parsed = parse(text);
+    if (auto* error = std::get_if<ParseError>(&parsed))
+        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": '" + error->token +
+               "'";
+    return std::move(std::get<Script>(parsed));
 }
 
 }  // namespace script

@@ -44,4 +44,16 @@ std::optional<pc::Key> key_for_token(std::string_view token);
 
 std::variant<Script, ParseError> parse(std::string_view text);
 
+// --- the way back, for whatever writes scripts (a recorder) --------------------------------
+// The token for a key: its own name where it has one, `key:SCAN:CHAR` otherwise. Parsing
+// the token gives the key back, for every key.
+std::string token_for_key(pc::Key key);
+// One entry as script text (`snap`, `wait:MS`, the key, the bracketed group or the mouse
+// event), on one line without its end.
+std::string to_text(const Entry& entry);
+
+// Reads and parses the script at `path` ("-": standard input). On failure, the message
+// names the file, and the line and token where parsing stopped.
+std::variant<Script, std::string> load(const char* path);
+
 }  // namespace script

@@ -11,6 +11,14 @@
 //
 // The module and the program are built from one tree by one compiler (the packages pin
 // each other's version), so the slots may pass C++ types.
+//
+// What goes into the module: SDL and the front-end code that needs it, no more. The
+// platform keeps the running machine in a global of its own, so the machine must be run by
+// the executable's copy of the platform, never by one linked into the module: a front end
+// in the module gets, through its request, what it needs from the executable (the program,
+// and a function of the executable's that runs the machine with the module's host), and only
+// moves bytes between SDL and the host interface. The module exports nothing but its entry
+// point (a test checks it), so no symbol of the module can stand in for the executable's.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +52,8 @@ struct SdlModule {
     std::unique_ptr<audio::Speaker> (*open_speaker)(std::string& why_not);
 
     // The window front end: runs the program in a window and returns the process exit
-    // status. nullptr while the module has none.
+    // status. nullptr while the module has none. WindowRequest is the window front end's
+    // to define (in hosts/window/).
     int (*run_in_window)(const window::WindowRequest& request);
 };
 

@@ -4,18 +4,37 @@
 #include <ncursesw/term.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace terminal {
 
-std::optional<std::string> why_terminal_cannot_show_game() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return "standard input and output must be a terminal (use --script to run without one)";
-    int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return "cannot use this terminal (TERM is unset or unknown)";
-    char* move_cursor = tigetstr("cup");
-    bool addressable = move_cursor != nullptr && move_cursor != reinterpret_cast<char*>(-1);
+bool can_show_game(std::string& why) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        why = "standard input and output must be a terminal (use --script to run without one)";
+        return false;
+    }
+    const char* name = std::getenv("TERM");
+    if (name == nullptr || *name == '\0') {
+        why = "TERM is not set, so the kind of terminal is unknown";
+        return false;
+    }
+    const std::string term = name;
+    int found = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+        why = found < 0 ? "no terminfo database to look up TERM '" + term + "' in"
+                        : "TERM '" + term + "' is not in the terminfo database";
+        return false;
+    }
+    // The page is drawn cell by cell wherever it changed; without cursor addressing every
+    // frame would land wherever the cursor happens to be.
+    const char* address = tigetstr(const_cast<char*>("cup"));
+    bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
-    if (!addressable) return "cannot use this terminal (TERM names one that cannot place the cursor)";
-    return std::nullopt;
+    if (!addressable) {
+        why = "TERM '" + term + "' has no cursor addressing (terminfo 'cup'), which drawing the screen needs";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace terminal

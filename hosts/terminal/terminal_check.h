@@ -1,14 +1,14 @@
-// Whether the game can run in this terminal at all, asked before anything is taken over, so
-// the program can pick another front end when it cannot.
+// Whether this process's terminal can show the game. Asked before the terminal is taken
+// over, so a terminal that cannot show the page is refused with a reason instead of being
+// drawn on with garbage.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace terminal {
 
-// Why the terminal cannot show the game, or nothing when it can: standard input and output
-// must both be terminals, and TERM must name a terminal that can place the cursor.
-std::optional<std::string> why_terminal_cannot_show_game();
+// True when standard input and output are a terminal that terminfo knows and that can
+// address the cursor; otherwise false, with `why` naming what is missing.
+bool can_show_game(std::string& why);
 
 }  // namespace terminal

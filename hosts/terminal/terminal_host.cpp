@@ -33,15 +33,33 @@ private:
 
 }  // namespace
 
-TerminalHost::TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals)
-    : screen_(screen), speaker_(speaker), signals_(signals) {}
+TerminalHost::TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals, bool bell)
+    : screen_(screen), speaker_(speaker), signals_(signals), bell_(bell) {}
 
 std::uint64_t TerminalHost::now_ms() const {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
 }
 
-void TerminalHost::look_for_keys(pc::Machine& machine) { pump(machine, 0); }
+std::uint64_t TerminalHost::program_ms() const { return held_since_.value_or(now_ms()) - held_ms_; }
+
+void TerminalHost::off_program_clock(const std::function<void()>& hold) {
+    if (held_since_) return hold();  // already stopped: a suspend while too small
+    held_since_ = now_ms();
+    struct Resume {
+        TerminalHost& host;
+        ~Resume() {
+            host.held_ms_ += host.now_ms() - *host.held_since_;
+            host.held_since_.reset();
+        }
+    } resume{*this};
+    hold();
+}
+
+void TerminalHost::look_for_keys(pc::Machine& machine) {
+    hold_while_too_small(machine);
+    pump(machine, 0);
+}
 
 void TerminalHost::wait_for_key(pc::Machine& machine) {
     hold_while_too_small(machine);
@@ -63,10 +81,13 @@ void TerminalHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
 void TerminalHost::mouse_reset(pc::Machine&) { screen_.report_mouse(true); }
 
 void TerminalHost::hold_while_too_small(pc::Machine& machine) {
-    while (!screen_.fits()) {
-        screen_.present(machine);  // shows what size is needed
-        pump(machine, std::nullopt);
-    }
+    if (screen_.fits()) return;
+    off_program_clock([&] {
+        while (!screen_.fits()) {
+            screen_.present(machine);  // shows what size is needed
+            pump(machine, std::nullopt);
+        }
+    });
 }
 
 void TerminalHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
@@ -101,7 +122,8 @@ void TerminalHost::read_input(pc::Machine& machine) {
 }
 
 void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
-    for (const pc::Key& key : decoded.keys) machine.keyboard.push(key);
+    if (type_ahead_.deliver(decoded.keys, machine.keyboard) && bell_) screen_.ring_bell();
+    for (const ModeReport& report : decoded.modes) screen_.mode_report(report.mode, report.value);
     if (machine.mouse.reset_done)
         for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
 }
@@ -112,12 +134,16 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
     if (pending.terminate) throw pc::Halt{pc::Halt::Cause::signal, 128 + pending.terminate};
     if (pending.suspend) {
         speaker_.set(0);
-        screen_.suspend();
-        signals_.stop_self();
+        off_program_clock([&] {
+            screen_.suspend();
+            signals_.stop_self();
+        });
         if (machine.speaker_hz) speaker_.set(machine.speaker_hz);
-        pending.resize = true;  // the terminal may have changed meanwhile
+        // The terminal may have changed meanwhile, its size and its modes alike.
+        screen_.resume(machine);
+    } else if (pending.resize) {
+        screen_.resize_and_repaint(machine);
     }
-    if (pending.resize) screen_.resize_and_repaint(machine);
 }
 
 std::string describe_sound() {
@@ -127,7 +153,8 @@ std::string describe_sound() {
     return "tones ring the terminal bell: no audio device could be opened (" + why_not + ")";
 }
 
-int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating) {
+int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating,
+                    ColourOption colours) {
     try {
         // The sound card is opened first, before the terminal is taken over.
         std::unique_ptr<audio::Speaker> speaker;
@@ -136,10 +163,10 @@ int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& p
             speaker = std::make_unique<audio::SilentSpeaker>();
         else
             speaker = sdl::open_speaker(no_audio);
-        TerminalScreen screen;
+        TerminalScreen screen(colours);
         if (!speaker) speaker = std::make_unique<BellSpeaker>(screen);
         SignalWatch signals(screen.emergency_restore(), screen.original_modes());
-        TerminalHost host(screen, *speaker, signals);
+        TerminalHost host(screen, *speaker, signals, !mute);
         pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = screen.has_mouse();
         if (printer) machine.printer.attach(printer);
