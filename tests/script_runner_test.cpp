@@ -1,9 +1,14 @@
 // The headless runner: script tokens, the virtual clock, the transcript and how runs end.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "binary.h"
 #include "pc.h"
 #include "script.h"
+#include "script_file.h"
 #include "support.h"
 #include "tools.h"
 
@@ -33,7 +38,8 @@ TEST(ScriptTokens, KeysAsThePcKeyboardGivesThem) {
         EXPECT_EQ(key->scan, c.scan) << c.token;
         EXPECT_EQ(key->character, c.character) << c.token;
     }
-    for (const char* bad : {"F11", "F0", "key:256:0", "key:1", "key:a:b", "kp", "up", "ESC", "12", "wait"})
+    for (const char* bad : {"F11", "F0", "F01", "F010", "key:256:0", "key:1", "key:1:2:3", "key:1:", "key:a:b", "kp",
+                            "up", "ESC", "12", "wait"})
         EXPECT_FALSE(script::key_for_token(bad)) << bad;
 }
 
@@ -49,6 +55,11 @@ TEST(ScriptParse, ErrorsNameTheTokenAndLine) {
         {"1 ]", 1, "]"},
         {"\n[ 1 2", 2, "["},
         {"[ wait:5 1 ]", 1, "wait:5"},
+        {"mouse:1:2:3:junk", 1, "mouse:1:2:3:junk"},
+        {"mouse:1:2:3:4", 1, "mouse:1:2:3:4"},
+        {"mouse:1:2:3:", 1, "mouse:1:2:3:"},
+        {"mouse:1:2", 1, "mouse:1:2"},
+        {"mouse:25:0:0", 1, "mouse:25:0:0"},
     };
     for (const Case& c : cases) {
         auto parsed = script::parse(c.text);
@@ -63,11 +74,53 @@ TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
     auto parsed = script::parse("wait:5 wait:7 snap [ 1 2 ] 3 # comment 4\n5#x");
     auto& s = std::get<script::Script>(parsed);
     ASSERT_EQ(s.entries.size(), 3u);
-    EXPECT_EQ(s.entries[0].keys.size(), 2u);
-    EXPECT_EQ(s.entries[0].wait_ms, 12u);
-    EXPECT_TRUE(s.entries[0].snap);
-    EXPECT_FALSE(s.entries[1].wait_ms);
-    EXPECT_EQ(s.entries[2].keys[0].character, '5');
+    EXPECT_EQ(s.keys_of(s.entries[0]).size(), 2u);
+    EXPECT_TRUE(s.entries[0].timed);
+    EXPECT_EQ(s.entries[0].wait, 12u);
+    EXPECT_EQ(s.entries[0].snaps, 1u);
+    EXPECT_FALSE(s.entries[1].timed);
+    EXPECT_EQ(s.keys_of(s.entries[2])[0].character, '5');
+    EXPECT_EQ(s.keys.size(), 4u);
+}
+
+TEST(ScriptParse, AKeyCostsAFewBytes) {
+    // Scripts may be 16 MB of one-byte keys; each parsed key must stay a small multiple of that.
+    EXPECT_LE(sizeof(script::Entry) + sizeof(pc::Key), 32u);
+    auto parsed = script::parse("[ 1 2 3 ] mouse:3:4:1 wait:9 snap snap 5");
+    auto& s = std::get<script::Script>(parsed);
+    ASSERT_EQ(s.entries.size(), 3u);
+    ASSERT_TRUE(s.entries[1].is_mouse);
+    EXPECT_EQ(s.mice[s.entries[1].first].column, 4);
+    EXPECT_EQ(s.entries[2].snaps, 2u);
+    EXPECT_EQ(s.keys_of(s.entries[2])[0].character, '5');
+}
+
+TEST(ScriptParse, TokensInMessagesAreEscapedAndCut) {
+    struct Case {
+        std::string token, shown;
+    } cases[] = {
+        {"bogus", "'bogus'"},
+        {"\x1b]0;pwned\x07", "'\\x1B]0;pwned\\x07'"},
+        {"it's\\", "'it\\'s\\\\'"},
+        {"\xC3\xA9", "'\\xC3\\xA9'"},
+        {std::string(40, 'x'), "'" + std::string(40, 'x') + "'"},
+        {std::string(1 << 20, 'y'), "'" + std::string(40, 'y') + "'..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(script::quote_token(c.token), c.shown);
+}
+
+TEST(ScriptSnaps, EachSnapRecordsOneSnapshot) {
+    auto out = run_program("snap snap 1 snap 2", [] {
+        pc::write2vdu(0, 0, 'A', 0, 7, 0);
+        pc::getch();
+        pc::write2vdu(0, 0, 'B', 0, 7, 0);
+        pc::getch();
+    });
+    auto t = parse_transcript(out.transcript);
+    ASSERT_EQ(t.snaps.size(), 4u);  // two before 1, one before 2, the final one
+    EXPECT_EQ(t.snaps[0].video, t.snaps[1].video);
+    EXPECT_EQ(t.snaps[1].ch(0, 0), 'A');
+    EXPECT_EQ(t.snaps[2].ch(0, 0), 'B');
 }
 
 TEST(VirtualClock, TimedKeysEnterDuringDelaysAndWaitsJumpAhead) {
@@ -163,10 +216,72 @@ TEST(Runner, BadScriptsRunNothing) {
     EXPECT_TRUE(bad.out.empty());
     EXPECT_NE(bad.err.find("2"), std::string::npos);
     EXPECT_NE(bad.err.find("'Foo'"), std::string::npos);
+}
 
-    auto missing = run_tapatan("--script /nonexistent/script");
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(missing.out.empty());
+TEST(Runner, ScriptsThatCannotBeReadGiveTheReason) {
+    std::string dir = ::testing::TempDir() + "/scripts-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::string locked = dir + "/locked", huge = dir + "/huge";
+    std::ofstream(locked) << "1";
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::ofstream(huge) << "";
+    std::filesystem::resize_file(huge, script::kLargestScript + 1);  // sparse: costs no disk
+    bool root = ::geteuid() == 0;  // reads every file whatever its mode
+
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--script " + dir, "cannot read script " + dir + ": Is a directory"},
+        {"--script - <&-", "cannot read script - (standard input): Bad file descriptor"},
+        {"--script /nonexistent/script", "cannot read script /nonexistent/script: No such file or directory"},
+        {"--script /dev/zero", "script /dev/zero is larger than the 16 MB a script may hold"},
+        {"--script " + huge, "script " + huge + " is larger than the 16 MB a script may hold"},
+        {root ? "--script /dev/zero" : "--script " + locked,
+         root ? "is larger than" : "cannot read script " + locked + ": Permission denied"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_tapatan(c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, MessagesShowTokensSafely) {
+    auto escape = run_script_text("1\n2 \x1b[2J");
+    EXPECT_EQ(escape.status, 2);
+    EXPECT_NE(escape.err.find(":2: unknown token: '\\x1B[2J'"), std::string::npos) << escape.err;
+    auto long_token = run_script_text(std::string(1 << 20, 'z'));
+    EXPECT_EQ(long_token.status, 2);
+    EXPECT_LT(long_token.err.size(), 200u);
+}
+
+TEST(Runner, OutputThatCannotBeWrittenIsAnError) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--script - --out /dev/full", 1, "cannot write transcript /dev/full: No space left on device"},
+        {"--script - >/dev/full", 1, "cannot write transcript to standard output: No space left on device"},
+        {"--help >/dev/full", 2, "cannot write to standard output: No space left on device"},
+        {"--version >/dev/full", 2, "cannot write to standard output: No space left on device"},
+        {"--script - --out /nonexistent/out", 2, "cannot write transcript /nonexistent/out: No such file"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_tapatan(c.args, "1 2 3");
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    }
+}
+
+TEST(Runner, OptionsThatDoNotGoTogether) {
+    for (const char* args : {"--out x", "--mute --script -", "--script - --mute"}) {
+        auto run = run_tapatan(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_NE(run.err.find("goes with"), std::string::npos) << args << ": " << run.err;
+    }
 }
 
 TEST(Runner, OptionsAndTranscriptFile) {

@@ -1,8 +1,10 @@
 // Key scripts for the headless runner: what the keys are and when they arrive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,29 +14,38 @@
 
 namespace script {
 
-// One step of a script: the keys that enter the buffer together (one key, or a bracketed
-// group), when they enter, and whether the screen is recorded just before.
 // A mouse report: the pointer over cell (row, column) with these buttons held.
 struct MouseMove {
-    int row, column;
-    unsigned buttons;
+    std::uint8_t row, column, buttons;
 };
 
+// One step of a script: the keys that enter the buffer together (one key, or a bracketed
+// group) or one mouse report, when they enter, and how many snapshots are recorded just
+// before. The keys themselves live in the script's one key list, so a step costs a few
+// bytes however large a script grows.
 struct Entry {
-    std::vector<pc::Key> keys;
-    std::optional<MouseMove> mouse;  // instead of keys
-    // Milliseconds after the previous entry entered; none: when the program next waits
-    // for a key with an empty buffer.
-    std::optional<std::uint64_t> wait_ms;
-    bool snap = false;
+    // Milliseconds after the previous entry entered, when `timed`; otherwise the entry
+    // comes when the program next waits for a key with an empty buffer.
+    std::uint64_t wait = 0;
+    std::uint32_t first = 0;  // its first key in Script::keys, or its report in Script::mice
+    std::uint32_t count = 0;  // how many keys (0 for a mouse report)
+    std::uint32_t snaps = 0;
+    bool timed = false;
+    bool is_mouse = false;
 };
 
 struct Script {
     std::vector<Entry> entries;
+    std::vector<pc::Key> keys;
+    std::vector<MouseMove> mice;
+
+    std::span<const pc::Key> keys_of(const Entry& entry) const {
+        return std::span<const pc::Key>(keys).subspan(entry.first, entry.count);
+    }
 };
 
 struct ParseError {
-    int line;
+    std::uint64_t line;
     std::string token;
     std::string reason;
 };
@@ -43,5 +54,9 @@ struct ParseError {
 std::optional<pc::Key> key_for_token(std::string_view token);
 
 std::variant<Script, ParseError> parse(std::string_view text);
+
+// A token as an error message shows it: control and non-ASCII bytes escaped, so nothing
+// in a script can drive the terminal, and cut after 40 characters.
+std::string quote_token(std::string_view token);
 
 }  // namespace script

@@ -1,9 +1,14 @@
 #include "script_host.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "fd_output.h"
+#include "script_file.h"
 #include "transcript.h"
 
 namespace script {
@@ -11,16 +16,19 @@ namespace script {
 ScriptHost::ScriptHost(Script script, std::ostream& transcript) : script_(std::move(script)), out_(transcript) {}
 
 std::optional<std::uint64_t> ScriptHost::next_due() const {
-    const auto& wait = script_.entries[next_].wait_ms;
-    if (!wait) return std::nullopt;
-    return last_entry_at_ + *wait;
+    const Entry& entry = script_.entries[next_];
+    if (!entry.timed) return std::nullopt;
+    return last_entry_at_ + entry.wait;
 }
 
 void ScriptHost::admit_next(pc::Machine& machine) {
     const Entry& entry = script_.entries[next_++];
-    if (entry.snap) write_snapshot(out_, now_, machine);
-    for (const pc::Key& key : entry.keys) machine.keyboard.push(key);
-    if (entry.mouse) machine.mouse.report(entry.mouse->row, entry.mouse->column, entry.mouse->buttons);
+    for (std::uint32_t n = 0; n < entry.snaps; ++n) write_snapshot(out_, now_, machine);
+    for (const pc::Key& key : script_.keys_of(entry)) machine.keyboard.push(key);
+    if (entry.is_mouse) {
+        const MouseMove& move = script_.mice[entry.first];
+        machine.mouse.report(move.row, move.column, move.buttons);
+    }
     last_entry_at_ = now_;
 }
 
@@ -64,40 +72,45 @@ int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) 
 
 int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
                const pc::Seating& seating) {
-    std::string text;
-    if (std::string_view(script_path) == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(script_path, std::ios::binary);
-        if (!in) {
-            std::cerr << "tapatan: cannot read script " << script_path << "\n";
-            return 2;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto text = read_script(script_path);
+    if (auto* failure = std::get_if<ReadFailure>(&text)) {
+        std::cerr << "tapatan: " << failure->message << "\n";
+        return 2;
     }
-    auto parsed = parse(text);
+    auto parsed = parse(std::get<std::string>(text));
     if (auto* error = std::get_if<ParseError>(&parsed)) {
-        std::cerr << "tapatan: " << script_path << ":" << error->line << ": " << error->reason << ": '"
-                  << error->token << "'\n";
+        std::cerr << "tapatan: " << script_path << ":" << error->line << ": " << error->reason << ": "
+                  << quote_token(error->token) << "\n";
         return 2;
     }
 
-    std::ofstream file;
-    if (out_path && *out_path) {
-        file.open(out_path, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            std::cerr << "tapatan: cannot write transcript " << out_path << "\n";
-            return 2;
-        }
+    bool to_file = out_path && *out_path;
+    int fd = to_file ? ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : STDOUT_FILENO;
+    if (fd < 0) {
+        std::cerr << "tapatan: cannot write transcript " << out_path << ": " << std::strerror(errno) << "\n";
+        return 2;
     }
-    std::ostream& out = file.is_open() ? static_cast<std::ostream&>(file) : std::cout;
-
-    ScriptHost host(std::move(std::get<Script>(parsed)), out);
-    pc::Machine machine(pc::seat(seating, host));
-    machine.mouse.available = true;
-    if (printer) machine.printer.attach(printer);
-    pc::RunResult result = machine.run(program);
-    return host.finish(machine, result);
+    const char* out_name = to_file ? out_path : "to standard output";
+    int status = 0;
+    int write_error = 0;
+    {
+        output::FdStreamBuf buffer(fd);
+        std::ostream out(&buffer);
+        ScriptHost host(std::move(std::get<Script>(parsed)), out);
+        pc::Machine machine(pc::seat(seating, host));
+        machine.mouse.available = true;
+        if (printer) machine.printer.attach(printer);
+        pc::RunResult result = machine.run(program);
+        status = host.finish(machine, result);
+        write_error = buffer.error();
+    }
+    if (to_file && ::close(fd) != 0 && write_error == 0) write_error = errno;
+    if (write_error != 0) {
+        // The game ran, so its own status would claim a transcript that is not there.
+        std::cerr << "tapatan: cannot write transcript " << out_name << ": " << std::strerror(write_error) << "\n";
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace script
