@@ -1,16 +1,15 @@
 // The executable: picks a host from the options and runs the game on the emulated PC.
 // The game itself takes no arguments; every option here belongs to a host.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <string_view>
 #include <variant>
 
+#include "fd_output.h"
 #include "game.h"
 #include "options.h"
+#include "printer_file.h"
 #include "script_host.h"
 #include "terminal_host.h"
 
@@ -18,41 +17,30 @@ namespace {
 
 void game() { pc::main(); }
 
-// The printer device: a file the user named, written one byte at a time as the PC's
-// unbuffered printer stream does.
-class PrinterFile {
-public:
-    explicit PrinterFile(const char* path) : fd_(path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1) {}
-    ~PrinterFile() {
-        if (fd_ >= 0) ::close(fd_);
+// --help, --version and mistakes. What was asked for and cannot be written (a full disk, a
+// closed pipe) is a failure too.
+int finish(const app::Finished& finished) {
+    if (finished.status != 0) {
+        std::cerr << finished.text;
+        return finished.status;
     }
-    PrinterFile(const PrinterFile&) = delete;
-    PrinterFile& operator=(const PrinterFile&) = delete;
-    bool open() const { return fd_ >= 0; }
-    pc::PrinterPort::Sink sink() const {
-        if (fd_ < 0) return {};
-        int fd = fd_;
-        return [fd](std::uint8_t byte) { [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1); };
+    if (int error = output::write_all(STDOUT_FILENO, finished.text)) {
+        std::cerr << "tapatan: cannot write to standard output: " << std::strerror(error) << "\n";
+        return 2;
     }
-
-private:
-    int fd_;
-};
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     auto parsed = app::parse_command_line(argc, argv);
-    if (auto* finished = std::get_if<app::Finished>(&parsed)) {
-        (finished->status == 0 ? std::cout : std::cerr) << finished->text;
-        return finished->status;
-    }
+    if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);
-    const char* printer_path = options.printer ? options.printer->c_str() : nullptr;
-    PrinterFile printer(printer_path);
-    if (printer_path && !printer.open()) {
-        std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
+    printer::PrinterFile printer(options.printer ? options.printer->c_str() : nullptr);
+    if (!printer.error().empty()) {
+        std::cerr << "tapatan: " << printer.error() << "\n";
         return 2;
     }
     if (options.script)

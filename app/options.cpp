@@ -35,6 +35,7 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
+    if (options.mute && options.script) return mistake("--mute goes with the terminal, not with --script (a script run makes no sound)");
     return std::nullopt;
 }
 

@@ -43,23 +43,33 @@ private:
 };
 
 // The first printer port. With no sink attached it reports a printer that is not ready
-// and what is printed goes nowhere.
+// and what is printed goes nowhere. Once a byte could not be written, the port reports an
+// I/O error from then on, as the BIOS does for a printer that failed.
 class PrinterPort {
 public:
-    using Sink = std::function<void(std::uint8_t)>;
+    // Takes one byte; false when it could not be written.
+    using Sink = std::function<bool(std::uint8_t)>;
     // Status bytes as the BIOS reports them.
     static constexpr std::uint8_t kReady = 0x90;     // not busy, selected
     static constexpr std::uint8_t kNotReady = 0x09;  // time-out, I/O error
+    static constexpr std::uint8_t kIoError = 0x08;   // I/O error
 
-    void attach(Sink sink) { sink_ = std::move(sink); }
+    void attach(Sink sink) {
+        sink_ = std::move(sink);
+        failed_ = false;
+    }
     bool attached() const { return static_cast<bool>(sink_); }
-    std::uint8_t status() const { return attached() ? kReady : kNotReady; }
+    std::uint8_t status() const {
+        if (!attached()) return kNotReady;
+        return failed_ ? kIoError : kReady;
+    }
     void write(std::uint8_t byte) {
-        if (sink_) sink_(byte);
+        if (sink_ && !sink_(byte)) failed_ = true;
     }
 
 private:
     Sink sink_;
+    bool failed_ = false;
 };
 
 }  // namespace pc
