@@ -255,6 +255,24 @@ TEST(Mouse, RestrictClampsAndUsesBothCalls) {
     });
 }
 
+TEST(Mouse, ReportsBeforeTheResetAreDropped) {
+    std::int16_t b = 0, x = 0, y = 0, after_reset_x = 0;
+    run_program("wait:1 mouse:3:4:1 wait:10 mouse:5:6:0 q", [&] {
+        pc::delay(5);
+        pc::getmousepos(&b, &x, &y);  // the driver was never reset: nothing came through
+        pc::initmouse();
+        pc::delay(10);
+        std::int16_t ignored_b = 0, ignored_y = 0;
+        pc::getmousepos(&ignored_b, &after_reset_x, &ignored_y);
+        while (!pc::kbhit()) {
+        }
+    });
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(after_reset_x, 6 * 8);
+}
+
 TEST(Mouse, ScriptedEventReachesGetmousepos) {
     std::int16_t b = 0, x = 0, y = 0;
     run_program("wait:100 mouse:12:40:2 wait:50 q", [&] {

@@ -102,8 +102,7 @@ void TerminalHost::read_input(pc::Machine& machine) {
 
 void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
     for (const pc::Key& key : decoded.keys) machine.keyboard.push(key);
-    if (machine.mouse.reset_done)
-        for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
+    for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
 }
 
 void TerminalHost::act_on_signals(pc::Machine& machine) {

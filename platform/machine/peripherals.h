@@ -25,7 +25,8 @@ public:
     void restrict_horizontal(int low, int high);
     void restrict_vertical(int low, int high);
     // The host's report: the pointer is over cell (row, column) with these buttons held
-    // (bit 0 left, bit 1 right, bit 2 middle).
+    // (bit 0 left, bit 1 right, bit 2 middle). Reports reach a program only once it has
+    // reset the driver; every host relies on this rule being kept here.
     void report(int row, int column, unsigned buttons);
     void move_to(int x, int y);
 
