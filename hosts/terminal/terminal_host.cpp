@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -78,7 +79,7 @@ void TerminalHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadl
 
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
     int ready = ::poll(fds, 2, timeout);
-    if (ready < 0 && errno != EINTR) throw pc::Halt{pc::Halt::Cause::signal, 2};
+    if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for input: ") + std::strerror(errno));
     // Handlers always write to the wake pipe, so nothing can have come when it is empty.
     if (ready < 0 || (fds[1].revents & POLLIN)) act_on_signals(machine);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input(machine);
