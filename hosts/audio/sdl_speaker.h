@@ -18,7 +18,8 @@ public:
     ~SdlSpeaker() override;
 
     void set(unsigned hz) override { generator_.set_frequency(hz); }
-    const char* describe() const override { return description_.c_str(); }
+    // The device the tones play on, for --help.
+    const char* describe() const { return description_.c_str(); }
 
 private:
     SdlSpeaker(unsigned device, int sample_rate, std::string description);

@@ -25,7 +25,6 @@ public:
         if (hz != 0 && !sounding_) screen_.ring_bell();
         sounding_ = hz != 0;
     }
-    const char* describe() const override { return "terminal bell"; }
 
 private:
     TerminalScreen& screen_;

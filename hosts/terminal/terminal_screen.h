@@ -36,10 +36,6 @@ public:
     // Whether this terminal can report the mouse at all.
     bool has_mouse() const { return has_mouse_; }
 
-    // What the terminal is: for --help and tests.
-    Palette::Depth depth() const { return palette_.depth(); }
-    bool utf8() const { return utf8_; }
-
     // A fatal signal cannot call curses: these raw bytes undo the terminal modes instead.
     const std::string& emergency_restore() const { return emergency_; }
     const struct termios& original_modes() const { return original_; }
