@@ -37,12 +37,12 @@ void write_all(const std::string& bytes) {
 
 // The SGR codes of one attribute byte, for the frame printed after curses has let go.
 std::string sgr(std::uint8_t attribute) {
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour to ANSI colour
+    // curses numbers its first eight colours as the ANSI codes do.
     int fg = attribute & 15, bg = (attribute >> 4) & 7;
     std::string s = "\x1b[0;";
-    s += std::to_string(fg >= 8 ? 90 + kAnsi[fg & 7] : 30 + kAnsi[fg]);
+    s += std::to_string(fg >= 8 ? 90 + curses_color(fg & 7) : 30 + curses_color(fg));
     s += ';';
-    s += std::to_string(40 + kAnsi[bg]);
+    s += std::to_string(40 + curses_color(bg));
     if (attribute & 0x80) s += ";5";
     s += 'm';
     return s;
