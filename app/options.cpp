@@ -57,6 +57,11 @@ std::string usage() {
            "                  (without it the printer is not ready and prints nowhere)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
+           "\n"
+           "Keys: on the title F1 shows the help page, any other key starts. Placing: 1-9 (top\n"
+           "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
+           "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
+           "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
            "\nSound here: " + audio::describe_sound() + ".\n";
 }
 

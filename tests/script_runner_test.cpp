@@ -285,7 +285,10 @@ TEST(Runner, OptionsThatDoNotGoTogether) {
 }
 
 TEST(Runner, OptionsAndTranscriptFile) {
-    EXPECT_EQ(run_tapatan("--help").status, 0);
+    auto help = run_tapatan("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* key : {"F1", "1-9", "Tab", "arrows", "Esc", "Ctrl+C"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
     auto version = run_tapatan("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tapatan ", 0), 0u);
