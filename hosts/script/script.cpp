@@ -87,8 +87,28 @@ std::optional<pc::Key> key_for_token(std::string_view token) {
     return std::nullopt;
 }
 
+namespace {
+
+// How many tokens the text holds at most (comments counted as text): room for every step
+// and key, reserved at once, so a large script is not copied as its lists grow.
+std::size_t most_tokens(std::string_view text) {
+    std::size_t tokens = 0;
+    bool in_token = false;
+    for (char c : text) {
+        bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!space && !in_token) ++tokens;
+        in_token = !space;
+    }
+    return tokens;
+}
+
+}  // namespace
+
 std::variant<Script, ParseError> parse(std::string_view text) {
     Script script;
+    std::size_t tokens = most_tokens(text);
+    script.entries.reserve(tokens);
+    script.keys.reserve(tokens);
     std::uint64_t line = 1;
     // What the next entry takes: the waits gathered for it and the snapshots before it.
     Entry pending;
