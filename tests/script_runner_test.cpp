@@ -218,7 +218,9 @@ TEST(Runner, BadScriptsRunNothing) {
     EXPECT_NE(bad.err.find("'Foo'"), std::string::npos);
 }
 
-TEST(Runner, ScriptsThatCannotBeReadGiveTheReason) {
+// Whatever cannot be read or written, and options that do not go together: a message that
+// says why, the status, and nothing on standard output.
+TEST(Runner, FailuresSayWhy) {
     std::string dir = ::testing::TempDir() + "/scripts-" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     std::string locked = dir + "/locked", huge = dir + "/huge";
@@ -229,19 +231,32 @@ TEST(Runner, ScriptsThatCannotBeReadGiveTheReason) {
     bool root = ::geteuid() == 0;  // reads every file whatever its mode
 
     struct Case {
-        std::string args, message;
+        std::string args;
+        int status;
+        std::string message;
     } cases[] = {
-        {"--script " + dir, "cannot read script " + dir + ": Is a directory"},
-        {"--script - <&-", "cannot read script - (standard input): Bad file descriptor"},
-        {"--script /nonexistent/script", "cannot read script /nonexistent/script: No such file or directory"},
-        {"--script /dev/zero", "script /dev/zero is larger than the 16 MB a script may hold"},
-        {"--script " + huge, "script " + huge + " is larger than the 16 MB a script may hold"},
-        {root ? "--script /dev/zero" : "--script " + locked,
+        // The script cannot be read: nothing runs.
+        {"--script " + dir, 2, "cannot read script " + dir + ": Is a directory"},
+        {"--script - <&-", 2, "cannot read script - (standard input): Bad file descriptor"},
+        {"--script /nonexistent/script", 2, "cannot read script /nonexistent/script: No such file or directory"},
+        {"--script /dev/zero", 2, "script /dev/zero is larger than the 16 MB a script may hold"},
+        {"--script " + huge, 2, "script " + huge + " is larger than the 16 MB a script may hold"},
+        {root ? "--script /dev/zero" : "--script " + locked, 2,
          root ? "is larger than" : "cannot read script " + locked + ": Permission denied"},
+        // Our own output cannot be written: 2 before the game runs, 1 after.
+        {"--script - --out /nonexistent/out", 2, "cannot write transcript /nonexistent/out: No such file"},
+        {"--script - --out /dev/full", 1, "cannot write transcript /dev/full: No space left on device"},
+        {"--script - >/dev/full", 1, "cannot write transcript to standard output: No space left on device"},
+        {"--help >/dev/full", 2, "cannot write to standard output: No space left on device"},
+        {"--version >/dev/full", 2, "cannot write to standard output: No space left on device"},
+        // Options that do not go together.
+        {"--out x", 2, "--out goes with --script"},
+        {"--mute --script -", 2, "--mute goes with the terminal, not with --script"},
+        {"--script - --mute", 2, "--mute goes with the terminal, not with --script"},
     };
     for (const Case& c : cases) {
-        auto run = run_tapatan(c.args);
-        EXPECT_EQ(run.status, 2) << c.args;
+        auto run = run_tapatan(c.args, "1 2 3");
+        EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
@@ -255,33 +270,6 @@ TEST(Runner, MessagesShowTokensSafely) {
     auto long_token = run_script_text(std::string(1 << 20, 'z'));
     EXPECT_EQ(long_token.status, 2);
     EXPECT_LT(long_token.err.size(), 200u);
-}
-
-TEST(Runner, OutputThatCannotBeWrittenIsAnError) {
-    struct Case {
-        std::string args;
-        int status;
-        std::string message;
-    } cases[] = {
-        {"--script - --out /dev/full", 1, "cannot write transcript /dev/full: No space left on device"},
-        {"--script - >/dev/full", 1, "cannot write transcript to standard output: No space left on device"},
-        {"--help >/dev/full", 2, "cannot write to standard output: No space left on device"},
-        {"--version >/dev/full", 2, "cannot write to standard output: No space left on device"},
-        {"--script - --out /nonexistent/out", 2, "cannot write transcript /nonexistent/out: No such file"},
-    };
-    for (const Case& c : cases) {
-        auto run = run_tapatan(c.args, "1 2 3");
-        EXPECT_EQ(run.status, c.status) << c.args;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
-    }
-}
-
-TEST(Runner, OptionsThatDoNotGoTogether) {
-    for (const char* args : {"--out x", "--mute --script -", "--script - --mute"}) {
-        auto run = run_tapatan(args);
-        EXPECT_EQ(run.status, 2) << args;
-        EXPECT_NE(run.err.find("goes with"), std::string::npos) << args << ": " << run.err;
-    }
 }
 
 TEST(Runner, OptionsAndTranscriptFile) {
