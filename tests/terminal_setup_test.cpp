@@ -10,6 +10,9 @@ using namespace testing_support;
 namespace {
 
 TEST(TerminalSetUp, NoFileDescriptorsForTheSignalPipe) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's runtime needs descriptors of its own at start-up";
+#endif
     // Four descriptors: the terminal's three and one to load libraries and read the terminal
     // description, none left for the pipe that wakes the key wait on a signal. What the test
     // process left open is closed first.
