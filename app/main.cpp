@@ -1,16 +1,19 @@
 // The executable: picks a host from the options and runs the game on the emulated PC.
-// The game itself takes no arguments; every option here belongs to a host.
+// The game itself takes no arguments; every option here belongs to a host or a player.
 #include <unistd.h>
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <variant>
 
 #include "fd_output.h"
 #include "game.h"
 #include "options.h"
+#include "picture_recorder.h"
 #include "printer_file.h"
 #include "script_host.h"
+#include "seats.h"
 #include "terminal_host.h"
 
 namespace {
@@ -43,8 +46,25 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: " << printer.error() << "\n";
         return 2;
     }
-    if (options.script)
-        return script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
-                                  printer.sink());
-    return terminal::run_in_terminal(game, options.mute, printer.sink());
+    app::Seats seats(options);
+    if (options.script) {
+        // Picture files are opened first, so an unwritable one stops the run before it starts.
+        std::unique_ptr<pictures::PictureRecorder> recorder;
+        if (options.pictures.wanted()) {
+            std::string reason;
+            recorder = pictures::PictureRecorder::create(options.pictures, reason);
+            if (!recorder) {
+                std::cerr << "tapatan: " << reason << "\n";
+                return 2;
+            }
+        }
+        int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
+                                        printer.sink(), seats.seating(), recorder.get());
+        if (recorder && recorder->error()) {
+            std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
+            return 2;
+        }
+        return status;
+    }
+    return terminal::run_in_terminal(game, options.mute, printer.sink(), seats.seating());
 }

@@ -1,9 +1,11 @@
 #include "options.h"
 
+#include <charconv>
 #include <span>
 #include <string_view>
 
 #include "sdl_speaker.h"
+#include "strategy.h"
 
 #ifndef TAPATAN_VERSION
 #error "TAPATAN_VERSION comes from the CMake project version"
@@ -14,18 +16,40 @@ namespace app {
 namespace {
 
 // One option of the command line. `value` is the option's argument (empty for a flag);
-// `takes` names what the argument is, for the messages, or is empty for a flag.
+// `takes` names what the argument is, for the messages, or is empty for a flag; `accepts`,
+// where given, tells a usable argument from a mistake before `apply` sees it.
 struct OptionRule {
     std::string_view name;
     std::string_view takes;
     void (*apply)(Options& options, std::string_view value);
+    bool (*accepts)(std::string_view value) = nullptr;
 };
+
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 constexpr OptionRule kOptions[] = {
     {"--script", "a file", [](Options& o, std::string_view v) { o.script = std::string(v); }},
     {"--out", "a file", [](Options& o, std::string_view v) { o.out = std::string(v); }},
     {"--printer", "a file", [](Options& o, std::string_view v) { o.printer = std::string(v); }},
     {"--mute", "", [](Options& o, std::string_view) { o.mute = true; }},
+    {"--png", "a directory", [](Options& o, std::string_view v) { o.pictures.png_directory = std::string(v); }},
+    {"--gif", "a file", [](Options& o, std::string_view v) { o.pictures.gif_path = std::string(v); }},
+    // Anything but 1..4 is left at 0 for check_combinations to refuse.
+    {"--scale", "a number", [](Options& o, std::string_view v) {
+         const bool digit = v.size() == 1 && v[0] >= '1' && v[0] - '0' <= pictures::PictureOptions::kLargestScale;
+         o.pictures.scale = digit ? v[0] - '0' : 0;
+     }},
+    {"--computer", "1 or 2", [](Options& o, std::string_view v) { o.computer = v == "1" ? 1 : 2; },
+     [](std::string_view v) { return v == "1" || v == "2"; }},
+    {"--level", "perfect, good or easy", [](Options& o, std::string_view v) { o.level = std::string(v); },
+     [](std::string_view v) { return players::level_named(v).has_value(); }},
+    {"--seed", "a whole number", [](Options& o, std::string_view v) { o.seed = whole_number(v); },
+     [](std::string_view v) { return whole_number(v).has_value(); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -36,14 +60,20 @@ Finished mistake(std::string_view message) {
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
     if (options.mute && options.script) return mistake("--mute goes with the terminal, not with --script (a script run makes no sound)");
+    if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
+    if ((options.pictures.wanted() || options.pictures.scale != 1) && !options.script)
+        return mistake("--png, --gif and --scale go with --script");
+    if ((options.level || options.seed) && !options.computer)
+        return mistake("--level and --seed go with --computer");
     return std::nullopt;
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--printer FILE]\n"
-           "       tapatan --script FILE [--out OUT] [--printer FILE]\n"
+    return "Usage: tapatan [--mute] [--printer FILE] [--computer 1|2 [--level L] [--seed N]]\n"
+           "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
+           "                             [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -53,8 +83,19 @@ std::string usage() {
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
            "                  virtual clock, and write a transcript of screens and tones\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"
+           "  --png DIR       also write each snapshot as DIR/0001.png, DIR/0002.png, ...\n"
+           "  --gif FILE      also write the whole run as an animated GIF\n"
+           "  --scale N       enlarge those pictures N times (1 to 4; default 1)\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
            "                  (without it the printer is not ready and prints nowhere)\n"
+           "  --computer N    the computer plays player N (1 or 2) and you the other; it types\n"
+           "                  its moves itself (with --script: a line 'computer t=MS keys=...'\n"
+           "                  in the transcript for each of its turns)\n"
+           "  --level L       how well it plays: perfect (never worse than the position\n"
+           "                  allows), good (the default: perfect three moves in four) or\n"
+           "                  easy (random moves, but it takes a win it sees)\n"
+           "  --seed N        make its random choices repeat; without it they vary from game\n"
+           "                  to game, except with --script, which uses 0\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\n"
@@ -80,6 +121,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));
             value = args[++i];
+            if (rule->accepts && !rule->accepts(value))
+                return mistake(std::string(arg) + " takes " + std::string(rule->takes) + ", not '" + std::string(value) + "'");
         }
         rule->apply(options, value);
     }

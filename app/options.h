@@ -2,9 +2,12 @@
 // player; the game itself takes no arguments.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "picture_options.h"
 
 namespace app {
 
@@ -13,6 +16,10 @@ struct Options {
     std::optional<std::string> out;      // --out OUT: the transcript's file
     std::optional<std::string> printer;  // --printer FILE: where printed bytes go
     bool mute = false;                   // --mute: no sound at all
+    pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
+    std::optional<int> computer;         // --computer 1|2: the computer plays that side
+    std::optional<std::string> level;    // --level perfect|good|easy: how well it plays
+    std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable
 };
 
 // What the command line comes to: options to run with, or something to print and an exit

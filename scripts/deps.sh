@@ -22,4 +22,4 @@ install_packages() {
 }
 
 # What building the game needs.
-GAME_PACKAGES=(g++ make cmake pkg-config libncurses-dev libsdl2-dev)
+GAME_PACKAGES=(g++ make cmake pkg-config libncurses-dev libsdl2-dev fonts-pc libfreetype-dev libpng-dev libgif-dev)

@@ -13,7 +13,13 @@
 
 namespace script {
 
-ScriptHost::ScriptHost(Script script, std::ostream& transcript) : script_(std::move(script)), out_(transcript) {}
+ScriptHost::ScriptHost(Script script, std::ostream& transcript, RunObserver* observer)
+    : script_(std::move(script)), out_(transcript), observer_(observer) {}
+
+void ScriptHost::snapshot(const pc::Machine& machine) {
+    write_snapshot(out_, now_, machine);
+    if (observer_) observer_->snapshot_taken(now_, machine);
+}
 
 std::optional<std::uint64_t> ScriptHost::next_due() const {
     const Entry& entry = script_.entries[next_];
@@ -23,7 +29,7 @@ std::optional<std::uint64_t> ScriptHost::next_due() const {
 
 void ScriptHost::admit_next(pc::Machine& machine) {
     const Entry& entry = script_.entries[next_++];
-    for (std::uint32_t n = 0; n < entry.snaps; ++n) write_snapshot(out_, now_, machine);
+    for (std::uint32_t n = 0; n < entry.snaps; ++n) snapshot(machine);
     for (const pc::Key& key : script_.keys_of(entry)) machine.keyboard.push(key);
     if (entry.is_mouse) {
         const MouseMove& move = script_.mice[entry.first];
@@ -41,9 +47,13 @@ void ScriptHost::admit_due(pc::Machine& machine, std::uint64_t until) {
     }
 }
 
-void ScriptHost::look_for_keys(pc::Machine& machine) { admit_due(machine, now_); }
+void ScriptHost::look_for_keys(pc::Machine& machine) {
+    paused(machine);
+    admit_due(machine, now_);
+}
 
 void ScriptHost::wait_for_key(pc::Machine& machine) {
+    paused(machine);
     admit_due(machine, now_);
     if (!machine.keyboard.empty()) return;
     if (!has_next()) throw pc::Halt{pc::Halt::Cause::out_of_input, 3};
@@ -54,24 +64,29 @@ void ScriptHost::wait_for_key(pc::Machine& machine) {
 }
 
 void ScriptHost::pass_time(pc::Machine& machine, unsigned ms) {
+    paused(machine);
     std::uint64_t until = now_ + ms;
     admit_due(machine, until);
     now_ = until;
 }
 
-void ScriptHost::speaker(pc::Machine&, unsigned hz) { write_tone(out_, now_, hz); }
+void ScriptHost::speaker(pc::Machine& machine, unsigned hz) {
+    paused(machine);
+    write_tone(out_, now_, hz);
+}
 
 void ScriptHost::annotate(std::string_view line) { out_ << line << '\n'; }
 
 int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) {
-    write_snapshot(out_, now_, machine);
+    snapshot(machine);
     write_end(out_, now_, result);
     out_.flush();
+    if (observer_) observer_->run_ended(now_, machine);
     return result.cause == pc::Halt::Cause::out_of_input ? 3 : result.status;
 }
 
 int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
-               const pc::Seating& seating) {
+               const pc::Seating& seating, RunObserver* observer) {
     auto text = read_script(script_path);
     if (auto* failure = std::get_if<ReadFailure>(&text)) {
         std::cerr << "tapatan: " << failure->message << "\n";
@@ -96,7 +111,7 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     {
         output::FdStreamBuf buffer(fd);
         std::ostream out(&buffer);
-        ScriptHost host(std::move(std::get<Script>(parsed)), out);
+        ScriptHost host(std::move(std::get<Script>(parsed)), out, observer);
         pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = true;
         if (printer) machine.printer.attach(printer);

@@ -12,9 +12,23 @@
 
 namespace script {
 
+// Watches a run beside the transcript (the picture files do): the host tells it each
+// moment the program hands over control, when the page is as the program left it, and
+// each snapshot it writes.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // The program called the host at virtual time `t` (a key poll or read, a delay, a tone).
+    virtual void program_paused(std::uint64_t t, const pc::Machine& machine) = 0;
+    // A transcript snapshot was written at `t`; the final one is the run's last.
+    virtual void snapshot_taken(std::uint64_t t, const pc::Machine& machine) = 0;
+    // The run ended at `t`, after its final snapshot.
+    virtual void run_ended(std::uint64_t t, const pc::Machine& machine) = 0;
+};
+
 class ScriptHost final : public pc::Host {
 public:
-    ScriptHost(Script script, std::ostream& transcript);
+    ScriptHost(Script script, std::ostream& transcript, RunObserver* observer = nullptr);
 
     std::uint64_t now_ms() const override { return now_; }
     void look_for_keys(pc::Machine& machine) override;
@@ -33,9 +47,14 @@ private:
     // Lets in every timed entry due at or before `until`, advancing the clock to each.
     void admit_due(pc::Machine& machine, std::uint64_t until);
     void admit_next(pc::Machine& machine);
+    void paused(const pc::Machine& machine) {
+        if (observer_) observer_->program_paused(now_, machine);
+    }
+    void snapshot(const pc::Machine& machine);
 
     Script script_;
     std::ostream& out_;
+    RunObserver* observer_;
     std::size_t next_ = 0;
     std::uint64_t now_ = 0;
     std::uint64_t last_entry_at_ = 0;
@@ -45,8 +64,9 @@ private:
 // on a fresh machine and writes the transcript to `out_path` (empty: standard output).
 // Returns the runner's exit status; an unreadable script gives 2 and runs nothing.
 // `printer`, if given, receives what the program prints; `seating` puts players between
-// the runner and the machine.
+// the runner and the machine; `observer`, if given, watches the run.
 int run_script(const char* script_path, const char* out_path, void (*program)(),
-               const pc::PrinterPort::Sink& printer = {}, const pc::Seating& seating = {});
+               const pc::PrinterPort::Sink& printer = {}, const pc::Seating& seating = {},
+               RunObserver* observer = nullptr);
 
 }  // namespace script

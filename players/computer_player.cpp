@@ -1,0 +1,83 @@
+#include "computer_player.h"
+
+#include <string>
+
+#include "keystrokes.h"
+#include "machine.h"
+#include "screen_reader.h"
+
+namespace players {
+
+ComputerPlayer::ComputerPlayer(pc::Host& inner, Player seat, MoveChooser chooser, std::uint64_t seed, Pacing pacing)
+    : HostLayer(inner), seat_(seat), chooser_(std::move(chooser)), random_(seed), pacing_(pacing) {}
+
+void ComputerPlayer::look_for_keys(pc::Machine& machine) {
+    inner().look_for_keys(machine);
+    if (machine.keyboard.empty()) return;
+    if (turn_) {
+        hold_typed_keys(machine);
+    } else if (auto request = read_move_request(machine.video); request && request->position.to_move == seat_) {
+        hold_typed_keys(machine);
+    }
+}
+
+void ComputerPlayer::wait_for_key(pc::Machine& machine) {
+    auto request = read_move_request(machine.video);
+    if (!request || request->position.to_move != seat_) {
+        turn_.reset();
+        if (held_.empty()) {
+            inner().wait_for_key(machine);
+        } else {
+            release_held_keys(machine);
+        }
+        return;
+    }
+
+    bool new_turn = !turn_ || turn_->position != request->position;
+    if (new_turn) {
+        turn_ = Turn{request->position, chooser_(request->position, random_), 0};
+        pause(machine, pacing_.first_key_ms);
+    } else {
+        std::uint64_t due = turn_->last_key_at + pacing_.between_keys_ms, now = inner().now_ms();
+        if (due > now) pause(machine, due - now);
+    }
+
+    // The screen shows where the selection has got to; the rest of the turn follows from it.
+    auto keys = keys_for(request->position, turn_->move, request->selected_cell.value_or(0));
+    if (new_turn) {
+        std::string line = "computer t=" + std::to_string(inner().now_ms()) + " keys=";
+        for (std::size_t i = 0; i < keys.size(); ++i) (line += i ? " " : "") += keys[i].token;
+        annotate(line);
+    }
+    machine.keyboard.push(keys.front().key);
+    turn_->last_key_at = inner().now_ms();
+    if (keys.size() == 1) {
+        turn_.reset();
+        release_held_keys(machine);
+    }
+}
+
+// A millisecond at a time, so that a key typed meanwhile is seen when it comes: Ctrl+C then
+// ends the run at that moment, not at the end of the pause.
+void ComputerPlayer::pause(pc::Machine& machine, std::uint64_t ms) {
+    std::uint64_t until = inner().now_ms() + ms;
+    while (inner().now_ms() < until) {
+        inner().pass_time(machine, 1);
+        hold_typed_keys(machine);
+    }
+}
+
+void ComputerPlayer::hold_typed_keys(pc::Machine& machine) {
+    while (!machine.keyboard.empty()) {
+        pc::Key key = machine.keyboard.take();
+        if (key == pc::kCtrlC) throw pc::Halt{pc::Halt::Cause::break_key, 130};
+        held_.push_back(key);
+    }
+}
+
+void ComputerPlayer::release_held_keys(pc::Machine& machine) {
+    for (const pc::Key& key : held_) machine.keyboard.push(key);
+    held_.clear();
+}
+
+}  // namespace players
