@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
         int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
                                         printer.sink(), seats.seating(), recorder.get());
         if (recorder && recorder->error()) {
+            // As for the transcript: the game ran, but what it was run for is not all there.
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
-            return 2;
+            return 1;
         }
         return status;
     }

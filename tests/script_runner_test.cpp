@@ -247,6 +247,7 @@ TEST(Runner, FailuresSayWhy) {
         {"--script - --out /nonexistent/out", 2, "cannot write transcript /nonexistent/out: No such file"},
         {"--script - --out /dev/full", 1, "cannot write transcript /dev/full: No space left on device"},
         {"--script - >/dev/full", 1, "cannot write transcript to standard output: No space left on device"},
+        {"--script - --out /dev/null --gif /dev/full", 1, "cannot write a picture: /dev/full"},
         {"--help >/dev/full", 2, "cannot write to standard output: No space left on device"},
         {"--version >/dev/full", 2, "cannot write to standard output: No space left on device"},
         // Options that do not go together.
