@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "quoted.h"
 #include "sdl_speaker.h"
 #include "strategy.h"
 
@@ -116,7 +117,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         const OptionRule* rule = nullptr;
         for (const OptionRule& candidate : kOptions)
             if (candidate.name == arg) rule = &candidate;
-        if (!rule) return mistake("unknown option '" + std::string(arg) + "'");
+        if (!rule) return mistake("unknown option " + text::quoted(arg));
         std::string_view value;
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "fuzz_driver.h"
+#include "quoted.h"
 #include "script.h"
 
 namespace {
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto parsed = script::parse(text);
     if (auto* error = std::get_if<script::ParseError>(&parsed)) {
         if (error->line < 1) fail("error before the first line");
-        std::string shown = script::quote_token(error->token);
+        std::string shown = text::quoted(error->token);
         if (shown.size() > 2 + 40 * 4 + 3) fail("a quoted token longer than 40 escaped characters");
         for (unsigned char c : shown)
             if (c < 0x20 || c >= 0x7F) fail("a control or non-ASCII byte in a message");

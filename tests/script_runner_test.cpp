@@ -7,6 +7,7 @@
 
 #include "binary.h"
 #include "pc.h"
+#include "quoted.h"
 #include "script.h"
 #include "script_file.h"
 #include "support.h"
@@ -95,7 +96,7 @@ TEST(ScriptParse, AKeyCostsAFewBytes) {
     EXPECT_EQ(s.keys_of(s.entries[2])[0].character, '5');
 }
 
-TEST(ScriptParse, TokensInMessagesAreEscapedAndCut) {
+TEST(Messages, OutsideTextIsEscapedAndCut) {
     struct Case {
         std::string token, shown;
     } cases[] = {
@@ -106,7 +107,7 @@ TEST(ScriptParse, TokensInMessagesAreEscapedAndCut) {
         {std::string(40, 'x'), "'" + std::string(40, 'x') + "'"},
         {std::string(1 << 20, 'y'), "'" + std::string(40, 'y') + "'..."},
     };
-    for (const Case& c : cases) EXPECT_EQ(script::quote_token(c.token), c.shown);
+    for (const Case& c : cases) EXPECT_EQ(text::quoted(c.token), c.shown);
 }
 
 TEST(ScriptSnaps, EachSnapRecordsOneSnapshot) {
@@ -254,6 +255,7 @@ TEST(Runner, FailuresSayWhy) {
         {"--out x", 2, "--out goes with --script"},
         {"--mute --script -", 2, "--mute goes with the terminal, not with --script"},
         {"--script - --mute", 2, "--mute goes with the terminal, not with --script"},
+        {"\"$(printf -- '--x\\033[2J')\"", 2, "unknown option '--x\\x1B[2J'"},
     };
     for (const Case& c : cases) {
         auto run = run_tapatan(c.args, "1 2 3");

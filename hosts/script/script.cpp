@@ -192,25 +192,4 @@ std::variant<Script, ParseError> parse(std::string_view text) {
     return script;
 }
 
-std::string quote_token(std::string_view token) {
-    constexpr std::size_t kShown = 40;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string quoted = "'";
-    for (unsigned char c : token.substr(0, kShown)) {
-        if (c == '\\' || c == '\'') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            quoted += static_cast<char>(c);
-        } else {
-            quoted += "\\x";
-            quoted += kHex[c >> 4];
-            quoted += kHex[c & 15];
-        }
-    }
-    quoted += '\'';
-    if (token.size() > kShown) quoted += "...";
-    return quoted;
-}
-
 }  // namespace script

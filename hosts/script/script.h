@@ -55,8 +55,4 @@ std::optional<pc::Key> key_for_token(std::string_view token);
 
 std::variant<Script, ParseError> parse(std::string_view text);
 
-// A token as an error message shows it: control and non-ASCII bytes escaped, so nothing
-// in a script can drive the terminal, and cut after 40 characters.
-std::string quote_token(std::string_view token);
-
 }  // namespace script

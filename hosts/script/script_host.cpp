@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "fd_output.h"
+#include "quoted.h"
 #include "script_file.h"
 #include "transcript.h"
 
@@ -95,7 +96,7 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     auto parsed = parse(std::get<std::string>(text));
     if (auto* error = std::get_if<ParseError>(&parsed)) {
         std::cerr << "tapatan: " << script_path << ":" << error->line << ": " << error->reason << ": "
-                  << quote_token(error->token) << "\n";
+                  << text::quoted(error->token) << "\n";
         return 2;
     }
 
