@@ -5,6 +5,9 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 #include <variant>
 
 #include "fd_output.h"
@@ -46,7 +49,13 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: " << printer.error() << "\n";
         return 2;
     }
-    app::Seats seats(options);
+    std::optional<app::Seats> seats;
+    try {
+        seats.emplace(options, options.script ? "the script runner" : "the terminal");
+    } catch (const std::runtime_error& error) {
+        std::cerr << "tapatan: " << error.what() << "\n";
+        return 2;
+    }
     if (options.script) {
         // Picture files are opened first, so an unwritable one stops the run before it starts.
         std::unique_ptr<pictures::PictureRecorder> recorder;
@@ -59,7 +68,7 @@ int main(int argc, char** argv) {
             }
         }
         int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
-                                        printer.sink(), seats.seating(), recorder.get());
+                                        printer.sink(), seats->seating(), recorder.get());
         if (recorder && recorder->error()) {
             // As for the transcript: the game ran, but what it was run for is not all there.
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
@@ -67,5 +76,7 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    return terminal::run_in_terminal(game, options.mute, printer.sink(), seats.seating());
+    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating());
+    seats->finish(status);
+    return status;
 }

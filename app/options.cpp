@@ -51,6 +51,8 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view v) { return players::level_named(v).has_value(); }},
     {"--seed", "a whole number", [](Options& o, std::string_view v) { o.seed = whole_number(v); },
      [](std::string_view v) { return whole_number(v).has_value(); }},
+    {"--record", "a file", [](Options& o, std::string_view v) { o.record = std::string(v); }},
+    {"--replay", "a file", [](Options& o, std::string_view v) { o.replay = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -61,6 +63,8 @@ Finished mistake(std::string_view message) {
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
     if (options.mute && options.script) return mistake("--mute goes with the terminal, not with --script (a script run makes no sound)");
+    if (options.script && options.record) return mistake("--record is for playing in the terminal, not --script");
+    if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
     if ((options.pictures.wanted() || options.pictures.scale != 1) && !options.script)
         return mistake("--png, --gif and --scale go with --script");
@@ -73,6 +77,7 @@ std::optional<Finished> check_combinations(const Options& options) {
 
 std::string usage() {
     return "Usage: tapatan [--mute] [--printer FILE] [--computer 1|2 [--level L] [--seed N]]\n"
+           "                      [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
            "\n"
@@ -97,6 +102,11 @@ std::string usage() {
            "                  easy (random moves, but it takes a win it sees)\n"
            "  --seed N        make its random choices repeat; without it they vary from game\n"
            "                  to game, except with --script, which uses 0\n"
+           "  --record FILE   write every key the game receives to FILE as a key script, with\n"
+           "                  the time between keys; --script FILE plays it back headless\n"
+           "  --replay FILE   play the key script FILE back at its own pace while you watch;\n"
+           "                  your keys are ignored meanwhile, except Ctrl+C or Esc twice,\n"
+           "                  which stop it; then, or when its keys run out, you play on\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\n"

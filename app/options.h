@@ -15,6 +15,8 @@ struct Options {
     std::optional<std::string> script;   // --script FILE: run headless from a key script
     std::optional<std::string> out;      // --out OUT: the transcript's file
     std::optional<std::string> printer;  // --printer FILE: where printed bytes go
+    std::optional<std::string> record;   // --record FILE: write the keys played as a script
+    std::optional<std::string> replay;   // --replay FILE: play a script back, then play on
     bool mute = false;                   // --mute: no sound at all
     pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
     std::optional<int> computer;         // --computer 1|2: the computer plays that side

@@ -1,12 +1,24 @@
 #include "seats.h"
 
 #include <random>
+#include <string>
 
 #include "solver.h"
 
 namespace app {
 
+Seats::Seats(const Options& options, std::string_view front_end)
+    : options_(options),
+      keyboard_(options.replay, options.record, "tapatan " TAPATAN_VERSION " in " + std::string(front_end)) {}
+
 pc::Seating Seats::seating() {
+    // The computer sits next to the front end, so a recording keeps its keys too.
+    return keyboard_.seating(computer_seating());
+}
+
+void Seats::finish(int status) { keyboard_.finish(status); }
+
+pc::Seating Seats::computer_seating() {
     if (!options_.computer) return {};
     return [this](pc::Host& front_end) -> pc::Host& {
         auto level = players::level_named(options_.level.value_or("good"));

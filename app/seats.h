@@ -1,31 +1,41 @@
-// Who sits at the keyboard besides the person: the computer, if asked for, built over
-// whichever front end runs.
+// Who sits at the keyboard besides the person: the computer, if asked for, a replay to
+// watch and a recorder to keep the game, built over whichever front end runs.
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "computer_player.h"
 #include "host_layer.h"
 #include "options.h"
+#include "replay_seats.h"
 
 namespace app {
 
 class Seats {
 public:
-    explicit Seats(const Options& options) : options_(options) {}
+    // Reads the script to replay and starts the recording before the front end takes the
+    // screen; throws std::runtime_error naming a file that cannot be used. `front_end` goes
+    // into the recording's first line ("the terminal").
+    Seats(const Options& options, std::string_view front_end);
     Seats(const Seats&) = delete;
     Seats& operator=(const Seats&) = delete;
 
-    // The seating for the front end to run with; empty when only the person plays.
+    // The seating for the front end to run with; valid while this lives, once per run.
     pc::Seating seating();
+
+    // The run ended with `status`: a recording's last line says how.
+    void finish(int status);
 
 private:
     // Without --seed the computer's choices vary from game to game, except in the script
     // runner, where a script must always replay the same.
     std::uint64_t seed() const;
+    pc::Seating computer_seating();
 
     const Options& options_;
     std::optional<players::ComputerPlayer> computer_;
+    replay::Seats keyboard_;
 };
 
 }  // namespace app

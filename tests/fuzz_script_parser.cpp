@@ -1,6 +1,6 @@
-// Fuzz target for the script parser: any text. It must never crash or hang; a script it
-// accepts must hold only steps whose keys and reports are there, and a token it refuses
-// must show in the message without a control byte and at a bounded length.
+// Fuzz target for the script parser: any text. It must never crash or hang; every step of a
+// script it accepts must write back as text that parses to the same step, and a token it
+// refuses must show in the message without a control byte and at a bounded length.
 //
 // Built as a libFuzzer target with -DTAPATAN_LIBFUZZER=ON (clang); otherwise fuzz_driver.cpp
 // feeds it random texts for the number of seconds given.
@@ -34,20 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (c < 0x20 || c >= 0x7F) fail("a control or non-ASCII byte in a message");
         return 0;
     }
-    const script::Script& s = std::get<script::Script>(parsed);
-    std::size_t keys = 0;
-    for (const script::Entry& entry : s.entries) {
-        if (entry.is_mouse) {
-            if (entry.count != 0 || entry.first >= s.mice.size()) fail("a mouse step without its report");
-            const script::MouseMove& move = s.mice[entry.first];
-            if (move.row > 24 || move.column > 79 || move.buttons > 7) fail("a report off the screen");
-        } else {
-            if (entry.count == 0) fail("a step with no key");
-            if (entry.first != keys) fail("steps out of order");
-            keys += entry.count;
-        }
+    // Every step written back as script text parses to itself.
+    for (const script::Entry& entry : std::get<script::Script>(parsed).entries) {
+        if (entry.mouse ? !entry.keys.empty() : entry.keys.empty()) fail("a step with neither keys nor a report");
+        if (entry.mouse && (entry.mouse->row > 24 || entry.mouse->column > 79 || entry.mouse->buttons > 7))
+            fail("a report off the screen");
+        auto again = script::parse(script::to_text(entry));
+        auto* back = std::get_if<script::Script>(&again);
+        if (!back || back->entries.size() != 1) fail("a step written back does not parse");
+        const script::Entry& got = back->entries[0];
+        bool same_mouse = got.mouse.has_value() == entry.mouse.has_value() &&
+                          (!got.mouse || (got.mouse->row == entry.mouse->row && got.mouse->column == entry.mouse->column &&
+                                          got.mouse->buttons == entry.mouse->buttons));
+        if (!(got.keys == entry.keys) || got.wait_ms != entry.wait_ms || got.snaps != entry.snaps || !same_mouse)
+            fail("a step written back parses to another");
     }
-    if (keys != s.keys.size()) fail("keys that belong to no step");
     return 0;
 }
 

@@ -75,25 +75,37 @@ TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
     auto parsed = script::parse("wait:5 wait:7 snap [ 1 2 ] 3 # comment 4\n5#x");
     auto& s = std::get<script::Script>(parsed);
     ASSERT_EQ(s.entries.size(), 3u);
-    EXPECT_EQ(s.keys_of(s.entries[0]).size(), 2u);
-    EXPECT_TRUE(s.entries[0].timed);
-    EXPECT_EQ(s.entries[0].wait, 12u);
+    EXPECT_EQ(s.entries[0].keys.size(), 2u);
+    EXPECT_EQ(s.entries[0].wait_ms, 12u);
     EXPECT_EQ(s.entries[0].snaps, 1u);
-    EXPECT_FALSE(s.entries[1].timed);
-    EXPECT_EQ(s.keys_of(s.entries[2])[0].character, '5');
-    EXPECT_EQ(s.keys.size(), 4u);
+    EXPECT_FALSE(s.entries[1].wait_ms);
+    EXPECT_EQ(s.entries[2].keys[0].character, '5');
 }
 
-TEST(ScriptParse, AKeyCostsAFewBytes) {
-    // Scripts may be 16 MB of one-byte keys; each parsed key must stay a small multiple of that.
-    EXPECT_LE(sizeof(script::Entry) + sizeof(pc::Key), 32u);
-    auto parsed = script::parse("[ 1 2 3 ] mouse:3:4:1 wait:9 snap snap 5");
+TEST(ScriptParse, AStepIsSmallAndGroupsOfAnySizeKeepTheirKeys) {
+    // Scripts may be 16 MB of two-byte keys: a step must stay a small multiple of that, with
+    // no allocation of its own for a single key.
+    EXPECT_LE(sizeof(script::Entry), 48u);
+    auto parsed = script::parse("[ 1 2 3 4 5 6 7 8 9 ] mouse:3:4:1 wait:9 snap snap 5 [ a b c d ]");
     auto& s = std::get<script::Script>(parsed);
-    ASSERT_EQ(s.entries.size(), 3u);
-    ASSERT_TRUE(s.entries[1].is_mouse);
-    EXPECT_EQ(s.mice[s.entries[1].first].column, 4);
+    ASSERT_EQ(s.entries.size(), 4u);
+    std::string typed;
+    for (const pc::Key& key : s.entries[0].keys) typed += static_cast<char>(key.character);
+    EXPECT_EQ(typed, "123456789");
+    ASSERT_TRUE(s.entries[1].mouse);
+    EXPECT_EQ(s.entries[1].mouse->column, 4);
+    EXPECT_TRUE(s.entries[1].keys.empty());
     EXPECT_EQ(s.entries[2].snaps, 2u);
-    EXPECT_EQ(s.keys_of(s.entries[2])[0].character, '5');
+    EXPECT_EQ(s.entries[3].keys[3].character, 'd');
+    // Copies and moves keep every key, wherever the group keeps them.
+    script::Script copy = s;
+    script::Script moved = std::move(s);
+    for (std::size_t n : {0u, 3u}) {
+        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
+        copy.entries[n].keys = moved.entries[n].keys;
+        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
+    }
+    EXPECT_EQ(copy.entries[0].keys.size(), 9u);
 }
 
 TEST(Messages, OutsideTextIsEscapedAndCut) {

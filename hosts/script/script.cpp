@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <charconv>
+#include <utility>
 
+#include "quoted.h"
 #include "scan_codes.h"
+#include "script_file.h"
 
 namespace script {
 
@@ -56,8 +59,7 @@ std::optional<MouseMove> mouse_move(std::string_view token) {
     if (fields.size() != 3) return std::nullopt;
     auto row = number(fields[0], 24), column = number(fields[1], 79), buttons = number(fields[2], 7);
     if (!row || !column || !buttons) return std::nullopt;
-    return MouseMove{static_cast<std::uint8_t>(*row), static_cast<std::uint8_t>(*column),
-                     static_cast<std::uint8_t>(*buttons)};
+    return MouseMove{static_cast<int>(*row), static_cast<int>(*column), *buttons};
 }
 
 }  // namespace
@@ -106,20 +108,13 @@ std::size_t most_tokens(std::string_view text) {
 
 std::variant<Script, ParseError> parse(std::string_view text) {
     Script script;
-    std::size_t tokens = most_tokens(text);
-    script.entries.reserve(tokens);
-    script.keys.reserve(tokens);
+    script.entries.reserve(most_tokens(text));
     std::uint64_t line = 1;
-    // What the next entry takes: the waits gathered for it and the snapshots before it.
-    Entry pending;
+    Entry pending;               // what the next entry takes: its waits and snapshots so far
     std::optional<Entry> group;  // an open bracket
     std::uint64_t group_line = 0;
 
-    auto take_pending = [&pending] {
-        Entry entry = pending;
-        pending = Entry{};
-        return entry;
-    };
+    auto take_pending = [&pending] { return std::exchange(pending, Entry{}); };
 
     std::size_t at = 0;
     while (at < text.size()) {
@@ -147,14 +142,13 @@ std::variant<Script, ParseError> parse(std::string_view text) {
         if (token == "[") {
             if (group) return fail("brackets do not nest");
             group = take_pending();
-            group->first = static_cast<std::uint32_t>(script.keys.size());
             group_line = line;
         } else if (token == "]") {
             if (!group) return fail("no bracket to close");
-            if (group->count == 0)
-                pending = *group;  // an empty group leaves its wait and snaps to the next key
+            if (group->keys.empty())
+                pending = std::move(*group);  // an empty group leaves its wait and snaps to the next key
             else
-                script.entries.push_back(*group);
+                script.entries.push_back(std::move(*group));
             group.reset();
         } else if (token == "snap") {
             if (group) return fail("snap applies to a whole group: put it before the bracket");
@@ -163,26 +157,21 @@ std::variant<Script, ParseError> parse(std::string_view text) {
             if (group) return fail("wait: applies to a whole group: put it before the bracket");
             auto ms = number(token.substr(5), 0xFFFFFFFFu);
             if (!ms) return fail("wait: takes a whole number of milliseconds");
-            pending.wait += *ms;
-            pending.timed = true;
+            pending.wait_ms = pending.wait_ms.value_or(0) + *ms;
         } else if (token.starts_with("mouse:")) {
             if (group) return fail("a mouse event stands alone, outside brackets");
             auto move = mouse_move(token);
             if (!move) return fail("mouse: takes ROW (0-24), COLUMN (0-79) and BUTTONS (0-7)");
             Entry entry = take_pending();
-            entry.is_mouse = true;
-            entry.first = static_cast<std::uint32_t>(script.mice.size());
-            script.mice.push_back(*move);
-            script.entries.push_back(entry);
+            entry.mouse = *move;
+            script.entries.push_back(std::move(entry));
         } else if (auto key = key_for_token(token)) {
-            script.keys.push_back(*key);
             if (group) {
-                ++group->count;
+                group->keys.push_back(*key);
             } else {
                 Entry entry = take_pending();
-                entry.first = static_cast<std::uint32_t>(script.keys.size() - 1);
-                entry.count = 1;
-                script.entries.push_back(entry);
+                entry.keys.push_back(*key);
+                script.entries.push_back(std::move(entry));
             }
         } else {
             return fail("unknown token");
@@ -190,6 +179,47 @@ std::variant<Script, ParseError> parse(std::string_view text) {
     }
     if (group) return ParseError{group_line, "[", "bracket never closed"};
     return script;
+}
+
+std::string token_for_key(pc::Key key) {
+    for (const Named& named : kNamedKeys)
+        if (named.key == key) return std::string(named.token);
+    // A digit, a letter or a function key, if its token really stands for this key: the
+    // parser has the last word, so the two cannot disagree.
+    std::string candidate;
+    if (std::isalnum(key.character) && key.character < 0x80)
+        candidate = std::string(1, static_cast<char>(key.character));
+    else if (key.character == 0)
+        candidate = "F" + std::to_string(key.scan - scan::f1 + 1);
+    if (!candidate.empty() && key_for_token(candidate) == key) return candidate;
+    return "key:" + std::to_string(key.scan) + ":" + std::to_string(key.character);
+}
+
+std::string to_text(const Entry& entry) {
+    std::string text;
+    for (std::uint32_t n = 0; n < entry.snaps; ++n) text += "snap ";
+    if (entry.wait_ms) text += "wait:" + std::to_string(*entry.wait_ms) + " ";
+    if (entry.mouse) {
+        text += "mouse:" + std::to_string(entry.mouse->row) + ":" + std::to_string(entry.mouse->column) + ":" +
+                std::to_string(entry.mouse->buttons);
+    } else if (entry.keys.size() == 1) {
+        text += token_for_key(entry.keys[0]);
+    } else {
+        text += "[";
+        for (const pc::Key& key : entry.keys) text += " " + token_for_key(key);
+        text += " ]";
+    }
+    return text;
+}
+
+std::variant<Script, std::string> load(const char* path) {
+    auto text = read_script(path);
+    if (auto* failure = std::get_if<ReadFailure>(&text)) return std::move(failure->message);
+    auto parsed = parse(std::get<std::string>(text));
+    if (auto* error = std::get_if<ParseError>(&parsed))
+        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": " +
+               text::quoted(error->token);
+    return std::move(std::get<Script>(parsed));
 }
 
 }  // namespace script

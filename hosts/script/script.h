@@ -1,47 +1,40 @@
 // Key scripts for the headless runner: what the keys are and when they arrive.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "key_group.h"
 #include "keyboard.h"
 
 namespace script {
 
 // A mouse report: the pointer over cell (row, column) with these buttons held.
 struct MouseMove {
-    std::uint8_t row, column, buttons;
+    constexpr MouseMove(int row_, int column_, unsigned buttons_)
+        : row(static_cast<std::uint8_t>(row_)), column(static_cast<std::uint8_t>(column_)),
+          buttons(static_cast<std::uint8_t>(buttons_)) {}
+    std::uint8_t row, column, buttons;  // 0..24, 0..79, 0..7
 };
 
 // One step of a script: the keys that enter the buffer together (one key, or a bracketed
-// group) or one mouse report, when they enter, and how many snapshots are recorded just
-// before. The keys themselves live in the script's one key list, so a step costs a few
-// bytes however large a script grows.
+// group) or a mouse report, when they enter, and how many snapshots are recorded just
+// before. Small, since a script may hold millions: 48 bytes for a key of its own.
 struct Entry {
-    // Milliseconds after the previous entry entered, when `timed`; otherwise the entry
-    // comes when the program next waits for a key with an empty buffer.
-    std::uint64_t wait = 0;
-    std::uint32_t first = 0;  // its first key in Script::keys, or its report in Script::mice
-    std::uint32_t count = 0;  // how many keys (0 for a mouse report)
+    KeyGroup keys;
+    std::optional<MouseMove> mouse;  // instead of keys
+    // Milliseconds after the previous entry entered; none: when the program next waits
+    // for a key with an empty buffer.
+    std::optional<std::uint64_t> wait_ms;
     std::uint32_t snaps = 0;
-    bool timed = false;
-    bool is_mouse = false;
 };
 
 struct Script {
     std::vector<Entry> entries;
-    std::vector<pc::Key> keys;
-    std::vector<MouseMove> mice;
-
-    std::span<const pc::Key> keys_of(const Entry& entry) const {
-        return std::span<const pc::Key>(keys).subspan(entry.first, entry.count);
-    }
 };
 
 struct ParseError {
@@ -54,5 +47,18 @@ struct ParseError {
 std::optional<pc::Key> key_for_token(std::string_view token);
 
 std::variant<Script, ParseError> parse(std::string_view text);
+
+// --- the way back, for whatever writes scripts (a recorder) --------------------------------
+// The token for a key: its own name where it has one, `key:SCAN:CHAR` otherwise. Parsing
+// the token gives the key back, for every key.
+std::string token_for_key(pc::Key key);
+// One entry as script text (`snap`, `wait:MS`, the key, the bracketed group or the mouse
+// event), on one line without its end.
+std::string to_text(const Entry& entry);
+
+// Reads and parses the script at `path` ("-": standard input), refusing one larger than
+// kLargestScript. On failure, the message names the file and the system's reason, or the
+// line and token (quoted safely) where parsing stopped.
+std::variant<Script, std::string> load(const char* path);
 
 }  // namespace script

@@ -8,40 +8,27 @@
 #include <iostream>
 
 #include "fd_output.h"
-#include "quoted.h"
-#include "script_file.h"
 #include "transcript.h"
 
 namespace script {
 
 ScriptHost::ScriptHost(Script script, std::ostream& transcript, RunObserver* observer)
-    : script_(std::move(script)), out_(transcript), observer_(observer) {}
+    : schedule_(std::move(script)), out_(transcript), observer_(observer) {}
 
 void ScriptHost::snapshot(const pc::Machine& machine) {
     write_snapshot(out_, now_, machine);
     if (observer_) observer_->snapshot_taken(now_, machine);
 }
 
-std::optional<std::uint64_t> ScriptHost::next_due() const {
-    const Entry& entry = script_.entries[next_];
-    if (!entry.timed) return std::nullopt;
-    return last_entry_at_ + entry.wait;
-}
-
 void ScriptHost::admit_next(pc::Machine& machine) {
-    const Entry& entry = script_.entries[next_++];
+    const Entry& entry = schedule_.take(now_);
     for (std::uint32_t n = 0; n < entry.snaps; ++n) snapshot(machine);
-    for (const pc::Key& key : script_.keys_of(entry)) machine.keyboard.push(key);
-    if (entry.is_mouse) {
-        const MouseMove& move = script_.mice[entry.first];
-        machine.mouse.report(move.row, move.column, move.buttons);
-    }
-    last_entry_at_ = now_;
+    enter(entry, machine);
 }
 
 void ScriptHost::admit_due(pc::Machine& machine, std::uint64_t until) {
-    while (has_next()) {
-        auto due = next_due();
+    while (!schedule_.done()) {
+        auto due = schedule_.next_due();
         if (!due || *due > until) return;
         if (*due > now_) now_ = *due;
         admit_next(machine);
@@ -57,9 +44,9 @@ void ScriptHost::wait_for_key(pc::Machine& machine) {
     paused(machine);
     admit_due(machine, now_);
     if (!machine.keyboard.empty()) return;
-    if (!has_next()) throw pc::Halt{pc::Halt::Cause::out_of_input, 3};
+    if (schedule_.done()) throw pc::Halt{pc::Halt::Cause::out_of_input, 3};
     // The program waits: a timed key comes when it is due, an untimed one at once.
-    if (auto due = next_due(); due && *due > now_) now_ = *due;
+    if (auto due = schedule_.next_due(); due && *due > now_) now_ = *due;
     admit_next(machine);
     admit_due(machine, now_);
 }
@@ -88,15 +75,9 @@ int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) 
 
 int run_script(const char* script_path, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
                const pc::Seating& seating, RunObserver* observer) {
-    auto text = read_script(script_path);
-    if (auto* failure = std::get_if<ReadFailure>(&text)) {
-        std::cerr << "tapatan: " << failure->message << "\n";
-        return 2;
-    }
-    auto parsed = parse(std::get<std::string>(text));
-    if (auto* error = std::get_if<ParseError>(&parsed)) {
-        std::cerr << "tapatan: " << script_path << ":" << error->line << ": " << error->reason << ": "
-                  << text::quoted(error->token) << "\n";
+    auto loaded = load(script_path);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        std::cerr << "tapatan: " << *error << "\n";
         return 2;
     }
 
@@ -112,7 +93,7 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     {
         output::FdStreamBuf buffer(fd);
         std::ostream out(&buffer);
-        ScriptHost host(std::move(std::get<Script>(parsed)), out, observer);
+        ScriptHost host(std::move(std::get<Script>(loaded)), out, observer);
         pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = true;
         if (printer) machine.printer.attach(printer);

@@ -8,6 +8,7 @@
 #include "host.h"
 #include "host_layer.h"
 #include "machine.h"
+#include "schedule.h"
 #include "script.h"
 
 namespace script {
@@ -41,9 +42,6 @@ public:
     int finish(const pc::Machine& machine, const pc::RunResult& result);
 
 private:
-    bool has_next() const { return next_ < script_.entries.size(); }
-    // When the next entry is due, if it has a time of its own.
-    std::optional<std::uint64_t> next_due() const;
     // Lets in every timed entry due at or before `until`, advancing the clock to each.
     void admit_due(pc::Machine& machine, std::uint64_t until);
     void admit_next(pc::Machine& machine);
@@ -52,12 +50,10 @@ private:
     }
     void snapshot(const pc::Machine& machine);
 
-    Script script_;
+    Schedule schedule_;
     std::ostream& out_;
     RunObserver* observer_;
-    std::size_t next_ = 0;
     std::uint64_t now_ = 0;
-    std::uint64_t last_entry_at_ = 0;
 };
 
 // The whole runner: reads the script (a path, or "-" for standard input), runs `program`

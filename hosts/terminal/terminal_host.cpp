@@ -41,6 +41,21 @@ std::uint64_t TerminalHost::now_ms() const {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
 }
 
+std::uint64_t TerminalHost::program_ms() const { return held_since_.value_or(now_ms()) - held_ms_; }
+
+void TerminalHost::off_program_clock(const std::function<void()>& hold) {
+    if (held_since_) return hold();  // already stopped: a suspend while too small
+    held_since_ = now_ms();
+    struct Resume {
+        TerminalHost& host;
+        ~Resume() {
+            host.held_ms_ += host.now_ms() - *host.held_since_;
+            host.held_since_.reset();
+        }
+    } resume{*this};
+    hold();
+}
+
 void TerminalHost::look_for_keys(pc::Machine& machine) { pump(machine, 0); }
 
 void TerminalHost::wait_for_key(pc::Machine& machine) {
@@ -63,10 +78,13 @@ void TerminalHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
 void TerminalHost::mouse_reset(pc::Machine&) { screen_.report_mouse(true); }
 
 void TerminalHost::hold_while_too_small(pc::Machine& machine) {
-    while (!screen_.fits()) {
-        screen_.present(machine);  // shows what size is needed
-        pump(machine, std::nullopt);
-    }
+    if (screen_.fits()) return;
+    off_program_clock([&] {
+        while (!screen_.fits()) {
+            screen_.present(machine);  // shows what size is needed
+            pump(machine, std::nullopt);
+        }
+    });
 }
 
 void TerminalHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
@@ -111,8 +129,10 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
     if (pending.terminate) throw pc::Halt{pc::Halt::Cause::signal, 128 + pending.terminate};
     if (pending.suspend) {
         speaker_.set(0);
-        screen_.suspend();
-        signals_.stop_self();
+        off_program_clock([&] {
+            screen_.suspend();
+            signals_.stop_self();
+        });
         if (machine.speaker_hz) speaker_.set(machine.speaker_hz);
         pending.resize = true;  // the terminal may have changed meanwhile
     }

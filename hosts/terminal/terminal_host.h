@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "host.h"
@@ -22,6 +23,8 @@ public:
     TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals);
 
     std::uint64_t now_ms() const override;
+    // Wall time less the time spent suspended or held while the terminal is too small.
+    std::uint64_t program_ms() const override;
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
@@ -37,12 +40,16 @@ private:
     void deliver(pc::Machine& machine, Decoded& decoded);
     // While the terminal is too small, the program is held here; keys are kept.
     void hold_while_too_small(pc::Machine& machine);
+    // Runs `hold` with the program's clock stopped.
+    void off_program_clock(const std::function<void()>& hold);
 
     TerminalScreen& screen_;
     audio::Speaker& speaker_;
     SignalWatch& signals_;
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::uint64_t held_ms_ = 0;                // in holds that have ended
+    std::optional<std::uint64_t> held_since_;  // while in one
 };
 
 // Runs `program` in the terminal; returns the process exit status. Tones play on the sound

@@ -31,6 +31,12 @@ public:
     // Milliseconds since the run started, on the host's clock.
     virtual std::uint64_t now_ms() const = 0;
 
+    // Milliseconds of the run on the program's own clock: the host's time less whatever
+    // the program was kept from running meanwhile (suspended, held while the screen is too
+    // small). A layer that times what the person does (a recorder) reads this one; a host
+    // that never holds the program back leaves it equal to now_ms.
+    virtual std::uint64_t program_ms() const { return now_ms(); }
+
     // A kbhit found the buffer empty once: take in whatever has already arrived, without
     // blocking and without waiting for anything new.
     virtual void look_for_keys(Machine& machine) = 0;

@@ -15,6 +15,7 @@ public:
     explicit HostLayer(Host& inner) : inner_(inner) {}
 
     std::uint64_t now_ms() const override { return inner_.now_ms(); }
+    std::uint64_t program_ms() const override { return inner_.program_ms(); }
     void look_for_keys(Machine& machine) override { inner_.look_for_keys(machine); }
     void wait_for_key(Machine& machine) override { inner_.wait_for_key(machine); }
     void pass_time(Machine& machine, unsigned ms) override { inner_.pass_time(machine, ms); }

@@ -1,0 +1,67 @@
+#include "recording_file.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+namespace replay {
+
+namespace {
+
+std::string utc_now() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+}  // namespace
+
+RecordingFile::RecordingFile(const std::string& path, std::string_view what)
+    : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
+    if (!out_) throw std::runtime_error("cannot write recording " + path);
+    comment(" recorded by " + std::string(what) + ", " + utc_now());
+}
+
+void RecordingFile::flush_or_throw() {
+    out_.flush();
+    if (!out_) throw std::runtime_error("cannot write recording " + path_);
+}
+
+void RecordingFile::write(const script::Entry& entry) {
+    std::streamoff at = out_.tellp();
+    out_ << script::to_text(entry) << '\n';
+    for (const pc::Key& key : entry.keys) unread_.push_back({at, key});
+    flush_or_throw();
+}
+
+void RecordingFile::keys_read(std::size_t count) {
+    while (count-- > 0 && !unread_.empty()) unread_.pop_front();
+}
+
+void RecordingFile::take_back_unread() {
+    if (unread_.empty()) return;
+    std::streamoff at = unread_.front().at;
+    std::string keys;
+    for (const Unread& unread : unread_) keys += " " + script::token_for_key(unread.key);
+    unread_.clear();
+    if (at < 0) {
+        // A pipe cannot be cut short: say so instead, for whoever replays it.
+        comment(" typed ahead but never read, so drop them from the end:" + keys);
+        return;
+    }
+    out_.flush();
+    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(at));
+    out_.seekp(at);
+    comment(" typed ahead but never read:" + keys);
+}
+
+void RecordingFile::comment(std::string_view text) {
+    out_ << '#' << text << '\n';
+    flush_or_throw();
+}
+
+}  // namespace replay

@@ -1,0 +1,350 @@
+// Recording and replaying at the keyboard, on the script runner's virtual clock: the
+// script language written back from keys, the recorder's clock, the replay's pace, and
+// the round trip from one to the other.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "binary.h"
+#include "game.h"
+#include "recorder.h"
+#include "replay.h"
+#include "schedule.h"
+#include "script.h"
+#include "script_host.h"
+#include "replay_seats.h"
+#include "support.h"
+
+using testing_support::parse_transcript;
+
+namespace {
+
+void game() { pc::main(); }
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file in a directory of the test's own, gone when the test ends.
+class TempDir {
+public:
+    TempDir() {
+        path_ = std::filesystem::path(::testing::TempDir()) /
+                ("replay-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path path_;
+};
+
+struct Headless {
+    int status;
+    std::string transcript;
+};
+
+// Runs `body` headless from `script_text`, with `seating` between the runner and the machine.
+Headless run_headless(const std::string& script_text, const pc::Seating& seating = {}, void (*body)() = game) {
+    TempDir dir;
+    std::ofstream(dir.file("script"), std::ios::binary) << script_text;
+    int status = script::run_script(dir.file("script").c_str(), dir.file("out").c_str(), body, {}, seating);
+    return {status, slurp(dir.file("out"))};
+}
+
+// Runs the game from `script_text` with a recorder at the keyboard; the recording's text.
+std::string record_headless(const std::string& script_text, Headless* run = nullptr) {
+    TempDir dir;
+    replay::Seats seats(std::nullopt, dir.file("rec"), "the tests");
+    Headless done = run_headless(script_text, seats.seating());
+    seats.finish(done.status);
+    if (run) *run = done;
+    return slurp(dir.file("rec"));
+}
+
+TEST(ScriptWrittenBack, EveryKeyParsesBackToItself) {
+    for (int scan = 0; scan < 256; ++scan) {
+        for (int character = 0; character < 256; ++character) {
+            pc::Key key{static_cast<std::uint8_t>(scan), static_cast<std::uint8_t>(character)};
+            std::string token = script::token_for_key(key);
+            auto back = script::key_for_token(token);
+            ASSERT_TRUE(back && *back == key) << scan << ":" << character << " wrote " << token;
+        }
+    }
+    struct Case {
+        pc::Key key;
+        const char* token;
+    } cases[] = {
+        {{71, 0}, "Home"}, {{71, '7'}, "kp7"}, {{15, 9}, "Tab"},   {{30, 'a'}, "a"},     {{30, 'A'}, "A"},
+        {{11, '0'}, "0"},  {{59, 0}, "F1"},    {{68, 0}, "F10"},   {{84, 0}, "S-F1"},    {{46, 3}, "C-c"},
+        {{2, '!'}, "key:2:33"},                {{30, 'b'}, "key:30:98"},                 {{69, 0}, "key:69:0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(script::token_for_key(c.key), c.token);
+}
+
+TEST(ScriptWrittenBack, EntriesParseBackToThemselves) {
+    const script::Entry entries[] = {
+        {{{15, 9}}, std::nullopt, std::nullopt, 0},
+        {{{1, 27}}, std::nullopt, 1234, 2},
+        {{{2, '1'}, {72, 0}, {200, 7}}, std::nullopt, 0, 0},
+        {{}, script::MouseMove{24, 79, 5}, 17, 0},
+    };
+    for (const script::Entry& entry : entries) {
+        std::string text = script::to_text(entry);
+        auto parsed = script::parse(text);
+        auto* back = std::get_if<script::Script>(&parsed);
+        ASSERT_TRUE(back && back->entries.size() == 1) << text;
+        const script::Entry& got = back->entries[0];
+        EXPECT_EQ(got.keys, entry.keys) << text;
+        EXPECT_EQ(got.wait_ms, entry.wait_ms) << text;
+        EXPECT_EQ(got.snaps, entry.snaps) << text;
+        EXPECT_EQ(got.mouse.has_value(), entry.mouse.has_value()) << text;
+        if (got.mouse) {
+            EXPECT_EQ(got.mouse->row, entry.mouse->row) << text;
+            EXPECT_EQ(got.mouse->column, entry.mouse->column) << text;
+            EXPECT_EQ(got.mouse->buttons, entry.mouse->buttons) << text;
+        }
+    }
+}
+
+// Whole games, timed as a person plays them: keys at waits, typed ahead, during the boxes'
+// beeps and during the closing credits' delays.
+const char* const kTimedGames[] = {
+    // a refused cell, a refused move, Tab and a win; a key stops the curtain part way
+    "wait:900 x wait:300 1 wait:250 1 wait:40 k wait:500 4 wait:300 2 wait:300 5 wait:300 6 wait:300 9 "
+    "wait:700 Left wait:600 k wait:200 Tab wait:150 Tab wait:400 Up wait:900 k wait:1100 q",
+    // typed ahead, Esc declined, then quit; a key while the credit lines type out
+    "wait:100 [ x 5 1 ] wait:80 Esc wait:500 n wait:300 Esc wait:400 y wait:5000 z",
+    // no key after the credits: the run ends waiting
+    "wait:10 x wait:10 Esc wait:10 y",
+};
+
+TEST(Recorder, ARecordingReplaysToTheSameTranscript) {
+    for (const char* game_script : kTimedGames) {
+        Headless original{};
+        std::string recording = record_headless(game_script, &original);
+        auto parsed = script::parse(recording);
+        ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << recording;
+        Headless replayed = run_headless(recording);
+        EXPECT_EQ(replayed.status, original.status) << game_script;
+        // Same screens, same tones at the same virtual times, same ending.
+        EXPECT_EQ(replayed.transcript, original.transcript) << game_script << "\nrecorded:\n" << recording;
+    }
+}
+
+TEST(Recorder, AKeyAfterALookThatFoundNoneStaysAfterIt) {
+    // The key came with no time passing after a kbhit that found none; a replay must not
+    // hand it to that kbhit, or the program would skip what it did in between.
+    auto body = [] {
+        if (!pc::kbhit()) pc::write2vdu(0, 0, 'L', 0, 7, 0);
+        pc::getch();
+    };
+    TempDir dir;
+    replay::Seats seats(std::nullopt, dir.file("rec"), "the tests");
+    Headless original = run_headless("x", seats.seating(), body);
+    seats.finish(original.status);
+    Headless replayed = run_headless(slurp(dir.file("rec")), {}, body);
+    // The same screen; the clock is a millisecond on, which keeps the key after the look.
+    EXPECT_EQ(parse_transcript(replayed.transcript).snaps.back().text(0, 0, 0), "L") << slurp(dir.file("rec"));
+}
+
+TEST(Recorder, MouseChangesReplayWhereTheProgramSawThem) {
+    auto probe = [] {
+        pc::initmouse();
+        while (!pc::kbhit()) {
+            std::int16_t b = 0, x = 0, y = 0;
+            pc::getmousepos(&b, &x, &y);
+            auto row = static_cast<std::int16_t>(y / 8), column = static_cast<std::int16_t>(x / 8);
+            pc::write2vdu(row, column, static_cast<char>('0' + b), 0, 7, 0);
+            pc::delay(10);
+        }
+        pc::exit(0);
+    };
+    TempDir dir;
+    replay::Seats seats(std::nullopt, dir.file("rec"), "the tests");
+    const char* moves = "wait:15 mouse:5:10:1 wait:32 mouse:12:30:0 wait:3 mouse:12:31:0 wait:20 q";
+    Headless original = run_headless(moves, seats.seating(), probe);
+    seats.finish(original.status);
+    std::string recording = slurp(dir.file("rec"));
+    // Moves within one delay reach the program as one: only where the pointer ended up.
+    EXPECT_NE(recording.find("wait:20 mouse:5:10:1\nwait:30 mouse:12:31:0\n"), std::string::npos) << recording;
+    EXPECT_EQ(run_headless(recording, {}, probe).transcript, original.transcript);
+}
+
+TEST(Recorder, WritesTimesOnTheProgramsClockWithAHeaderAndAnEnd) {
+    Headless run{};
+    std::string recording = record_headless("wait:900 x wait:300 1 wait:250 1 wait:40 k wait:30 Esc", &run);
+    EXPECT_EQ(run.status, 3);
+    std::istringstream lines(recording);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("# recorded by the tests, 20", 0), 0u) << line;
+    std::vector<std::string> body;
+    while (std::getline(lines, line)) body.push_back(line);
+    // The k came during the refusal's 200 ms beep, 40 ms after the 1: it is written where
+    // the beep ends, when the program can first see it; the Esc 30 ms after it, as sent,
+    // lands at that same moment.
+    const std::vector<std::string> expected = {
+        "wait:900 x", "wait:300 1", "wait:250 1", "wait:200 k", "wait:0 Esc", "# end: no more keys, status 3",
+    };
+    EXPECT_EQ(body, expected);
+}
+
+// The front end held the program back for 400 ms during every wait for a key: a suspend.
+class Suspending final : public pc::HostLayer {
+public:
+    using HostLayer::HostLayer;
+    std::uint64_t program_ms() const override { return inner().program_ms() - held_; }
+    void wait_for_key(pc::Machine& machine) override {
+        held_ += 400;
+        inner().wait_for_key(machine);
+    }
+
+private:
+    std::uint64_t held_ = 0;
+};
+
+TEST(Recorder, TimeTheProgramWasHeldDoesNotCount) {
+    TempDir dir;
+    replay::RecordingFile file(dir.file("rec"), "the tests");
+    std::unique_ptr<Suspending> suspending;
+    std::unique_ptr<replay::Recorder> recorder;
+    run_headless("wait:1000 x wait:700 5", [&](pc::Host& front_end) -> pc::Host& {
+        suspending = std::make_unique<Suspending>(front_end);
+        recorder = std::make_unique<replay::Recorder>(*suspending, file);
+        return *recorder;
+    });
+    std::string recording = slurp(dir.file("rec"));
+    EXPECT_NE(recording.find("\nwait:600 x\nwait:300 5\n"), std::string::npos) << recording;
+}
+
+// Ends the run from outside, as a signal would, at the second delay.
+class SignalAtSecondDelay final : public pc::HostLayer {
+public:
+    using HostLayer::HostLayer;
+    void pass_time(pc::Machine& machine, unsigned ms) override {
+        if (++delays_ == 2) throw pc::Halt{pc::Halt::Cause::signal, 143};
+        inner().pass_time(machine, ms);
+    }
+
+private:
+    int delays_ = 0;
+};
+
+TEST(Recorder, KeysTheProgramNeverReadAreTakenBack) {
+    TempDir dir;
+    replay::Seats seats(std::nullopt, dir.file("rec"), "the tests");
+    std::unique_ptr<SignalAtSecondDelay> signal;
+    Headless run = run_headless("wait:1 a wait:5 b c", seats.seating([&](pc::Host& front_end) -> pc::Host& {
+                               signal = std::make_unique<SignalAtSecondDelay>(front_end);
+                               return *signal;
+                           }),
+                           [] {
+                               pc::getch();     // a
+                               pc::delay(10);   // b comes meanwhile
+                               pc::delay(10);   // stopped here, b unread
+                               pc::getch();
+                           });
+    seats.finish(run.status);
+    std::string recording = slurp(dir.file("rec"));
+    EXPECT_NE(recording.find("\nwait:1 a\n# typed ahead but never read: b\n# end: signal 15, status 143\n"),
+              std::string::npos)
+        << recording;
+}
+
+TEST(Replay, GivesTimedKeysWhenTheScriptRunnerWould) {
+    for (const char* game_script : kTimedGames) {
+        Headless direct = run_headless(game_script);
+        auto script = std::get<script::Script>(script::parse(game_script));
+        std::unique_ptr<replay::Replay> replay;
+        // Nobody at the keyboard: the front end's own script is empty.
+        Headless replayed = run_headless("", [&](pc::Host& front_end) -> pc::Host& {
+            replay = std::make_unique<replay::Replay>(front_end, script);
+            return *replay;
+        });
+        EXPECT_EQ(replayed.status, direct.status) << game_script;
+        EXPECT_EQ(replayed.transcript, direct.transcript) << game_script;
+    }
+}
+
+// Runs the replay of `script_text` with a person typing `person` at the front end.
+Headless replay_headless(const std::string& script_text, const std::string& person) {
+    std::unique_ptr<replay::Replay> replay;
+    return run_headless(person, [&](pc::Host& front_end) -> pc::Host& {
+        replay = std::make_unique<replay::Replay>(front_end, std::get<script::Script>(script::parse(script_text)));
+        return *replay;
+    });
+}
+
+std::uint8_t symbol_in_cell(const testing_support::Snapshot& s, int k) {
+    return s.ch(6 + 6 * ((k - 1) / 3), 20 + 19 * ((k - 1) % 3));
+}
+
+TEST(Replay, ThePersonsKeysAreIgnoredTillEscTwiceThenThePersonPlays) {
+    constexpr std::uint8_t kPlayer1 = 2;
+    // The replay would place 1 at 5500; the person's 3 comes first and is ignored, the
+    // Esc Esc stops the replay, and the person's 7 is the first placement.
+    auto run = replay_headless("wait:500 x wait:5000 1", "wait:1000 3 wait:100 Esc wait:100 Esc wait:100 7");
+    auto last = parse_transcript(run.transcript);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(last.last_line, "end t=1300 waiting");
+    EXPECT_EQ(symbol_in_cell(last.snaps.back(), 7), kPlayer1);
+    for (int k : {1, 3}) EXPECT_EQ(symbol_in_cell(last.snaps.back(), k), ' ') << k;
+
+    // An Esc with another key between is not Esc twice: the replay goes on.
+    auto on = replay_headless("wait:500 x wait:2000 1", "wait:1000 Esc wait:100 3 wait:100 Esc");
+    EXPECT_EQ(symbol_in_cell(parse_transcript(on.transcript).snaps.back(), 1), kPlayer1);
+}
+
+TEST(Replay, RecordedWhileItPlaysTheRecordingIsTheSameGame) {
+    // The recorder sits outside the replay, so it writes the keys the replay gives.
+    TempDir dir;
+    std::ofstream(dir.file("demo")) << kTimedGames[0];
+    replay::Seats seats(dir.file("demo"), dir.file("rec"), "the tests");
+    Headless watched = run_headless("", seats.seating());
+    seats.finish(watched.status);
+    Headless direct = run_headless(kTimedGames[0]);
+    EXPECT_EQ(watched.transcript, direct.transcript);
+    EXPECT_EQ(run_headless(slurp(dir.file("rec"))).transcript, direct.transcript) << slurp(dir.file("rec"));
+}
+
+TEST(Replay, AnUntimedKeyComesATypingPauseAfterTheWaitBegins) {
+    auto run = replay_headless("x", "");
+    EXPECT_EQ(parse_transcript(run.transcript).last_line,
+              "end t=" + std::to_string(replay::Replay::kTypingPauseMs) + " waiting");
+}
+
+TEST(Options, FilesThatCannotBeUsedAreToldBeforeTheGameStarts) {
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--record /nonexistent/dir/game.keys", "cannot write recording /nonexistent/dir/game.keys"},
+        {"--replay /nonexistent/game.keys", "cannot read script /nonexistent/game.keys"},
+        {"--script - --record x.keys", "--record"},
+        {"--script - --replay x.keys", "--replay"},
+        {"--record", "--record needs a file"},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::run_tapatan(c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+    TempDir dir;
+    std::ofstream(dir.file("bad")) << "x Foo";
+    auto bad = testing_support::run_tapatan("--replay '" + dir.file("bad") + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find(":1: unknown token: 'Foo'"), std::string::npos) << bad.err;
+}
+
+}  // namespace
