@@ -43,23 +43,38 @@ std::optional<unsigned> number(std::string_view text, unsigned max) {
 }
 
 // The fields of "NAME:A:B:..." after the name, split at every colon; empty fields stay.
-std::vector<std::string_view> fields_after(std::string_view token, std::string_view name) {
+// At most `wanted` + 1 come back: one too many is enough to refuse the token.
+std::vector<std::string_view> fields_after(std::string_view token, std::string_view name, std::size_t wanted) {
     std::vector<std::string_view> fields;
     std::string_view rest = token.substr(name.size());
-    for (;;) {
+    while (fields.size() <= wanted) {
         auto colon = rest.find(':');
         fields.push_back(rest.substr(0, colon));
-        if (colon == std::string_view::npos) return fields;
+        if (colon == std::string_view::npos) break;
         rest = rest.substr(colon + 1);
     }
+    return fields;
 }
 
 std::optional<MouseMove> mouse_move(std::string_view token) {
-    auto fields = fields_after(token, "mouse:");
+    auto fields = fields_after(token, "mouse:", 3);
     if (fields.size() != 3) return std::nullopt;
     auto row = number(fields[0], 24), column = number(fields[1], 79), buttons = number(fields[2], 7);
     if (!row || !column || !buttons) return std::nullopt;
     return MouseMove{static_cast<int>(*row), static_cast<int>(*column), *buttons};
+}
+
+// How many tokens the text holds at most (comments counted as text): room for every step,
+// reserved at once, so a large script is not copied as its list grows.
+std::size_t most_tokens(std::string_view text) {
+    std::size_t tokens = 0;
+    bool in_token = false;
+    for (char c : text) {
+        bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!space && !in_token) ++tokens;
+        in_token = !space;
+    }
+    return tokens;
 }
 
 }  // namespace
@@ -78,7 +93,7 @@ std::optional<pc::Key> key_for_token(std::string_view token) {
             return pc::Key{static_cast<std::uint8_t>(scan::f1 + *n - 1), 0};
     }
     if (token.starts_with("key:")) {
-        auto fields = fields_after(token, "key:");
+        auto fields = fields_after(token, "key:", 2);
         if (fields.size() == 2) {
             auto code = number(fields[0], 255);
             auto character = number(fields[1], 255);
@@ -88,23 +103,6 @@ std::optional<pc::Key> key_for_token(std::string_view token) {
     }
     return std::nullopt;
 }
-
-namespace {
-
-// How many tokens the text holds at most (comments counted as text): room for every step
-// and key, reserved at once, so a large script is not copied as its lists grow.
-std::size_t most_tokens(std::string_view text) {
-    std::size_t tokens = 0;
-    bool in_token = false;
-    for (char c : text) {
-        bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
-        if (!space && !in_token) ++tokens;
-        in_token = !space;
-    }
-    return tokens;
-}
-
-}  // namespace
 
 std::variant<Script, ParseError> parse(std::string_view text) {
     Script script;
