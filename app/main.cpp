@@ -17,7 +17,9 @@
 #include "printer_file.h"
 #include "script_host.h"
 #include "seats.h"
+#include "terminal_check.h"
 #include "terminal_host.h"
+#include "window_launch.h"
 
 namespace {
 
@@ -49,9 +51,13 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: " << printer.error() << "\n";
         return 2;
     }
+    // The window when asked for, or when this terminal cannot show the game (a display may
+    // be there; if not, the window says so).
+    std::string no_terminal;
+    const bool in_window = options.window || (!options.script && !terminal::can_show_game(no_terminal));
     std::optional<app::Seats> seats;
     try {
-        seats.emplace(options, options.script ? "the script runner" : "the terminal");
+        seats.emplace(options, options.script ? "the script runner" : in_window ? "a window" : "the terminal");
     } catch (const std::runtime_error& error) {
         std::cerr << "tapatan: " << error.what() << "\n";
         return 2;
@@ -76,7 +82,23 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating());
+    if (in_window) {
+        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+        std::string no_window;
+        int status = window::run_in_window(game, window_options, printer.sink(), seats->seating(), no_window);
+        if (status == window::kNoWindow) {
+            if (options.window)
+                std::cerr << "tapatan: " << no_window << "\n";
+            else
+                std::cerr << "tapatan: cannot show the game: the terminal: " << no_terminal << "; a window: " << no_window
+                          << "\n";
+            return 2;
+        }
+        seats->finish(status);
+        return status;
+    }
+    auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
+    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating(), colours);
     seats->finish(status);
     return status;
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "quoted.h"
-#include "sdl_speaker.h"
 #include "strategy.h"
+#include "terminal_host.h"
 
 #ifndef TAPATAN_VERSION
 #error "TAPATAN_VERSION comes from the CMake project version"
@@ -44,6 +44,7 @@ constexpr OptionRule kOptions[] = {
     {"--scale", "a number", [](Options& o, std::string_view v) {
          const bool digit = v.size() == 1 && v[0] >= '1' && v[0] - '0' <= pictures::PictureOptions::kLargestScale;
          o.pictures.scale = digit ? v[0] - '0' : 0;
+         o.window_scale = o.pictures.scale;
      }},
     {"--computer", "1 or 2", [](Options& o, std::string_view v) { o.computer = v == "1" ? 1 : 2; },
      [](std::string_view v) { return v == "1" || v == "2"; }},
@@ -53,6 +54,9 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view v) { return whole_number(v).has_value(); }},
     {"--record", "a file", [](Options& o, std::string_view v) { o.record = std::string(v); }},
     {"--replay", "a file", [](Options& o, std::string_view v) { o.replay = std::string(v); }},
+    {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); },
+     [](std::string_view v) { return v == "pc" || v == "terminal"; }},
+    {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -66,32 +70,46 @@ std::optional<Finished> check_combinations(const Options& options) {
     if (options.script && options.record) return mistake("--record is for playing in the terminal, not --script");
     if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
-    if ((options.pictures.wanted() || options.pictures.scale != 1) && !options.script)
-        return mistake("--png, --gif and --scale go with --script");
+    if (options.window && options.script) return mistake("--window and --script cannot go together");
+    if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
+    if (options.pictures.scale != 1 && !options.script && !options.window)
+        return mistake("--scale goes with --script or --window");
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
+    if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
     return std::nullopt;
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--printer FILE] [--computer 1|2 [--level L] [--seed N]]\n"
-           "                      [--record FILE] [--replay FILE]\n"
+    return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
+           "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
+           "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
+           "               [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
            "\n"
-           "With no option the game runs in this terminal (80 x 25 or larger).\n"
+           "With no option the game runs in this terminal (80 x 25 or larger), or in a window\n"
+           "where the terminal cannot show it and a display is there.\n"
+           "  --window        run in a window of its own (Alt+Enter: full screen)\n"
            "  --mute          no sound at all\n"
+           "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
+           "                  where the terminal takes direct colour, the nearest fixed ones of\n"
+           "                  the 256-colour table where it has 256 (the default)\n"
+           "  --colours terminal\n"
+           "                  the terminal theme's own sixteen colours instead\n"
+           "                  (terminals of 8 or 16 colours always show the theme's)\n"
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
            "                  virtual clock, and write a transcript of screens and tones\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"
            "  --png DIR       also write each snapshot as DIR/0001.png, DIR/0002.png, ...\n"
            "  --gif FILE      also write the whole run as an animated GIF\n"
-           "  --scale N       enlarge those pictures N times (1 to 4; default 1)\n"
+           "  --scale N       enlarge those pictures, or the window, N times (1 to 4; pictures\n"
+           "                  default to 1, the window to the largest that fits the display)\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
            "                  (without it the printer is not ready and prints nowhere)\n"
            "  --computer N    the computer plays player N (1 or 2) and you the other; it types\n"
@@ -114,7 +132,7 @@ std::string usage() {
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
            "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
            "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
-           "\nSound here: " + audio::describe_sound() + ".\n";
+           "\nSound here: " + terminal::describe_sound() + ".\n";
 }
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {

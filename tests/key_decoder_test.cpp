@@ -4,7 +4,6 @@
 #include <string>
 
 #include "key_decoder.h"
-#include "palette.h"
 
 using terminal::Decoded;
 using terminal::KeyDecoder;
@@ -138,6 +137,57 @@ TEST(KeyDecoder, UnknownSequencesAndForeignCharactersAreDroppedOnPurpose) {
     EXPECT_EQ(decoder.dropped() + decoder.decoded(), bytes.size());
 }
 
+TEST(KeyDecoder, AnOverLongSequenceIsDroppedToItsEndAndTheKeysAfterItCount) {
+    const std::string digits(100000, '7');
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        std::vector<std::uint8_t> scans;
+        std::uint64_t gap_ms = 10;  // between reads
+    } cases[] = {
+        {"ended by its final byte", {"\x1b[" + digits + "Ax"}, {45}},
+        {"ended by a control byte", {"\x1b[" + digits + "\r"}, {28}},
+        {"ended by the next sequence", {"\x1b[" + digits + "\x1b[B"}, {80}},
+        {"keypad form", {"\x1bO" + digits + "qx"}, {45}},
+        {"over many reads", {"\x1b[", digits, digits, "A", "x"}, {45}},
+        {"a key typed after it stopped coming", {"\x1b[" + digits, "x"}, {45}, 100},
+        {"keys before it", {"5\x1b[" + digits + "A"}, {6}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        Decoded out;
+        std::uint64_t now = 0;
+        for (const std::string& read : c.reads) {
+            feed(decoder, read, now, out);
+            EXPECT_LE(decoder.pending(), KeyDecoder::kLongestSequence) << c.name;
+            now += c.gap_ms;
+        }
+        decoder.tick(now + 1000, out);
+        std::vector<std::uint8_t> scans;
+        for (const pc::Key& key : out.keys) scans.push_back(key.scan);
+        EXPECT_EQ(scans, c.scans) << c.name;
+    }
+}
+
+TEST(KeyDecoder, BytesAfterTheTimeoutAreNotPartOfAPendingEsc) {
+    KeyDecoder decoder;
+    Decoded out;
+    feed(decoder, "\x1b", 0, out);
+    feed(decoder, "x", 30, out);  // no tick came between: the program was busy
+    ASSERT_EQ(out.keys.size(), 2u);
+    EXPECT_EQ(out.keys[0], (pc::Key{1, 27}));
+    EXPECT_EQ(out.keys[1], (pc::Key{45, 'x'}));
+}
+
+TEST(KeyDecoder, AModeReportIsAnAnswerNotKeys) {
+    KeyDecoder decoder;
+    Decoded out;
+    feed(decoder, "\x1b[?2026;2$y" "5" "\x1b[?2026;0$y", 0, out);
+    ASSERT_EQ(out.keys.size(), 1u);
+    EXPECT_EQ(out.keys[0].character, '5');
+    EXPECT_EQ(out.modes, (std::vector<terminal::ModeReport>{{2026, 2}, {2026, 0}}));
+}
+
 TEST(KeyDecoder, MouseReportsInBothForms) {
     KeyDecoder decoder;
     Decoded out;
@@ -148,29 +198,6 @@ TEST(KeyDecoder, MouseReportsInBothForms) {
     EXPECT_EQ(out.mouse[1], (terminal::MouseReport{5, 10, 0}));
     EXPECT_EQ(out.mouse[2], (terminal::MouseReport{0, 0, 1}));
     EXPECT_TRUE(out.keys.empty());
-}
-
-TEST(Palette, PcColoursInPcOrder) {
-    // PC order: black, blue, green, cyan, red, magenta, brown, grey; curses counts red first.
-    const short expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(terminal::curses_color(pc), expected[pc]) << pc;
-
-    terminal::Palette sixteen(terminal::Palette::Depth::sixteen);
-    auto style = sixteen.style(0xAA);  // background 10: shows as green with a blinking foreground
-    short fg = 0, bg = 0;
-    sixteen.pair_colors(style.pair, fg, bg);
-    EXPECT_EQ(fg, 10);
-    EXPECT_EQ(bg, 2);
-    EXPECT_TRUE(style.blink);
-    EXPECT_FALSE(style.bold);
-
-    terminal::Palette eight(terminal::Palette::Depth::eight);
-    style = eight.style(0x1E);  // yellow on blue: brown made bright by bold
-    eight.pair_colors(style.pair, fg, bg);
-    EXPECT_EQ(fg, 3);
-    EXPECT_EQ(bg, 4);
-    EXPECT_TRUE(style.bold);
-    EXPECT_LT(style.pair, 64);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace testing_support {
 
@@ -39,13 +40,13 @@ const VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, nullptr, on_
 int color_index(const VTermColor& c, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-    return -2;
+    return PtyTerminal::kDirectColour | c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue;
 }
 
 }  // namespace
 
 PtyTerminal::PtyTerminal(int rows, int columns, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env)
+                         const std::vector<std::string>& env, std::string_view shown_before)
     : rows_(rows), columns_(columns) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
@@ -54,6 +55,7 @@ PtyTerminal::PtyTerminal(int rows, int columns, const std::vector<std::string>& 
     vterm_screen_set_callbacks(screen_, &kCallbacks, &bells_);
     vterm_screen_reset(screen_, 1);
     vterm_output_set_callback(vt_, write_back, &master_);
+    vterm_input_write(vt_, shown_before.data(), shown_before.size());
 
     struct winsize size {};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -84,6 +86,19 @@ PtyTerminal::~PtyTerminal() {
 
 void PtyTerminal::send(std::string_view bytes) { write_back(bytes.data(), bytes.size(), &master_); }
 
+void PtyTerminal::press_keypad(char digit) {
+    vterm_keyboard_key(vt_, static_cast<VTermKey>(VTERM_KEY_KP_0 + (digit - '0')), VTERM_MOD_NONE);
+}
+
+long PtyTerminal::writes() const {
+    std::ifstream io("/proc/" + std::to_string(child_) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value)
+        if (name == "syscw:") return value;
+    return -1;
+}
+
 bool PtyTerminal::pump(int timeout_ms) {
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, timeout_ms) <= 0) return false;
@@ -91,7 +106,15 @@ bool PtyTerminal::pump(int timeout_ms) {
     ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
     output_.append(buffer, static_cast<size_t>(n));
-    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    std::string_view shown(buffer, static_cast<size_t>(n));
+    std::string without_question;
+    constexpr std::string_view kQuestion = "\x1b[?2026$p";
+    if (std::size_t at = shown.find(kQuestion); answer_sync_ && at != std::string_view::npos) {
+        send("\x1b[?2026;2$y");  // known, and reset for now
+        without_question = std::string(shown.substr(0, at)).append(shown.substr(at + kQuestion.size()));
+        shown = without_question;
+    }
+    vterm_input_write(vt_, shown.data(), shown.size());
     return true;
 }
 

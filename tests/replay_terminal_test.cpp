@@ -54,17 +54,19 @@ Snapshot headless_final(const std::string& script_path, int* status) {
     return transcript.snaps.empty() ? Snapshot{} : transcript.snaps.back();
 }
 
-// Every cell the terminal shows, glyph, colours and blink, against the snapshot's bytes.
+// Every cell the terminal shows after the end, glyph and colours, against the snapshot's
+// bytes; the last screen printed after the end is steady, so nothing blinks.
 void expect_terminal_shows(const PtyTerminal& t, const Snapshot& s) {
+    const terminal::Palette shown_colours(terminal::Palette::Kind::fixed256);  // the tests' xterm-256color
     int wrong = 0;
     for (int row = 0; row < pc::kScreenRows; ++row) {
         for (int column = 0; column < pc::kScreenColumns; ++column) {
             std::uint8_t attribute = s.attr(row, column);
             std::uint32_t shown = shown_at(t, row, column);
             bool same = shown == cp437::glyph(s.ch(row, column)) &&
-                        t.fg(row, column) == terminal::curses_color(attribute & 15) &&
-                        t.bg(row, column) == terminal::curses_color((attribute >> 4) & 7) &&
-                        t.blink(row, column) == ((attribute & 0x80) != 0);
+                        t.fg(row, column) == shown_colours.colour(attribute & 15) &&
+                        t.bg(row, column) == shown_colours.colour((attribute >> 4) & 7) &&
+                        !t.blink(row, column);
             if (!same && ++wrong <= 5)
                 ADD_FAILURE() << "row " << row << " column " << column << ": shown U+" << std::hex << shown
                               << " fg " << std::dec << t.fg(row, column) << " bg " << t.bg(row, column)

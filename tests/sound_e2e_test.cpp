@@ -36,6 +36,15 @@ protected:
     std::string dir_;
 };
 
+// Past the title, then a cell the board does not have: the box that beeps.
+void refuse_a_cell(PtyTerminal& t) {
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("x");
+    t.settle(100);
+    t.send("0");
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+}
+
 struct Segment {
     std::size_t start, length;  // in samples
 };
@@ -89,9 +98,12 @@ TEST_F(Sound, TheBoxBeepsAndTheCurtainSingsOnTheSoundCard) {
     }
     // The curtain: 13 steps of 250 ms, 2400 Hz down to 1200 Hz, with no gap between them
     // (one segment of sound). The disk driver paces itself a buffer at a time, so a step's
-    // place is taken from the segment itself.
+    // place is taken from the segment itself. A driver thread that wakes late on a busy
+    // machine writes fewer buffers than the wall clock allows (never more), so the length
+    // may fall short by more than it can run over.
     const Segment& curtain = segments[2];
-    EXPECT_NEAR(curtain.length / ms, 13 * 250.0, 40.0);
+    EXPECT_LE(curtain.length / ms, 13 * 250.0 + 40.0);
+    EXPECT_GE(curtain.length / ms, 13 * 250.0 - 200.0);
     const double step = curtain.length / 13.0;
     for (int pass = 0; pass < 13; ++pass) {
         // The middle 80% of each step, away from the edges' jitter.
@@ -102,11 +114,7 @@ TEST_F(Sound, TheBoxBeepsAndTheCurtainSingsOnTheSoundCard) {
 
 TEST_F(Sound, WithoutAnAudioDeviceEachToneRingsTheBellOnce) {
     PtyTerminal t(25, 80, tapatan(), {"SDL_AUDIODRIVER=none-such", "XDG_RUNTIME_DIR=" + dir_});
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    t.send("x");
-    t.settle(100);
-    t.send("0");
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+    ASSERT_NO_FATAL_FAILURE(refuse_a_cell(t));
     EXPECT_TRUE(t.wait_for([&] { return t.bells() == 1; }));
     t.send("k");
     t.settle(100);
@@ -115,6 +123,17 @@ TEST_F(Sound, WithoutAnAudioDeviceEachToneRingsTheBellOnce) {
     t.wait_quiet();
     EXPECT_EQ(t.bells(), 2);  // once per tone, not more
     EXPECT_TRUE(row_has(t, 11, "INVALID POSITION"));
+}
+
+TEST_F(Sound, WithoutTheSdlModuleEachToneRingsTheBell) {
+    // A copy of the executable in a folder of its own has no module beside it.
+    if (std::filesystem::exists(TAPATAN_INSTALLED_MODULE)) GTEST_SKIP() << "an installed module is at " TAPATAN_INSTALLED_MODULE;
+    const std::string alone = dir_ + "/tapatan";
+    std::filesystem::copy_file(TAPATAN_BINARY, alone);
+    PtyTerminal t(25, 80, {alone}, env_for_disk());
+    ASSERT_NO_FATAL_FAILURE(refuse_a_cell(t));
+    EXPECT_TRUE(t.wait_for([&] { return t.bells() == 1; }));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/samples.raw"));
 }
 
 TEST_F(Sound, MuteSilencesEverything) {

@@ -2,6 +2,7 @@
 // a terminal shows it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <termios.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cstdlib>
 
 #include "pty_terminal.h"
 #include "terminal_helpers.h"
@@ -75,25 +77,41 @@ TEST(Terminal, CtrlCEndsAtOnceAndRestoresTheTerminal) {
     EXPECT_TRUE(row_has(t, 3, "Press Any Key To Start Game..."));
 }
 
-TEST(Terminal, TerminateAndHangUpRestoreTheTerminal) {
-    for (int signo : {SIGTERM, SIGHUP}) {
+// Ended from outside, by any signal whose default would end the process: the terminal is
+// given back as after Ctrl+C, the last screen printed, the status the signal's.
+TEST(Terminal, EverySignalThatEndsTheProcessRestoresTheTerminal) {
+    for (int signo : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                      SIGPIPE, SIGIO, SIGRTMIN + 2}) {
+        SCOPED_TRACE(strsignal(signo));
+        PtyTerminal t(25, 80, tapatan({"--mute"}));
+        ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+        t.signal(signo);
+        EXPECT_EQ(t.wait_exit(), 128 + signo);
+        EXPECT_NE(t.output().find("\x1b[?1049l"), std::string::npos);  // left the alternate screen
+        EXPECT_NE(t.output().rfind("\x1b[?25h"), std::string::npos);  // the cursor shown again
+        struct termios modes {};
+        ASSERT_EQ(tcgetattr(t.master_fd(), &modes), 0);
+        EXPECT_TRUE(modes.c_lflag & ECHO);
+        EXPECT_TRUE(title_shown(t));  // the last screen stays in view
+    }
+}
+
+// A fault of the process itself cannot wait for the game to end: raw writes restore the
+// terminal and the signal ends the process as it would have.
+TEST(Terminal, AFatalSignalStillRestoresTheTerminal) {
+    struct rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (int signo : {SIGSEGV, SIGTRAP, SIGSYS}) {
+        SCOPED_TRACE(strsignal(signo));
         PtyTerminal t(25, 80, tapatan({"--mute"}));
         ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
         t.signal(signo);
         EXPECT_EQ(t.wait_exit(), 128 + signo);
         EXPECT_NE(t.output().find("\x1b[?1049l"), std::string::npos);
+        struct termios modes {};
+        ASSERT_EQ(tcgetattr(t.master_fd(), &modes), 0);
+        EXPECT_TRUE(modes.c_lflag & ECHO);
     }
-}
-
-TEST(Terminal, AFatalSignalStillRestoresTheTerminal) {
-    PtyTerminal t(25, 80, tapatan({"--mute"}));
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    t.signal(SIGSEGV);
-    EXPECT_EQ(t.wait_exit(), 128 + SIGSEGV);
-    EXPECT_NE(t.output().find("\x1b[?1049l"), std::string::npos);
-    struct termios modes {};
-    ASSERT_EQ(tcgetattr(t.master_fd(), &modes), 0);
-    EXPECT_TRUE(modes.c_lflag & ECHO);
 }
 
 TEST(Terminal, CreditsStayOnScreenAfterTheEnd) {
@@ -112,7 +130,7 @@ TEST(Terminal, CreditsStayOnScreenAfterTheEnd) {
     EXPECT_EQ(t.bg(5, 5), kGreen);  // curtain: blinking light green on green
 }
 
-TEST(Terminal, ResizeRepaintsAndTooSmallWaits) {
+TEST(Terminal, ResizeRepaintsAndTooSmallHoldsTheGame) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
     t.resize(30, 100);
@@ -121,9 +139,44 @@ TEST(Terminal, ResizeRepaintsAndTooSmallWaits) {
     t.resize(20, 60);
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, "needs a terminal of 80 x 25; this one is 60 x 20"); }))
         << t.row_text(0);
-    t.send("x");  // typed while too small: kept for later
+    EXPECT_TRUE(row_has(t, 1, "Ctrl+C quits"));
+    // Typed while too small: the game reads none of it until it can be seen again.
+    std::size_t before = t.output().size();
+    for (const char* key : {"x", "\x1b", "y"}) {
+        t.send(key);
+        t.settle(100);
+    }
+    EXPECT_EQ(t.output().size(), before);
     t.resize(25, 80);
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 6, "ARE YOU SURE TO EXIT[Y/N] ???") ||
+                                        row_has(t, 0, "THANG YOU FOR INTERESTING THIS PROGRAM"); }, 10000));
+}
+
+// Keys typed ahead are kept up to a bound the terminal host sets; past it the bell rings
+// once for the whole flood, unless the player asked for silence.
+TEST(Terminal, AFloodOfTypedKeysIsCutOffWithOneBell) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int bells;
+    } cases[] = {
+        {"with sound", {}, 1},
+        {"muted", {"--mute"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Too small, so the game holds still and every key stays typed ahead.
+        PtyTerminal t(20, 70, tapatan(c.args), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"});
+        ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, "this one is 70 x 20"); }));
+        for (int i = 0; i < 12; ++i) {
+            t.send(std::string(1000, 'z'));
+            t.settle(30);
+        }
+        t.wait_quiet();
+        EXPECT_EQ(t.bells(), c.bells);
+        t.resize(25, 80);
+        EXPECT_TRUE(t.wait_for([&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+    }
 }
 
 TEST(Terminal, StartsTooSmallAndGoesOnWhenLargeEnough) {
@@ -133,7 +186,7 @@ TEST(Terminal, StartsTooSmallAndGoesOnWhenLargeEnough) {
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
 }
 
-TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRepaints) {
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeSetsItUpAgain) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
     std::size_t before = t.output().size();
@@ -143,14 +196,118 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRepaints) {
     ASSERT_TRUE(t.wait_for([&] { return t.output().find("\x1b[?1049h", before) != std::string::npos && title_shown(t); }));
     t.send("x");
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+    for (char cell : std::string("123789")) {
+        t.send(std::string(1, cell));
+        t.settle(60);
+    }
+    ASSERT_TRUE(shows(t, [&] { return row_has(t, 23, "! PRESS TAB KEY TO SELECT NEXT SYMBOL !"); }));
+    // The keypad's 2 is Down only in the keypad's application mode; otherwise the terminal
+    // sends a plain 2, which moves nothing.
+    std::vector<std::string> board;
+    for (int row = 0; row < 25; ++row) board.push_back(t.row_text(row));
+    t.press_keypad('2');
+    EXPECT_TRUE(t.wait_for([&] {
+        for (int row = 0; row < 25; ++row)
+            if (t.row_text(row) != board[static_cast<std::size_t>(row)]) return true;
+        return false;
+    }));
 }
 
-TEST(Terminal, EightColourTerminalShowsBrightAsBold) {
-    PtyTerminal t(25, 80, tapatan({"--mute"}), {"TERM=xterm"});
+// Terminal descriptions the system's terminfo lacks, compiled into a folder of their own
+// for TERMINFO: one announcing synchronized output, as tmux's own entries can, and one of
+// direct colour (with the 38;2;R;G;B form libvterm reads, where ncurses' xterm-direct has
+// the 38:2::R:G:B form).
+class CompiledTerminfo {
+public:
+    CompiledTerminfo() {
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ + "/entries.src")
+            << "xterm-sync|xterm-256color announcing synchronized output,\n"
+               "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n\tuse=xterm-256color,\n"
+               "xterm-rgb|xterm-256color taking direct colour,\n"
+               "\tRGB, colors#0x1000000, pairs#0x10000,\n"
+               "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+               "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+               "\tuse=xterm-256color,\n";
+        compiled_ = std::system(("tic -x -o " + dir_ + " " + dir_ + "/entries.src").c_str()) == 0;
+    }
+    ~CompiledTerminfo() { std::filesystem::remove_all(dir_); }
+    bool compiled() const { return compiled_; }
+    // The environment that selects entry `name`.
+    std::vector<std::string> env(const std::string& name) const { return {"TERM=" + name, "TERMINFO=" + dir_}; }
+
+private:
+    std::string dir_ = ::testing::TempDir() + "/tapatan-terminfo-" + std::to_string(getpid());
+    bool compiled_ = false;
+};
+
+// The PC's fixed colours where the terminal has them, the VGA values where it takes direct
+// colour, the theme's with --colours terminal, bright as bold on eight colours; and the last
+// screen printed after the end in the same colours, steady.
+TEST(Terminal, ColoursDuringTheGameAndAfterTheEnd) {
+    CompiledTerminfo terminfo;
+    ASSERT_TRUE(terminfo.compiled());
+    constexpr int kDirect = PtyTerminal::kDirectColour;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args, env;
+        int board, symbol;
+        bool bold;
+    } cases[] = {
+        {"256 colours", {"--mute"}, {}, kBlue, kYellow, false},
+        {"256 colours, the theme's", {"--mute", "--colours", "terminal"}, {}, kThemeBlue, kThemeYellow, false},
+        {"8 colours", {"--mute"}, {"TERM=xterm"}, kThemeBlue, kThemeBrown, true},
+        {"direct colour", {"--mute"}, terminfo.env("xterm-rgb"), kDirect | 0x0000AA, kDirect | 0xFFFF55, false},
+        {"direct colour, the theme's", {"--mute", "--colours", "terminal"}, terminfo.env("xterm-rgb"), kThemeBlue,
+         kThemeBrown, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyTerminal t(25, 80, tapatan(c.args), c.env);
+        ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+        auto expect_colours = [&](bool blinking) {
+            EXPECT_EQ(t.bg(1, 3), c.board);
+            EXPECT_EQ(t.fg(1, 3), c.symbol);
+            EXPECT_EQ(t.bold(1, 3), c.bold);
+            EXPECT_EQ(t.blink(3, 22), blinking);  // "Press Any Key" blinks in the game only
+        };
+        expect_colours(true);
+        EXPECT_EQ(t.output().find("\x1b]104"), std::string::npos);  // the theme's own palette left alone
+        t.send("\x03");
+        ASSERT_EQ(t.wait_exit(), 130);
+        SCOPED_TRACE("after the end");
+        expect_colours(false);
+    }
+}
+
+TEST(Terminal, TheLastScreenGoesBelowWhatTheTerminalShowedBefore) {
+    PtyTerminal t(30, 80, tapatan({"--mute"}), {}, "$ ls\r\nnotes.txt\r\n$ tapatan\r\n");
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
-    EXPECT_EQ(t.fg(1, 3), 3);  // yellow as brown, made bright by bold
-    EXPECT_TRUE(t.bold(1, 3));
-    EXPECT_EQ(t.bg(1, 3), kBlue);
+    t.send("\x03");
+    ASSERT_EQ(t.wait_exit(), 130);
+    EXPECT_TRUE(row_has(t, 0, "$ ls"));
+    EXPECT_TRUE(row_has(t, 2, "$ tapatan"));
+    EXPECT_TRUE(row_has(t, 3 + 3, "Press Any Key To Start Game..."));
+    EXPECT_EQ(t.bg(3 + 24, 79), kBlue);  // its last row, and the prompt's line below it
+    EXPECT_EQ(t.row_text(28), std::string(80, ' '));
+}
+
+TEST(Terminal, ATerminalThatCannotShowTheGameIsRefusedWithTheReason) {
+    struct Case {
+        const char* term;
+        const char* reason;
+    } cases[] = {
+        {"TERM=dumb", "TERM 'dumb' has no cursor addressing"},
+        {"TERM=no-such-terminal", "TERM 'no-such-terminal' is not in the terminfo database"},
+        {"TERM=", "TERM is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        PtyTerminal t(25, 80, tapatan({"--mute"}), {c.term});
+        EXPECT_EQ(t.wait_exit(), 2);
+        EXPECT_NE(t.output().find(c.reason), std::string::npos) << t.output();
+        EXPECT_EQ(t.output().find("\x1b[?1049h"), std::string::npos);  // the terminal untouched
+    }
 }
 
 TEST(Terminal, WithoutUtf8GlyphsFallBackToAscii) {
@@ -168,6 +325,12 @@ TEST(Terminal, AMouseReportReachesTheProgramThatAskedForIt) {
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 1, "x=80 y=40 b=1"); })) << t.row_text(1);
     t.send("\x1b[<0;31;13m");  // released over column 30, row 12
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 1, "x=240 y=96 b=0"); })) << t.row_text(1);
+    // The shell gets the mouse back during a suspend, and the program again after it.
+    std::size_t before = t.output().size();
+    t.send("\x1a");
+    ASSERT_TRUE(t.wait_for([&] { return t.output().find("\x1b[?1000l", before) != std::string::npos; }));
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.wait_for([&] { return t.output().find("\x1b[?1000h", before) != std::string::npos; }));
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_NE(t.output().find("\x1b[?1000l"), std::string::npos);  // and off again at the end
@@ -179,6 +342,72 @@ TEST(Terminal, TheGameLeavesTheTerminalsMouseAlone) {
     t.send("x");
     t.settle(100);
     EXPECT_EQ(t.output().find("\x1b[?1000h"), std::string::npos);
+}
+
+// Whether each start of synchronized output after `from` is closed before the next one
+// starts; `frames` counts them.
+bool frames_are_wrapped(const std::string& output, std::size_t from, int& frames) {
+    const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
+    frames = 0;
+    for (std::size_t at = output.find(begin, from); at != std::string::npos; at = output.find(begin, at + 1)) {
+        std::size_t close = output.find(end, at);
+        if (close == std::string::npos || output.find(begin, at + 1) < close) return false;
+        ++frames;
+    }
+    return true;
+}
+
+TEST(Terminal, FramesAreSynchronizedWhereTheTerminalSaysItCan) {
+    CompiledTerminfo terminfo;
+    ASSERT_TRUE(terminfo.compiled());
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        bool answer_yes;
+        bool synchronized;
+    } cases[] = {
+        {"the terminal answers yes", {}, true, true},
+        {"the terminal answers no", {}, false, false},
+        {"terminfo says so", terminfo.env("xterm-sync"), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyTerminal t(25, 80, tapatan({"--mute"}), c.env);
+        t.answer_synchronized_output(c.answer_yes);
+        ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+        t.wait_quiet(300);
+        // The answer came in with the keys and was not taken for one: the title still waits.
+        EXPECT_TRUE(title_shown(t));
+        std::size_t before = t.output().size();
+        t.send("x");
+        ASSERT_TRUE(shows(t, [&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+        int frames = 0;
+        EXPECT_TRUE(frames_are_wrapped(t.output(), before, frames));
+        EXPECT_EQ(frames > 0, c.synchronized) << frames;
+    }
+}
+
+TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
+    PtyTerminal t(25, 80, tapatan({"--mute"}));
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    struct Step {
+        const char* key;
+        std::function<bool()> shown;
+        long most_writes;
+    } steps[] = {
+        // A whole new page: curses' buffer holds about one screenful of plain text.
+        {"x", [&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }, 3},
+        // A symbol placed and the turn passed on: a few cells.
+        {"5", [&] { return t.glyph(12, 39) == 0x263B; }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        long before = t.writes();
+        t.send(step.key);
+        ASSERT_TRUE(shows(t, step.shown));
+        EXPECT_LE(t.writes() - before, step.most_writes);
+    }
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 
 namespace testing_support {
 
-// curses colour numbers of the PC colours the tests look for.
-inline constexpr int kBlue = 4, kGreen = 2, kRed = 1, kYellow = 11, kBlack = 0;
+// The PC colours the tests look for as the tests' terminal (xterm-256color) shows them:
+// colours of the 256-colour table, fixed under every theme.
+inline constexpr int kBlue = 19, kGreen = 34, kRed = 124, kYellow = 227, kBlack = 16;
+// The same with --colours terminal, or with fewer colours: the theme's own.
+inline constexpr int kThemeBlue = 4, kThemeBrown = 3, kThemeYellow = 11;
 inline constexpr char kF1[] = "\x1bOP";
 
 inline std::vector<std::string> tapatan(std::vector<std::string> extra = {}) {

@@ -162,13 +162,14 @@ std::optional<pc::Key> tilde_key(int code, unsigned mods) {
     }
 }
 
-enum class Outcome { key, mouse, drop, incomplete };
+enum class Outcome { key, mouse, mode, drop, incomplete };
 
 struct Step {
     Outcome outcome;
     std::size_t length;
     pc::Key key{};
     MouseReport mouse{};
+    ModeReport mode{};
 };
 
 // Numbers separated by ';' in a CSI parameter string; missing ones are 0.
@@ -230,6 +231,14 @@ Step parse_csi(std::string_view buf) {
         step.mouse = mouse_from(p[0], p[1], p[2], final == 'm');
         return step;
     }
+    // ESC [ ? mode ; value $ y: the answer to a DECRQM question, not a key.
+    if (!params.empty() && params[0] == '?' && final == 'y' && buf.substr(params_end, at - params_end) == "$") {
+        std::vector<int> p = numbers(params.substr(1));
+        if (p.size() != 2) return {Outcome::drop, length};
+        Step step{Outcome::mode, length};
+        step.mode = {p[0], p[1]};
+        return step;
+    }
     if (!params.empty() && (params[0] < '0' || params[0] > ';')) return {Outcome::drop, length};
     std::vector<int> p = numbers(params);
     std::optional<pc::Key> key;
@@ -283,6 +292,7 @@ Step parse_one(std::string_view buf) {
 }  // namespace
 
 void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t now_ms, Decoded& out) {
+    tick(now_ms, out);
     pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     decode(false, out);
     // An unfinished sequence gets its time from the last byte that came.
@@ -290,19 +300,43 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t now_ms,
 }
 
 void KeyDecoder::tick(std::uint64_t now_ms, Decoded& out) {
-    if (!pending_.empty() && now_ms >= pending_since_ + kEscapeTimeoutMs) decode(true, out);
+    if (now_ms < pending_since_ + kEscapeTimeoutMs) return;
+    skipping_ = false;  // an over-long sequence that stopped coming has ended
+    if (!pending_.empty()) decode(true, out);
 }
 
 std::optional<std::uint64_t> KeyDecoder::deadline() const {
-    if (pending_.empty()) return std::nullopt;
+    if (pending_.empty() && !skipping_) return std::nullopt;
     return pending_since_ + kEscapeTimeoutMs;
+}
+
+void KeyDecoder::skip_over_long(std::size_t& at) {
+    // Parameter and intermediate bytes continue it; a final byte ends it and goes with it;
+    // anything else was never part of it.
+    while (skipping_ && at < pending_.size()) {
+        auto b = static_cast<std::uint8_t>(pending_[at]);
+        if (b < 0x20 || b > 0x7E) {
+            skipping_ = false;
+            break;
+        }
+        ++at;
+        ++dropped_;
+        if (b >= 0x40) skipping_ = false;
+    }
 }
 
 void KeyDecoder::decode(bool timed_out, Decoded& out) {
     std::size_t at = 0;
+    skip_over_long(at);
     while (at < pending_.size()) {
         Step step = parse_one(std::string_view(pending_).substr(at));
         if (step.outcome == Outcome::incomplete) {
+            if (pending_.size() - at > kLongestSequence) {
+                dropped_ += pending_.size() - at;
+                at = pending_.size();
+                skipping_ = true;
+                break;
+            }
             if (!timed_out) break;
             // The rest never came: an Esc stands alone, an unfinished character goes.
             if (static_cast<std::uint8_t>(pending_[at]) == kEsc) {
@@ -311,6 +345,7 @@ void KeyDecoder::decode(bool timed_out, Decoded& out) {
                 step = {Outcome::drop, pending_.size() - at};
             }
         }
+        if (step.length > kLongestSequence) step.outcome = Outcome::drop;
         switch (step.outcome) {
         case Outcome::key:
             out.keys.push_back(step.key);
@@ -318,6 +353,10 @@ void KeyDecoder::decode(bool timed_out, Decoded& out) {
             break;
         case Outcome::mouse:
             out.mouse.push_back(step.mouse);
+            decoded_ += step.length;
+            break;
+        case Outcome::mode:
+            out.modes.push_back(step.mode);
             decoded_ += step.length;
             break;
         case Outcome::drop: dropped_ += step.length; break;

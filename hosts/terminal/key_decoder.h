@@ -22,17 +22,30 @@ struct MouseReport {
     friend bool operator==(const MouseReport&, const MouseReport&) = default;
 };
 
+// A terminal's answer to a DECRQM question: whether it knows DEC private mode `mode`
+// (value 0 not known, 1 set, 2 reset, 3 always set, 4 always reset).
+struct ModeReport {
+    int mode, value;
+    friend bool operator==(const ModeReport&, const ModeReport&) = default;
+};
+
 struct Decoded {
     std::vector<pc::Key> keys;
     std::vector<MouseReport> mouse;
+    std::vector<ModeReport> modes;
 };
 
 class KeyDecoder {
 public:
     // How long a lone Esc waits for the rest of a sequence before it counts as Esc.
     static constexpr std::uint64_t kEscapeTimeoutMs = 25;
+    // The longest sequence taken in. Terminals send under 40 bytes; anything longer is
+    // dropped to its end, so no flood of bytes can grow the pending part or hide the keys
+    // after it.
+    static constexpr std::size_t kLongestSequence = 64;
 
-    // Bytes that arrived at `now_ms`; decoded keys are appended to `out`.
+    // Bytes that arrived at `now_ms`; decoded keys are appended to `out`. What was pending
+    // for longer than the timeout is completed first: later bytes are not part of it.
     void feed(std::span<const std::uint8_t> bytes, std::uint64_t now_ms, Decoded& out);
     // Completes a lone Esc or an unfinished sequence once its time is up.
     void tick(std::uint64_t now_ms, Decoded& out);
@@ -48,9 +61,12 @@ public:
 
 private:
     void decode(bool timed_out, Decoded& out);
+    // Drops the rest of an over-long sequence from the front of what is pending.
+    void skip_over_long(std::size_t& at);
 
     std::string pending_;
     std::uint64_t pending_since_ = 0;
+    bool skipping_ = false;  // inside a sequence that grew past kLongestSequence
     std::size_t dropped_ = 0;
     std::size_t decoded_ = 0;
 };

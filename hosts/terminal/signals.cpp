@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace terminal {
 
@@ -22,9 +23,23 @@ std::size_t g_restore_length = 0;
 struct termios g_saved_termios;
 bool g_have_termios = false;
 
-constexpr int kRecorded[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
-constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction g_previous[64];
+// What a person does at the terminal: Ctrl+C, a resize, Ctrl+Z.
+constexpr int kInteractive[] = {SIGINT, SIGWINCH, SIGTSTP};
+// Faults of the process itself: it cannot go on, so the terminal is restored on the spot.
+constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+struct sigaction g_previous[NSIG];
+
+// Every other signal whose default action ends the process: sent from outside (kill, a
+// limit, a timer, Ctrl+\), it ends the game as SIGTERM does, with the final screen.
+std::vector<int> ending_signals() {
+    std::vector<int> signals{SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGXCPU, SIGXFSZ, SIGPIPE, SIGIO, SIGPWR};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) signals.push_back(signo);
+    return signals;
+}
 
 void wake() {
     int saved = errno;
@@ -36,10 +51,9 @@ void wake() {
 void on_signal(int signo) {
     switch (signo) {
     case SIGINT: g_interrupt = 1; break;
-    case SIGTERM: case SIGHUP: g_terminate = signo; break;
     case SIGWINCH: g_resize = 1; break;
     case SIGTSTP: g_suspend = 1; break;
-    default: break;
+    default: g_terminate = signo; break;
     }
     wake();
 }
@@ -71,12 +85,18 @@ SignalWatch::SignalWatch(const std::string& emergency_restore, const struct term
     g_restore_length = emergency_restore.copy(g_restore, sizeof g_restore);
     g_saved_termios = original;
     g_have_termios = true;
-    for (int signo : kRecorded) install(signo, on_signal);
+    for (int signo : kInteractive) install(signo, on_signal);
+    for (int signo : ending_signals()) {
+        // One that was ignored when we started (nohup, a parent's choice) stays ignored.
+        sigaction(signo, nullptr, &g_previous[signo]);
+        if (g_previous[signo].sa_handler != SIG_IGN) install(signo, on_signal);
+    }
     for (int signo : kFatal) install(signo, on_fatal);
 }
 
 SignalWatch::~SignalWatch() {
-    for (int signo : kRecorded) sigaction(signo, &g_previous[signo], nullptr);
+    for (int signo : kInteractive) sigaction(signo, &g_previous[signo], nullptr);
+    for (int signo : ending_signals()) sigaction(signo, &g_previous[signo], nullptr);
     for (int signo : kFatal) sigaction(signo, &g_previous[signo], nullptr);
     for (int& fd : g_pipe) {
         if (fd >= 0) close(fd);

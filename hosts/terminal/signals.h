@@ -11,7 +11,7 @@ namespace terminal {
 
 struct PendingSignals {
     bool interrupt = false;  // SIGINT: Ctrl+C
-    int terminate = 0;       // SIGTERM or SIGHUP: its number
+    int terminate = 0;       // SIGTERM, SIGHUP or another signal that ends a process: its number
     bool resize = false;     // SIGWINCH
     bool suspend = false;    // SIGTSTP: Ctrl+Z
 };

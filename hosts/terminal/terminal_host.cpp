@@ -11,7 +11,7 @@
 #include <string>
 #include <stdexcept>
 
-#include "sdl_speaker.h"
+#include "sdl_module_loader.h"
 
 namespace terminal {
 
@@ -33,8 +33,8 @@ private:
 
 }  // namespace
 
-TerminalHost::TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals)
-    : screen_(screen), speaker_(speaker), signals_(signals) {}
+TerminalHost::TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals, bool bell)
+    : screen_(screen), speaker_(speaker), signals_(signals), bell_(bell) {}
 
 std::uint64_t TerminalHost::now_ms() const {
     return static_cast<std::uint64_t>(
@@ -56,7 +56,10 @@ void TerminalHost::off_program_clock(const std::function<void()>& hold) {
     hold();
 }
 
-void TerminalHost::look_for_keys(pc::Machine& machine) { pump(machine, 0); }
+void TerminalHost::look_for_keys(pc::Machine& machine) {
+    hold_while_too_small(machine);
+    pump(machine, 0);
+}
 
 void TerminalHost::wait_for_key(pc::Machine& machine) {
     hold_while_too_small(machine);
@@ -119,7 +122,8 @@ void TerminalHost::read_input(pc::Machine& machine) {
 }
 
 void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
-    for (const pc::Key& key : decoded.keys) machine.keyboard.push(key);
+    if (type_ahead_.deliver(decoded.keys, machine.keyboard) && bell_) screen_.ring_bell();
+    for (const ModeReport& report : decoded.modes) screen_.mode_report(report.mode, report.value);
     for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
 }
 
@@ -134,12 +138,22 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
             signals_.stop_self();
         });
         if (machine.speaker_hz) speaker_.set(machine.speaker_hz);
-        pending.resize = true;  // the terminal may have changed meanwhile
+        // The terminal may have changed meanwhile, its size and its modes alike.
+        screen_.resume(machine);
+    } else if (pending.resize) {
+        screen_.resize_and_repaint(machine);
     }
-    if (pending.resize) screen_.resize_and_repaint(machine);
 }
 
-int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating) {
+std::string describe_sound() {
+    std::string why_not;
+    auto speaker = sdl::open_speaker(why_not);
+    if (speaker) return std::string("tones play on the ") + speaker->describe();
+    return "tones ring the terminal bell: no audio device could be opened (" + why_not + ")";
+}
+
+int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating,
+                    ColourOption colours) {
     try {
         // The sound card is opened first, before the terminal is taken over.
         std::unique_ptr<audio::Speaker> speaker;
@@ -147,11 +161,11 @@ int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& p
         if (mute)
             speaker = std::make_unique<audio::SilentSpeaker>();
         else
-            speaker = audio::SdlSpeaker::open(no_audio);
-        TerminalScreen screen;
+            speaker = sdl::open_speaker(no_audio);
+        TerminalScreen screen(colours);
         if (!speaker) speaker = std::make_unique<BellSpeaker>(screen);
         SignalWatch signals(screen.emergency_restore(), screen.original_modes());
-        TerminalHost host(screen, *speaker, signals);
+        TerminalHost host(screen, *speaker, signals, !mute);
         pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = screen.has_mouse();
         if (printer) machine.printer.attach(printer);

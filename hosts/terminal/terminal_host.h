@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "host.h"
 #include "host_layer.h"
@@ -15,12 +16,14 @@
 #include "signals.h"
 #include "speaker.h"
 #include "terminal_screen.h"
+#include "type_ahead.h"
 
 namespace terminal {
 
 class TerminalHost final : public pc::Host {
 public:
-    TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals);
+    // `bell` rings the terminal bell when typed keys overflow; --mute leaves it silent.
+    TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals, bool bell = true);
 
     std::uint64_t now_ms() const override;
     // Wall time less the time spent suspended or held while the terminal is too small.
@@ -38,7 +41,8 @@ private:
     void act_on_signals(pc::Machine& machine);
     void read_input(pc::Machine& machine);
     void deliver(pc::Machine& machine, Decoded& decoded);
-    // While the terminal is too small, the program is held here; keys are kept.
+    // While the terminal is too small, the program is held here: what it would draw cannot
+    // be seen, so it reads nothing either. Keys are kept for when it goes on.
     void hold_while_too_small(pc::Machine& machine);
     // Runs `hold` with the program's clock stopped.
     void off_program_clock(const std::function<void()>& hold);
@@ -47,6 +51,8 @@ private:
     audio::Speaker& speaker_;
     SignalWatch& signals_;
     KeyDecoder decoder_;
+    TypeAhead type_ahead_;
+    bool bell_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::uint64_t held_ms_ = 0;                // in holds that have ended
     std::optional<std::uint64_t> held_since_;  // while in one
@@ -54,10 +60,15 @@ private:
 
 // Runs `program` in the terminal; returns the process exit status. Tones play on the sound
 // card, or ring the terminal bell where no audio device opens; `mute` silences both.
-// Errors (not a terminal, unknown TERM) give a message on stderr and status 2.
+// `colours` picks the PC's fixed colours or the terminal theme's own.
+// Errors (not a terminal, unknown TERM, no cursor addressing) give a message on stderr and
+// status 2.
 // `printer`, if given, receives what the program prints; `seating` puts players between
 // the terminal and the machine.
+// Which sound run_in_terminal would use here, and why: for --help.
+std::string describe_sound();
+
 int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {},
-                    const pc::Seating& seating = {});
+                    const pc::Seating& seating = {}, ColourOption colours = ColourOption::pc);
 
 }  // namespace terminal

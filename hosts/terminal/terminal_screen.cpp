@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "cp437.h"
+#include "terminal_check.h"
 
 namespace terminal {
 
@@ -35,60 +36,95 @@ void write_all(const std::string& bytes) {
     }
 }
 
-// The SGR codes of one attribute byte, for the frame printed after curses has let go.
-std::string sgr(std::uint8_t attribute) {
-    // curses numbers its first eight colours as the ANSI codes do.
-    int fg = attribute & 15, bg = (attribute >> 4) & 7;
-    std::string s = "\x1b[0;";
-    s += std::to_string(fg >= 8 ? 90 + curses_color(fg & 7) : 30 + curses_color(fg));
-    s += ';';
-    s += std::to_string(40 + curses_color(bg));
-    if (attribute & 0x80) s += ";5";
-    s += 'm';
-    return s;
+// DEC private mode 2026: the terminal holds back what comes between set and reset and
+// shows it at once. Asked for with DECRQM where terminfo does not say.
+constexpr int kSynchronizedOutput = 2026;
+const char kAskSynchronizedOutput[] = "\x1b[?2026$p";
+const char kSynchronizedBegin[] = "\x1b[?2026h";
+const char kSynchronizedEnd[] = "\x1b[?2026l";
+
+std::string with_parameter(const std::string& capability, int value) {
+    if (capability.empty()) return {};
+    const char* s = tiparm(capability.c_str(), value);
+    return s ? s : "";
+}
+
+ColourCapabilities colour_capabilities() {
+    ColourCapabilities caps;
+    caps.colours = COLORS;
+    caps.pairs = COLOR_PAIRS;
+    // RGB may be a flag, a number or a string; any form means direct colour.
+    caps.direct = tigetflag(const_cast<char*>("RGB")) > 0 || tigetnum(const_cast<char*>("RGB")) > 0 ||
+                  !cap("RGB").empty();
+    return caps;
 }
 
 }  // namespace
 
-TerminalScreen::TerminalScreen() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        throw std::runtime_error("standard input and output must be a terminal (use --script to run without one)");
+TerminalScreen::TerminalScreen(ColourOption colours) {
+    std::string why;
+    if (!can_show_game(why)) throw std::runtime_error(why);
     tcgetattr(STDIN_FILENO, &original_);
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     // Esc is told from a key sequence by our own decoder; curses never reads the keyboard.
     curses_ = newterm(nullptr, stdout, stdin);
-    if (curses_ == nullptr)
-        throw std::runtime_error("cannot use this terminal (TERM is unset or unknown)");
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);  // turns on the keypad's application mode, so kp digits are told apart
-    leaveok(stdscr, FALSE);
+    if (curses_ == nullptr) throw std::runtime_error("cannot use this terminal (TERM '" + std::string(termname()) + "')");
+
+    // Until curses has once given the terminal back, it flushes its output after every
+    // cursor move, dozens of writes a frame; once it has, it sends a frame in as few writes
+    // as its buffer allows. So it gives the terminal back at once and takes it again, as a
+    // resume does, before colours start: with colours on, taking the terminal again resets
+    // the terminal's whole palette (terminfo's oc), which would wipe a theme the shell set.
+    endwin();
+    take_terminal();
+    refresh();
 
     if (has_colors()) {
         start_color();
-        Palette::Depth depth = (COLORS >= 16 && COLOR_PAIRS >= 129) ? Palette::Depth::sixteen
-                               : (COLORS >= 8 && COLOR_PAIRS >= 64) ? Palette::Depth::eight
-                                                                    : Palette::Depth::none;
-        palette_ = Palette(depth);
-        if (depth == Palette::Depth::eight) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+        palette_ = Palette(choose_palette(colour_capabilities(), colours));
+        if (palette_.kind() == Palette::Kind::eight) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
         for (int n = 1; n < palette_.pairs(); ++n) {
-            short fg = 0, bg = 0;
+            int fg = 0, bg = 0;
             palette_.pair_colors(n, fg, bg);
-            init_pair(static_cast<short>(n), fg, bg);
+            init_extended_pair(n, fg, bg);  // direct colours do not fit curses' short colour numbers
         }
     }
     has_mouse_ = !cap("kmous").empty();
-    emergency_ = cap("rmkx") + cap("sgr0") + cap("cnorm") + cap("rmcup") + kMouseOff;
+    const std::string sync = cap("Sync");
+    if (!sync.empty()) {
+        sync_begin_ = with_parameter(sync, 1);
+        sync_end_ = with_parameter(sync, 2);
+    }
+    emergency_ = (sync.empty() ? std::string(kSynchronizedEnd) : sync_end_) + cap("rmkx") + cap("sgr0") +
+                 cap("cnorm") + cap("rmcup") + kMouseOff;
+
+    // The answer comes in among the keys. The first frame clears the screen, so a terminal
+    // that does not know the question leaves no trace of it.
+    if (sync.empty()) {
+        write_all(kAskSynchronizedOutput);
+        asked_for_sync_ = true;
+        clearok(curscr, TRUE);
+    }
 }
 
 TerminalScreen::~TerminalScreen() {
     if (mouse_on_) report_mouse(false);
     endwin();
+    print_final_frame();  // terminfo is still loaded until delscreen
     delscreen(curses_);
-    print_final_frame();
+}
+
+void TerminalScreen::take_terminal() {
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    // curses turns the keypad's application mode off in endwin and leaves it off when it
+    // takes the terminal again; without it the keypad digits send plain digits.
+    keypad(stdscr, TRUE);
+    if (mouse_on_) write_all(kMouseOn);
 }
 
 bool TerminalScreen::fits() const { return LINES >= pc::kScreenRows && COLS >= pc::kScreenColumns; }
@@ -98,8 +134,16 @@ void TerminalScreen::ring_bell() { beep(); }
 void TerminalScreen::report_mouse(bool on) {
     if (on == mouse_on_) return;
     mouse_on_ = on;
-    std::fflush(stdout);
     write_all(on ? kMouseOn : kMouseOff);
+}
+
+void TerminalScreen::mode_report(int mode, int value) {
+    if (mode != kSynchronizedOutput || !asked_for_sync_) return;
+    // 1 set, 2 reset, 3 set for good: the terminal knows the mode. 0 or 4: it does not, or
+    // will not change it.
+    bool kept = value >= 1 && value <= 3;
+    sync_begin_ = kept ? kSynchronizedBegin : "";
+    sync_end_ = kept ? kSynchronizedEnd : "";
 }
 
 void TerminalScreen::draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute, bool pointer) {
@@ -109,7 +153,7 @@ void TerminalScreen::draw_cell(int row, int column, std::uint8_t character, std:
     attr_t attrs = pointer ? A_REVERSE : A_NORMAL;
     if (style.bold) attrs |= A_BOLD;
     if (style.blink) attrs |= A_BLINK;
-    if (palette_.depth() == Palette::Depth::none && ((attribute >> 4) & 7) > (attribute & 7)) attrs |= A_REVERSE;
+    if (palette_.kind() == Palette::Kind::none && ((attribute >> 4) & 7) > (attribute & 7)) attrs |= A_REVERSE;
     if (utf8_) {
         wchar_t text[2] = {static_cast<wchar_t>(cp437::glyph(character)), L'\0'};
         cchar_t cell;
@@ -128,7 +172,7 @@ void TerminalScreen::draw_too_small() {
     std::snprintf(line, sizeof line, "tapatan needs a terminal of %d x %d; this one is %d x %d.",
                   pc::kScreenColumns, pc::kScreenRows, COLS, LINES);
     mvaddnstr(0, 0, line, COLS);
-    mvaddnstr(1, 0, "Make it larger to go on.", COLS);
+    mvaddnstr(1, 0, "The game waits until it is larger; Ctrl+C quits.", COLS);
     curs_set(0);
     refresh();
     showing_message_ = true;
@@ -144,6 +188,12 @@ void TerminalScreen::present(const pc::Machine& machine) {
         erase();
         showing_message_ = false;
     }
+    const pc::Cursor& cursor = machine.cursor;
+    int visibility = cursor.shape == pc::Cursor::hidden ? 0 : cursor.shape == pc::Cursor::block ? 2 : 1;
+    write_all(sync_begin_);
+    // Hidden before the cells change, shown once they have: the cursor never runs along
+    // with the drawing.
+    if (visibility == 0) curs_set(0);
     const auto& bytes = machine.video.bytes();
     int pointer = machine.mouse.visible() ? machine.mouse.row() * pc::kScreenColumns + machine.mouse.column() : -1;
     for (int row = 0; row < pc::kScreenRows; ++row) {
@@ -158,11 +208,11 @@ void TerminalScreen::present(const pc::Machine& machine) {
     last_pointer_ = pointer;
     last_ = bytes;
     valid_ = true;
-    const pc::Cursor& cursor = machine.cursor;
-    curs_set(cursor.shape == pc::Cursor::hidden ? 0 : cursor.shape == pc::Cursor::block ? 2 : 1);
     if (cursor.row >= 0 && cursor.row < pc::kScreenRows && cursor.column >= 0 && cursor.column < pc::kScreenColumns)
         move(cursor.row, cursor.column);
     refresh();
+    if (visibility != 0) curs_set(visibility);
+    write_all(sync_end_);
 }
 
 void TerminalScreen::resize_and_repaint(const pc::Machine& machine) {
@@ -176,39 +226,60 @@ void TerminalScreen::resize_and_repaint(const pc::Machine& machine) {
 }
 
 void TerminalScreen::suspend() {
+    if (mouse_on_) write_all(kMouseOff);  // the shell gets the mouse back meanwhile
     endwin();
     valid_ = false;
 }
 
+void TerminalScreen::resume(const pc::Machine& machine) {
+    take_terminal();
+    resize_and_repaint(machine);
+}
+
+std::string TerminalScreen::steady_style(std::uint8_t attribute) const {
+    CellStyle style = palette_.style(attribute);
+    std::string s = cap("sgr0");
+    if (style.bold) s += cap("bold");
+    if (palette_.kind() == Palette::Kind::none) {
+        if (((attribute >> 4) & 7) > (attribute & 7)) s += cap("rev");
+        return s;
+    }
+    int fg = 0, bg = 0;
+    palette_.pair_colors(style.pair, fg, bg);
+    s += with_parameter(cap("setaf"), fg);
+    s += with_parameter(cap("setab"), bg);
+    return s;
+}
+
 // curses has restored the terminal and left its alternate screen; the program's last
-// screen goes out once more on the normal screen, so it stays in view after the end.
+// screen goes out once more on the normal screen, below what the person had there, in the
+// colours it had and without blinking, so it stays in view above the shell prompt.
 void TerminalScreen::print_final_frame() {
     if (!valid_) return;
-    std::string out = "\x1b[H\x1b[2J";
-    std::uint8_t current = 0;
-    bool have_sgr = false;
+    const std::string plain = cap("sgr0");
+    std::string out;
     for (int row = 0; row < pc::kScreenRows; ++row) {
+        int current = -1;
         for (int column = 0; column < pc::kScreenColumns; ++column) {
             std::size_t at = static_cast<std::size_t>(row * pc::kRowBytes + column * 2);
-            if (!have_sgr || last_[at + 1] != current) {
+            if (last_[at + 1] != current) {
                 current = last_[at + 1];
-                have_sgr = true;
-                out += sgr(current);
+                out += steady_style(last_[at + 1]);
             }
             if (utf8_)
                 cp437::append_utf8(out, last_[at]);
             else
                 out += cp437::ascii(last_[at]);
         }
-        have_sgr = false;
-        out += "\x1b[0m";
+        // Plain before each new line, so a line scrolled in takes no colour.
+        out += plain;
         if (row + 1 < pc::kScreenRows) out += "\r\n";
     }
     // Below the frame when the terminal has room; otherwise its last row makes way for
     // the shell prompt, since a new line would scroll the top row away.
     struct winsize ws {};
     bool room_below = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > pc::kScreenRows;
-    out += room_below ? "\r\n" : "\r\x1b[2K";
+    out += room_below ? "\r\n" : "\r" + cap("el");
     write_all(out);
 }
 

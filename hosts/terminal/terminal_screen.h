@@ -17,36 +17,47 @@ namespace terminal {
 
 class TerminalScreen {
 public:
-    // Throws std::runtime_error naming the cause when the terminal cannot be used.
-    TerminalScreen();
+    // Throws std::runtime_error naming the cause when the terminal cannot show the game.
+    explicit TerminalScreen(ColourOption colours = ColourOption::pc);
     ~TerminalScreen();
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
-    // Sends the cells that changed since the last frame, in one write.
+    // Sends the cells that changed since the last frame, as one update of the terminal.
     void present(const pc::Machine& machine);
-    // The terminal's size changed, or its contents were lost (resume): draw all again.
+    // The terminal's size changed, or its contents were lost: draw all again.
     void resize_and_repaint(const pc::Machine& machine);
-    // Gives the terminal back for a suspend; present() or repaint takes it again.
+    // Gives the terminal back for a suspend, every mode this screen set undone.
     void suspend();
+    // Takes the terminal again after a suspend: every mode set again, everything drawn again.
+    void resume(const pc::Machine& machine);
     bool fits() const;
     void ring_bell();
     // Mouse reporting on or off (only once the program resets the mouse driver).
     void report_mouse(bool on);
     // Whether this terminal can report the mouse at all.
     bool has_mouse() const { return has_mouse_; }
+    // The terminal's answer to the start-up question whether it keeps DEC private mode
+    // 2026, synchronized output: `value` as in its DECRQM report (1 to 3: it does).
+    void mode_report(int mode, int value);
+
+    Palette::Kind palette() const { return palette_.kind(); }
 
     // A fatal signal cannot call curses: these raw bytes undo the terminal modes instead.
     const std::string& emergency_restore() const { return emergency_; }
     const struct termios& original_modes() const { return original_; }
 
 private:
+    // The terminal modes a run needs, set at the start and again on every resume.
+    void take_terminal();
     void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute, bool pointer);
     void draw_too_small();
+    // The SGR sequence that shows `attribute` as the game showed it, blink left out.
+    std::string steady_style(std::uint8_t attribute) const;
     void print_final_frame();
 
     ::screen* curses_ = nullptr;
-    Palette palette_{Palette::Depth::none};
+    Palette palette_{Palette::Kind::none};
     bool utf8_ = false;
     bool mouse_on_ = false;
     bool has_mouse_ = false;
@@ -54,6 +65,10 @@ private:
     bool valid_ = false;  // last_ matches what the terminal shows
     bool showing_message_ = false;
     std::array<std::uint8_t, pc::kVideoBytes> last_{};
+    // Around each frame where the terminal keeps synchronized output: it then shows a
+    // frame only once the whole of it has come. Empty where it does not.
+    std::string sync_begin_, sync_end_;
+    bool asked_for_sync_ = false;
     std::string emergency_;
     struct termios original_ {};
 };

@@ -18,8 +18,7 @@ public:
     ~SdlSpeaker() override;
 
     void set(unsigned hz) override { generator_.set_frequency(hz); }
-    // The device the tones play on, for --help.
-    const char* describe() const { return description_.c_str(); }
+    const char* describe() const override { return description_.c_str(); }
 
 private:
     SdlSpeaker(unsigned device, int sample_rate, std::string description);
@@ -29,8 +28,5 @@ private:
     ToneGenerator generator_;
     std::string description_;
 };
-
-// Which sound the terminal host would use, and why: for --help.
-std::string describe_sound();
 
 }  // namespace audio

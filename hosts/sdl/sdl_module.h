@@ -1,0 +1,65 @@
+// The SDL front ends as a module that the program opens at run time, only when sound or a
+// window is wanted: the terminal game then starts, and plays with the terminal bell, where
+// no display or audio library is installed (a server reached over SSH), and a headless run
+// never pays for loading them.
+//
+// The module is one shared object exporting one C function, so it is found with dlsym by a
+// plain name. That function hands out a table of factory functions. The table only grows:
+// a new front end is a new slot at the end, and `size` tells the program which slots the
+// module it opened has (the program reads the slots past it as null). An incompatible change (a slot changing meaning or signature) bumps
+// kSdlModuleInterface, and the program then refuses the module as absent.
+//
+// The module and the program are built from one tree by one compiler (the packages pin
+// each other's version), so the slots may pass C++ types.
+//
+// What goes into the module: SDL and the front-end code that needs it, no more. The
+// platform keeps the running machine in a global of its own, so the machine must be run by
+// the executable's copy of the platform, never by one linked into the module: a front end
+// in the module gets, through its request, what it needs from the executable (the program,
+// and a function of the executable's that runs the machine with the module's host), and only
+// moves bytes between SDL and the host interface. The module exports nothing but its entry
+// point (a test checks it), so no symbol of the module can stand in for the executable's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace audio {
+class Speaker;
+}
+namespace window {
+// What the window front end needs to run the program; defined by the window front end.
+struct WindowRequest;
+}  // namespace window
+
+namespace sdl {
+
+inline constexpr std::uint32_t kSdlModuleInterface = 1;
+
+// The file name of the module, in the executable's folder (a build tree) or in the
+// installed module folder.
+inline constexpr const char* kSdlModuleFile = "tapatan-sdl.so";
+
+struct SdlModule {
+    // The interface and the table size the module was built with.
+    std::uint32_t interface;
+    std::size_t size;
+
+    // Sound: the PC speaker on the default audio device. nullptr, with the reason in
+    // `why_not`, where none opens. The speaker closes the device when destroyed.
+    std::unique_ptr<audio::Speaker> (*open_speaker)(std::string& why_not);
+
+    // The window front end: runs the program in a window and returns the process exit
+    // status. nullptr while the module has none. WindowRequest is the window front end's
+    // to define (in hosts/window/).
+    int (*run_in_window)(const window::WindowRequest& request);
+};
+
+}  // namespace sdl
+
+// The module's entry point: the table, or nullptr where the module does not speak
+// `interface`.
+#define TAPATAN_SDL_MODULE_ENTRY "tapatan_sdl_module"
+extern "C" const sdl::SdlModule* tapatan_sdl_module(std::uint32_t interface);

@@ -1,0 +1,40 @@
+#include "terminal_check.h"
+
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace terminal {
+
+bool can_show_game(std::string& why) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        why = "standard input and output must be a terminal (use --script to run without one)";
+        return false;
+    }
+    const char* name = std::getenv("TERM");
+    if (name == nullptr || *name == '\0') {
+        why = "TERM is not set, so the kind of terminal is unknown";
+        return false;
+    }
+    const std::string term = name;
+    int found = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+        why = found < 0 ? "no terminfo database to look up TERM '" + term + "' in"
+                        : "TERM '" + term + "' is not in the terminfo database";
+        return false;
+    }
+    // The page is drawn cell by cell wherever it changed; without cursor addressing every
+    // frame would land wherever the cursor happens to be.
+    const char* address = tigetstr(const_cast<char*>("cup"));
+    bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    if (!addressable) {
+        why = "TERM '" + term + "' has no cursor addressing (terminfo 'cup'), which drawing the screen needs";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace terminal

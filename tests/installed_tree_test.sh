@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs the build tree into a staging folder (DESTDIR) and checks what a player would
+# find: every file in its place, a man page that renders without warnings, a menu entry and
+# metainfo that validate, icons of the stated sizes, bash completion that offers every
+# option, and an installed program that runs.
+#   installed_tree_test.sh BUILD_DIR VERSION HAS_SDL_MODULE(0|1)
+set -uo pipefail
+build=$1 version=$2 has_module=$3
+stage=$(mktemp -d "${TMPDIR:-/tmp}/tapatan-stage.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
+root=$stage/usr
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+bindir=$(sed -n 's/^TAPATAN_INSTALL_BINDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+expected=(
+    "$bindir/tapatan"
+    share/man/man6/tapatan.6
+    share/applications/tapatan.desktop
+    share/metainfo/org.tapatan.tapatan.metainfo.xml
+    share/bash-completion/completions/tapatan
+    share/doc/tapatan/README.md
+)
+[ "$has_module" = 1 ] && expected+=("$libdir/tapatan/tapatan-sdl.so")
+for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/tapatan.png"); done
+for file in "${expected[@]}"; do [ -f "$root/$file" ] || fail "missing $file"; done
+# Nothing beyond them: a stray file is one a package would ship unawares.
+extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
+[ -z "$extra" ] || fail "unexpected files: $extra"
+
+# The man page.
+warnings=$(groff -ww -z -mandoc "$root/share/man/man6/tapatan.6" 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man6/tapatan.6" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man warns: $warnings"
+help=$("$root/$bindir/tapatan" --help)
+options=$(grep -oE '^ +--[a-z-]+' <<<"$help" | tr -d ' ' | sort -u)
+[ -n "$options" ] || fail "--help lists no options"
+for option in $options; do
+    grep -q -- "Fl \\\\${option#-}" "$root/share/man/man6/tapatan.6" || fail "the man page lacks $option"
+done
+
+# The menu entry and the metainfo.
+desktop-file-validate "$root/share/applications/tapatan.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/share/metainfo/org.tapatan.tapatan.metainfo.xml" >/dev/null ||
+    fail "appstreamcli validate: $(appstreamcli validate --no-net "$root/share/metainfo/org.tapatan.tapatan.metainfo.xml")"
+
+# The icons: PNGs of their folder's size.
+for size in 16 32 48 64 128 256; do
+    icon=$root/share/icons/hicolor/${size}x${size}/apps/tapatan.png
+    [ -f "$icon" ] || continue
+    file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "$icon is $(file -b "$icon")"
+done
+
+# Bash completion, run as bash would: every option of --help, files after a file option,
+# folders only after a folder option.
+completions() {  # completions WORD...: what completing the last word offers
+    bash -c '
+        compopt() { :; }
+        . "$0"
+        COMP_WORDS=(tapatan "$@"); COMP_CWORD=$#
+        _tapatan
+        printf "%s\n" "${COMPREPLY[@]}" | sort' "$root/share/bash-completion/completions/tapatan" "$@"
+}
+offered=$(completions --)
+for option in $options; do grep -qx -- "$option" <<<"$offered" || fail "completion lacks $option"; done
+work=$(mktemp -d "$stage/complete.XXXXXX")
+mkdir "$work/games" && touch "$work/game.keys"
+[ "$(cd "$work" && completions --script ga)" = $'game.keys\ngames' ] || fail "no file names after --script"
+[ "$(cd "$work" && completions --png ga)" = "games" ] || fail "not only folders after --png"
+[ "$(completions --scale '')" = $'1\n2\n3\n4' ] || fail "not the scales after --scale"
+[ "$(completions --level '')" = $'easy\ngood\nperfect' ] || fail "not the levels after --level"
+[ "$(cd "$work" && completions --record ga)" = $'game.keys\ngames' ] || fail "no file names after --record"
+
+# The installed program runs.
+[ "$("$root/$bindir/tapatan" --version)" = "tapatan $version" ] || fail "--version: $("$root/$bindir/tapatan" --version)"
+echo "x 1 4 2 5 3 k x" | "$root/$bindir/tapatan" --script - | tail -1 | grep -q '^exit t=[0-9]* status=0$' ||
+    fail "a scripted game from the installed path"
+if [ "$has_module" = 1 ]; then
+    opened=$(LD_DEBUG=libs SDL_AUDIODRIVER=none-such "$root/$bindir/tapatan" --help 2>&1 >/dev/null)
+    grep -q "init: $root/$libdir/tapatan/tapatan-sdl.so" <<<"$opened" || fail "the installed program does not open its own module"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "the installed tree is complete"

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (scripts/package, which fails on lintian's errors and
+# warnings), installs them into a throwaway root with dpkg --root (never onto this
+# machine), runs the installed game, removes the packages and checks nothing is left.
+#   package_test.sh SOURCE_DIR WORK_DIR VERSION
+set -uo pipefail
+source_dir=$1 work=$2 version=$3
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+mkdir -p "$work"
+out=$work/debs
+TAPATAN_PACKAGE_BUILD=$work/build "$source_dir/scripts/package" "$out" >"$work/package.log" 2>&1 ||
+    { cat "$work/package.log"; echo "FAIL: scripts/package"; exit 1; }
+game_deb=$(ls "$out"/tapatan_*.deb) && sdl_deb=$(ls "$out"/tapatan-sdl_*.deb) || { echo "FAIL: no packages"; exit 1; }
+
+# What each package says of itself.
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$game_deb" Version)" = "$version-1" ] || fail "tapatan's version is $(field "$game_deb" Version)"
+[ "$(field "$game_deb" Recommends)" = "tapatan-sdl (= $version-1)" ] || fail "tapatan recommends $(field "$game_deb" Recommends)"
+grep -q 'libncursesw6' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what shlibdeps finds"
+grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL: $(field "$game_deb" Depends)"
+grep -q "tapatan (= $version-1)" <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl does not pin tapatan"
+grep -q 'libsdl2' <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl's Depends lacks SDL"
+copyright=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/doc/tapatan/copyright)
+grep -q '^License: CC-BY-SA-4.0-Int' <<<"$copyright" || fail "the copyright file does not name the font's licence"
+
+# A throwaway root with an empty package database; the libraries the packages depend on are
+# this machine's, so dependencies are not checked there.
+root=$(mktemp -d "${TMPDIR:-/tmp}/tapatan-root.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
+touch "$root/var/lib/dpkg/status"
+dpkg_in_root() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@"; }
+dpkg_in_root -i "$game_deb" "$sdl_deb" >/dev/null || { echo "FAIL: dpkg -i"; exit 1; }
+
+game=$root/usr/games/tapatan
+[ "$("$game" --version)" = "tapatan $version" ] || fail "--version from the installed path: $("$game" --version)"
+echo "x 1 4 2 5 3 k x" | "$game" --script - | tail -1 | grep -q '^exit t=[0-9]* status=0$' ||
+    fail "a scripted game from the installed path"
+sound() { LD_DEBUG=libs SDL_AUDIODRIVER=none-such "$game" --help 2>&1; }
+grep -q "init: $root/usr/lib/.*/tapatan/tapatan-sdl.so" <<<"$(sound)" || fail "the installed game does not open tapatan-sdl"
+# The entry's own command comes first; its actions' follow.
+menu_exec=$(grep -m1 '^Exec=' "$root/usr/share/applications/tapatan.desktop" | sed 's/^Exec=\([^ ]*\).*/\1/')
+[ "$menu_exec" = /usr/games/tapatan ] && [ -x "$root$menu_exec" ] || fail "the menu entry runs '$menu_exec'"
+[ -f "$root/usr/share/man/man6/tapatan.6.gz" ] || fail "no man page"
+warnings=$(zcat "$root/usr/share/man/man6/tapatan.6.gz" | groff -ww -z -mandoc 2>&1)
+[ -z "$warnings" ] || fail "the installed man page: $warnings"
+
+# Without tapatan-sdl the game still runs, and says why it rings the bell.
+dpkg_in_root -r tapatan-sdl >/dev/null || fail "dpkg -r tapatan-sdl"
+grep -q "Sound here: tones ring the terminal bell: .*tapatan-sdl.so is not installed" <<<"$(sound)" ||
+    fail "without tapatan-sdl: $(sound | grep 'Sound here')"
+echo "x 1 4 2 5 3 k x" | "$game" --script - | tail -1 | grep -q 'status=0$' || fail "a scripted game without tapatan-sdl"
+
+dpkg_in_root -P tapatan tapatan-sdl >/dev/null || fail "dpkg -P"
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/*')
+[ -z "$left" ] || fail "left behind: $left"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "the packages install, run and remove cleanly"

@@ -1,0 +1,105 @@
+// The SDL module is opened only where sound is wanted: which libraries the dynamic loader
+// reports for a headless game and for --help (which opens the sound card to describe it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "binary.h"
+#include "sdl_module_loader.h"
+
+using testing_support::BinaryRun;
+using testing_support::run_tapatan;
+
+namespace {
+
+// Runs tapatan with the loader naming each library it opens on standard error, and with an
+// audio driver that does not exist, so that nothing sounds or writes a file.
+BinaryRun run_reporting_libraries(const std::string& args, const std::string& input = "") {
+    setenv("LD_DEBUG", "libs", 1);
+    setenv("SDL_AUDIODRIVER", "none-such", 1);
+    BinaryRun run = run_tapatan(args, input);
+    unsetenv("LD_DEBUG");
+    unsetenv("SDL_AUDIODRIVER");
+    return run;
+}
+
+bool names(const BinaryRun& run, const char* library) { return run.err.find(library) != std::string::npos; }
+
+TEST(SdlModule, AHeadlessGameLoadsNeitherTheModuleNorSdl) {
+    BinaryRun run = run_reporting_libraries("--script -", "x 1 4 2 5 3 k x");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_TRUE(names(run, "libncursesw")) << "the loader reported nothing:\n" << run.err.substr(0, 400);
+    EXPECT_FALSE(names(run, "tapatan-sdl.so"));
+    EXPECT_FALSE(names(run, "libSDL2"));
+}
+
+TEST(SdlModule, SoundOpensTheModuleBesideTheExecutable) {
+    BinaryRun run = run_reporting_libraries("--help");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(names(run, "tapatan-sdl.so"));
+    EXPECT_TRUE(names(run, "libSDL2"));
+    // The driver named does not exist: SDL's reason is given, not a missing module.
+    EXPECT_NE(run.out.find("Sound here: tones ring the terminal bell"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("not installed"), std::string::npos) << run.out;
+}
+
+// The module's dynamic symbols, as `nm -D --defined-only` lists them: its entry point alone,
+// so that nothing linked into it can stand in for the executable's own code.
+TEST(SdlModule, ExportsOnlyItsEntryPoint) {
+    std::string command = std::string("nm -D --defined-only --format=posix '") + SDL_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> exported;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string name(line, std::strcspn(line, " "));
+        exported.push_back(name);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    EXPECT_EQ(exported, std::vector<std::string>{TAPATAN_SDL_MODULE_ENTRY});
+}
+
+// The loader against modules of other builds (fake_sdl_module.cpp).
+struct ForeignModule {
+    const char* name;
+    const char* path;
+    bool opens;
+    bool has_speaker, has_window;
+    const char* why_not;  // part of the reason given, where it does not open
+};
+
+void PrintTo(const ForeignModule& module, std::ostream* os) { *os << module.name; }
+
+class ModulesOfOtherBuilds : public ::testing::TestWithParam<ForeignModule> {};
+
+TEST_P(ModulesOfOtherBuilds, AreTakenAsFarAsTheirTableGoes) {
+    const ForeignModule& module = GetParam();
+    std::string why_not;
+    auto table = sdl::open_module(module.path, why_not);
+    ASSERT_EQ(table.has_value(), module.opens) << why_not;
+    if (table) {
+        EXPECT_EQ(table->open_speaker != nullptr, module.has_speaker);
+        EXPECT_EQ(table->run_in_window != nullptr, module.has_window);
+        if (table->open_speaker) {
+            EXPECT_EQ(table->open_speaker(why_not), nullptr);
+            EXPECT_EQ(why_not, "the fake module's speaker");
+        }
+    } else {
+        EXPECT_NE(why_not.find(module.why_not), std::string::npos) << why_not;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, ModulesOfOtherBuilds,
+    ::testing::Values(ForeignModule{"ThisBuild", FAKE_MODULE_1, true, true, true, ""},
+                      ForeignModule{"AnOlderBuildWithoutTheWindowSlot", FAKE_MODULE_2, true, true, false, ""},
+                      ForeignModule{"AnotherInterface", FAKE_MODULE_3, false, false, false, "another version's module"},
+                      ForeignModule{"NoEntryPoint", FAKE_MODULE_4, false, false, false, "is not a tapatan module"},
+                      ForeignModule{"NotASharedObject", FAKE_NOT_A_MODULE, false, false, false, "fake_sdl_module.cpp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
