@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "quoted.h"
 #include "strategy.h"
 #include "terminal_host.h"
 
@@ -65,6 +66,7 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
+    if (options.mute && options.script) return mistake("--mute goes with the terminal, not with --script (a script run makes no sound)");
     if (options.script && options.record) return mistake("--record is for playing in the terminal, not --script");
     if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
@@ -125,6 +127,11 @@ std::string usage() {
            "                  which stop it; then, or when its keys run out, you play on\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
+           "\n"
+           "Keys: on the title F1 shows the help page, any other key starts. Placing: 1-9 (top\n"
+           "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
+           "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
+           "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
            "\nSound here: " + terminal::describe_sound() + ".\n";
 }
 
@@ -138,7 +145,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         const OptionRule* rule = nullptr;
         for (const OptionRule& candidate : kOptions)
             if (candidate.name == arg) rule = &candidate;
-        if (!rule) return mistake("unknown option '" + std::string(arg) + "'");
+        if (!rule) return mistake("unknown option " + text::quoted(arg));
         std::string_view value;
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));

@@ -47,7 +47,10 @@ protected:
         WindowHost host(screen, speaker);
         pc::Machine machine(layer ? layer(screen, host) : static_cast<pc::Host&>(host));
         machine.mouse.available = true;
-        machine.printer.attach([this](std::uint8_t byte) { printed.push_back(static_cast<char>(byte)); });
+        machine.printer.attach([this](std::uint8_t byte) {
+            printed.push_back(static_cast<char>(byte));
+            return true;
+        });
         return machine.run([&] { program(screen, machine); });
     }
 

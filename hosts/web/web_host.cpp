@@ -60,7 +60,7 @@ void WebHost::take_events(pc::Machine& machine) {
             typematic_.release_all();
         } else if (const auto* mouse = std::get_if<MouseEvent>(&*event)) {
             last_mouse_ = *mouse;
-            if (machine.mouse.reset_done) machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
+            machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
         }
     }
     while (auto repeat = typematic_.next_repeat(now_ms())) machine.keyboard.push(*repeat);

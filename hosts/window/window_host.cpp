@@ -180,7 +180,7 @@ void WindowHost::pointer(pc::Machine& machine, int x, int y) {
     bool program_has_mouse = machine.mouse.reset_done;
     // Over the picture the program's own pointer shows; over the bars, the system's.
     SDL_ShowCursor(program_has_mouse && cell ? SDL_DISABLE : SDL_ENABLE);
-    if (program_has_mouse && cell) machine.mouse.report(cell->first, cell->second, buttons_);
+    if (cell) machine.mouse.report(cell->first, cell->second, buttons_);
 }
 
 }  // namespace window
