@@ -13,7 +13,7 @@
 #include "fd_output.h"
 #include "game.h"
 #include "options.h"
-#include "picture_recorder.h"
+#include "pictures_module_loader.h"
 #include "printer_file.h"
 #include "script_host.h"
 #include "seats.h"
@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
     }
     if (options.script) {
         // Picture files are opened first, so an unwritable one stops the run before it starts.
-        std::unique_ptr<pictures::PictureRecorder> recorder;
+        std::unique_ptr<pictures::PictureFiles> recorder;
         if (options.pictures.wanted()) {
             std::string reason;
-            recorder = pictures::PictureRecorder::create(options.pictures, reason);
+            recorder = pictures::open_picture_files(options.pictures, reason);
             if (!recorder) {
                 std::cerr << "tapatan: " << reason << "\n";
                 return 2;

@@ -3,11 +3,12 @@
 // no display or audio library is installed (a server reached over SSH), and a headless run
 // never pays for loading them.
 //
-// The module is one shared object exporting one C function, so it is found with dlsym by a
-// plain name. That function hands out a table of factory functions. The table only grows:
-// a new front end is a new slot at the end, and `size` tells the program which slots the
-// module it opened has (the program reads the slots past it as null). An incompatible change (a slot changing meaning or signature) bumps
-// kSdlModuleInterface, and the program then refuses the module as absent.
+// The module is one shared object exporting one C function that hands out a table of
+// factory functions, found and opened as every module of the program is (see
+// hosts/modules/module_loader.h). The table only grows: a new front end is a new slot at the
+// end, and `size` tells the program which slots the module it opened has (the program reads
+// the slots past it as null). An incompatible change (a slot changing meaning or signature)
+// bumps kSdlModuleInterface, and the program then refuses the module as absent.
 //
 // The module and the program are built from one tree by one compiler (the packages pin
 // each other's version), so the slots may pass C++ types.

@@ -11,12 +11,10 @@
 
 namespace sdl {
 
-// The module's table, every slot it lacks read as null. The module is looked for beside the
-// running executable (a build tree), then where it is installed relative to the executable
-// (an installed tree, wherever it was put), then in the folder it is installed to. It is opened on
-// the first call and kept open for the life of the process, since SDL's threads and handlers
-// outlive any one front end; later calls give the same answer. nullptr, with the reason in
-// `why_not` (not installed, SDL itself missing, another interface), where it cannot be used.
+// The module's table, every slot it lacks read as null, found and opened as every module is
+// (module_loader.h) on the first call and kept open for the life of the process; later calls
+// give the same answer. nullptr, with the reason in `why_not` (not installed, SDL itself
+// missing, another interface), where it cannot be used.
 const SdlModule* load_module(std::string& why_not);
 
 // Opens the module at `path` and takes its table, every slot it lacks read as null; nullopt,
