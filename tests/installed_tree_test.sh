@@ -3,9 +3,9 @@
 # find: every file in its place, a man page that renders without warnings, a menu entry and
 # metainfo that validate, icons of the stated sizes, bash completion that offers every
 # option, and an installed program that runs.
-#   installed_tree_test.sh BUILD_DIR VERSION HAS_SDL_MODULE(0|1)
+#   installed_tree_test.sh BUILD_DIR VERSION HAS_SDL_MODULE(0|1) INSTALLED_PICTURES_MODULE
 set -uo pipefail
-build=$1 version=$2 has_module=$3
+build=$1 version=$2 has_module=$3 installed_pictures=$4
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tapatan-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 failures=0
@@ -23,6 +23,7 @@ expected=(
     share/metainfo/org.tapatan.tapatan.metainfo.xml
     share/bash-completion/completions/tapatan
     share/doc/tapatan/README.md
+    "$libdir/tapatan/tapatan-pictures.so"
 )
 [ "$has_module" = 1 ] && expected+=("$libdir/tapatan/tapatan-sdl.so")
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/tapatan.png"); done
@@ -79,9 +80,32 @@ mkdir "$work/games" && touch "$work/game.keys"
 [ "$("$root/$bindir/tapatan" --version)" = "tapatan $version" ] || fail "--version: $("$root/$bindir/tapatan" --version)"
 echo "x 1 4 2 5 3 k x" | "$root/$bindir/tapatan" --script - | tail -1 | grep -q '^exit t=[0-9]* status=0$' ||
     fail "a scripted game from the installed path"
+headless=$(echo "x 1 4 2 5 3 k x" | LD_DEBUG=libs "$root/$bindir/tapatan" --script - 2>&1 >/dev/null)
+grep -qE "tapatan-(sdl|pictures)\.so|libpng|libgif" <<<"$headless" &&
+    fail "a headless game opens a module: $(grep -E 'init: .*(tapatan-(sdl|pictures)\.so|libpng|libgif)' <<<"$headless")"
 if [ "$has_module" = 1 ]; then
     opened=$(LD_DEBUG=libs SDL_AUDIODRIVER=none-such "$root/$bindir/tapatan" --help 2>&1 >/dev/null)
     grep -q "init: $root/$libdir/tapatan/tapatan-sdl.so" <<<"$opened" || fail "the installed program does not open its own module"
+fi
+pictures=$(mktemp -d "$stage/pictures.XXXXXX")
+opened=$(echo "x 1 4 2 5 3 k x" | LD_DEBUG=libs "$root/$bindir/tapatan" --script - --out /dev/null --png "$pictures/png" \
+    --gif "$pictures/run.gif" 2>&1)
+grep -q "init: $root/$libdir/tapatan/tapatan-pictures.so" <<<"$opened" || fail "pictures do not open the installed picture module"
+[ -f "$pictures/png/0001.png" ] && [ -s "$pictures/run.gif" ] || fail "no pictures from the installed program"
+
+# Without the picture module, asking for pictures stops before the game starts, and says why.
+rm -rf "$pictures" && mkdir "$pictures"
+rm "$root/$libdir/tapatan/tapatan-pictures.so"
+if [ -e "$installed_pictures" ]; then
+    echo "note: $installed_pictures is installed on this machine, so a missing module cannot be shown"
+else
+    out=$(echo "x 1 4 2 5 3 k x" | "$root/$bindir/tapatan" --script - --png "$pictures/png" --gif "$pictures/run.gif" 2>"$pictures/err")
+    status=$?
+    [ "$status" = 2 ] || fail "--png without the picture module exits with $status"
+    grep -qx "tapatan: cannot write pictures: the picture module tapatan-pictures.so is not installed" "$pictures/err" ||
+        fail "--png without the picture module says: $(cat "$pictures/err")"
+    [ -z "$out" ] && [ ! -e "$pictures/png" ] && [ ! -e "$pictures/run.gif" ] ||
+        fail "without the picture module something ran: ${out:0:200}$(ls "$pictures")"
 fi
 
 if [ "$failures" -ne 0 ]; then

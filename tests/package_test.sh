@@ -22,6 +22,10 @@ grep -q 'libncursesw6' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depe
 grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL: $(field "$game_deb" Depends)"
 grep -q "tapatan (= $version-1)" <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl does not pin tapatan"
 grep -q 'libsdl2' <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl's Depends lacks SDL"
+# The picture module needs no display: it comes with the game.
+dpkg-deb -c "$game_deb" | grep -q '/tapatan/tapatan-pictures\.so$' || fail "tapatan lacks the picture module"
+dpkg-deb -c "$sdl_deb" | grep -q 'tapatan-pictures' && fail "tapatan-sdl carries the picture module"
+grep -q 'libpng16' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what the picture module needs"
 copyright=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/doc/tapatan/copyright)
 grep -q '^License: CC-BY-SA-4.0-Int' <<<"$copyright" || fail "the copyright file does not name the font's licence"
 
@@ -52,6 +56,10 @@ dpkg_in_root -r tapatan-sdl >/dev/null || fail "dpkg -r tapatan-sdl"
 grep -q "Sound here: tones ring the terminal bell: .*tapatan-sdl.so is not installed" <<<"$(sound)" ||
     fail "without tapatan-sdl: $(sound | grep 'Sound here')"
 echo "x 1 4 2 5 3 k x" | "$game" --script - | tail -1 | grep -q 'status=0$' || fail "a scripted game without tapatan-sdl"
+pictures=$work/pictures && rm -rf "$pictures" "$pictures.log"
+echo "x 1 4 2 5 3 k x" | LD_DEBUG=libs "$game" --script - --out /dev/null --png "$pictures" 2>"$pictures.log"
+grep -q "init: $root/usr/lib/.*/tapatan/tapatan-pictures.so" "$pictures.log" && [ -f "$pictures/0001.png" ] ||
+    fail "pictures without tapatan-sdl: $(grep -m1 'tapatan:' "$pictures.log")"
 
 dpkg_in_root -P tapatan tapatan-sdl >/dev/null || fail "dpkg -P"
 left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/*')

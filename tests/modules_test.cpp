@@ -1,14 +1,20 @@
-// The SDL module is opened only where sound is wanted: which libraries the dynamic loader
-// reports for a headless game and for --help (which opens the sound card to describe it).
+// The modules are opened only where what they hold is wanted: which libraries the dynamic
+// loader reports for a headless game, for pictures and for --help (which opens the sound
+// card to describe it); what each module exports; and the loader against modules of other
+// builds.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "binary.h"
+#include "pictures_module.h"
 #include "sdl_module_loader.h"
 
 using testing_support::BinaryRun;
@@ -17,7 +23,7 @@ using testing_support::run_tapatan;
 namespace {
 
 // Runs tapatan with the loader naming each library it opens on standard error, and with an
-// audio driver that does not exist, so that nothing sounds or writes a file.
+// audio driver that does not exist, so that nothing sounds.
 BinaryRun run_reporting_libraries(const std::string& args, const std::string& input = "") {
     setenv("LD_DEBUG", "libs", 1);
     setenv("SDL_AUDIODRIVER", "none-such", 1);
@@ -29,28 +35,56 @@ BinaryRun run_reporting_libraries(const std::string& args, const std::string& in
 
 bool names(const BinaryRun& run, const char* library) { return run.err.find(library) != std::string::npos; }
 
-TEST(SdlModule, AHeadlessGameLoadsNeitherTheModuleNorSdl) {
-    BinaryRun run = run_reporting_libraries("--script -", "x 1 4 2 5 3 k x");
+constexpr const char* kGame = "x 1 4 2 5 3 k x";
+
+TEST(Modules, AHeadlessGameLoadsNoModuleNorTheirLibraries) {
+    BinaryRun run = run_reporting_libraries("--script -", kGame);
     ASSERT_EQ(run.status, 0);
     ASSERT_TRUE(names(run, "libncursesw")) << "the loader reported nothing:\n" << run.err.substr(0, 400);
-    EXPECT_FALSE(names(run, "tapatan-sdl.so"));
-    EXPECT_FALSE(names(run, "libSDL2"));
+    for (const char* library : {"tapatan-sdl.so", "libSDL2", "tapatan-pictures.so", "libpng", "libgif"})
+        EXPECT_FALSE(names(run, library)) << library;
 }
 
-TEST(SdlModule, SoundOpensTheModuleBesideTheExecutable) {
+TEST(Modules, PicturesOpenThePicturesModuleAndNoOther) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / ("tapatan-modules-" + std::to_string(::getpid()));
+    BinaryRun run = run_reporting_libraries(
+        "--script - --out /dev/null --png '" + (dir / "png").string() + "' --gif '" + (dir / "run.gif").string() + "'",
+        kGame);
+    const bool written = std::filesystem::exists(dir / "png" / "0001.png") && std::filesystem::exists(dir / "run.gif");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(run.status, 0) << run.err.substr(run.err.size() - std::min<std::size_t>(run.err.size(), 400));
+    EXPECT_TRUE(written);
+    for (const char* library : {"tapatan-pictures.so", "libpng16", "libgif"}) EXPECT_TRUE(names(run, library)) << library;
+    for (const char* library : {"tapatan-sdl.so", "libSDL2"}) EXPECT_FALSE(names(run, library)) << library;
+}
+
+#ifdef SDL_MODULE
+TEST(Modules, SoundOpensTheSdlModuleBesideTheExecutable) {
     BinaryRun run = run_reporting_libraries("--help");
     ASSERT_EQ(run.status, 0);
     EXPECT_TRUE(names(run, "tapatan-sdl.so"));
     EXPECT_TRUE(names(run, "libSDL2"));
+    EXPECT_FALSE(names(run, "tapatan-pictures.so"));
     // The driver named does not exist: SDL's reason is given, not a missing module.
     EXPECT_NE(run.out.find("Sound here: tones ring the terminal bell"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("not installed"), std::string::npos) << run.out;
 }
+#endif
 
-// The module's dynamic symbols, as `nm -D --defined-only` lists them: its entry point alone,
+// A module's dynamic symbols, as `nm -D --defined-only` lists them: its entry point alone,
 // so that nothing linked into it can stand in for the executable's own code.
-TEST(SdlModule, ExportsOnlyItsEntryPoint) {
-    std::string command = std::string("nm -D --defined-only --format=posix '") + SDL_MODULE + "'";
+struct BuiltModule {
+    const char* name;
+    const char* path;
+    const char* entry;
+};
+
+void PrintTo(const BuiltModule& module, std::ostream* os) { *os << module.name; }
+
+class EveryModule : public ::testing::TestWithParam<BuiltModule> {};
+
+TEST_P(EveryModule, ExportsOnlyItsEntryPoint) {
+    std::string command = std::string("nm -D --defined-only --format=posix '") + GetParam().path + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::vector<std::string> exported;
@@ -60,10 +94,21 @@ TEST(SdlModule, ExportsOnlyItsEntryPoint) {
         exported.push_back(name);
     }
     ASSERT_EQ(pclose(pipe), 0) << command;
-    EXPECT_EQ(exported, std::vector<std::string>{TAPATAN_SDL_MODULE_ENTRY});
+    EXPECT_EQ(exported, std::vector<std::string>{GetParam().entry});
 }
 
-// The loader against modules of other builds (fake_sdl_module.cpp).
+const BuiltModule kBuiltModules[] = {
+#ifdef SDL_MODULE
+    {"Sdl", SDL_MODULE, TAPATAN_SDL_MODULE_ENTRY},
+#endif
+    {"Pictures", PICTURES_MODULE, TAPATAN_PICTURES_MODULE_ENTRY},
+};
+
+INSTANTIATE_TEST_SUITE_P(Built, EveryModule, ::testing::ValuesIn(kBuiltModules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The loader against modules of other builds (fake_sdl_module.cpp); every module is opened
+// by the same loader, so the SDL module's table stands for all.
 struct ForeignModule {
     const char* name;
     const char* path;
