@@ -1,5 +1,6 @@
 # The Debian packages, made by CPack (scripts/package):
-# - tapatan: the terminal game, with what it needs computed from its shared libraries;
+# - tapatan: the terminal game and its picture module (no display library there), with what
+#   they need computed from their shared libraries;
 # - tapatan-sdl: the SDL module (sound today, the window soon), which tapatan Recommends
 #   so that a server can leave it, and SDL's display and audio libraries, out.
 # Each package pins the other's exact version: the module's interface is C++ built with
