@@ -56,13 +56,6 @@ bool drawn_by_cpu_through_opengl(SDL_Renderer* renderer) {
     return false;
 }
 
-bool page_blinks(const pc::Machine& machine) {
-    const auto& bytes = machine.video.bytes();
-    for (std::size_t at = 1; at < bytes.size(); at += 2)
-        if (bytes[at] & 0x80) return true;
-    return false;
-}
-
 }  // namespace
 
 WindowScreen::VideoSubsystem::VideoSubsystem() {
@@ -121,28 +114,13 @@ WindowScreen::WindowScreen(int scale) {
 }
 
 std::optional<std::uint64_t> WindowScreen::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
-    bool cursor_shown = machine.cursor.shape != pc::Cursor::hidden;
-    if (!cursor_shown && !page_blinks(machine)) return std::nullopt;
-    // Without a cursor only the characters' phase matters, which flips at every other
-    // change of the cursor's.
-    std::uint64_t at = display_ms;
-    do {
-        at = render::next_blink_change(at);
-    } while (!cursor_shown && render::characters_visible(at) == render::characters_visible(display_ms));
-    return at;
+    return host::next_picture_change(host::screen_of(machine), display_ms);
 }
 
 bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms) {
     render::TextScreen screen = host::screen_of(machine);
     // A phase that shows nowhere on the page changes nothing, so it costs no frame.
-    bool cursor_shown = screen.cursor_shape != render::CursorShape::hidden;
-    Shown now{machine.video.bytes(),
-              screen.cursor_row,
-              screen.cursor_column,
-              static_cast<int>(screen.cursor_shape),
-              screen.mouse_cell,
-              page_blinks(machine) && render::characters_visible(display_ms),
-              cursor_shown && render::cursor_visible(display_ms)};
+    host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now) return false;
     render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
     SDL_Rect to = picture_rect();
@@ -169,7 +147,7 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
     return true;
 }
 
-WindowScreen::RowBand WindowScreen::changed_rows(const Shown& before, const Shown& now) {
+WindowScreen::RowBand WindowScreen::changed_rows(const host::PictureState& before, const host::PictureState& now) {
     int first = render::kRows, last = -1;
     auto mark = [&](int row) {
         if (row < 0 || row >= render::kRows) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "picture_changes.h"
 #include "renderer.h"
 
 namespace window {
@@ -52,14 +53,6 @@ public:
     std::uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
 
 private:
-    // What a frame depends on: when this is unchanged, so are the pixels.
-    struct Shown {
-        std::array<std::uint8_t, pc::kVideoBytes> page;
-        int cursor_row, cursor_column, cursor_shape;
-        std::optional<std::pair<int, int>> mouse_cell;
-        bool characters_visible, cursor_visible;
-        friend bool operator==(const Shown&, const Shown&) = default;
-    };
     // Where the picture goes in the renderer's output: as large as fits, centred.
     SDL_Rect picture_rect() const;
     // A run of text rows: the part of the picture a frame redraws.
@@ -67,7 +60,7 @@ private:
         int first, count;
     };
     // The rows whose pixels differ between two frames.
-    static RowBand changed_rows(const Shown& before, const Shown& now);
+    static RowBand changed_rows(const host::PictureState& before, const host::PictureState& now);
     // The band's rendered palette indices into the texture.
     void upload_picture(RowBand band);
 
@@ -89,7 +82,7 @@ private:
     std::unique_ptr<SDL_Window, Destroyer<SDL_DestroyWindow>> window_;
     std::unique_ptr<SDL_Renderer, Destroyer<SDL_DestroyRenderer>> renderer_;
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
-    std::optional<Shown> shown_;
+    std::optional<host::PictureState> shown_;  // what the last frame showed
     std::uint64_t shown_at_ = 0;
     bool frames_last_ = false;  // the renderer keeps the last frame (SDL's own drawing)
     std::vector<std::uint8_t> indexed_ = std::vector<std::uint8_t>(render::kIndexedBytes);
