@@ -23,8 +23,8 @@ grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL
 grep -q "tapatan (= $version-1)" <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl does not pin tapatan"
 grep -q 'libsdl2' <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl's Depends lacks SDL"
 # The picture module needs no display: it comes with the game.
-dpkg-deb -c "$game_deb" | grep -q '/tapatan/tapatan-pictures\.so$' || fail "tapatan lacks the picture module"
-dpkg-deb -c "$sdl_deb" | grep -q 'tapatan-pictures' && fail "tapatan-sdl carries the picture module"
+grep -q '/tapatan/tapatan-pictures\.so$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the picture module"
+grep -q 'tapatan-pictures' <<<"$(dpkg-deb -c "$sdl_deb")" && fail "tapatan-sdl carries the picture module"
 grep -q 'libpng16' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what the picture module needs"
 copyright=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/doc/tapatan/copyright)
 grep -q '^License: CC-BY-SA-4.0-Int' <<<"$copyright" || fail "the copyright file does not name the font's licence"
