@@ -11,14 +11,22 @@ namespace players {
 ComputerPlayer::ComputerPlayer(pc::Host& inner, Player seat, MoveChooser chooser, std::uint64_t seed, Pacing pacing)
     : HostLayer(inner), seat_(seat), chooser_(std::move(chooser)), random_(seed), pacing_(pacing) {}
 
+bool ComputerPlayer::computers_turn(const pc::Machine& machine) const {
+    if (turn_) return true;
+    auto request = read_move_request(machine.video);
+    return request && request->position.to_move == seat_;
+}
+
 void ComputerPlayer::look_for_keys(pc::Machine& machine) {
+    std::size_t before = machine.keyboard.size();
     inner().look_for_keys(machine);
-    if (machine.keyboard.empty()) return;
-    if (turn_) {
-        hold_typed_keys(machine);
-    } else if (auto request = read_move_request(machine.video); request && request->position.to_move == seat_) {
-        hold_typed_keys(machine);
-    }
+    take_typed_keys(machine, before);
+}
+
+void ComputerPlayer::pass_time(pc::Machine& machine, unsigned ms) {
+    std::size_t before = machine.keyboard.size();
+    inner().pass_time(machine, ms);
+    take_typed_keys(machine, before);
 }
 
 void ComputerPlayer::wait_for_key(pc::Machine& machine) {
@@ -26,9 +34,11 @@ void ComputerPlayer::wait_for_key(pc::Machine& machine) {
     if (!request || request->position.to_move != seat_) {
         turn_.reset();
         if (held_.empty()) {
+            std::size_t before = machine.keyboard.size();
             inner().wait_for_key(machine);
+            take_typed_keys(machine, before);
         } else {
-            release_held_keys(machine);
+            release_one_held_key(machine);
         }
         return;
     }
@@ -51,10 +61,7 @@ void ComputerPlayer::wait_for_key(pc::Machine& machine) {
     }
     machine.keyboard.push(keys.front().key);
     turn_->last_key_at = inner().now_ms();
-    if (keys.size() == 1) {
-        turn_.reset();
-        release_held_keys(machine);
-    }
+    if (keys.size() == 1) turn_.reset();  // the held keys go in as the program asks for them
 }
 
 // A millisecond at a time, so that a key typed meanwhile is seen when it comes: Ctrl+C then
@@ -67,6 +74,24 @@ void ComputerPlayer::pause(pc::Machine& machine, std::uint64_t ms) {
     }
 }
 
+void ComputerPlayer::take_typed_keys(pc::Machine& machine, std::size_t before) {
+    // The keys already there stay in front: they were typed first.
+    std::size_t total = machine.keyboard.size();
+    for (std::size_t n = 0; n < total; ++n) {
+        pc::Key key = machine.keyboard.take();
+        if (n < before)
+            machine.keyboard.push(key);
+        else
+            held_.push_back(key);
+    }
+    if (computers_turn(machine)) {
+        for (const pc::Key& key : held_)
+            if (key == pc::kCtrlC) throw pc::Halt{pc::Halt::Cause::break_key, 130};
+    } else if (machine.keyboard.empty()) {
+        release_one_held_key(machine);
+    }
+}
+
 void ComputerPlayer::hold_typed_keys(pc::Machine& machine) {
     while (!machine.keyboard.empty()) {
         pc::Key key = machine.keyboard.take();
@@ -75,9 +100,10 @@ void ComputerPlayer::hold_typed_keys(pc::Machine& machine) {
     }
 }
 
-void ComputerPlayer::release_held_keys(pc::Machine& machine) {
-    for (const pc::Key& key : held_) machine.keyboard.push(key);
-    held_.clear();
+void ComputerPlayer::release_one_held_key(pc::Machine& machine) {
+    if (held_.empty()) return;
+    machine.keyboard.push(held_.front());
+    held_.pop_front();
 }
 
 }  // namespace players

@@ -190,6 +190,11 @@ TEST(ComputerInTheRunner, ScriptKeysDueInItsTurnWaitForIt) {
           "computer t=2400 keys=Tab Tab Right"},
          "end t=2900 waiting", true, 2},
         {"Ctrl+C ends the run at once", "x 5 wait:300 C-c", "0", {}, "exit t=300 status=130", false, 0},
+        // The person's second key is never the computer's move: it waits for that move.
+        {"two keys typed in its turn", "x 5 wait:100 1 wait:100 3", "0",
+         {"computer t=600 keys=8", "computer t=1200 keys=9", "computer t=1800 keys=7"}, "end t=2000 waiting", false, 3},
+        {"keys typed ahead together", "x [ 5 1 3 ]", "0",
+         {"computer t=600 keys=8", "computer t=1200 keys=9", "computer t=1800 keys=7"}, "end t=2000 waiting", false, 3},
     };
     for (const Case& c : cases) {
         auto run = run_tapatan(std::string("--script - --computer 2 --level perfect --seed ") + c.seed, c.script);
