@@ -43,32 +43,33 @@ void ComputerPlayer::wait_for_key(pc::Machine& machine) {
         return;
     }
 
+    // Paced on the program's clock, so a turn suspended part way still shows its pause.
     bool new_turn = !turn_ || turn_->position != request->position;
     if (new_turn) {
         turn_ = Turn{request->position, chooser_(request->position, random_), 0};
         pause(machine, pacing_.first_key_ms);
     } else {
-        std::uint64_t due = turn_->last_key_at + pacing_.between_keys_ms, now = inner().now_ms();
+        std::uint64_t due = turn_->last_key_at + pacing_.between_keys_ms, now = inner().program_ms();
         if (due > now) pause(machine, due - now);
     }
 
     // The screen shows where the selection has got to; the rest of the turn follows from it.
     auto keys = keys_for(request->position, turn_->move, request->selected_cell.value_or(0));
     if (new_turn) {
-        std::string line = "computer t=" + std::to_string(inner().now_ms()) + " keys=";
+        std::string line = "computer t=" + std::to_string(inner().program_ms()) + " keys=";
         for (std::size_t i = 0; i < keys.size(); ++i) (line += i ? " " : "") += keys[i].token;
         annotate(line);
     }
     machine.keyboard.push(keys.front().key);
-    turn_->last_key_at = inner().now_ms();
+    turn_->last_key_at = inner().program_ms();
     if (keys.size() == 1) turn_.reset();  // the held keys go in as the program asks for them
 }
 
 // A millisecond at a time, so that a key typed meanwhile is seen when it comes: Ctrl+C then
 // ends the run at that moment, not at the end of the pause.
 void ComputerPlayer::pause(pc::Machine& machine, std::uint64_t ms) {
-    std::uint64_t until = inner().now_ms() + ms;
-    while (inner().now_ms() < until) {
+    std::uint64_t until = inner().program_ms() + ms;
+    while (inner().program_ms() < until) {
         inner().pass_time(machine, 1);
         hold_typed_keys(machine);
     }

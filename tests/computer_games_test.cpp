@@ -209,6 +209,31 @@ TEST(ComputerInTheRunner, ScriptKeysDueInItsTurnWaitForIt) {
     }
 }
 
+// The front end held the program back for a second in the computer's first pause, as a
+// suspend or a terminal too small does: the pause goes on by the program's clock.
+class HeldInTheFirstDelay final : public pc::HostLayer {
+public:
+    using HostLayer::HostLayer;
+    std::uint64_t now_ms() const override { return inner().now_ms() + held_; }
+    void pass_time(pc::Machine& machine, unsigned ms) override {
+        held_ = 1000;
+        inner().pass_time(machine, ms);
+    }
+
+private:
+    std::uint64_t held_ = 0;
+};
+
+TEST(ComputerInTheRunner, ItsPausesGoByTheProgramsClock) {
+    std::ostringstream transcript;
+    script::ScriptHost host(std::get<script::Script>(script::parse("x 5")), transcript);
+    HeldInTheFirstDelay held(host);
+    ComputerPlayer player(held, Player::second, chooser_for(Level::perfect, solved_game()), 0);
+    pc::Machine machine(player);
+    host.finish(machine, machine.run(testing_support::run_fresh_game));
+    EXPECT_EQ(computer_lines(transcript.str()), std::vector<std::string>{"computer t=600 keys=8"}) << transcript.str();
+}
+
 // The transcript with the computer's keys typed in by the script instead, at the times the
 // transcript gives, is the same transcript, less the computer's lines.
 TEST(ComputerInTheRunner, ItsKeysReplayedAsScriptKeysGiveTheSameScreens) {
