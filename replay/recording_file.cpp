@@ -1,6 +1,8 @@
 #include "recording_file.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -20,15 +22,28 @@ std::string utc_now() {
 
 }  // namespace
 
-RecordingFile::RecordingFile(const std::string& path, std::string_view what)
-    : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
-    if (!out_) throw std::runtime_error("cannot write recording " + path);
+namespace {
+
+// The system's reason, where it gave one: a missing folder and a full disk want different fixes.
+std::string cannot_write(const std::string& path) {
+    std::string message = "cannot write recording " + path;
+    if (errno != 0) message += std::string(": ") + std::strerror(errno);
+    return message;
+}
+
+}  // namespace
+
+RecordingFile::RecordingFile(const std::string& path, std::string_view what) : path_(path) {
+    errno = 0;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_) throw std::runtime_error(cannot_write(path));
     comment(" recorded by " + std::string(what) + ", " + utc_now());
 }
 
 void RecordingFile::flush_or_throw() {
+    errno = 0;
     out_.flush();
-    if (!out_) throw std::runtime_error("cannot write recording " + path_);
+    if (!out_) throw std::runtime_error(cannot_write(path_));
 }
 
 void RecordingFile::write(const script::Entry& entry) {

@@ -328,7 +328,10 @@ TEST(Options, FilesThatCannotBeUsedAreToldBeforeTheGameStarts) {
         const char* args;
         const char* message;
     } cases[] = {
-        {"--record /nonexistent/dir/game.keys", "cannot write recording /nonexistent/dir/game.keys"},
+        {"--record /nonexistent/dir/game.keys",
+         "cannot write recording /nonexistent/dir/game.keys: No such file or directory"},
+        {"--record /", "cannot write recording /: Is a directory"},
+        {"--record /dev/full", "cannot write recording /dev/full: No space left on device"},
         {"--replay /nonexistent/game.keys", "cannot read script /nonexistent/game.keys"},
         {"--script - --record x.keys", "--record"},
         {"--script - --replay x.keys", "--replay"},
