@@ -3,7 +3,10 @@
 // the round trip from one to the other.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -259,6 +262,37 @@ TEST(Recorder, KeysTheProgramNeverReadAreTakenBack) {
     EXPECT_NE(recording.find("\nwait:1 a\n# typed ahead but never read: b\n# end: signal 15, status 143\n"),
               std::string::npos)
         << recording;
+}
+
+// The disk fills part way through a game: the first write that fails says why, the file
+// keeps its whole lines, still a script, and the run's end writes nothing and throws nothing.
+TEST(Recorder, AWriteThatFailsLeavesAScriptAndThrowsOnce) {
+    TempDir dir;
+    replay::RecordingFile file(dir.file("rec"), "the tests");
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::size_t written = 0;
+    std::string message;
+    try {
+        for (; written < 100; ++written) file.write({{{30, 'a'}}, std::nullopt, 1000, false});
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    EXPECT_NO_THROW(file.comment(" end: Ctrl+C, status 130"));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_NE(message.find("cannot write recording " + dir.file("rec") + ": File too large"), std::string::npos) << message;
+    std::string recording = slurp(dir.file("rec"));
+    ASSERT_FALSE(recording.empty());
+    EXPECT_EQ(recording.back(), '\n') << recording;
+    auto parsed = script::parse(recording);
+    ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << recording;
+    EXPECT_EQ(std::get<script::Script>(parsed).entries.size(), written) << recording;
 }
 
 TEST(Replay, GivesTimedKeysWhenTheScriptRunnerWould) {
