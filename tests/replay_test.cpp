@@ -378,6 +378,11 @@ TEST(Options, FilesThatCannotBeUsedAreToldBeforeTheGameStarts) {
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
     TempDir dir;
+    std::ofstream(dir.file("game.keys")) << "x 5";
+    auto same = testing_support::run_tapatan("--replay '" + dir.file("game.keys") + "' --record '" + dir.file("game.keys") + "'");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_NE(same.err.find("would overwrite the script that --replay plays"), std::string::npos) << same.err;
+    EXPECT_EQ(slurp(dir.file("game.keys")), "x 5");
     std::ofstream(dir.file("bad")) << "x Foo";
     auto bad = testing_support::run_tapatan("--replay '" + dir.file("bad") + "'");
     EXPECT_EQ(bad.status, 2);
