@@ -76,8 +76,9 @@ void ComputerPlayer::pause(pc::Machine& machine, std::uint64_t ms) {
 }
 
 void ComputerPlayer::take_typed_keys(pc::Machine& machine, std::size_t before) {
-    // The keys already there stay in front: they were typed first.
     std::size_t total = machine.keyboard.size();
+    if (total == before && held_.empty()) return;  // nothing typed: no need to read the screen
+    // The keys already there stay in front: they were typed first.
     for (std::size_t n = 0; n < total; ++n) {
         pc::Key key = machine.keyboard.take();
         if (n < before)
