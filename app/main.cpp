@@ -1,9 +1,7 @@
 // The executable: picks a host from the options and runs the game on the emulated PC.
 // The game itself takes no arguments; every option here belongs to a host or a player.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -12,57 +10,54 @@
 #include <string_view>
 #include <variant>
 
+#include "fd_output.h"
 #include "game.h"
 #include "options.h"
 #include "picture_recorder.h"
+#include "printer_file.h"
 #include "script_host.h"
 #include "seats.h"
+#include "terminal_check.h"
 #include "terminal_host.h"
+#include "window_launch.h"
 
 namespace {
 
 void game() { pc::main(); }
 
-// The printer device: a file the user named, written one byte at a time as the PC's
-// unbuffered printer stream does.
-class PrinterFile {
-public:
-    explicit PrinterFile(const char* path) : fd_(path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1) {}
-    ~PrinterFile() {
-        if (fd_ >= 0) ::close(fd_);
+// --help, --version and mistakes. What was asked for and cannot be written (a full disk, a
+// closed pipe) is a failure too.
+int finish(const app::Finished& finished) {
+    if (finished.status != 0) {
+        std::cerr << finished.text;
+        return finished.status;
     }
-    PrinterFile(const PrinterFile&) = delete;
-    PrinterFile& operator=(const PrinterFile&) = delete;
-    bool open() const { return fd_ >= 0; }
-    pc::PrinterPort::Sink sink() const {
-        if (fd_ < 0) return {};
-        int fd = fd_;
-        return [fd](std::uint8_t byte) { [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1); };
+    if (int error = output::write_all(STDOUT_FILENO, finished.text)) {
+        std::cerr << "tapatan: cannot write to standard output: " << std::strerror(error) << "\n";
+        return 2;
     }
-
-private:
-    int fd_;
-};
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     auto parsed = app::parse_command_line(argc, argv);
-    if (auto* finished = std::get_if<app::Finished>(&parsed)) {
-        (finished->status == 0 ? std::cout : std::cerr) << finished->text;
-        return finished->status;
-    }
+    if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);
-    const char* printer_path = options.printer ? options.printer->c_str() : nullptr;
-    PrinterFile printer(printer_path);
-    if (printer_path && !printer.open()) {
-        std::cerr << "tapatan: cannot open printer file " << printer_path << ": " << std::strerror(errno) << "\n";
+    printer::PrinterFile printer(options.printer ? options.printer->c_str() : nullptr);
+    if (!printer.error().empty()) {
+        std::cerr << "tapatan: " << printer.error() << "\n";
         return 2;
     }
+    // The window when asked for, or when this terminal cannot show the game (a display may
+    // be there; if not, the window says so).
+    std::string no_terminal;
+    const bool in_window = options.window || (!options.script && !terminal::can_show_game(no_terminal));
     std::optional<app::Seats> seats;
     try {
-        seats.emplace(options, options.script ? "the script runner" : "the terminal");
+        seats.emplace(options, options.script ? "the script runner" : in_window ? "a window" : "the terminal");
     } catch (const std::runtime_error& error) {
         std::cerr << "tapatan: " << error.what() << "\n";
         return 2;
@@ -81,9 +76,25 @@ int main(int argc, char** argv) {
         int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
                                         printer.sink(), seats->seating(), recorder.get());
         if (recorder && recorder->error()) {
+            // As for the transcript: the game ran, but what it was run for is not all there.
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
+            return 1;
+        }
+        return status;
+    }
+    if (in_window) {
+        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+        std::string no_window;
+        int status = window::run_in_window(game, window_options, printer.sink(), seats->seating(), no_window);
+        if (status == window::kNoWindow) {
+            if (options.window)
+                std::cerr << "tapatan: " << no_window << "\n";
+            else
+                std::cerr << "tapatan: cannot show the game: the terminal: " << no_terminal << "; a window: " << no_window
+                          << "\n";
             return 2;
         }
+        seats->finish(status);
         return status;
     }
     auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "quoted.h"
 #include "strategy.h"
 #include "terminal_host.h"
 
@@ -43,6 +44,7 @@ constexpr OptionRule kOptions[] = {
     {"--scale", "a number", [](Options& o, std::string_view v) {
          const bool digit = v.size() == 1 && v[0] >= '1' && v[0] - '0' <= pictures::PictureOptions::kLargestScale;
          o.pictures.scale = digit ? v[0] - '0' : 0;
+         o.window_scale = o.pictures.scale;
      }},
     {"--computer", "1 or 2", [](Options& o, std::string_view v) { o.computer = v == "1" ? 1 : 2; },
      [](std::string_view v) { return v == "1" || v == "2"; }},
@@ -54,6 +56,7 @@ constexpr OptionRule kOptions[] = {
     {"--replay", "a file", [](Options& o, std::string_view v) { o.replay = std::string(v); }},
     {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); },
      [](std::string_view v) { return v == "pc" || v == "terminal"; }},
+    {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -63,14 +66,17 @@ Finished mistake(std::string_view message) {
 // Options that only make sense together, or not at all together.
 std::optional<Finished> check_combinations(const Options& options) {
     if (options.out && !options.script) return mistake("--out goes with --script");
+    if (options.mute && options.script) return mistake("--mute goes with the terminal, not with --script (a script run makes no sound)");
     if (options.script && options.record) return mistake("--record is for playing in the terminal, not --script");
     if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
-    if ((options.pictures.wanted() || options.pictures.scale != 1) && !options.script)
-        return mistake("--png, --gif and --scale go with --script");
+    if (options.window && options.script) return mistake("--window and --script cannot go together");
+    if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
+    if (options.pictures.scale != 1 && !options.script && !options.window)
+        return mistake("--scale goes with --script or --window");
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
-    if (options.colours && options.script) return mistake("--colours is for the terminal, not --script");
+    if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
     return std::nullopt;
 }
 
@@ -79,13 +85,17 @@ std::optional<Finished> check_combinations(const Options& options) {
 std::string usage() {
     return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
+           "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
+           "               [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
            "\n"
-           "With no option the game runs in this terminal (80 x 25 or larger).\n"
+           "With no option the game runs in this terminal (80 x 25 or larger), or in a window\n"
+           "where the terminal cannot show it and a display is there.\n"
+           "  --window        run in a window of its own (Alt+Enter: full screen)\n"
            "  --mute          no sound at all\n"
            "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
            "                  where the terminal takes direct colour, the nearest fixed ones of\n"
@@ -98,7 +108,8 @@ std::string usage() {
            "  --out OUT       write the transcript to OUT instead of standard output\n"
            "  --png DIR       also write each snapshot as DIR/0001.png, DIR/0002.png, ...\n"
            "  --gif FILE      also write the whole run as an animated GIF\n"
-           "  --scale N       enlarge those pictures N times (1 to 4; default 1)\n"
+           "  --scale N       enlarge those pictures, or the window, N times (1 to 4; pictures\n"
+           "                  default to 1, the window to the largest that fits the display)\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
            "                  (without it the printer is not ready and prints nowhere)\n"
            "  --computer N    the computer plays player N (1 or 2) and you the other; it types\n"
@@ -116,6 +127,11 @@ std::string usage() {
            "                  which stop it; then, or when its keys run out, you play on\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
+           "\n"
+           "Keys: on the title F1 shows the help page, any other key starts. Placing: 1-9 (top\n"
+           "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
+           "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
+           "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
            "\nSound here: " + terminal::describe_sound() + ".\n";
 }
 
@@ -129,7 +145,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         const OptionRule* rule = nullptr;
         for (const OptionRule& candidate : kOptions)
             if (candidate.name == arg) rule = &candidate;
-        if (!rule) return mistake("unknown option '" + std::string(arg) + "'");
+        if (!rule) return mistake("unknown option " + text::quoted(arg));
         std::string_view value;
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));

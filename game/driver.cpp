@@ -1,10 +1,11 @@
 // The entry point, the title screen and the help page.
 #include "game.h"
+#include "scan_codes.h"
 
 namespace pc {
 
 namespace {
-constexpr std::int16_t kF1 = 59;
+constexpr std::int16_t kF1 = scan::f1;
 }
 
 std::int16_t WHAT_IS_THIS() {

@@ -1,11 +1,13 @@
 // The movement phase: Tab selects, the arrows slide the selected symbol one cell.
 #include "game.h"
+#include "scan_codes.h"
 
 namespace pc {
 
 namespace {
 
-constexpr std::int16_t kEsc = 1, kTab = 15, kLeft = 75, kRight = 77, kUp = 72, kDown = 80;
+constexpr std::int16_t kEsc = scan::esc, kTab = scan::tab, kLeft = scan::left, kRight = scan::right;
+constexpr std::int16_t kUp = scan::up, kDown = scan::down;
 
 void show_movement_prompts() {
     print2vdu(23, 18, "! PRESS TAB KEY TO SELECT NEXT SYMBOL !", bgclr, 7, 0);

@@ -1,12 +1,13 @@
 // The placement phase: cell numbers from the keyboard, the exit confirmation, the closing
 // sequence.
 #include "game.h"
+#include "scan_codes.h"
 
 namespace pc {
 
 namespace {
 
-constexpr std::int16_t kEsc = 1;
+constexpr std::int16_t kEsc = scan::esc;
 
 void show_placement_prompt() { print2vdu(24, 22, "! PRESS A NUMBER TO PLACE A SYMBOL !", bgclr, 7, 0); }
 
@@ -48,8 +49,12 @@ std::int16_t scancode2_num(std::int16_t sc) {
     };
     // Top row 1..9 and 0, then the keypad digits (which the cursor keys share).
     static const Entry table[] = {
-        {2, 1},  {3, 2},  {4, 3},  {5, 4},  {6, 5},  {7, 6},  {8, 7},  {9, 8},  {10, 9}, {11, 0},
-        {71, 7}, {72, 8}, {73, 9}, {75, 4}, {76, 5}, {77, 6}, {79, 1}, {80, 2}, {81, 3}, {82, 0},
+        {scan::digit1, 1},     {scan::digit1 + 1, 2}, {scan::digit1 + 2, 3}, {scan::digit1 + 3, 4},
+        {scan::digit1 + 4, 5}, {scan::digit1 + 5, 6}, {scan::digit1 + 6, 7}, {scan::digit1 + 7, 8},
+        {scan::digit1 + 8, 9}, {scan::digit0, 0},
+        {scan::keypad7, 7},    {scan::keypad8, 8},    {scan::keypad9, 9},    {scan::keypad4, 4},
+        {scan::keypad5, 5},    {scan::keypad6, 6},    {scan::keypad1, 1},    {scan::keypad2, 2},
+        {scan::keypad3, 3},    {scan::keypad0, 0},
     };
     for (const Entry& entry : table)
         if (entry.scan == sc) return entry.digit;

@@ -88,18 +88,6 @@ void printer_service(Machine& m, REGS& r) {
     }
 }
 
-// Print screen: the 25 rows as text lines, ending in CR LF; code 0 goes out as a space.
-void print_screen(Machine& m) {
-    for (int row = 0; row < kScreenRows; ++row) {
-        for (int column = 0; column < kScreenColumns; ++column) {
-            std::uint8_t c = m.video.read(cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
-            m.printer.write(c == 0 ? ' ' : c);
-        }
-        m.printer.write('\r');
-        m.printer.write('\n');
-    }
-}
-
 }  // namespace
 
 int int86(int intno, const REGS* in, REGS* out) {
@@ -120,7 +108,7 @@ int int86(int intno, const REGS* in, REGS* out) {
         mouse_service(m, r);
         break;
     case 0x05:
-        print_screen(m);
+        m.print_screen();
         break;
     default:
         break;

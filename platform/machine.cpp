@@ -96,6 +96,17 @@ void Machine::pass_time(unsigned ms) {
     host_.pass_time(*this, ms);
 }
 
+void Machine::print_screen() {
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            std::uint8_t c = video.read(cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
+            printer.write(c == 0 ? ' ' : c);
+        }
+        printer.write('\r');
+        printer.write('\n');
+    }
+}
+
 void Machine::set_speaker(unsigned hz) {
     if (hz == speaker_hz) return;
     speaker_hz = hz;

@@ -34,6 +34,7 @@ void MouseDriver::move_to(int x, int y) {
 }
 
 void MouseDriver::report(int row, int column, unsigned buttons) {
+    if (!reset_done) return;
     buttons_ = buttons & 7;
     move_to(column * kUnitsPerCell, row * kUnitsPerCell);
 }

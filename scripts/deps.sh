@@ -24,6 +24,9 @@ install_packages() {
 # What building the game needs.
 GAME_PACKAGES=(g++ make cmake pkg-config libncurses-dev libsdl2-dev fonts-pc libfreetype-dev libpng-dev libgif-dev)
 
+# What building the web page needs besides: the compiler to WebAssembly. The glyph table
+# comes from the native build, with the font and FreeType above.
+WEB_PACKAGES=(emscripten)
 # What building the Debian packages needs besides (scripts/package): Debian's build flags
 # and dpkg-shlibdeps, the file type probe CPack uses to find shared objects, and lintian.
 PACKAGE_PACKAGES=(dpkg-dev file lintian)

@@ -26,8 +26,9 @@ BinaryRun run_tapatan(const std::string& args, const std::string& input) {
     {
         std::ofstream(dir / "in", std::ios::binary) << input;
     }
-    std::string command = std::string("'") + TAPATAN_BINARY + "' " + args + " <'" + (dir / "in").string() + "' >'" +
-                          (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    // The arguments come last, so redirections among them override these.
+    std::string command = std::string("'") + TAPATAN_BINARY + "' <'" + (dir / "in").string() + "' >'" +
+                          (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' " + args;
     int raw = std::system(command.c_str());
     BinaryRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

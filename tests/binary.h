@@ -11,7 +11,8 @@ struct BinaryRun {
     std::string err;
 };
 
-// Runs build/tapatan with `args` (shell words) and `input` on standard input.
+// Runs build/tapatan with `args` (shell words) and `input` on standard input. Redirections
+// in `args` override the standard input and outputs the run is given.
 BinaryRun run_tapatan(const std::string& args, const std::string& input = "");
 // Runs `--script -` with this script text; the transcript is in out.
 BinaryRun run_script_text(const std::string& script);

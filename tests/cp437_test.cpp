@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cp437.h"
+#include "utf8.h"
 
 namespace {
 
@@ -47,3 +48,15 @@ TEST(Cp437, Utf8AndAsciiForms) {
 }
 
 }  // namespace
+
+TEST(Cp437, TypedCharactersFindTheirCodes) {
+    EXPECT_EQ(cp437::typed_code(U'a'), 'a');
+    EXPECT_EQ(cp437::typed_code(U' '), ' ');  // not code 0, which also shows blank
+    EXPECT_EQ(cp437::typed_code(U'\u00E9'), 0x82);  // e-acute
+    EXPECT_EQ(cp437::typed_code(U'\u00A3'), 0x9C);  // pound sign
+    EXPECT_FALSE(cp437::typed_code(U'\u20AC'));     // the euro sign is not in the code page
+    EXPECT_EQ(text::first_character("\xC3\xA9t\xC3\xA9"), U'\u00E9');
+    EXPECT_EQ(text::first_character("\xE2\x82\xAC"), U'\u20AC');
+    EXPECT_EQ(text::first_character("\xC3"), U'\uFFFD');  // cut short
+    EXPECT_EQ(text::first_character(""), U'\uFFFD');
+}

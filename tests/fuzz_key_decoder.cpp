@@ -1,15 +1,13 @@
 // Fuzz target for the terminal key decoder: any bytes, in any chunks, at any times. It must
 // never crash or hang, and every byte must end up in a key or be dropped on purpose.
 //
-// Built as a libFuzzer target with -DTAPATAN_LIBFUZZER=ON (clang); otherwise the driver
-// below feeds it random streams for the number of seconds given (default 2).
-#include <chrono>
+// Built as a libFuzzer target with -DTAPATAN_LIBFUZZER=ON (clang); otherwise fuzz_driver.cpp
+// feeds it random streams for the number of seconds given.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <vector>
 
+#include "fuzz_driver.h"
 #include "key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,22 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-#ifndef TAPATAN_LIBFUZZER
-int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
-    std::mt19937 rng(20261223);
+std::span<const std::string_view> fuzz_pieces() {
     // Bytes that make sequences likely: Esc, the introducers, digits, finals.
-    const std::uint8_t alphabet[] = {0x1B, '[', 'O', ';', '<', '1', '2', '5', '~', 'A', 'P', 'M', 'm', 'q', 0x7F, 0xC3, 0xA9, 0x00, 0x09};
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    long runs = 0;
-    std::vector<std::uint8_t> input;
-    while (std::chrono::steady_clock::now() < until) {
-        input.resize(rng() % 256);
-        for (auto& b : input) b = rng() % 3 == 0 ? static_cast<std::uint8_t>(rng()) : alphabet[rng() % sizeof alphabet];
-        LLVMFuzzerTestOneInput(input.data(), input.size());
-        ++runs;
-    }
-    std::printf("%ld random streams decoded\n", runs);
-    return 0;
+    static constexpr std::string_view kPieces[] = {"\x1B", "[", "O", ";", "<", "1", "2", "5", "~", "A", "P",
+                                                   "M", "m", "q", "\x7F", "\xC3", "\xA9", std::string_view("\0", 1), "\t"};
+    return kPieces;
 }
-#endif

@@ -1,11 +1,16 @@
 // The mouse and printer services, through the interrupt call, on the emulated PC.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "printer_file.h"
 #include "support.h"
 #include "tools.h"
 
@@ -23,6 +28,7 @@ void attach_printer(Printed& printed) {
     pc::machine().printer.attach([&printed](std::uint8_t b) {
         printed.bytes += static_cast<char>(b);
         printed.times.push_back(pc::machine().host().now_ms());
+        return true;
     });
 }
 
@@ -140,6 +146,73 @@ TEST(Printer, WithNoPrinterBytesGoNowhere) {
     });
 }
 
+TEST(Printer, AFailedWriteLeavesTheIoErrorStatus) {
+    std::vector<std::int16_t> statuses;
+    int tries = 0;
+    run_program("", [&] {
+        pc::machine().printer.attach([&](std::uint8_t) { return ++tries != 2; });
+        for (int n = 0; n < 3; ++n) {
+            pc::REGS in{}, out{};
+            in.h.ah = 0;
+            in.h.al = 'x';
+            pc::int86(0x17, &in, &out);
+            statuses.push_back(out.h.ah);
+        }
+        statuses.push_back(pc::initprinter(0));
+    });
+    // The third byte went through, but the printer is not trusted again.
+    EXPECT_EQ(statuses, (std::vector<std::int16_t>{0x90, 0x08, 0x08, 0x08}));
+    EXPECT_EQ(tries, 3);
+}
+
+// A FIFO in a fresh directory, removed with it.
+class PrinterFifo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path(::testing::TempDir()) / ("printer-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "fifo").string();
+        ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_F(PrinterFifo, NoReaderIsAPrinterSwitchedOff) {
+    // In a child with an alarm set: opening must not wait for a reader that never comes.
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            printer::PrinterFile file(path_.c_str());
+            std::exit(!file.switched_on() && file.error().empty() && !file.sink() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PrinterFifo, AReaderThatGoesAwayFailsTheWriteOnly) {
+    int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    printer::PrinterFile file(path_.c_str());
+    ASSERT_TRUE(file.switched_on());
+    auto sink = file.sink();
+    EXPECT_TRUE(sink('A'));
+    char got = 0;
+    EXPECT_EQ(::read(reader, &got, 1), 1);
+    EXPECT_EQ(got, 'A');
+    ::close(reader);
+    EXPECT_FALSE(sink('B'));  // EPIPE, and the SIGPIPE it raised did not end the process
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+TEST(PrinterFile, AFileThatCannotBeOpenedIsAnError) {
+    printer::PrinterFile file("/nonexistent/printer");
+    EXPECT_FALSE(file.switched_on());
+    EXPECT_EQ(file.error(), "cannot open printer file /nonexistent/printer: No such file or directory");
+}
+
 TEST(Mouse, ResetShowAndRegisters) {
     std::int16_t found = 0, missing = 9;
     run_program("", [&] {
@@ -180,6 +253,24 @@ TEST(Mouse, RestrictClampsAndUsesBothCalls) {
         EXPECT_EQ(y, 24);
         EXPECT_EQ(b, 1);
     });
+}
+
+TEST(Mouse, ReportsBeforeTheResetAreDropped) {
+    std::int16_t b = 0, x = 0, y = 0, after_reset_x = 0;
+    run_program("wait:1 mouse:3:4:1 wait:10 mouse:5:6:0 q", [&] {
+        pc::delay(5);
+        pc::getmousepos(&b, &x, &y);  // the driver was never reset: nothing came through
+        pc::initmouse();
+        pc::delay(10);
+        std::int16_t ignored_b = 0, ignored_y = 0;
+        pc::getmousepos(&ignored_b, &after_reset_x, &ignored_y);
+        while (!pc::kbhit()) {
+        }
+    });
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(after_reset_x, 6 * 8);
 }
 
 TEST(Mouse, ScriptedEventReachesGetmousepos) {

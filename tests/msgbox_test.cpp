@@ -1,5 +1,6 @@
 // The message box: geometry, beep, key result, and the screen put back exactly.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -159,6 +160,47 @@ TEST(SaveBuffer, CaptureAndRestoreGiveBackEveryByte) {
     EXPECT_TRUE(some_negative);
     EXPECT_EQ(out.ch(3, 10), static_cast<std::uint8_t>(500 * 7 + 3));
     EXPECT_EQ(out.ch(0, 0), '#');  // outside the rectangle the fill stays
+}
+
+// Positions no caller passes, at the edge of 16-bit arithmetic. Each runs in a child with an
+// alarm set, so a loop that never ends fails the test instead of hanging it.
+struct FarOut {
+    const char* name;
+    std::int16_t row, column;
+    friend void PrintTo(const FarOut& far, std::ostream* os) { *os << far.name; }
+};
+
+class FarOutBox : public ::testing::TestWithParam<FarOut> {};
+
+TEST_P(FarOutBox, EndsAndPutsBackEveryByte) {
+    const FarOut& far = GetParam();
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            auto out = run_program("x", [&] {
+                pattern_screen();
+                game_box(far.row, far.column, "HI", "Note");
+            });
+            std::exit(out.video == pattern() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageBox, FarOutBox,
+                         ::testing::Values(FarOut{"LastRowIs32767", 32764, 0}, FarOut{"LastRowPast32767", 32765, 0},
+                                           FarOut{"LastColumnIs32767", 0, 32748},
+                                           FarOut{"LastColumnPast32767", 3, 32760},
+                                           FarOut{"BothAtTheEdge", 32764, 32748}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Fillcolor, DownToRow32767Ends) {
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            auto out = run_program("", [] { pc::fillcolor(0, 0, 32767, 3, 'F', 1, 2, 0); });
+            std::exit(out.ch(24, 3) == 'F' ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

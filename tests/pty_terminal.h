@@ -59,7 +59,6 @@ public:
     const std::string& output() const { return output_; }  // every byte the child sent
     int bells() const { return bells_; }
     int master_fd() const { return master_; }
-    pid_t pid() const { return child_; }
 
 private:
     bool pump(int timeout_ms);

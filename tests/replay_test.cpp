@@ -96,10 +96,10 @@ TEST(ScriptWrittenBack, EveryKeyParsesBackToItself) {
 
 TEST(ScriptWrittenBack, EntriesParseBackToThemselves) {
     const script::Entry entries[] = {
-        {{{15, 9}}, std::nullopt, std::nullopt, false},
-        {{{1, 27}}, std::nullopt, 1234, true},
-        {{{2, '1'}, {72, 0}, {200, 7}}, std::nullopt, 0, false},
-        {{}, script::MouseMove{24, 79, 5}, 17, false},
+        {{{15, 9}}, std::nullopt, std::nullopt, 0},
+        {{{1, 27}}, std::nullopt, 1234, 2},
+        {{{2, '1'}, {72, 0}, {200, 7}}, std::nullopt, 0, 0},
+        {{}, script::MouseMove{24, 79, 5}, 17, 0},
     };
     for (const script::Entry& entry : entries) {
         std::string text = script::to_text(entry);
@@ -109,7 +109,7 @@ TEST(ScriptWrittenBack, EntriesParseBackToThemselves) {
         const script::Entry& got = back->entries[0];
         EXPECT_EQ(got.keys, entry.keys) << text;
         EXPECT_EQ(got.wait_ms, entry.wait_ms) << text;
-        EXPECT_EQ(got.snap, entry.snap) << text;
+        EXPECT_EQ(got.snaps, entry.snaps) << text;
         EXPECT_EQ(got.mouse.has_value(), entry.mouse.has_value()) << text;
         if (got.mouse) {
             EXPECT_EQ(got.mouse->row, entry.mouse->row) << text;

@@ -33,8 +33,10 @@ TEST_F(Rules, InsertStoresIntoAFreeCellOnly) {
     EXPECT_EQ(pc::insert(5, P1), 0);
     EXPECT_EQ(pc::matrix[1][1], P1);
     for (std::int16_t pos : {0, 10, -1, 100}) EXPECT_EQ(pc::insert(pos, P2), 0) << pos;
-    for (int k = 1; k <= 9; ++k)
-        if (k != 5) EXPECT_EQ(pc::matrix[(k - 1) / 3][(k - 1) % 3], 9 + k);
+    for (int k = 1; k <= 9; ++k) {
+        if (k == 5) continue;
+        EXPECT_EQ(pc::matrix[(k - 1) / 3][(k - 1) % 3], 9 + k);
+    }
 }
 
 TEST_F(Rules, InsertTreatsEveryFillerCodeAsFree) {

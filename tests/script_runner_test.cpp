@@ -1,9 +1,15 @@
 // The headless runner: script tokens, the virtual clock, the transcript and how runs end.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "binary.h"
 #include "pc.h"
+#include "quoted.h"
 #include "script.h"
+#include "script_file.h"
 #include "support.h"
 #include "tools.h"
 
@@ -33,7 +39,8 @@ TEST(ScriptTokens, KeysAsThePcKeyboardGivesThem) {
         EXPECT_EQ(key->scan, c.scan) << c.token;
         EXPECT_EQ(key->character, c.character) << c.token;
     }
-    for (const char* bad : {"F11", "F0", "key:256:0", "key:1", "key:a:b", "kp", "up", "ESC", "12", "wait"})
+    for (const char* bad : {"F11", "F0", "F01", "F010", "key:256:0", "key:1", "key:1:2:3", "key:1:", "key:a:b", "kp",
+                            "up", "ESC", "12", "wait"})
         EXPECT_FALSE(script::key_for_token(bad)) << bad;
 }
 
@@ -49,6 +56,11 @@ TEST(ScriptParse, ErrorsNameTheTokenAndLine) {
         {"1 ]", 1, "]"},
         {"\n[ 1 2", 2, "["},
         {"[ wait:5 1 ]", 1, "wait:5"},
+        {"mouse:1:2:3:junk", 1, "mouse:1:2:3:junk"},
+        {"mouse:1:2:3:4", 1, "mouse:1:2:3:4"},
+        {"mouse:1:2:3:", 1, "mouse:1:2:3:"},
+        {"mouse:1:2", 1, "mouse:1:2"},
+        {"mouse:25:0:0", 1, "mouse:25:0:0"},
     };
     for (const Case& c : cases) {
         auto parsed = script::parse(c.text);
@@ -65,9 +77,63 @@ TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
     ASSERT_EQ(s.entries.size(), 3u);
     EXPECT_EQ(s.entries[0].keys.size(), 2u);
     EXPECT_EQ(s.entries[0].wait_ms, 12u);
-    EXPECT_TRUE(s.entries[0].snap);
+    EXPECT_EQ(s.entries[0].snaps, 1u);
     EXPECT_FALSE(s.entries[1].wait_ms);
     EXPECT_EQ(s.entries[2].keys[0].character, '5');
+}
+
+TEST(ScriptParse, AStepIsSmallAndGroupsOfAnySizeKeepTheirKeys) {
+    // Scripts may be 16 MB of two-byte keys: a step must stay a small multiple of that, with
+    // no allocation of its own for a single key.
+    EXPECT_LE(sizeof(script::Entry), 48u);
+    auto parsed = script::parse("[ 1 2 3 4 5 6 7 8 9 ] mouse:3:4:1 wait:9 snap snap 5 [ a b c d ]");
+    auto& s = std::get<script::Script>(parsed);
+    ASSERT_EQ(s.entries.size(), 4u);
+    std::string typed;
+    for (const pc::Key& key : s.entries[0].keys) typed += static_cast<char>(key.character);
+    EXPECT_EQ(typed, "123456789");
+    ASSERT_TRUE(s.entries[1].mouse);
+    EXPECT_EQ(s.entries[1].mouse->column, 4);
+    EXPECT_TRUE(s.entries[1].keys.empty());
+    EXPECT_EQ(s.entries[2].snaps, 2u);
+    EXPECT_EQ(s.entries[3].keys[3].character, 'd');
+    // Copies and moves keep every key, wherever the group keeps them.
+    script::Script copy = s;
+    script::Script moved = std::move(s);
+    for (std::size_t n : {0u, 3u}) {
+        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
+        copy.entries[n].keys = moved.entries[n].keys;
+        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
+    }
+    EXPECT_EQ(copy.entries[0].keys.size(), 9u);
+}
+
+TEST(Messages, OutsideTextIsEscapedAndCut) {
+    struct Case {
+        std::string token, shown;
+    } cases[] = {
+        {"bogus", "'bogus'"},
+        {"\x1b]0;pwned\x07", "'\\x1B]0;pwned\\x07'"},
+        {"it's\\", "'it\\'s\\\\'"},
+        {"\xC3\xA9", "'\\xC3\\xA9'"},
+        {std::string(40, 'x'), "'" + std::string(40, 'x') + "'"},
+        {std::string(1 << 20, 'y'), "'" + std::string(40, 'y') + "'..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::quoted(c.token), c.shown);
+}
+
+TEST(ScriptSnaps, EachSnapRecordsOneSnapshot) {
+    auto out = run_program("snap snap 1 snap 2", [] {
+        pc::write2vdu(0, 0, 'A', 0, 7, 0);
+        pc::getch();
+        pc::write2vdu(0, 0, 'B', 0, 7, 0);
+        pc::getch();
+    });
+    auto t = parse_transcript(out.transcript);
+    ASSERT_EQ(t.snaps.size(), 4u);  // two before 1, one before 2, the final one
+    EXPECT_EQ(t.snaps[0].video, t.snaps[1].video);
+    EXPECT_EQ(t.snaps[1].ch(0, 0), 'A');
+    EXPECT_EQ(t.snaps[2].ch(0, 0), 'B');
 }
 
 TEST(VirtualClock, TimedKeysEnterDuringDelaysAndWaitsJumpAhead) {
@@ -163,14 +229,69 @@ TEST(Runner, BadScriptsRunNothing) {
     EXPECT_TRUE(bad.out.empty());
     EXPECT_NE(bad.err.find("2"), std::string::npos);
     EXPECT_NE(bad.err.find("'Foo'"), std::string::npos);
+}
 
-    auto missing = run_tapatan("--script /nonexistent/script");
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(missing.out.empty());
+// Whatever cannot be read or written, and options that do not go together: a message that
+// says why, the status, and nothing on standard output.
+TEST(Runner, FailuresSayWhy) {
+    std::string dir = ::testing::TempDir() + "/scripts-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::string locked = dir + "/locked", huge = dir + "/huge";
+    std::ofstream(locked) << "1";
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::ofstream(huge) << "";
+    std::filesystem::resize_file(huge, script::kLargestScript + 1);  // sparse: costs no disk
+    bool root = ::geteuid() == 0;  // reads every file whatever its mode
+
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        // The script cannot be read: nothing runs.
+        {"--script " + dir, 2, "cannot read script " + dir + ": Is a directory"},
+        {"--script - <&-", 2, "cannot read script - (standard input): Bad file descriptor"},
+        {"--script /nonexistent/script", 2, "cannot read script /nonexistent/script: No such file or directory"},
+        {"--script /dev/zero", 2, "script /dev/zero is larger than the 16 MB a script may hold"},
+        {"--script " + huge, 2, "script " + huge + " is larger than the 16 MB a script may hold"},
+        {root ? "--script /dev/zero" : "--script " + locked, 2,
+         root ? "is larger than" : "cannot read script " + locked + ": Permission denied"},
+        // Our own output cannot be written: 2 before the game runs, 1 after.
+        {"--script - --out /nonexistent/out", 2, "cannot write transcript /nonexistent/out: No such file"},
+        {"--script - --out /dev/full", 1, "cannot write transcript /dev/full: No space left on device"},
+        {"--script - >/dev/full", 1, "cannot write transcript to standard output: No space left on device"},
+        {"--script - --out /dev/null --gif /dev/full", 1, "cannot write a picture: /dev/full"},
+        {"--help >/dev/full", 2, "cannot write to standard output: No space left on device"},
+        {"--version >/dev/full", 2, "cannot write to standard output: No space left on device"},
+        // Options that do not go together.
+        {"--out x", 2, "--out goes with --script"},
+        {"--mute --script -", 2, "--mute goes with the terminal, not with --script"},
+        {"--script - --mute", 2, "--mute goes with the terminal, not with --script"},
+        {"\"$(printf -- '--x\\033[2J')\"", 2, "unknown option '--x\\x1B[2J'"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_tapatan(c.args, "1 2 3");
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, MessagesShowTokensSafely) {
+    auto escape = run_script_text("1\n2 \x1b[2J");
+    EXPECT_EQ(escape.status, 2);
+    EXPECT_NE(escape.err.find(":2: unknown token: '\\x1B[2J'"), std::string::npos) << escape.err;
+    auto long_token = run_script_text(std::string(1 << 20, 'z'));
+    EXPECT_EQ(long_token.status, 2);
+    EXPECT_LT(long_token.err.size(), 200u);
 }
 
 TEST(Runner, OptionsAndTranscriptFile) {
-    EXPECT_EQ(run_tapatan("--help").status, 0);
+    auto help = run_tapatan("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* key : {"F1", "1-9", "Tab", "arrows", "Esc", "Ctrl+C"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
     auto version = run_tapatan("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tapatan ", 0), 0u);

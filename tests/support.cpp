@@ -22,8 +22,6 @@ std::string Snapshot::text(int row, int from, int to) const { return row_text(vi
 
 std::vector<std::string> Outcome::tones() const { return parse_transcript(transcript).tones; }
 
-int Outcome::snapshots() const { return static_cast<int>(parse_transcript(transcript).snaps.size()); }
-
 Outcome run_program(std::string_view script_text, const std::function<void()>& body) {
     Outcome outcome;
     auto parsed = script::parse(script_text);

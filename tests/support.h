@@ -30,8 +30,6 @@ struct Outcome {
     std::string text(int row, int from, int to) const;
     // The "tone ..." lines of the transcript, in order.
     std::vector<std::string> tones() const;
-    // How many snapshots the transcript holds (the final one included).
-    int snapshots() const;
 };
 
 // Runs `body` on a new machine whose keys come from `script` (the runner's script syntax).

@@ -16,28 +16,44 @@ const char kPrompt[] = "Press Any Key... ";
 
 }  // namespace
 
+namespace {
+
+// The cells of a rectangle, row by row, each addressed as the 16-bit hardware computes it.
+// The bounds are wider than 16 bits so that a rectangle reaching row or column 32767 still
+// ends, and one whose far edge lies past it saves as many cells as the box draws.
+template <typename Visit>
+void each_cell(int toprow, int leftcolumn, int bottomrow, int rightcolumn, Visit visit) {
+    for (int row = toprow; row <= bottomrow; ++row)
+        for (int column = leftcolumn; column <= rightcolumn; ++column)
+            visit(cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
+}
+
+void capture(int toprow, int leftcolumn, int bottomrow, int rightcolumn, std::int16_t* image) {
+    int index = 0;
+    each_cell(toprow, leftcolumn, bottomrow, rightcolumn, [&](std::int16_t offset) {
+        image[index++] = static_cast<std::int8_t>(static_cast<std::uint8_t>(vdu[offset]));
+        image[index++] = static_cast<std::int8_t>(static_cast<std::uint8_t>(vdu[offset + 1]));
+    });
+}
+
+void restore(int toprow, int leftcolumn, int bottomrow, int rightcolumn, const std::int16_t* image) {
+    int index = 0;
+    each_cell(toprow, leftcolumn, bottomrow, rightcolumn, [&](std::int16_t offset) {
+        vdu[offset] = static_cast<std::uint8_t>(image[index++]);
+        vdu[offset + 1] = static_cast<std::uint8_t>(image[index++]);
+    });
+}
+
+}  // namespace
+
 void captur_image(std::int16_t toprow, std::int16_t leftcolumn, std::int16_t bottomrow,
                   std::int16_t rightcolumn, std::int16_t* image) {
-    int index = 0;
-    for (std::int16_t row = toprow; row <= bottomrow; ++row) {
-        for (std::int16_t column = leftcolumn; column <= rightcolumn; ++column) {
-            std::int16_t offset = cell_offset(row, column);
-            image[index++] = static_cast<std::int8_t>(static_cast<std::uint8_t>(vdu[offset]));
-            image[index++] = static_cast<std::int8_t>(static_cast<std::uint8_t>(vdu[offset + 1]));
-        }
-    }
+    capture(toprow, leftcolumn, bottomrow, rightcolumn, image);
 }
 
 void put_image(std::int16_t toprow, std::int16_t leftcolumn, std::int16_t bottomrow,
                std::int16_t rightcolumn, const std::int16_t* image) {
-    int index = 0;
-    for (std::int16_t row = toprow; row <= bottomrow; ++row) {
-        for (std::int16_t column = leftcolumn; column <= rightcolumn; ++column) {
-            std::int16_t offset = cell_offset(row, column);
-            vdu[offset] = static_cast<std::uint8_t>(image[index++]);
-            vdu[offset + 1] = static_cast<std::uint8_t>(image[index++]);
-        }
-    }
+    restore(toprow, leftcolumn, bottomrow, rightcolumn, image);
 }
 
 std::int16_t messagebox(std::int16_t row, std::int16_t column, const char* message,
@@ -64,11 +80,13 @@ std::int16_t messagebox(std::int16_t row, std::int16_t column, const char* messa
     }
     title[heading_len] = '\0';
 
-    auto bottom = static_cast<std::int16_t>(row + 3);
-    auto right = static_cast<std::int16_t>(column + width + 7);
+    // Wide, so the saved rectangle is always 4 rows by width + 8 columns, within the buffer.
+    int bottom = row + 3;
+    int right = column + width + 7;
 
-    captur_image(row, column, bottom, right, image);
-    draw_box(row, column, bottom, right, symb, symb, borderclr, 14, blink, borderclr, 14, blink);
+    capture(row, column, bottom, right, image);
+    draw_box(row, column, static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right), symb, symb,
+             borderclr, 14, blink, borderclr, 14, blink);
     fillcolor(static_cast<std::int16_t>(row + 1), static_cast<std::int16_t>(column + 1),
               static_cast<std::int16_t>(row + 2), static_cast<std::int16_t>(right - 1),
               ' ', bg_color, bg_color, 0);
@@ -84,7 +102,7 @@ std::int16_t messagebox(std::int16_t row, std::int16_t column, const char* messa
 
     fflush(stdin);
     auto key = static_cast<char>(getch());
-    put_image(row, column, bottom, right, image);
+    restore(row, column, bottom, right, image);
     return static_cast<std::int8_t>(key);
 }
 

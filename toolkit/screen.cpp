@@ -62,8 +62,9 @@ void fillcolor(std::int16_t top_row, std::int16_t left_column, std::int16_t bott
                std::int16_t right_column, char symb,
                std::int16_t bg_color, std::int16_t fg_color, std::int16_t blink) {
     auto width = static_cast<std::int16_t>(right_column - left_column + 1);
-    for (std::int16_t row = top_row; row <= bottom_row; ++row)
-        hskin(row, left_column, symb, width, bg_color, fg_color, blink);
+    // A wide counter: a rectangle down to row 32767 must still end.
+    for (int row = top_row; row <= bottom_row; ++row)
+        hskin(static_cast<std::int16_t>(row), left_column, symb, width, bg_color, fg_color, blink);
 }
 
 void draw_box(std::int16_t trow, std::int16_t tcolumn, std::int16_t brow, std::int16_t bcolumn,

@@ -8,15 +8,15 @@ public:
     virtual ~Speaker() = default;
     // The tone starts or changes to `hz`; 0 stops it.
     virtual void set(unsigned hz) = 0;
-    // A short description for --help and the README: what sounds and why.
-    virtual const char* describe() const = 0;
+    // What the tones play on, for --help. Only a sound card has anything to say; it comes
+    // out of the module that opens it as a Speaker, so the question is asked here.
+    virtual const char* describe() const { return ""; }
 };
 
 // No tones at all (--mute).
 class SilentSpeaker final : public Speaker {
 public:
     void set(unsigned) override {}
-    const char* describe() const override { return "silent (--mute)"; }
 };
 
 }  // namespace audio

@@ -69,6 +69,12 @@ char32_t glyph(std::uint8_t code) { return kGlyphs[code]; }
 
 char ascii(std::uint8_t code) { return kAscii[code]; }
 
+std::optional<std::uint8_t> typed_code(char32_t u) {
+    for (int code = 32; code < 256; ++code)
+        if (kGlyphs[code] == u) return static_cast<std::uint8_t>(code);
+    return std::nullopt;
+}
+
 void append_utf8(std::string& out, std::uint8_t code) { text::append_utf8(out, kGlyphs[code]); }
 
 }  // namespace cp437

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace cp437 {
 
 // The Unicode character that looks like `code` on the PC screen.
 char32_t glyph(std::uint8_t code);
+// The code a keyboard layout's character `u` types on the PC: the printable code (32 and
+// up) whose glyph it is; nothing for a character the code page lacks.
+std::optional<std::uint8_t> typed_code(char32_t u);
 // The nearest plain ASCII character, for terminals without UTF-8.
 char ascii(std::uint8_t code);
 // Appends the UTF-8 form of glyph(code).

@@ -1,14 +1,18 @@
 #include "script.h"
 
-#include <charconv>
 #include <cctype>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <charconv>
+#include <utility>
+
+#include "quoted.h"
+#include "scan_codes.h"
+#include "script_file.h"
 
 namespace script {
 
 namespace {
+
+namespace scan = pc::scan;
 
 struct Named {
     std::string_view token;
@@ -16,21 +20,19 @@ struct Named {
 };
 
 constexpr Named kNamedKeys[] = {
-    {"kp7", {71, '7'}}, {"kp8", {72, '8'}}, {"kp9", {73, '9'}}, {"kp4", {75, '4'}},
-    {"kp5", {76, '5'}}, {"kp6", {77, '6'}}, {"kp1", {79, '1'}}, {"kp2", {80, '2'}},
-    {"kp3", {81, '3'}}, {"kp0", {82, '0'}},
-    {"Up", {72, 0}},    {"Down", {80, 0}},  {"Left", {75, 0}},  {"Right", {77, 0}},
-    {"Home", {71, 0}},  {"End", {79, 0}},   {"PgUp", {73, 0}},  {"PgDn", {81, 0}},
-    {"Ins", {82, 0}},   {"Del", {83, 0}},
-    {"Esc", {1, 27}},   {"Tab", {15, 9}},   {"Enter", {28, 13}}, {"Space", {57, 32}},
-    {"Backspace", {14, 8}},
-    {"S-F1", {84, 0}},  {"C-F1", {94, 0}},  {"A-F1", {104, 0}},
+    {"kp7", {scan::keypad7, '7'}}, {"kp8", {scan::keypad8, '8'}}, {"kp9", {scan::keypad9, '9'}},
+    {"kp4", {scan::keypad4, '4'}}, {"kp5", {scan::keypad5, '5'}}, {"kp6", {scan::keypad6, '6'}},
+    {"kp1", {scan::keypad1, '1'}}, {"kp2", {scan::keypad2, '2'}}, {"kp3", {scan::keypad3, '3'}},
+    {"kp0", {scan::keypad0, '0'}},
+    {"Up", {scan::up, 0}},         {"Down", {scan::down, 0}},     {"Left", {scan::left, 0}},
+    {"Right", {scan::right, 0}},   {"Home", {scan::home, 0}},     {"End", {scan::end, 0}},
+    {"PgUp", {scan::page_up, 0}},  {"PgDn", {scan::page_down, 0}}, {"Ins", {scan::insert, 0}},
+    {"Del", {scan::del, 0}},
+    {"Esc", {scan::esc, 27}},      {"Tab", {scan::tab, 9}},       {"Enter", {scan::enter, 13}},
+    {"Space", {scan::space, 32}},  {"Backspace", {scan::backspace, 8}},
+    {"S-F1", {scan::shift_f1, 0}}, {"C-F1", {scan::ctrl_f1, 0}},  {"A-F1", {scan::alt_f1, 0}},
     {"C-c", pc::kCtrlC},
 };
-
-// Scan codes of the letter keys a..z on the PC keyboard.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 std::optional<unsigned> number(std::string_view text, unsigned max) {
     unsigned value = 0;
@@ -40,6 +42,41 @@ std::optional<unsigned> number(std::string_view text, unsigned max) {
     return value;
 }
 
+// The fields of "NAME:A:B:..." after the name, split at every colon; empty fields stay.
+// At most `wanted` + 1 come back: one too many is enough to refuse the token.
+std::vector<std::string_view> fields_after(std::string_view token, std::string_view name, std::size_t wanted) {
+    std::vector<std::string_view> fields;
+    std::string_view rest = token.substr(name.size());
+    while (fields.size() <= wanted) {
+        auto colon = rest.find(':');
+        fields.push_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest = rest.substr(colon + 1);
+    }
+    return fields;
+}
+
+std::optional<MouseMove> mouse_move(std::string_view token) {
+    auto fields = fields_after(token, "mouse:", 3);
+    if (fields.size() != 3) return std::nullopt;
+    auto row = number(fields[0], 24), column = number(fields[1], 79), buttons = number(fields[2], 7);
+    if (!row || !column || !buttons) return std::nullopt;
+    return MouseMove{static_cast<int>(*row), static_cast<int>(*column), *buttons};
+}
+
+// How many tokens the text holds at most (comments counted as text): room for every step,
+// reserved at once, so a large script is not copied as its list grows.
+std::size_t most_tokens(std::string_view text) {
+    std::size_t tokens = 0;
+    bool in_token = false;
+    for (char c : text) {
+        bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!space && !in_token) ++tokens;
+        in_token = !space;
+    }
+    return tokens;
+}
+
 }  // namespace
 
 std::optional<pc::Key> key_for_token(std::string_view token) {
@@ -47,23 +84,21 @@ std::optional<pc::Key> key_for_token(std::string_view token) {
         if (named.token == token) return named.key;
     if (token.size() == 1) {
         char c = token[0];
-        if (c >= '1' && c <= '9') return pc::Key{static_cast<std::uint8_t>(c - '1' + 2), static_cast<std::uint8_t>(c)};
-        if (c == '0') return pc::Key{11, '0'};
-        if (c >= 'a' && c <= 'z') return pc::Key{kLetterScan[c - 'a'], static_cast<std::uint8_t>(c)};
-        if (c >= 'A' && c <= 'Z') return pc::Key{kLetterScan[c - 'A'], static_cast<std::uint8_t>(c)};
+        if (auto digit = scan::of_digit(c)) return pc::Key{*digit, static_cast<std::uint8_t>(c)};
+        if (auto letter = scan::of_letter(c)) return pc::Key{*letter, static_cast<std::uint8_t>(c)};
     }
-    if (token.size() >= 2 && token[0] == 'F') {
+    // F1..F10, named as the keys are labelled: no leading zero.
+    if (token.size() >= 2 && token[0] == 'F' && token[1] != '0') {
         if (auto n = number(token.substr(1), 10); n && *n >= 1)
-            return pc::Key{static_cast<std::uint8_t>(58 + *n), 0};
+            return pc::Key{static_cast<std::uint8_t>(scan::f1 + *n - 1), 0};
     }
     if (token.starts_with("key:")) {
-        std::string_view rest = token.substr(4);
-        auto colon = rest.find(':');
-        if (colon != std::string_view::npos) {
-            auto scan = number(rest.substr(0, colon), 255);
-            auto character = number(rest.substr(colon + 1), 255);
-            if (scan && character)
-                return pc::Key{static_cast<std::uint8_t>(*scan), static_cast<std::uint8_t>(*character)};
+        auto fields = fields_after(token, "key:", 2);
+        if (fields.size() == 2) {
+            auto code = number(fields[0], 255);
+            auto character = number(fields[1], 255);
+            if (code && character)
+                return pc::Key{static_cast<std::uint8_t>(*code), static_cast<std::uint8_t>(*character)};
         }
     }
     return std::nullopt;
@@ -71,11 +106,13 @@ std::optional<pc::Key> key_for_token(std::string_view token) {
 
 std::variant<Script, ParseError> parse(std::string_view text) {
     Script script;
-    int line = 1;
-    std::optional<std::uint64_t> wait;  // waits gathered for the next entry
-    bool snap = false;
-    std::optional<Entry> group;         // an open bracket
-    int group_line = 0;
+    script.entries.reserve(most_tokens(text));
+    std::uint64_t line = 1;
+    Entry pending;               // what the next entry takes: its waits and snapshots so far
+    std::optional<Entry> group;  // an open bracket
+    std::uint64_t group_line = 0;
+
+    auto take_pending = [&pending] { return std::exchange(pending, Entry{}); };
 
     std::size_t at = 0;
     while (at < text.size()) {
@@ -102,50 +139,37 @@ std::variant<Script, ParseError> parse(std::string_view text) {
 
         if (token == "[") {
             if (group) return fail("brackets do not nest");
-            group = Entry{{}, std::nullopt, wait, snap};
+            group = take_pending();
             group_line = line;
-            wait.reset();
-            snap = false;
         } else if (token == "]") {
             if (!group) return fail("no bracket to close");
-            if (wait || snap) return fail("wait: or snap must come before a key");
-            if (group->keys.empty()) {
-                // An empty group leaves its wait and snap to the next key.
-                wait = group->wait_ms;
-                snap = group->snap;
-            } else {
+            if (group->keys.empty())
+                pending = std::move(*group);  // an empty group leaves its wait and snaps to the next key
+            else
                 script.entries.push_back(std::move(*group));
-            }
             group.reset();
         } else if (token == "snap") {
             if (group) return fail("snap applies to a whole group: put it before the bracket");
-            snap = true;
+            ++pending.snaps;
         } else if (token.starts_with("wait:")) {
             if (group) return fail("wait: applies to a whole group: put it before the bracket");
             auto ms = number(token.substr(5), 0xFFFFFFFFu);
             if (!ms) return fail("wait: takes a whole number of milliseconds");
-            wait = wait.value_or(0) + *ms;
+            pending.wait_ms = pending.wait_ms.value_or(0) + *ms;
         } else if (token.starts_with("mouse:")) {
             if (group) return fail("a mouse event stands alone, outside brackets");
-            std::string_view rest = token.substr(6);
-            std::optional<unsigned> fields[3];
-            for (auto& field : fields) {
-                auto colon = rest.find(':');
-                field = number(rest.substr(0, colon), 255);
-                rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-            }
-            if (!fields[0] || !fields[1] || !fields[2] || *fields[0] > 24 || *fields[1] > 79 || *fields[2] > 7)
-                return fail("mouse: takes ROW (0-24), COLUMN (0-79) and BUTTONS (0-7)");
-            script.entries.push_back(Entry{{}, MouseMove{static_cast<int>(*fields[0]), static_cast<int>(*fields[1]), *fields[2]}, wait, snap});
-            wait.reset();
-            snap = false;
+            auto move = mouse_move(token);
+            if (!move) return fail("mouse: takes ROW (0-24), COLUMN (0-79) and BUTTONS (0-7)");
+            Entry entry = take_pending();
+            entry.mouse = *move;
+            script.entries.push_back(std::move(entry));
         } else if (auto key = key_for_token(token)) {
             if (group) {
                 group->keys.push_back(*key);
             } else {
-                script.entries.push_back(Entry{{*key}, std::nullopt, wait, snap});
-                wait.reset();
-                snap = false;
+                Entry entry = take_pending();
+                entry.keys.push_back(*key);
+                script.entries.push_back(std::move(entry));
             }
         } else {
             return fail("unknown token");
@@ -164,14 +188,14 @@ std::string token_for_key(pc::Key key) {
     if (std::isalnum(key.character) && key.character < 0x80)
         candidate = std::string(1, static_cast<char>(key.character));
     else if (key.character == 0)
-        candidate = "F" + std::to_string(key.scan - 58);
+        candidate = "F" + std::to_string(key.scan - scan::f1 + 1);
     if (!candidate.empty() && key_for_token(candidate) == key) return candidate;
     return "key:" + std::to_string(key.scan) + ":" + std::to_string(key.character);
 }
 
 std::string to_text(const Entry& entry) {
     std::string text;
-    if (entry.snap) text += "snap ";
+    for (std::uint32_t n = 0; n < entry.snaps; ++n) text += "snap ";
     if (entry.wait_ms) text += "wait:" + std::to_string(*entry.wait_ms) + " ";
     if (entry.mouse) {
         text += "mouse:" + std::to_string(entry.mouse->row) + ":" + std::to_string(entry.mouse->column) + ":" +
@@ -187,18 +211,12 @@ std::string to_text(const Entry& entry) {
 }
 
 std::variant<Script, std::string> load(const char* path) {
-    std::string text;
-    if (std::string_view(path) == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return "cannot read script " + std::string(path);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    auto parsed = parse(text);
+    auto text = read_script(path);
+    if (auto* failure = std::get_if<ReadFailure>(&text)) return std::move(failure->message);
+    auto parsed = parse(std::get<std::string>(text));
     if (auto* error = std::get_if<ParseError>(&parsed))
-        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": '" + error->token +
-               "'";
+        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": " +
+               text::quoted(error->token);
     return std::move(std::get<Script>(parsed));
 }
 

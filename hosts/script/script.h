@@ -8,25 +8,29 @@
 #include <variant>
 #include <vector>
 
+#include "key_group.h"
 #include "keyboard.h"
 
 namespace script {
 
-// One step of a script: the keys that enter the buffer together (one key, or a bracketed
-// group), when they enter, and whether the screen is recorded just before.
 // A mouse report: the pointer over cell (row, column) with these buttons held.
 struct MouseMove {
-    int row, column;
-    unsigned buttons;
+    constexpr MouseMove(int row_, int column_, unsigned buttons_)
+        : row(static_cast<std::uint8_t>(row_)), column(static_cast<std::uint8_t>(column_)),
+          buttons(static_cast<std::uint8_t>(buttons_)) {}
+    std::uint8_t row, column, buttons;  // 0..24, 0..79, 0..7
 };
 
+// One step of a script: the keys that enter the buffer together (one key, or a bracketed
+// group) or a mouse report, when they enter, and how many snapshots are recorded just
+// before. Small, since a script may hold millions: 48 bytes for a key of its own.
 struct Entry {
-    std::vector<pc::Key> keys;
+    KeyGroup keys;
     std::optional<MouseMove> mouse;  // instead of keys
     // Milliseconds after the previous entry entered; none: when the program next waits
     // for a key with an empty buffer.
     std::optional<std::uint64_t> wait_ms;
-    bool snap = false;
+    std::uint32_t snaps = 0;
 };
 
 struct Script {
@@ -34,7 +38,7 @@ struct Script {
 };
 
 struct ParseError {
-    int line;
+    std::uint64_t line;
     std::string token;
     std::string reason;
 };
@@ -52,8 +56,9 @@ std::string token_for_key(pc::Key key);
 // event), on one line without its end.
 std::string to_text(const Entry& entry);
 
-// Reads and parses the script at `path` ("-": standard input). On failure, the message
-// names the file, and the line and token where parsing stopped.
+// Reads and parses the script at `path` ("-": standard input), refusing one larger than
+// kLargestScript. On failure, the message names the file and the system's reason, or the
+// line and token (quoted safely) where parsing stopped.
 std::variant<Script, std::string> load(const char* path);
 
 }  // namespace script

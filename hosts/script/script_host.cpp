@@ -1,8 +1,13 @@
 #include "script_host.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
+#include "fd_output.h"
 #include "transcript.h"
 
 namespace script {
@@ -17,7 +22,7 @@ void ScriptHost::snapshot(const pc::Machine& machine) {
 
 void ScriptHost::admit_next(pc::Machine& machine) {
     const Entry& entry = schedule_.take(now_);
-    if (entry.snap) snapshot(machine);
+    for (std::uint32_t n = 0; n < entry.snaps; ++n) snapshot(machine);
     enter(entry, machine);
 }
 
@@ -76,22 +81,33 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
         return 2;
     }
 
-    std::ofstream file;
-    if (out_path && *out_path) {
-        file.open(out_path, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            std::cerr << "tapatan: cannot write transcript " << out_path << "\n";
-            return 2;
-        }
+    bool to_file = out_path && *out_path;
+    int fd = to_file ? ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : STDOUT_FILENO;
+    if (fd < 0) {
+        std::cerr << "tapatan: cannot write transcript " << out_path << ": " << std::strerror(errno) << "\n";
+        return 2;
     }
-    std::ostream& out = file.is_open() ? static_cast<std::ostream&>(file) : std::cout;
-
-    ScriptHost host(std::move(std::get<Script>(loaded)), out, observer);
-    pc::Machine machine(pc::seat(seating, host));
-    machine.mouse.available = true;
-    if (printer) machine.printer.attach(printer);
-    pc::RunResult result = machine.run(program);
-    return host.finish(machine, result);
+    const char* out_name = to_file ? out_path : "to standard output";
+    int status = 0;
+    int write_error = 0;
+    {
+        output::FdStreamBuf buffer(fd);
+        std::ostream out(&buffer);
+        ScriptHost host(std::move(std::get<Script>(loaded)), out, observer);
+        pc::Machine machine(pc::seat(seating, host));
+        machine.mouse.available = true;
+        if (printer) machine.printer.attach(printer);
+        pc::RunResult result = machine.run(program);
+        status = host.finish(machine, result);
+        write_error = buffer.error();
+    }
+    if (to_file && ::close(fd) != 0 && write_error == 0) write_error = errno;
+    if (write_error != 0) {
+        // The game ran, so its own status would claim a transcript that is not there.
+        std::cerr << "tapatan: cannot write transcript " << out_name << ": " << std::strerror(write_error) << "\n";
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace script

@@ -1,17 +1,20 @@
 // The module's one export: the table of the SDL front ends it holds.
 #include "sdl_module.h"
 
+#include "run_window.h"
 #include "sdl_speaker.h"
 
 namespace {
 
 std::unique_ptr<audio::Speaker> open_speaker(std::string& why_not) { return audio::SdlSpeaker::open(why_not); }
 
+int run_in_window(const window::WindowRequest& request) { return window::run_window(request, &open_speaker); }
+
 constexpr sdl::SdlModule kModule{
     .interface = sdl::kSdlModuleInterface,
     .size = sizeof(sdl::SdlModule),
     .open_speaker = &open_speaker,
-    .run_in_window = nullptr,
+    .run_in_window = &run_in_window,
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "sdl_speaker.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "quiet_stderr.h"
 
 namespace audio {
 
@@ -12,34 +12,10 @@ constexpr int kSampleRate = 48000;
 // 480 samples: 10 ms a buffer, a whole number of milliseconds.
 constexpr int kBufferSamples = 480;
 
-// Sends standard error to /dev/null while it lives: the sound libraries report their
-// probing there, which would garble a terminal the game is drawing on.
-class QuietStderr {
-public:
-    QuietStderr() : saved_(dup(STDERR_FILENO)) {
-        int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStderr() {
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
-
 }  // namespace
 
 std::unique_ptr<SdlSpeaker> SdlSpeaker::open(std::string& why_not) {
-    QuietStderr quiet;
+    sdl::QuietStderr quiet;
     // Ctrl+C and SIGTERM belong to the terminal host.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -73,7 +49,7 @@ SdlSpeaker::SdlSpeaker(unsigned device, int sample_rate, std::string description
 
 SdlSpeaker::~SdlSpeaker() {
     if (device_ != 0) {
-        QuietStderr quiet;
+        sdl::QuietStderr quiet;
         SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }

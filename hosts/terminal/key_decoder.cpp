@@ -2,67 +2,68 @@
 
 #include <string_view>
 
+#include "scan_codes.h"
+
 namespace terminal {
 
 namespace {
 
+namespace scan = pc::scan;
+
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Scan code of the US keyboard key that types printable ASCII `c`.
 std::uint8_t scan_of_printable(char c) {
-    if (c >= 'a' && c <= 'z') return kLetterScan[c - 'a'];
-    if (c >= 'A' && c <= 'Z') return kLetterScan[c - 'A'];
-    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(c - '1' + 2);
+    if (auto letter = scan::of_letter(c)) return *letter;
+    if (auto digit = scan::of_digit(c)) return *digit;
     switch (c) {
-    case '0': case ')': return 11;
-    case '!': return 2;
-    case '@': return 3;
-    case '#': return 4;
-    case '$': return 5;
-    case '%': return 6;
-    case '^': return 7;
-    case '&': return 8;
-    case '*': return 9;
-    case '(': return 10;
-    case '-': case '_': return 12;
-    case '=': case '+': return 13;
-    case '[': case '{': return 26;
-    case ']': case '}': return 27;
-    case ';': case ':': return 39;
-    case '\'': case '"': return 40;
-    case '`': case '~': return 41;
-    case '\\': case '|': return 43;
-    case ',': case '<': return 51;
-    case '.': case '>': return 52;
-    case '/': case '?': return 53;
-    default: return 57;  // space
+    case ')': return scan::digit0;
+    case '!': return scan::digit1;  // the shifted digits, on the keys of 1..9
+    case '@': return scan::digit1 + 1;
+    case '#': return scan::digit1 + 2;
+    case '$': return scan::digit1 + 3;
+    case '%': return scan::digit1 + 4;
+    case '^': return scan::digit1 + 5;
+    case '&': return scan::digit1 + 6;
+    case '*': return scan::digit1 + 7;
+    case '(': return scan::digit1 + 8;
+    case '-': case '_': return scan::minus;
+    case '=': case '+': return scan::equals;
+    case '[': case '{': return scan::left_bracket;
+    case ']': case '}': return scan::right_bracket;
+    case ';': case ':': return scan::semicolon;
+    case '\'': case '"': return scan::apostrophe;
+    case '`': case '~': return scan::grave;
+    case '\\': case '|': return scan::backslash;
+    case ',': case '<': return scan::comma;
+    case '.': case '>': return scan::period;
+    case '/': case '?': return scan::slash;
+    default: return scan::space;
     }
 }
 
 // A control byte (below 20h, or 7Fh) as the PC key that types it.
 pc::Key control_key(std::uint8_t b) {
     switch (b) {
-    case 0x09: return {15, 9};
-    case 0x0D: case 0x0A: return {28, 13};
-    case 0x08: case 0x7F: return {14, 8};
-    case 0x00: return {3, 0};  // Ctrl+2
-    case 0x1C: return {43, 0x1C};
-    case 0x1D: return {27, 0x1D};
-    case 0x1E: return {7, 0x1E};
-    case 0x1F: return {12, 0x1F};
-    default: return {kLetterScan[b - 1], b};  // Ctrl+A .. Ctrl+Z
+    case 0x09: return {scan::tab, 9};
+    case 0x0D: case 0x0A: return {scan::enter, 13};
+    case 0x08: case 0x7F: return {scan::backspace, 8};
+    case 0x00: return {scan::digit1 + 1, 0};  // Ctrl+2
+    case 0x1C: return {scan::backslash, 0x1C};
+    case 0x1D: return {scan::right_bracket, 0x1D};
+    case 0x1E: return {scan::digit1 + 5, 0x1E};  // Ctrl+6
+    case 0x1F: return {scan::minus, 0x1F};
+    default: return {*scan::of_letter(static_cast<char>('a' + b - 1)), b};  // Ctrl+A .. Ctrl+Z
     }
 }
 
 pc::Key alt_key(std::uint8_t b) {
-    if (b == 0x7F) return {14, 0};
+    if (b == 0x7F) return {scan::backspace, 0};
     char c = static_cast<char>(b);
-    if (c >= '1' && c <= '9') return {static_cast<std::uint8_t>(120 + (c - '1')), 0};
-    if (c == '0') return {129, 0};
-    if (c == '-') return {130, 0};
-    if (c == '=') return {131, 0};
+    if (c >= '1' && c <= '9') return {static_cast<std::uint8_t>(scan::alt_digit1 + (c - '1')), 0};
+    if (c == '0') return {scan::alt_digit0, 0};
+    if (c == '-') return {scan::alt_minus, 0};
+    if (c == '=') return {scan::alt_equals, 0};
     return {scan_of_printable(c), 0};
 }
 
@@ -72,9 +73,16 @@ enum Modifier : unsigned { shift = 1, alt = 2, ctrl = 4 };
 struct NavKey {
     std::uint8_t plain, with_ctrl, with_alt;
 };
-constexpr NavKey kUp{72, 141, 152}, kDown{80, 145, 160}, kLeft{75, 115, 155}, kRight{77, 116, 157},
-    kHome{71, 119, 151}, kEnd{79, 117, 159}, kPgUp{73, 132, 153}, kPgDn{81, 118, 161},
-    kIns{82, 146, 162}, kDel{83, 147, 163};
+constexpr NavKey kUp{scan::up, scan::ctrl_up, scan::alt_up};
+constexpr NavKey kDown{scan::down, scan::ctrl_down, scan::alt_down};
+constexpr NavKey kLeft{scan::left, scan::ctrl_left, scan::alt_left};
+constexpr NavKey kRight{scan::right, scan::ctrl_right, scan::alt_right};
+constexpr NavKey kHome{scan::home, scan::ctrl_home, scan::alt_home};
+constexpr NavKey kEnd{scan::end, scan::ctrl_end, scan::alt_end};
+constexpr NavKey kPgUp{scan::page_up, scan::ctrl_page_up, scan::alt_page_up};
+constexpr NavKey kPgDn{scan::page_down, scan::ctrl_page_down, scan::alt_page_down};
+constexpr NavKey kIns{scan::insert, scan::ctrl_insert, scan::alt_insert};
+constexpr NavKey kDel{scan::del, scan::ctrl_del, scan::alt_del};
 
 pc::Key nav(NavKey k, unsigned mods) {
     if (mods & alt) return {k.with_alt, 0};
@@ -84,39 +92,39 @@ pc::Key nav(NavKey k, unsigned mods) {
 
 // Function key n (1..12) with its modifiers.
 pc::Key function_key(int n, unsigned mods) {
+    auto code = [](int first, int index) { return pc::Key{static_cast<std::uint8_t>(first + index), 0}; };
     if (n <= 10) {
-        auto base = static_cast<std::uint8_t>(58 + n);
-        if (mods & alt) return {static_cast<std::uint8_t>(base + 45), 0};
-        if (mods & ctrl) return {static_cast<std::uint8_t>(base + 35), 0};
-        if (mods & shift) return {static_cast<std::uint8_t>(base + 25), 0};
-        return {base, 0};
+        if (mods & alt) return code(scan::alt_f1, n - 1);
+        if (mods & ctrl) return code(scan::ctrl_f1, n - 1);
+        if (mods & shift) return code(scan::shift_f1, n - 1);
+        return code(scan::f1, n - 1);
     }
-    auto base = static_cast<std::uint8_t>(n == 11 ? 133 : 134);
-    if (mods & alt) return {static_cast<std::uint8_t>(base + 6), 0};
-    if (mods & ctrl) return {static_cast<std::uint8_t>(base + 4), 0};
-    if (mods & shift) return {static_cast<std::uint8_t>(base + 2), 0};
-    return {base, 0};
+    // F11 and F12 sit side by side in each group: plain, Shift, Ctrl, Alt.
+    if (mods & alt) return code(scan::alt_f11, n - 11);
+    if (mods & ctrl) return code(scan::ctrl_f11, n - 11);
+    if (mods & shift) return code(scan::shift_f11, n - 11);
+    return code(scan::bios_f11, n - 11);
 }
 
 // The keypad in application mode, ESC O p .. ESC O y and friends.
 std::optional<pc::Key> keypad_key(char final) {
     switch (final) {
-    case 'p': return pc::Key{82, '0'};
-    case 'q': return pc::Key{79, '1'};
-    case 'r': return pc::Key{80, '2'};
-    case 's': return pc::Key{81, '3'};
-    case 't': return pc::Key{75, '4'};
-    case 'u': return pc::Key{76, '5'};
-    case 'v': return pc::Key{77, '6'};
-    case 'w': return pc::Key{71, '7'};
-    case 'x': return pc::Key{72, '8'};
-    case 'y': return pc::Key{73, '9'};
-    case 'n': return pc::Key{83, '.'};
-    case 'M': return pc::Key{28, 13};
-    case 'j': return pc::Key{55, '*'};
-    case 'k': return pc::Key{78, '+'};
-    case 'm': return pc::Key{74, '-'};
-    case 'o': return pc::Key{53, '/'};
+    case 'p': return pc::Key{scan::keypad0, '0'};
+    case 'q': return pc::Key{scan::keypad1, '1'};
+    case 'r': return pc::Key{scan::keypad2, '2'};
+    case 's': return pc::Key{scan::keypad3, '3'};
+    case 't': return pc::Key{scan::keypad4, '4'};
+    case 'u': return pc::Key{scan::keypad5, '5'};
+    case 'v': return pc::Key{scan::keypad6, '6'};
+    case 'w': return pc::Key{scan::keypad7, '7'};
+    case 'x': return pc::Key{scan::keypad8, '8'};
+    case 'y': return pc::Key{scan::keypad9, '9'};
+    case 'n': return pc::Key{scan::keypad_period, '.'};
+    case 'M': return pc::Key{scan::enter, 13};  // keypad Enter reports the main Enter's code
+    case 'j': return pc::Key{scan::keypad_star, '*'};
+    case 'k': return pc::Key{scan::keypad_plus, '+'};
+    case 'm': return pc::Key{scan::keypad_minus, '-'};
+    case 'o': return pc::Key{scan::slash, '/'};  // keypad / reports the main slash's code
     default: return std::nullopt;
     }
 }
@@ -130,7 +138,7 @@ std::optional<pc::Key> letter_final(char final, unsigned mods) {
     case 'D': return nav(kLeft, mods);
     case 'H': return nav(kHome, mods);
     case 'F': return nav(kEnd, mods);
-    case 'E': return pc::Key{76, 0};  // keypad 5 without Num Lock
+    case 'E': return pc::Key{scan::keypad5, 0};  // keypad 5 without Num Lock
     case 'P': return function_key(1, mods);
     case 'Q': return function_key(2, mods);
     case 'R': return function_key(3, mods);
@@ -237,7 +245,7 @@ Step parse_csi(std::string_view buf) {
     if (final == '~')
         key = tilde_key(p[0], modifiers(p));
     else if (final == 'Z')
-        key = pc::Key{15, 0};  // Shift+Tab
+        key = pc::Key{scan::tab, 0};  // Shift+Tab
     else
         key = letter_final(final, modifiers(p));
     if (!key) return {Outcome::drop, length};
@@ -271,7 +279,7 @@ Step parse_one(std::string_view buf) {
         if (next == '[') return parse_csi(buf);
         if (next == 'O') return parse_ss3(buf);
         if (next >= 0x20 && next <= 0x7F) return {Outcome::key, 2, alt_key(next)};
-        return {Outcome::key, 1, {1, 27}};  // Esc, and the next byte stands on its own
+        return {Outcome::key, 1, {scan::esc, 27}};  // Esc, and the next byte stands on its own
     }
     if (b < 0x20 || b == 0x7F) return {Outcome::key, 1, control_key(b)};
     if (b < 0x7F) return {Outcome::key, 1, {scan_of_printable(static_cast<char>(b)), b}};
@@ -332,7 +340,7 @@ void KeyDecoder::decode(bool timed_out, Decoded& out) {
             if (!timed_out) break;
             // The rest never came: an Esc stands alone, an unfinished character goes.
             if (static_cast<std::uint8_t>(pending_[at]) == kEsc) {
-                step = {Outcome::key, 1, {1, 27}};
+                step = {Outcome::key, 1, {scan::esc, 27}};
             } else {
                 step = {Outcome::drop, pending_.size() - at};
             }

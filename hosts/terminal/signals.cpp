@@ -4,8 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace terminal {
@@ -73,11 +76,11 @@ void install(int signo, void (*handler)(int)) {
 }  // namespace
 
 SignalWatch::SignalWatch(const std::string& emergency_restore, const struct termios& original) {
-    if (pipe(g_pipe) == 0) {
-        for (int fd : g_pipe) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
+    // Without the pipe a signal could not wake the wait for a key.
+    if (pipe(g_pipe) != 0) throw std::runtime_error(std::string("cannot watch for signals: ") + std::strerror(errno));
+    for (int fd : g_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     g_restore_length = emergency_restore.copy(g_restore, sizeof g_restore);
     g_saved_termios = original;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,7 +25,6 @@ public:
         if (hz != 0 && !sounding_) screen_.ring_bell();
         sounding_ = hz != 0;
     }
-    const char* describe() const override { return "terminal bell"; }
 
 private:
     TerminalScreen& screen_;
@@ -99,7 +99,7 @@ void TerminalHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadl
 
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
     int ready = ::poll(fds, 2, timeout);
-    if (ready < 0 && errno != EINTR) throw pc::Halt{pc::Halt::Cause::signal, 2};
+    if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for input: ") + std::strerror(errno));
     // Handlers always write to the wake pipe, so nothing can have come when it is empty.
     if (ready < 0 || (fds[1].revents & POLLIN)) act_on_signals(machine);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input(machine);
@@ -124,8 +124,7 @@ void TerminalHost::read_input(pc::Machine& machine) {
 void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
     if (type_ahead_.deliver(decoded.keys, machine.keyboard) && bell_) screen_.ring_bell();
     for (const ModeReport& report : decoded.modes) screen_.mode_report(report.mode, report.value);
-    if (machine.mouse.reset_done)
-        for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
+    for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
 }
 
 void TerminalHost::act_on_signals(pc::Machine& machine) {

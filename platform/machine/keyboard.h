@@ -5,6 +5,8 @@
 #include <deque>
 #include <optional>
 
+#include "scan_codes.h"
+
 namespace pc {
 
 // One key press as the BIOS reports it: the scan code names the physical key, the character
@@ -16,7 +18,7 @@ struct Key {
 };
 
 // The break key: Ctrl+C.
-inline constexpr Key kCtrlC{46, 3};
+inline constexpr Key kCtrlC{*scan::of_letter('c'), 3};
 
 // Keys typed ahead stay here, oldest first, until something reads them. The buffer has no
 // size limit: the original's 15-key ring would drop keys, and nothing typed may be lost.

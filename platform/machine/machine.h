@@ -56,6 +56,9 @@ public:
     std::uint8_t read_character();
     void pass_time(unsigned ms);
     void set_speaker(unsigned hz);
+    // Print screen (interrupt 5, and the Print Screen key): the 25 rows as text lines to the
+    // printer, ending in CR LF; code 0 goes out as a space.
+    void print_screen();
 
     VideoBuffer video;
     KeyboardBuffer keyboard;

@@ -25,7 +25,8 @@ public:
     void restrict_horizontal(int low, int high);
     void restrict_vertical(int low, int high);
     // The host's report: the pointer is over cell (row, column) with these buttons held
-    // (bit 0 left, bit 1 right, bit 2 middle).
+    // (bit 0 left, bit 1 right, bit 2 middle). Reports reach a program only once it has
+    // reset the driver; every host relies on this rule being kept here.
     void report(int row, int column, unsigned buttons);
     void move_to(int x, int y);
 
@@ -43,23 +44,33 @@ private:
 };
 
 // The first printer port. With no sink attached it reports a printer that is not ready
-// and what is printed goes nowhere.
+// and what is printed goes nowhere. Once a byte could not be written, the port reports an
+// I/O error from then on, as the BIOS does for a printer that failed.
 class PrinterPort {
 public:
-    using Sink = std::function<void(std::uint8_t)>;
+    // Takes one byte; false when it could not be written.
+    using Sink = std::function<bool(std::uint8_t)>;
     // Status bytes as the BIOS reports them.
     static constexpr std::uint8_t kReady = 0x90;     // not busy, selected
     static constexpr std::uint8_t kNotReady = 0x09;  // time-out, I/O error
+    static constexpr std::uint8_t kIoError = 0x08;   // I/O error
 
-    void attach(Sink sink) { sink_ = std::move(sink); }
+    void attach(Sink sink) {
+        sink_ = std::move(sink);
+        failed_ = false;
+    }
     bool attached() const { return static_cast<bool>(sink_); }
-    std::uint8_t status() const { return attached() ? kReady : kNotReady; }
+    std::uint8_t status() const {
+        if (!attached()) return kNotReady;
+        return failed_ ? kIoError : kReady;
+    }
     void write(std::uint8_t byte) {
-        if (sink_) sink_(byte);
+        if (sink_ && !sink_(byte)) failed_ = true;
     }
 
 private:
     Sink sink_;
+    bool failed_ = false;
 };
 
 }  // namespace pc

@@ -1,0 +1,34 @@
+// When a pixel front end's picture changes: everything the renderer's picture of a screen
+// depends on at a moment, so a front end that redraws only on change can tell cheaply
+// whether it must, and when an unchanged screen next changes by itself (the blink).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "renderer.h"
+
+namespace host {
+
+// The picture of `screen` at one moment, as far as it can differ from another: equal
+// states render to equal pixels. A blink phase counts only while something on the screen
+// follows it.
+struct PictureState {
+    std::array<std::uint8_t, render::kPageBytes> page{};
+    int cursor_row = 0, cursor_column = 0;
+    render::CursorShape cursor_shape = render::CursorShape::hidden;
+    std::optional<std::pair<int, int>> mouse_cell;
+    bool characters_visible = true, cursor_visible = true;
+    friend bool operator==(const PictureState&, const PictureState&) = default;
+};
+
+PictureState picture_state(const render::TextScreen& screen, std::uint64_t display_ms);
+
+// The first moment after `display_ms` at which the picture of the unchanged `screen`
+// changes; nothing while nothing on it blinks. Flips of a phase the screen does not show
+// (the cursor's, while it is hidden) are skipped.
+std::optional<std::uint64_t> next_picture_change(const render::TextScreen& screen, std::uint64_t display_ms);
+
+}  // namespace host

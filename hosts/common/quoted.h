@@ -1,0 +1,14 @@
+// Text from outside (a script's token, an unknown option) as a message shows it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// `text` in single quotes with control and non-ASCII bytes escaped as \xHH (and \ and '
+// escaped too), so nothing quoted can drive the terminal, cut after `shown` bytes with "..."
+// after the closing quote.
+std::string quoted(std::string_view text, std::size_t shown = 40);
+
+}  // namespace text

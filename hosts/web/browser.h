@@ -1,0 +1,62 @@
+// The page around the program, as the web host sees it: every call from C++ into the
+// page's script goes through here, so the rest of the host is plain C++.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace web {
+
+// What the page saw happen, oldest first.
+// A key went down (the browser's own repeats are left out: the PC's keyboard repeats).
+struct KeyEvent {
+    std::string code;  // KeyboardEvent.code: the physical key
+    std::string key;   // KeyboardEvent.key: what it types, or the key's name
+    bool shift = false, ctrl = false, alt = false, num_lock = false, caps_lock = false;
+};
+// A key came up.
+struct KeyRelease {
+    std::string code;
+};
+// The page lost the keyboard (another window or tab took it): every key counts as up.
+struct FocusLost {};
+struct MouseEvent {
+    int row = 0, column = 0;
+    unsigned buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+};
+using PageEvent = std::variant<KeyEvent, KeyRelease, FocusLost, MouseEvent>;
+
+// Gives the browser back its main thread until an event arrives or `timeout_ms` passes
+// (none: until an event). Returns at once when events already wait. The program's stack
+// is saved meanwhile (ASYNCIFY), so the caller simply sees the call return.
+// `for_key` says the program waits for a key (not for time to pass), which the page tells
+// its tests.
+void sleep_until_event(std::optional<double> timeout_ms, bool for_key);
+// The oldest event that has arrived and not been taken, if any. Never waits.
+std::optional<PageEvent> take_event();
+
+// Milliseconds on the page's monotonic clock.
+double clock_ms();
+
+// Puts pixel rows [first_row, first_row + rows) of the whole 720 x 400 RGBA picture
+// `rgba` on the canvas.
+void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows);
+
+// The speaker starts at, or changes to, `hz`; 0 silences it. `program_ms` is the host's
+// clock, which the page's tone log keeps beside each tone.
+void speaker(unsigned hz, std::uint64_t program_ms);
+
+// The program reset the mouse driver and draws its own pointer: the browser's hides over
+// the canvas.
+void program_has_mouse();
+
+// The program ended: the page offers to start it again.
+void program_ended(int status);
+
+// The value of `name` in the page address's query (?name=value), if it is there.
+std::optional<std::string> address_parameter(const char* name);
+
+}  // namespace web

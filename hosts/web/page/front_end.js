@@ -1,0 +1,223 @@
+// The page around the program: the canvas, the keyboard, the mouse, the on-screen keys,
+// the speaker and the end line. The program (compiled to WebAssembly) calls the methods of
+// `tapatanPage`; everything the browser reports is queued here until the program takes it.
+"use strict";
+
+const tapatanPage = (() => {
+  const kWidth = 720, kHeight = 400, kColumns = 80, kRows = 25;
+  const canvas = document.getElementById("screen");
+  // Desynchronized: the picture changes seldom and a little at a time, and skipping the
+  // page's compositing for it halves what a waiting page costs the main thread.
+  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+  const picture = context.createImageData(kWidth, kHeight);
+
+  // --- events, and the program's sleep -----------------------------------------------------
+  const events = [];
+  let wake = null;  // ends the program's current sleep, while it sleeps
+
+  function queue(event) {
+    events.push(event);
+    if (wake) wake();
+  }
+
+  let waitingForKey = false;
+
+  // Resolves when an event arrives, or after timeoutMs (negative: no time limit). forKey:
+  // the program waits for a key rather than for time to pass.
+  function wait(timeoutMs, forKey) {
+    if (events.length > 0) return Promise.resolve();
+    return new Promise((resolve) => {
+      const timer = timeoutMs >= 0 ? setTimeout(done, timeoutMs) : null;
+      function done() {
+        if (timer !== null) clearTimeout(timer);
+        wake = null;
+        waitingForKey = false;
+        resolve();
+      }
+      wake = done;
+      waitingForKey = forKey;
+    });
+  }
+
+  // --- keyboard --------------------------------------------------------------------------
+  const kModifierCodes = new Set(["ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",
+    "AltRight", "MetaLeft", "MetaRight", "CapsLock", "NumLock", "ScrollLock", "ContextMenu", "OSLeft", "OSRight"]);
+
+  // Keys the browser keeps, so a player can still reload the page, leave full screen and
+  // open the developer tools; and anything with the system's own modifier.
+  function browserKeeps(event) {
+    if (event.metaKey) return true;
+    if (["F5", "F11", "F12"].includes(event.code)) return true;
+    return event.ctrlKey && (event.code === "KeyR" || event.code === "F5");
+  }
+
+  function modifiers(event) {
+    const state = (name) => (event.getModifierState ? event.getModifierState(name) : false);
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+           (state("NumLock") ? 8 : 0) | (state("CapsLock") ? 16 : 0);
+  }
+
+  function toggleFullScreen() {
+    const request = document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen();
+    if (request && request.catch) request.catch(() => {});
+  }
+
+  window.addEventListener("keydown", (event) => {
+    startSound();
+    // Alt+Enter is the page's: full screen on and off. The program never sees it.
+    if (event.altKey && event.code === "Enter") {
+      event.preventDefault();
+      if (!event.repeat) toggleFullScreen();
+      return;
+    }
+    if (browserKeeps(event) || kModifierCodes.has(event.code)) return;
+    // Everything else is the PC's: Tab, F1 and the arrows must not move the focus or
+    // scroll the page, and Ctrl+C is the break key, not copy. A held key repeats at the
+    // PC keyboard's own pace, so the browser's repeats are dropped.
+    event.preventDefault();
+    if (!event.repeat) queue({ kind: "key", code: event.code, key: event.key, modifiers: modifiers(event) });
+  });
+  window.addEventListener("keyup", (event) => queue({ kind: "keyup", code: event.code }));
+  window.addEventListener("blur", () => queue({ kind: "blur" }));
+
+  // --- on-screen keys, for touch screens ------------------------------------------------
+  const touchKeys = document.getElementById("touch-keys");
+  if (window.matchMedia("(pointer: coarse)").matches || new URLSearchParams(location.search).has("touch"))
+    touchKeys.hidden = false;
+  // A key held down on the screen repeats as a held key does; Num Lock counts as on.
+  touchKeys.addEventListener("pointerdown", (event) => {
+    const button = event.target.closest("button");
+    if (!button) return;
+    event.preventDefault();
+    startSound();
+    queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: 8 });
+  });
+  for (const type of ["pointerup", "pointercancel", "pointerout"]) {
+    touchKeys.addEventListener(type, (event) => {
+      const button = event.target.closest("button");
+      if (button) queue({ kind: "keyup", code: button.dataset.code });
+    });
+  }
+
+  // --- mouse -----------------------------------------------------------------------------
+  let lastMouse = "";
+  function mouse(event) {
+    const box = canvas.getBoundingClientRect();
+    const column = Math.floor(((event.clientX - box.left) / box.width) * kColumns);
+    const row = Math.floor(((event.clientY - box.top) / box.height) * kRows);
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return;
+    // DOM's buttons (1 left, 2 right, 4 middle) are the mouse driver's bits as they are.
+    const buttons = event.buttons & 7;
+    const report = `${row},${column},${buttons}`;
+    if (report === lastMouse) return;
+    lastMouse = report;
+    queue({ kind: "mouse", row, column, buttons });
+  }
+  for (const type of ["mousemove", "mousedown", "mouseup"]) canvas.addEventListener(type, mouse);
+  // Once the program has the mouse it draws its own pointer, a cell in inverted colours.
+  const programHasMouse = () => { canvas.style.cursor = "none"; };
+  canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+
+  // --- the canvas, scaled by whole device pixels ------------------------------------------
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = document.documentElement.clientWidth * ratio;
+    const roomHeight = (window.innerHeight - 120) * ratio;
+    let scale = Math.floor(Math.min(room / kWidth, roomHeight / kHeight));
+    // Narrower than the picture itself (a phone): shrink to fit, as sharp as it goes.
+    if (scale < 1) scale = Math.min(room / kWidth, 1);
+    canvas.style.width = `${(kWidth * scale) / ratio}px`;
+    canvas.style.height = `${(kHeight * scale) / ratio}px`;
+  }
+  window.addEventListener("resize", fit);
+  fit();
+
+  let firstFrameAt = null;
+  function showRows(rgba, firstRow, rows) {
+    picture.data.set(rgba, firstRow * kWidth * 4);
+    context.putImageData(picture, 0, 0, 0, firstRow, kWidth, rows);
+    if (firstFrameAt === null) {
+      firstFrameAt = performance.now();
+      performance.mark("tapatan-first-frame");
+    }
+  }
+
+  // --- the speaker -----------------------------------------------------------------------
+  // Browsers let a page make sound only after a gesture, so audio starts with the first
+  // key; a tone already sounding by then starts with it.
+  const kVolume = 0.25;  // a quarter of full scale
+  let audio = null, gain = null, oscillator = null;
+  let soundOn = true, speakerHz = 0;
+  // What Web Audio was asked for, for the tests: each change of the speaker at the
+  // program's time, with the wave and the volume it sounds at.
+  const toneLog = [];
+
+  function startSound() {
+    if (audio || !window.AudioContext) {
+      if (audio && audio.state === "suspended") audio.resume();
+      return;
+    }
+    audio = new AudioContext();
+    gain = audio.createGain();
+    gain.gain.value = soundOn ? kVolume : 0;
+    gain.connect(audio.destination);
+    sound(speakerHz);
+  }
+
+  function sound(hz) {
+    if (!audio) return;
+    if (hz === 0) {
+      if (oscillator) oscillator.stop();
+      oscillator = null;
+      return;
+    }
+    if (!oscillator) {
+      oscillator = audio.createOscillator();
+      oscillator.type = "square";
+      oscillator.connect(gain);
+      oscillator.frequency.value = hz;
+      oscillator.start();
+    } else {
+      oscillator.frequency.setValueAtTime(hz, audio.currentTime);
+    }
+  }
+
+  function speaker(hz, programMs) {
+    speakerHz = hz;
+    sound(hz);
+    if (audio) toneLog.push({ t: programMs, hz, wave: oscillator ? oscillator.type : null, volume: gain.gain.value });
+  }
+
+  const soundButton = document.getElementById("sound");
+  soundButton.addEventListener("click", () => {
+    soundOn = !soundOn;
+    soundButton.textContent = soundOn ? "Sound: on" : "Sound: off";
+    soundButton.setAttribute("aria-pressed", String(soundOn));
+    if (gain) gain.gain.value = soundOn ? kVolume : 0;
+    canvas.focus();
+  });
+
+  // --- the end ---------------------------------------------------------------------------
+  let exitStatus = null;
+  function programEnded(status) {
+    exitStatus = status;
+    speakerHz = 0;
+    sound(0);
+    document.getElementById("ended").hidden = false;
+  }
+  document.getElementById("again").addEventListener("click", (event) => {
+    event.preventDefault();
+    location.reload();
+  });
+
+  canvas.focus();
+  return {
+    wait, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded,
+    // For the tests and the benchmarks.
+    get toneLog() { return toneLog; },
+    get firstFrameAt() { return firstFrameAt; },
+    get exitStatus() { return exitStatus; },
+    // The program waits for a key, and every key pressed so far has been taken in.
+    get waitingForKey() { return waitingForKey && events.length === 0; },
+  };
+})();

@@ -1,0 +1,92 @@
+#include "web_host.h"
+
+#include <cmath>
+#include <variant>
+
+#include "browser.h"
+#include "browser_keys.h"
+
+namespace web {
+
+WebHost::WebHost(CanvasDisplay& display) : display_(display), start_ms_(clock_ms()) {}
+
+std::uint64_t WebHost::now_ms() const {
+    return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_));
+}
+
+void WebHost::look_for_keys(pc::Machine& machine) { take_events(machine); }
+
+void WebHost::wait_for_key(pc::Machine& machine) {
+    take_events(machine);
+    while (machine.keyboard.empty()) sleep(machine, std::nullopt);
+}
+
+void WebHost::pass_time(pc::Machine& machine, unsigned ms) {
+    std::uint64_t deadline = now_ms() + ms;
+    do {
+        sleep(machine, deadline);
+    } while (now_ms() < deadline);
+}
+
+void WebHost::speaker(pc::Machine&, unsigned hz) { web::speaker(hz, now_ms()); }
+
+// The program has the mouse from now on: it learns where the pointer already is.
+void WebHost::mouse_reset(pc::Machine& machine) {
+    program_has_mouse();
+    if (last_mouse_) machine.mouse.report(last_mouse_->row, last_mouse_->column, last_mouse_->buttons);
+}
+
+void WebHost::show_last_picture(pc::Machine& machine) { display_.present(machine, now_ms()); }
+
+void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
+    std::uint64_t now = now_ms();
+    display_.present(machine, now);
+    std::optional<std::uint64_t> wake = deadline;
+    for (auto other : {display_.next_change(machine, now), typematic_.deadline()})
+        if (other && (!wake || *other < *wake)) wake = other;
+    std::optional<double> timeout;
+    if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
+    sleep_until_event(timeout, !deadline);
+    take_events(machine);
+}
+
+void WebHost::take_events(pc::Machine& machine) {
+    while (auto event = take_event()) {
+        if (const auto* key = std::get_if<KeyEvent>(&*event)) {
+            key_down(machine, *key);
+        } else if (const auto* release = std::get_if<KeyRelease>(&*event)) {
+            if (auto physical = physical_key_of(release->code)) typematic_.release(*physical);
+        } else if (std::holds_alternative<FocusLost>(*event)) {
+            typematic_.release_all();
+        } else if (const auto* mouse = std::get_if<MouseEvent>(&*event)) {
+            last_mouse_ = *mouse;
+            machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
+        }
+    }
+    while (auto repeat = typematic_.next_repeat(now_ms())) machine.keyboard.push(*repeat);
+}
+
+void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
+    keyboard::Effect effect = pc_effect_of(event);
+    switch (effect.kind) {
+    case keyboard::Effect::Kind::nothing: break;
+    case keyboard::Effect::Kind::key:
+        machine.keyboard.push(effect.key);
+        typematic_.press(*physical_key_of(event.code), effect.key, now_ms());
+        break;
+    case keyboard::Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};
+    case keyboard::Effect::Kind::print_screen: machine.print_screen(); break;
+    }
+}
+
+void run_in_page(void (*program)(), const pc::Seating& seating) {
+    CanvasDisplay display;
+    WebHost host(display);
+    pc::Machine machine(pc::seat(seating, host));
+    machine.mouse.available = true;
+    pc::RunResult result = machine.run(program);
+    host.show_last_picture(machine);
+    program_ended(result.status);  // which also silences the speaker
+}
+
+}  // namespace web

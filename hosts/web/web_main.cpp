@@ -1,0 +1,51 @@
+// The web page's program: the game on the emulated PC, shown by the page around it.
+// The page's address may seat the computer at the keyboard, as tapatan's options do:
+// ?computer=1 or ?computer=2 plays that side; &level=perfect, good or easy says how well
+// (good, also for a level it does not know); &seed=N makes its choices repeat.
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "browser.h"
+#include "computer_player.h"
+#include "game.h"
+#include "solver.h"
+#include "strategy.h"
+#include "web_host.h"
+
+namespace {
+
+void game() { pc::main(); }
+
+std::optional<std::uint64_t> whole_number(const std::string& text) {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::uint64_t random_seed() {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) | device();
+}
+
+}  // namespace
+
+int main() {
+    std::optional<players::ComputerPlayer> computer;
+    pc::Seating seating;
+    auto side = web::address_parameter("computer");
+    if (side == "1" || side == "2") {
+        auto level = players::level_named(web::address_parameter("level").value_or("good"));
+        std::uint64_t seed = whole_number(web::address_parameter("seed").value_or("")).value_or(random_seed());
+        seating = [&, level, seed](pc::Host& front_end) -> pc::Host& {
+            return computer.emplace(front_end, *side == "1" ? players::Player::first : players::Player::second,
+                                    players::chooser_for(level.value_or(players::Level::good), players::solved_game()),
+                                    seed);
+        };
+    }
+    web::run_in_page(game, seating);
+    return 0;
+}

@@ -1,0 +1,91 @@
+// The window itself: an SDL window showing the renderer's 720 x 400 picture, scaled to fit
+// with its aspect kept and black bars around it, redrawn only when what it shows changed.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "machine.h"
+#include "picture_changes.h"
+#include "renderer.h"
+
+namespace window {
+
+class WindowScreen {
+public:
+    // Opens a window titled "tapatan" at `scale` times the picture (0: the largest of 1 to
+    // 4 that fits the display). Throws std::runtime_error with SDL's reason where no window
+    // opens (no display).
+    explicit WindowScreen(int scale);
+    ~WindowScreen() = default;
+    WindowScreen(const WindowScreen&) = delete;
+    WindowScreen& operator=(const WindowScreen&) = delete;
+
+    // Shows the machine as it is at `display_ms` on the window's clock. Does nothing when
+    // the page, the cursor, the pointer and the blink phases are what the window already
+    // shows. Returns whether it presented a frame.
+    bool present(const pc::Machine& machine, std::uint64_t display_ms);
+    // When present() must next run for the blink of an unchanged page; nothing while nothing
+    // on it blinks.
+    std::optional<std::uint64_t> next_change(const pc::Machine& machine, std::uint64_t display_ms) const;
+    // The window's contents were lost or its size changed: the next present() draws.
+    void invalidate() { shown_.reset(); }
+
+    void toggle_fullscreen();
+    bool fullscreen() const;
+
+    // The cell (row, column) under the window point (x, y); nothing over the bars.
+    std::optional<std::pair<int, int>> cell_at(int x, int y) const;
+
+    // The picture as the window last drew it, read back from the renderer as RGB triples at
+    // its drawn size: for tests, with the window at scale 1.
+    std::vector<std::uint8_t> read_back(int& width, int& height) const;
+
+    // The display time of the frame last drawn.
+    std::uint64_t shown_at() const { return shown_at_; }
+
+    std::uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
+
+private:
+    // Where the picture goes in the renderer's output: as large as fits, centred.
+    SDL_Rect picture_rect() const;
+    // A run of text rows: the part of the picture a frame redraws.
+    struct RowBand {
+        int first, count;
+    };
+    // The rows whose pixels differ between two frames.
+    static RowBand changed_rows(const host::PictureState& before, const host::PictureState& now);
+    // The band's rendered palette indices into the texture.
+    void upload_picture(RowBand band);
+
+    // SDL's video, held for as long as the window is.
+    struct VideoSubsystem {
+        VideoSubsystem();
+        ~VideoSubsystem();
+        VideoSubsystem(const VideoSubsystem&) = delete;
+        VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+    };
+    template <auto destroy>
+    struct Destroyer {
+        template <typename T>
+        void operator()(T* resource) const { destroy(resource); }
+    };
+
+    // Declared in the order they are made, so they go in reverse, however far start-up got.
+    VideoSubsystem video_;
+    std::unique_ptr<SDL_Window, Destroyer<SDL_DestroyWindow>> window_;
+    std::unique_ptr<SDL_Renderer, Destroyer<SDL_DestroyRenderer>> renderer_;
+    std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
+    std::optional<host::PictureState> shown_;  // what the last frame showed
+    std::uint64_t shown_at_ = 0;
+    bool frames_last_ = false;  // the renderer keeps the last frame (SDL's own drawing)
+    std::vector<std::uint8_t> indexed_ = std::vector<std::uint8_t>(render::kIndexedBytes);
+};
+
+}  // namespace window

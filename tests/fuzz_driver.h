@@ -1,0 +1,14 @@
+// The stand-in for libFuzzer in ordinary builds: random inputs for a fuzz target, for as
+// many seconds as the first argument says (default 2). Each target names the pieces its
+// inputs are likely to be made of; the driver strings them together with random bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+// Defined by each target.
+std::span<const std::string_view> fuzz_pieces();

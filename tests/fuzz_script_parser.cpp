@@ -1,0 +1,60 @@
+// Fuzz target for the script parser: any text. It must never crash or hang; every step of a
+// script it accepts must write back as text that parses to the same step, and a token it
+// refuses must show in the message without a control byte and at a bounded length.
+//
+// Built as a libFuzzer target with -DTAPATAN_LIBFUZZER=ON (clang); otherwise fuzz_driver.cpp
+// feeds it random texts for the number of seconds given.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <variant>
+
+#include "fuzz_driver.h"
+#include "quoted.h"
+#include "script.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "script parser: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto parsed = script::parse(text);
+    if (auto* error = std::get_if<script::ParseError>(&parsed)) {
+        if (error->line < 1) fail("error before the first line");
+        std::string shown = text::quoted(error->token);
+        if (shown.size() > 2 + 40 * 4 + 3) fail("a quoted token longer than 40 escaped characters");
+        for (unsigned char c : shown)
+            if (c < 0x20 || c >= 0x7F) fail("a control or non-ASCII byte in a message");
+        return 0;
+    }
+    // Every step written back as script text parses to itself.
+    for (const script::Entry& entry : std::get<script::Script>(parsed).entries) {
+        if (entry.mouse ? !entry.keys.empty() : entry.keys.empty()) fail("a step with neither keys nor a report");
+        if (entry.mouse && (entry.mouse->row > 24 || entry.mouse->column > 79 || entry.mouse->buttons > 7))
+            fail("a report off the screen");
+        auto again = script::parse(script::to_text(entry));
+        auto* back = std::get_if<script::Script>(&again);
+        if (!back || back->entries.size() != 1) fail("a step written back does not parse");
+        const script::Entry& got = back->entries[0];
+        bool same_mouse = got.mouse.has_value() == entry.mouse.has_value() &&
+                          (!got.mouse || (got.mouse->row == entry.mouse->row && got.mouse->column == entry.mouse->column &&
+                                          got.mouse->buttons == entry.mouse->buttons));
+        if (!(got.keys == entry.keys) || got.wait_ms != entry.wait_ms || got.snaps != entry.snaps || !same_mouse)
+            fail("a step written back parses to another");
+    }
+    return 0;
+}
+
+std::span<const std::string_view> fuzz_pieces() {
+    static constexpr std::string_view kPieces[] = {
+        " ", "\n", "\t", "#", "[", "]", "snap", "wait:", "mouse:", "key:", ":", "0", "1", "9", "24", "79", "255",
+        "256", "4294967295", "F", "F1", "F10", "kp", "Esc", "C-c", "S-F1", "a", "Z", "-", "\x1B"};
+    return kPieces;
+}

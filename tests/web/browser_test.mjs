@@ -1,0 +1,248 @@
+// The web page in a real headless Chromium. Keys are pressed as a person would, one at a
+// time when the program waits for a key; the canvas and the tones are then compared with
+// the script runner's for the same keys, the canvas against the renderer's picture of the
+// screen the runner ends on (cells that blink may show either phase).
+//
+// Environment (set by ctest): TAPATAN_WEB_PAGE (the page), TAPATAN_CHROMIUM (the browser),
+// TAPATAN_EXPECTED_RUN (the helper that runs the script runner and renders its last screen).
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const kWidth = 720, kHeight = 400, kCellWidth = 9, kCellHeight = 16;
+const kPictureBytes = kWidth * kHeight * 4;
+const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
+
+// Script tokens as the keys puppeteer presses.
+const kNamedKeys = { Tab: "Tab", Up: "ArrowUp", Down: "ArrowDown", Left: "ArrowLeft", Right: "ArrowRight",
+  Esc: "Escape", Enter: "Enter", F1: "F1" };
+function keyOf(token) {
+  if (/^[0-9]$/.test(token)) return `Digit${token}`;
+  if (/^[a-z]$/.test(token)) return `Key${token.toUpperCase()}`;
+  if (token in kNamedKeys) return kNamedKeys[token];
+  throw new Error(`no key for script token ${token}`);
+}
+
+// --- what the script runner makes of the same keys -----------------------------------------
+const scratch = mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
+function expectedRun(tokens, options = []) {
+  const script = path.join(scratch, "keys.txt"), transcript = path.join(scratch, "out.txt");
+  const pictures = path.join(scratch, "pictures.rgba");
+  writeFileSync(script, tokens.join(" ") + "\n");
+  const run = spawnSync(process.env.TAPATAN_EXPECTED_RUN, [...options, script, transcript, pictures]);
+  assert.ok(run.status === 0 || run.status === 3 || run.status === 130, `runner failed: ${run.stderr}`);
+  const lines = readFileSync(transcript, "utf8").split("\n");
+  const tones = lines.filter((l) => l.startsWith("tone ")).map((l) => {
+    const [, t, hz] = /^tone t=(\d+) (?:hz=(\d+)|off)$/.exec(l);
+    return { t: Number(t), hz: hz === undefined ? 0 : Number(hz) };
+  });
+  const all = readFileSync(pictures);
+  const phases = [0, 1, 2, 3].map((i) => all.subarray(i * kPictureBytes, (i + 1) * kPictureBytes));
+  return { status: run.status, tones, phases };
+}
+
+// --- the page ----------------------------------------------------------------------------
+let browser;
+before(async () => {
+  browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
+    args: ["--no-sandbox", "--disable-gpu"] });
+});
+after(async () => {
+  await browser?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+async function openPage(query = "", url = pageUrl) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(url + query);
+  // The game starts by waiting for a key; another program (the mouse probe) need not.
+  await page.waitForFunction((game) => tapatanPage.firstFrameAt !== null && (tapatanPage.waitingForKey || !game),
+                             {}, url === pageUrl);
+  page.errors = errors;
+  return page;
+}
+
+const settled = (page, timeout = 30000) =>
+  page.waitForFunction(() => tapatanPage.waitingForKey || tapatanPage.exitStatus !== null, { timeout });
+
+// Presses each key once the program waits for one, as the script runner hands keys over.
+async function play(page, tokens) {
+  for (const token of tokens) {
+    await settled(page);
+    await page.keyboard.press(keyOf(token));
+  }
+  await settled(page);
+}
+
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+function cellMatches(actual, picture, row, column) {
+  for (let y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
+    const start = (y * kWidth + column * kCellWidth) * 4, end = start + kCellWidth * 4;
+    if (actual.compare(picture, start, end, start, end) !== 0) return false;
+  }
+  return true;
+}
+
+// Every cell of the canvas as the renderer draws it in one of the blink phases.
+async function assertScreen(page, expected) {
+  const actual = await canvasPixels(page);
+  assert.equal(actual.length, kPictureBytes);
+  const wrong = [];
+  for (let row = 0; row < 25; ++row)
+    for (let column = 0; column < 80; ++column)
+      if (!expected.phases.some((picture) => cellMatches(actual, picture, row, column))) wrong.push(`${row},${column}`);
+  assert.deepEqual(wrong, [], "cells (row,column) that differ from the renderer's picture");
+}
+
+// The same tones in the same order, each sounding as long as the runner's within 10 ms,
+// as a square wave at `volume`.
+function assertTones(pageTones, expectedTones, volume = 0.25) {
+  assert.deepEqual(pageTones.map((tone) => tone.hz), expectedTones.map((tone) => tone.hz));
+  for (const tone of pageTones) {
+    assert.equal(tone.wave, tone.hz === 0 ? null : "square");
+    assert.equal(tone.volume, volume);
+  }
+  for (let i = 0; i + 1 < expectedTones.length; ++i) {
+    if (expectedTones[i].hz === 0) continue;
+    const want = expectedTones[i + 1].t - expectedTones[i].t, got = pageTones[i + 1].t - pageTones[i].t;
+    assert.ok(Math.abs(got - want) <= 10, `tone ${i} (${expectedTones[i].hz} Hz) lasted ${got} ms, the runner's ${want} ms`);
+  }
+}
+
+// --- the tests ---------------------------------------------------------------------------
+describe("the page in Chromium", () => {
+  for (const [name, tokens] of [["the title", []], ["F1 and the help page", ["F1"]]]) {
+    test(`shows ${name} as the renderer draws it`, async () => {
+      const page = await openPage();
+      await play(page, tokens);
+      await assertScreen(page, expectedRun(tokens));
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test("a refused cell shows its box and beeps as the script runner does; the sound can be switched off", async () => {
+    const tokens = ["x", "1", "1"];
+    const page = await openPage();
+    await play(page, tokens);
+    const expected = expectedRun(tokens);
+    await assertScreen(page, expected);
+    assertTones(await page.evaluate(() => tapatanPage.toneLog), expected.tones);
+    // With the sound off the next beep is asked for silent.
+    await page.click("#sound");
+    assert.equal(await page.$eval("#sound", (button) => button.textContent), "Sound: off");
+    await play(page, ["k", "1"]);
+    const again = expectedRun([...tokens, "k", "1"]);
+    await assertScreen(page, again);
+    assertTones((await page.evaluate(() => tapatanPage.toneLog)).slice(2), again.tones.slice(2), 0);
+    await page.close();
+  });
+
+  test("a whole game won by a move, through the credits, to the end", async () => {
+    const tokens = ["x", "1", "4", "2", "5", "6", "9", "Tab", "Tab", "Up", "k"];
+    const page = await openPage();
+    await play(page, tokens);  // the credits play out, then wait for a last key
+    // Tab went to the game, not to the next control on the page.
+    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+    const credits = expectedRun(tokens);
+    await assertScreen(page, credits);
+    assertTones(await page.evaluate(() => tapatanPage.toneLog), credits.tones);
+    await play(page, ["x"]);
+    const end = expectedRun([...tokens, "x"]);
+    assert.equal(await page.evaluate(() => tapatanPage.exitStatus), end.status);
+    await assertScreen(page, end);
+    assert.ok(await page.$eval("#ended", (line) => !line.hidden), "the play-again line shows");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("Alt+Enter reaches no program; Ctrl+C ends it at once", async () => {
+    const page = await openPage();
+    await page.keyboard.down("Alt");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("Alt");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await page.evaluate(() => document.fullscreenElement?.tagName), "HTML", "full screen");
+    await assertScreen(page, expectedRun([]));  // still the title, which any key would leave
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await settled(page);
+    const expected = expectedRun(["C-c"]);
+    assert.equal(await page.evaluate(() => tapatanPage.exitStatus), expected.status);
+    await assertScreen(page, expected);
+    await page.close();
+  });
+
+  test("the canvas keeps its 720 x 400 pixels and is enlarged by whole pixels", async () => {
+    const page = await openPage();
+    for (const [width, height, ratio, cssWidth] of [[1600, 1000, 1, 1440], [1000, 700, 1, 720], [1600, 1000, 2, 1440]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+      // The page refits on the resize event, which comes with the next frame.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const size = await page.$eval("#screen", (canvas) => ({ width: canvas.width, height: canvas.height,
+        css: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
+      assert.deepEqual(size, { width: 720, height: 400, css: cssWidth, rendering: "pixelated" }, `${width} x ${height} at ${ratio}`);
+    }
+    await page.close();
+  });
+
+  test("?computer=1 seats the computer at player 1's keys, as --computer 1 does", async () => {
+    const page = await openPage("?computer=1&seed=7");
+    await play(page, ["x"]);  // the title; then the computer places its first symbol
+    await assertScreen(page, expectedRun(["x"], ["--computer", "1", "7"]));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("the mouse over the canvas reaches the mouse driver, which draws its pointer", async () => {
+    const page = await openPage("", pathToFileURL(process.env.TAPATAN_WEB_MOUSE_PROBE).href);
+    const box = await page.$eval("#screen", (canvas) => {
+      const r = canvas.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    });
+    // The middle of the cell in row 5, column 10, with the left button held.
+    await page.mouse.move(box.left + (10.5 / 80) * box.width, box.top + (5.5 / 25) * box.height);
+    await page.mouse.down();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await page.keyboard.press("KeyX");
+    await settled(page);
+    assert.equal(await page.evaluate(() => tapatanPage.exitStatus), 0);
+    assert.equal(await page.$eval("#screen", (canvas) => canvas.style.cursor), "none");
+    await assertScreen(page, expectedRun(["wait:50", "mouse:5:10:1", "wait:50", "x"], ["--mouse-probe"]));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("the on-screen keys type on a touch screen; play again starts afresh", async () => {
+    const page = await openPage("?touch");
+    await page.click('#touch-keys button[data-code="F1"]');
+    await settled(page);
+    await assertScreen(page, expectedRun(["F1"]));
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await settled(page);
+    await Promise.all([page.waitForNavigation(), page.click("#again")]);
+    await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
+    await assertScreen(page, expectedRun([]));
+    await page.close();
+  });
+});
