@@ -25,11 +25,13 @@ class ComputerPlayer final : public pc::HostLayer {
 public:
     ComputerPlayer(pc::Host& inner, Player seat, MoveChooser chooser, std::uint64_t seed, Pacing pacing = {});
 
-    // Keys the person types while it is the computer's turn are taken out of the buffer
-    // here and in the pauses, and put back behind the turn's last key, so none of them can
-    // become part of its move. Ctrl+C ends the run at once, as a kbhit poll would.
+    // The person's keys reach the program one at a time, each when it asks for one, so the
+    // screen says whose turn it is before each: keys typed ahead, or while it is the
+    // computer's turn, wait until its move is made and can never become part of it. In
+    // its turn Ctrl+C ends the run at once, as a kbhit poll would.
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
+    void pass_time(pc::Machine& machine, unsigned ms) override;
 
 private:
     struct Turn {
@@ -38,16 +40,21 @@ private:
         std::uint64_t last_key_at;
     };
 
+    bool computers_turn(const pc::Machine& machine) const;
     void pause(pc::Machine& machine, std::uint64_t ms);
+    // Takes what the person typed during a call of the front end that began with `before`
+    // keys in the buffer; leaves one for the program if it is the person's turn and the
+    // buffer is empty.
+    void take_typed_keys(pc::Machine& machine, std::size_t before);
     void hold_typed_keys(pc::Machine& machine);
-    void release_held_keys(pc::Machine& machine);
+    void release_one_held_key(pc::Machine& machine);
 
     Player seat_;
     MoveChooser chooser_;
     Random random_;
     Pacing pacing_;
     std::optional<Turn> turn_;  // a move begun: some of its keys are typed
-    std::deque<pc::Key> held_;
+    std::deque<pc::Key> held_;  // the person's, oldest first
 };
 
 }  // namespace players

@@ -1,6 +1,8 @@
 #include "recording_file.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -20,22 +22,43 @@ std::string utc_now() {
 
 }  // namespace
 
-RecordingFile::RecordingFile(const std::string& path, std::string_view what)
-    : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
-    if (!out_) throw std::runtime_error("cannot write recording " + path);
+namespace {
+
+// The system's reason, where it gave one: a missing folder and a full disk want different fixes.
+std::string cannot_write(const std::string& path) {
+    std::string message = "cannot write recording " + path;
+    if (errno != 0) message += std::string(": ") + std::strerror(errno);
+    return message;
+}
+
+}  // namespace
+
+RecordingFile::RecordingFile(const std::string& path, std::string_view what) : path_(path) {
+    errno = 0;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_) throw std::runtime_error(cannot_write(path));
     comment(" recorded by " + std::string(what) + ", " + utc_now());
 }
 
-void RecordingFile::flush_or_throw() {
+void RecordingFile::append(const std::string& line) {
+    if (failed_) return;
+    std::streamoff at = out_.tellp();
+    errno = 0;
+    out_ << line << '\n';
     out_.flush();
-    if (!out_) throw std::runtime_error("cannot write recording " + path_);
+    if (out_) return;
+    failed_ = true;
+    std::string message = cannot_write(path_);
+    // Keep what got there a script: a line cut part way by a full disk would not parse.
+    std::error_code ignored;
+    if (at >= 0) std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(at), ignored);
+    throw std::runtime_error(message);
 }
 
 void RecordingFile::write(const script::Entry& entry) {
     std::streamoff at = out_.tellp();
-    out_ << script::to_text(entry) << '\n';
+    append(script::to_text(entry));
     for (const pc::Key& key : entry.keys) unread_.push_back({at, key});
-    flush_or_throw();
 }
 
 void RecordingFile::keys_read(std::size_t count) {
@@ -43,7 +66,7 @@ void RecordingFile::keys_read(std::size_t count) {
 }
 
 void RecordingFile::take_back_unread() {
-    if (unread_.empty()) return;
+    if (unread_.empty() || failed_) return;
     std::streamoff at = unread_.front().at;
     std::string keys;
     for (const Unread& unread : unread_) keys += " " + script::token_for_key(unread.key);
@@ -59,9 +82,6 @@ void RecordingFile::take_back_unread() {
     comment(" typed ahead but never read:" + keys);
 }
 
-void RecordingFile::comment(std::string_view text) {
-    out_ << '#' << text << '\n';
-    flush_or_throw();
-}
+void RecordingFile::comment(std::string_view text) { append("#" + std::string(text)); }
 
 }  // namespace replay

@@ -19,7 +19,9 @@ public:
     // Throws std::runtime_error naming the file when it cannot be written.
     RecordingFile(const std::string& path, std::string_view what);
 
-    // Appends one entry on a line of its own and hands it to the system at once.
+    // Appends one entry on a line of its own and hands it to the system at once. The first
+    // write that fails throws std::runtime_error naming the file, leaving it cut back to its
+    // last whole line; from then on nothing more is written, and nothing throws.
     void write(const script::Entry& entry);
     // The program took `count` of the keys written so far from the keyboard, oldest first.
     void keys_read(std::size_t count);
@@ -30,7 +32,7 @@ public:
     void comment(std::string_view text);
 
 private:
-    void flush_or_throw();
+    void append(const std::string& line);
 
     std::string path_;
     std::ofstream out_;
@@ -40,6 +42,7 @@ private:
         pc::Key key;
     };
     std::deque<Unread> unread_;
+    bool failed_ = false;
 };
 
 }  // namespace replay

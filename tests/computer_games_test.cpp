@@ -190,6 +190,11 @@ TEST(ComputerInTheRunner, ScriptKeysDueInItsTurnWaitForIt) {
           "computer t=2400 keys=Tab Tab Right"},
          "end t=2900 waiting", true, 2},
         {"Ctrl+C ends the run at once", "x 5 wait:300 C-c", "0", {}, "exit t=300 status=130", false, 0},
+        // The person's second key is never the computer's move: it waits for that move.
+        {"two keys typed in its turn", "x 5 wait:100 1 wait:100 3", "0",
+         {"computer t=600 keys=8", "computer t=1200 keys=9", "computer t=1800 keys=7"}, "end t=2000 waiting", false, 3},
+        {"keys typed ahead together", "x [ 5 1 3 ]", "0",
+         {"computer t=600 keys=8", "computer t=1200 keys=9", "computer t=1800 keys=7"}, "end t=2000 waiting", false, 3},
     };
     for (const Case& c : cases) {
         auto run = run_tapatan(std::string("--script - --computer 2 --level perfect --seed ") + c.seed, c.script);
@@ -202,6 +207,31 @@ TEST(ComputerInTheRunner, ScriptKeysDueInItsTurnWaitForIt) {
         EXPECT_EQ(last.text(6, 13, 41) == "ARE YOU SURE TO EXIT[Y/N] ???", c.exit_box);
         EXPECT_EQ(clubs_below_the_top_row(last), c.clubs);
     }
+}
+
+// The front end held the program back for a second in the computer's first pause, as a
+// suspend or a terminal too small does: the pause goes on by the program's clock.
+class HeldInTheFirstDelay final : public pc::HostLayer {
+public:
+    using HostLayer::HostLayer;
+    std::uint64_t now_ms() const override { return inner().now_ms() + held_; }
+    void pass_time(pc::Machine& machine, unsigned ms) override {
+        held_ = 1000;
+        inner().pass_time(machine, ms);
+    }
+
+private:
+    std::uint64_t held_ = 0;
+};
+
+TEST(ComputerInTheRunner, ItsPausesGoByTheProgramsClock) {
+    std::ostringstream transcript;
+    script::ScriptHost host(std::get<script::Script>(script::parse("x 5")), transcript);
+    HeldInTheFirstDelay held(host);
+    ComputerPlayer player(held, Player::second, chooser_for(Level::perfect, solved_game()), 0);
+    pc::Machine machine(player);
+    host.finish(machine, machine.run(testing_support::run_fresh_game));
+    EXPECT_EQ(computer_lines(transcript.str()), std::vector<std::string>{"computer t=600 keys=8"}) << transcript.str();
 }
 
 // The transcript with the computer's keys typed in by the script instead, at the times the

@@ -75,6 +75,11 @@ mkdir "$work/games" && touch "$work/game.keys"
 [ "$(completions --scale '')" = $'1\n2\n3\n4' ] || fail "not the scales after --scale"
 [ "$(completions --level '')" = $'easy\ngood\nperfect' ] || fail "not the levels after --level"
 [ "$(cd "$work" && completions --record ga)" = $'game.keys\ngames' ] || fail "no file names after --record"
+# Names with spaces or glob characters come back whole, as they are.
+mkdir "$work/old games" && touch "$work/my game.keys" "$work/wild*" "$work/wilder"
+[ "$(cd "$work" && completions --replay my)" = "my game.keys" ] || fail "a file name with a space split"
+[ "$(cd "$work" && completions --replay wil)" = $'wild*\nwilder' ] || fail "a file name taken as a pattern"
+[ "$(cd "$work" && completions --png ol)" = "old games" ] || fail "a folder name with a space split"
 
 # The installed program runs.
 [ "$("$root/$bindir/tapatan" --version)" = "tapatan $version" ] || fail "--version: $("$root/$bindir/tapatan" --version)"

@@ -44,9 +44,12 @@ echo "x 1 4 2 5 3 k x" | "$game" --script - | tail -1 | grep -q '^exit t=[0-9]* 
     fail "a scripted game from the installed path"
 sound() { LD_DEBUG=libs SDL_AUDIODRIVER=none-such "$game" --help 2>&1; }
 grep -q "init: $root/usr/lib/.*/tapatan/tapatan-sdl.so" <<<"$(sound)" || fail "the installed game does not open tapatan-sdl"
-# The entry's own command comes first; its actions' follow.
-menu_exec=$(grep -m1 '^Exec=' "$root/usr/share/applications/tapatan.desktop" | sed 's/^Exec=\([^ ]*\).*/\1/')
-[ "$menu_exec" = /usr/games/tapatan ] && [ -x "$root$menu_exec" ] || fail "the menu entry runs '$menu_exec'"
+# The entry and each of its actions.
+menu_execs=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/usr/share/applications/tapatan.desktop")
+[ -n "$menu_execs" ] || fail "the menu entry runs nothing"
+while read -r menu_exec; do
+    [ "$menu_exec" = /usr/games/tapatan ] && [ -x "$root$menu_exec" ] || fail "the menu entry runs '$menu_exec'"
+done <<<"$menu_execs"
 [ -f "$root/usr/share/man/man6/tapatan.6.gz" ] || fail "no man page"
 warnings=$(zcat "$root/usr/share/man/man6/tapatan.6.gz" | groff -ww -z -mandoc 2>&1)
 [ -z "$warnings" ] || fail "the installed man page: $warnings"

@@ -3,7 +3,10 @@
 // the round trip from one to the other.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -261,6 +264,37 @@ TEST(Recorder, KeysTheProgramNeverReadAreTakenBack) {
         << recording;
 }
 
+// The disk fills part way through a game: the first write that fails says why, the file
+// keeps its whole lines, still a script, and the run's end writes nothing and throws nothing.
+TEST(Recorder, AWriteThatFailsLeavesAScriptAndThrowsOnce) {
+    TempDir dir;
+    replay::RecordingFile file(dir.file("rec"), "the tests");
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::size_t written = 0;
+    std::string message;
+    try {
+        for (; written < 100; ++written) file.write({{{30, 'a'}}, std::nullopt, 1000, false});
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    EXPECT_NO_THROW(file.comment(" end: Ctrl+C, status 130"));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_NE(message.find("cannot write recording " + dir.file("rec") + ": File too large"), std::string::npos) << message;
+    std::string recording = slurp(dir.file("rec"));
+    ASSERT_FALSE(recording.empty());
+    EXPECT_EQ(recording.back(), '\n') << recording;
+    auto parsed = script::parse(recording);
+    ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << recording;
+    EXPECT_EQ(std::get<script::Script>(parsed).entries.size(), written) << recording;
+}
+
 TEST(Replay, GivesTimedKeysWhenTheScriptRunnerWould) {
     for (const char* game_script : kTimedGames) {
         Headless direct = run_headless(game_script);
@@ -328,7 +362,10 @@ TEST(Options, FilesThatCannotBeUsedAreToldBeforeTheGameStarts) {
         const char* args;
         const char* message;
     } cases[] = {
-        {"--record /nonexistent/dir/game.keys", "cannot write recording /nonexistent/dir/game.keys"},
+        {"--record /nonexistent/dir/game.keys",
+         "cannot write recording /nonexistent/dir/game.keys: No such file or directory"},
+        {"--record /", "cannot write recording /: Is a directory"},
+        {"--record /dev/full", "cannot write recording /dev/full: No space left on device"},
         {"--replay /nonexistent/game.keys", "cannot read script /nonexistent/game.keys"},
         {"--script - --record x.keys", "--record"},
         {"--script - --replay x.keys", "--replay"},
@@ -341,6 +378,11 @@ TEST(Options, FilesThatCannotBeUsedAreToldBeforeTheGameStarts) {
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
     TempDir dir;
+    std::ofstream(dir.file("game.keys")) << "x 5";
+    auto same = testing_support::run_tapatan("--replay '" + dir.file("game.keys") + "' --record '" + dir.file("game.keys") + "'");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_NE(same.err.find("would overwrite the script that --replay plays"), std::string::npos) << same.err;
+    EXPECT_EQ(slurp(dir.file("game.keys")), "x 5");
     std::ofstream(dir.file("bad")) << "x Foo";
     auto bad = testing_support::run_tapatan("--replay '" + dir.file("bad") + "'");
     EXPECT_EQ(bad.status, 2);
