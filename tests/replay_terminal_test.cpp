@@ -158,6 +158,28 @@ TEST(RecordInTheTerminal, ARecordingStoppedFromOutsideReplaysToWhereTheGameWas) 
     }
 }
 
+// The terminal made too small while the game waits for a key holds the game, and that
+// time is not the game's: the recorded wait before the next key leaves it out.
+TEST(RecordInTheTerminal, TimeHeldTooSmallWhileWaitingIsNotRecorded) {
+    std::string recording_path = temp_file("held.keys");
+    PtyTerminal t(kRows, 80, tapatan({"--mute", "--record", recording_path}));
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.resize(20, 70);
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(0).find("80 x 25") != std::string::npos; })) << t.row_text(0);
+    t.settle(1500);
+    t.resize(kRows, 80);
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    play(t, "x", [&] { return placement_prompt(t); });
+    t.send("\x03");
+    ASSERT_EQ(t.wait_exit(), 130);
+
+    std::string recording = slurp(recording_path);
+    auto at = recording.find("wait:");
+    ASSERT_NE(at, std::string::npos) << recording;
+    EXPECT_LT(std::stoul(recording.substr(at + 5)), 1200u) << recording;  // 1.5 s held, left out
+    std::filesystem::remove(recording_path);
+}
+
 TEST(ReplayInTheTerminal, TheDemoShowsItsFinalScreenAndEndsWithTheProgramsStatus) {
     PtyTerminal t(kRows, 80, tapatan({"--mute", "--replay", REPLAY_DEMO}));
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 5, "WON BY PLAYWER 1!!!"); }, 30000));

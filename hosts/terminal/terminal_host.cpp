@@ -64,7 +64,14 @@ void TerminalHost::look_for_keys(pc::Machine& machine) {
 void TerminalHost::wait_for_key(pc::Machine& machine) {
     hold_while_too_small(machine);
     screen_.present(machine);
-    while (machine.keyboard.empty()) pump(machine, std::nullopt);
+    while (machine.keyboard.empty()) {
+        pump(machine, std::nullopt);
+        // Made too small while the program waits: held again, off its clock, keys kept.
+        if (!screen_.fits()) {
+            hold_while_too_small(machine);
+            screen_.present(machine);
+        }
+    }
 }
 
 void TerminalHost::pass_time(pc::Machine& machine, unsigned ms) {
