@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "pc_keyboard.h"
 #include "scan_codes.h"
 
 namespace terminal {
@@ -69,41 +70,18 @@ pc::Key alt_key(std::uint8_t b) {
 
 enum Modifier : unsigned { shift = 1, alt = 2, ctrl = 4 };
 
-// A cursor-block key with its modifiers; the codes Ctrl and Alt give on the PC.
-struct NavKey {
-    std::uint8_t plain, with_ctrl, with_alt;
-};
-constexpr NavKey kUp{scan::up, scan::ctrl_up, scan::alt_up};
-constexpr NavKey kDown{scan::down, scan::ctrl_down, scan::alt_down};
-constexpr NavKey kLeft{scan::left, scan::ctrl_left, scan::alt_left};
-constexpr NavKey kRight{scan::right, scan::ctrl_right, scan::alt_right};
-constexpr NavKey kHome{scan::home, scan::ctrl_home, scan::alt_home};
-constexpr NavKey kEnd{scan::end, scan::ctrl_end, scan::alt_end};
-constexpr NavKey kPgUp{scan::page_up, scan::ctrl_page_up, scan::alt_page_up};
-constexpr NavKey kPgDn{scan::page_down, scan::ctrl_page_down, scan::alt_page_down};
-constexpr NavKey kIns{scan::insert, scan::ctrl_insert, scan::alt_insert};
-constexpr NavKey kDel{scan::del, scan::ctrl_del, scan::alt_del};
-
-pc::Key nav(NavKey k, unsigned mods) {
-    if (mods & alt) return {k.with_alt, 0};
-    if (mods & ctrl) return {k.with_ctrl, 0};
-    return {k.plain, 0};
+// A cursor-block or function key with the modifiers the terminal reported: what the PC
+// keyboard makes of the same press.
+pc::Key pc_press(keyboard::PhysicalKey key, unsigned mods) {
+    keyboard::KeyState state{.shift = (mods & shift) != 0, .ctrl = (mods & ctrl) != 0, .alt = (mods & alt) != 0};
+    return keyboard::press(key, state, std::nullopt).key;
 }
+
+using P = keyboard::PhysicalKey;
 
 // Function key n (1..12) with its modifiers.
 pc::Key function_key(int n, unsigned mods) {
-    auto code = [](int first, int index) { return pc::Key{static_cast<std::uint8_t>(first + index), 0}; };
-    if (n <= 10) {
-        if (mods & alt) return code(scan::alt_f1, n - 1);
-        if (mods & ctrl) return code(scan::ctrl_f1, n - 1);
-        if (mods & shift) return code(scan::shift_f1, n - 1);
-        return code(scan::f1, n - 1);
-    }
-    // F11 and F12 sit side by side in each group: plain, Shift, Ctrl, Alt.
-    if (mods & alt) return code(scan::alt_f11, n - 11);
-    if (mods & ctrl) return code(scan::ctrl_f11, n - 11);
-    if (mods & shift) return code(scan::shift_f11, n - 11);
-    return code(scan::bios_f11, n - 11);
+    return pc_press(static_cast<P>(static_cast<int>(P::f1) + n - 1), mods);
 }
 
 // The keypad in application mode, ESC O p .. ESC O y and friends.
@@ -132,12 +110,12 @@ std::optional<pc::Key> keypad_key(char final) {
 // Keys named by a final byte, shared by CSI and SS3 forms.
 std::optional<pc::Key> letter_final(char final, unsigned mods) {
     switch (final) {
-    case 'A': return nav(kUp, mods);
-    case 'B': return nav(kDown, mods);
-    case 'C': return nav(kRight, mods);
-    case 'D': return nav(kLeft, mods);
-    case 'H': return nav(kHome, mods);
-    case 'F': return nav(kEnd, mods);
+    case 'A': return pc_press(P::arrow_up, mods);
+    case 'B': return pc_press(P::arrow_down, mods);
+    case 'C': return pc_press(P::arrow_right, mods);
+    case 'D': return pc_press(P::arrow_left, mods);
+    case 'H': return pc_press(P::home, mods);
+    case 'F': return pc_press(P::end, mods);
     case 'E': return pc::Key{scan::keypad5, 0};  // keypad 5 without Num Lock
     case 'P': return function_key(1, mods);
     case 'Q': return function_key(2, mods);
@@ -149,12 +127,12 @@ std::optional<pc::Key> letter_final(char final, unsigned mods) {
 
 std::optional<pc::Key> tilde_key(int code, unsigned mods) {
     switch (code) {
-    case 1: case 7: return nav(kHome, mods);
-    case 2: return nav(kIns, mods);
-    case 3: return nav(kDel, mods);
-    case 4: case 8: return nav(kEnd, mods);
-    case 5: return nav(kPgUp, mods);
-    case 6: return nav(kPgDn, mods);
+    case 1: case 7: return pc_press(P::home, mods);
+    case 2: return pc_press(P::insert, mods);
+    case 3: return pc_press(P::del, mods);
+    case 4: case 8: return pc_press(P::end, mods);
+    case 5: return pc_press(P::page_up, mods);
+    case 6: return pc_press(P::page_down, mods);
     case 11: case 12: case 13: case 14: case 15: return function_key(code - 10, mods);
     case 17: case 18: case 19: case 20: case 21: return function_key(code - 11, mods);
     case 23: case 24: return function_key(code - 12, mods);
