@@ -189,13 +189,17 @@ void TerminalScreen::present(const pc::Machine& machine) {
         showing_message_ = false;
     }
     const pc::Cursor& cursor = machine.cursor;
+    const auto& bytes = machine.video.bytes();
+    int pointer = machine.mouse.visible() ? machine.mouse.row() * pc::kScreenColumns + machine.mouse.column() : -1;
+    // Hosts present at every step the program takes; a frame with nothing new sends nothing.
+    if (valid_ && bytes == last_ && pointer == last_pointer_ && cursor.row == last_cursor_.row &&
+        cursor.column == last_cursor_.column && cursor.shape == last_cursor_.shape)
+        return;
     int visibility = cursor.shape == pc::Cursor::hidden ? 0 : cursor.shape == pc::Cursor::block ? 2 : 1;
     write_all(sync_begin_);
     // Hidden before the cells change, shown once they have: the cursor never runs along
     // with the drawing.
     if (visibility == 0) curs_set(0);
-    const auto& bytes = machine.video.bytes();
-    int pointer = machine.mouse.visible() ? machine.mouse.row() * pc::kScreenColumns + machine.mouse.column() : -1;
     for (int row = 0; row < pc::kScreenRows; ++row) {
         for (int column = 0; column < pc::kScreenColumns; ++column) {
             std::size_t at = static_cast<std::size_t>(row * pc::kRowBytes + column * 2);
@@ -207,6 +211,7 @@ void TerminalScreen::present(const pc::Machine& machine) {
     }
     last_pointer_ = pointer;
     last_ = bytes;
+    last_cursor_ = cursor;
     valid_ = true;
     if (cursor.row >= 0 && cursor.row < pc::kScreenRows && cursor.column >= 0 && cursor.column < pc::kScreenColumns)
         move(cursor.row, cursor.column);

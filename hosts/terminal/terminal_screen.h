@@ -65,6 +65,7 @@ private:
     bool valid_ = false;  // last_ matches what the terminal shows
     bool showing_message_ = false;
     std::array<std::uint8_t, pc::kVideoBytes> last_{};
+    pc::Cursor last_cursor_{};  // the cursor as last presented, while valid_
     // Around each frame where the terminal keeps synchronized output: it then shows a
     // frame only once the whole of it has come. Empty where it does not.
     std::string sync_begin_, sync_end_;
