@@ -57,6 +57,13 @@ public:
     // A layer at the keyboard reports something worth keeping beside the screens (a computer
     // player's move). A front end that keeps a transcript writes it there as one line.
     virtual void annotate(std::string_view) {}
+
+    // Words that stand beside the PC's 80 x 25 picture, never inside it: a hint for the
+    // player to move, a room's notice that this front end only watches. Each source keeps
+    // one line there, replaced by its next call; an empty text takes it away. A front end
+    // shows the lines where it has room (a strip below the picture, a terminal's spare
+    // row) and ignores them where it has none.
+    virtual void set_strip_line(std::string_view /*source*/, std::string_view /*text*/) {}
 };
 
 }  // namespace pc

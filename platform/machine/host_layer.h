@@ -22,6 +22,9 @@ public:
     void speaker(Machine& machine, unsigned hz) override { inner_.speaker(machine, hz); }
     void mouse_reset(Machine& machine) override { inner_.mouse_reset(machine); }
     void annotate(std::string_view line) override { inner_.annotate(line); }
+    void set_strip_line(std::string_view source, std::string_view text) override {
+        inner_.set_strip_line(source, text);
+    }
 
 protected:
     Host& inner() { return inner_; }
