@@ -63,6 +63,18 @@ Ending ending_of(const pc::RunResult& result, const MoveLog& log) {
 
 }  // namespace
 
+Analysis analyse_script(script::Script script, void (*program)(), const pc::Seating& seating) {
+    // The transcript the runner would write is not wanted: only the screens are.
+    std::ostringstream discarded;
+    discarded.setstate(std::ios::badbit);
+    script::ScriptHost host(std::move(script), discarded);
+    Watcher watcher(pc::seat(seating, host));
+    pc::Machine machine(watcher);
+    machine.mouse.available = true;
+    pc::RunResult result = machine.run(program);
+    return analyse(watcher.log, ending_of(result, watcher.log), players::solved_game());
+}
+
 int run_analysis(const AnalysisRequest& request, void (*program)(), const pc::Seating& seating) {
     auto loaded = script::load(request.script_path);
     if (auto* error = std::get_if<std::string>(&loaded)) {
@@ -79,16 +91,7 @@ int run_analysis(const AnalysisRequest& request, void (*program)(), const pc::Se
         }
     }
 
-    // The transcript the runner would write is not wanted: only the screens are.
-    std::ostringstream discarded;
-    discarded.setstate(std::ios::badbit);
-    script::ScriptHost host(std::move(std::get<script::Script>(loaded)), discarded);
-    Watcher watcher(pc::seat(seating, host));
-    pc::Machine machine(watcher);
-    machine.mouse.available = true;
-    pc::RunResult result = machine.run(program);
-
-    Analysis analysis = analyse(watcher.log, ending_of(result, watcher.log), players::solved_game());
+    Analysis analysis = analyse_script(std::move(std::get<script::Script>(loaded)), program, seating);
     if (int error = output::write_all(STDOUT_FILENO, report(analysis))) {
         std::cerr << "tapatan: cannot write to standard output: " << std::strerror(error) << "\n";
         return 1;

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "analysis.h"
 #include "host_layer.h"
+#include "script.h"
 
 namespace analysis {
 
@@ -14,6 +16,11 @@ struct AnalysisRequest {
     const char* script_path = nullptr;     // "-": standard input
     std::optional<std::string> chart_path;  // --chart FILE: the SVG chart as well
 };
+
+// Runs `program` on a fresh machine with the keys of `script`, as the script runner does,
+// and values the moves its screens show. `seating` puts players (the computer) between the
+// runner and the machine.
+Analysis analyse_script(script::Script script, void (*program)(), const pc::Seating& seating = {});
 
 // Called by the executable's main. Runs `program` with `seating` (the computer, when asked
 // for) between the runner and the machine, prints the table to standard output and writes
