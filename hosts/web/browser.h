@@ -53,6 +53,9 @@ void speaker(unsigned hz, std::uint64_t program_ms);
 // the canvas.
 void program_has_mouse();
 
+// The strip's words below the canvas (UTF-8); empty takes the strip away.
+void show_strip(const std::string& text);
+
 // The program ended: the page offers to start it again.
 void program_ended(int status);
 

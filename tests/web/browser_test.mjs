@@ -212,6 +212,22 @@ describe("the page in Chromium", () => {
     await page.close();
   });
 
+  test("&hints=1 puts the hint for the player to move on the strip below the canvas, and nothing on the canvas", async () => {
+    const page = await openPage("?hints=1");
+    const strip = () => page.$eval("#strip", (element) => element.textContent);
+    assert.equal(await strip(), "");  // the title asks for no move
+    await play(page, ["x"]);
+    assert.equal(await strip(), "player 1 to move: wins in 9, best 5");
+    await play(page, ["5"]);
+    assert.match(await strip(), /^player 2 to move: loses in 8, best /);
+    await assertScreen(page, expectedRun(["x", "5"]));
+    const below = await page.$eval("#strip", (element) =>
+      element.getBoundingClientRect().top >= document.getElementById("screen").getBoundingClientRect().bottom);
+    assert.ok(below);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test("the mouse over the canvas reaches the mouse driver, which draws its pointer", async () => {
     const page = await openPage("", pathToFileURL(process.env.TAPATAN_WEB_MOUSE_PROBE).href);
     const box = await page.$eval("#screen", (canvas) => {

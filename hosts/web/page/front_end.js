@@ -197,6 +197,10 @@ const tapatanPage = (() => {
     canvas.focus();
   });
 
+  // --- the strip below the canvas ----------------------------------------------------------
+  const strip = document.getElementById("strip");
+  function showStrip(text) { strip.textContent = text; }
+
   // --- the end ---------------------------------------------------------------------------
   let exitStatus = null;
   function programEnded(status) {
@@ -212,7 +216,7 @@ const tapatanPage = (() => {
 
   canvas.focus();
   return {
-    wait, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded,
+    wait, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded, showStrip,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },
