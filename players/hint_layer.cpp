@@ -23,7 +23,15 @@ void HintLayer::pass_time(pc::Machine& machine, unsigned ms) {
     inner().pass_time(machine, ms);
 }
 
+void HintLayer::set_shown(bool shown) {
+    shown_ = shown;
+    if (shown || !shown_for_) return;
+    shown_for_.reset();
+    set_strip_line(kSource, "");
+}
+
 void HintLayer::look_at(const pc::Machine& machine) {
+    if (!shown_) return;
     if (auto request = read_move_request(machine.video)) {
         if (shown_for_ == request->position) return;
         shown_for_ = request->position;

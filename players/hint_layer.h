@@ -20,6 +20,11 @@ public:
 
     HintLayer(pc::Host& inner, const Solution& solution) : HostLayer(inner), solution_(solution) {}
 
+    // Hints on or off while the game runs: a room turns them off when a seat that did not
+    // ask for them is taken, and on again when every seat has asked. Off takes the line
+    // away at once; on shows it at the program's next step.
+    void set_shown(bool shown);
+
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
@@ -31,6 +36,7 @@ private:
     void look_at(const pc::Machine& machine);
 
     const Solution& solution_;
+    bool shown_ = true;
     std::optional<Position> shown_for_;  // the position whose hint the strip holds
 };
 
