@@ -190,11 +190,12 @@ void TerminalScreen::draw_strip() {
     if (LINES <= pc::kScreenRows) return;
     std::string shown;
     int width = 0;
-    for (std::size_t i = 0; i < strip_.size() && width < COLS; ++i) {
+    for (std::size_t i = 0; i < strip_.size(); ++i) {
         auto byte = static_cast<unsigned char>(strip_[i]);
         bool lead = (byte & 0xC0) != 0x80;
+        if (lead && width == COLS) break;  // a character's bytes go whole or not at all
         if (utf8_) {
-            if (lead && ++width > COLS) break;
+            width += lead;
             shown += strip_[i];
         } else if (lead) {
             // Without UTF-8 the strip's few signs have plain stand-ins.
