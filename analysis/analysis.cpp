@@ -22,6 +22,7 @@ Analysis analyse(const MoveLog& log, Ending ending, const players::Solution& sol
     Analysis analysis;
     analysis.ending = ending;
     analysis.winner = log.winner();
+    analysis.unseen = log.unseen();
     analysis.start = solution.value(players::Position{});
     int number = 0;
     for (const PlayedMove& played : log.moves()) {

@@ -32,6 +32,9 @@ enum class Ending {
 
 struct Analysis {
     std::vector<AnalysedMove> moves;
+    // Where moves typed ahead showed on no screen and could not be told: the number of
+    // moves listed before each such stretch.
+    std::vector<std::size_t> unseen;
     Ending ending = Ending::other;
     std::optional<players::Player> winner;
     // The value for player 1 at the start (before any move), for the chart's first point.

@@ -3,6 +3,11 @@
 // compared with the one it showed before, and the single legal move between the two is
 // the one that was made. The winner's box stands over a corner of the finished board, so
 // the last move is the one legal line-making move that agrees with every cell in view.
+//
+// Keys typed ahead can make several moves before the program hands over control again, so
+// no screen shows the positions between. The moves are still read when one way of play
+// alone, as short as any, leads from one screen to the next (at most four plies); where
+// more ways do (three placements typed at once), the log says that moves went unseen.
 #pragma once
 
 #include <optional>
@@ -24,6 +29,8 @@ public:
     void look(const pc::VideoBuffer& page);
 
     const std::vector<PlayedMove>& moves() const { return moves_; }
+    // Where moves went unseen: the number of moves noted before each such stretch.
+    const std::vector<std::size_t>& unseen() const { return unseen_; }
     // The player who made a line; nothing while the game goes on or when it was left.
     std::optional<players::Player> winner() const { return winner_; }
     // The exit question stood on the screen the last time the game was looked at before
@@ -31,10 +38,14 @@ public:
     bool exit_question_last() const { return exit_question_; }
 
 private:
-    void note(const players::Position& before, players::Move move);
+    // Notes the moves from the position last asked in to the first that `reached` accepts,
+    // or a stretch unseen where no single shortest way leads there.
+    template <typename Reached>
+    void follow(Reached reached);
 
     std::optional<players::Position> asked_;  // the position the program last asked a move in
     std::vector<PlayedMove> moves_;
+    std::vector<std::size_t> unseen_;
     std::optional<players::Player> winner_;
     bool exit_question_ = false;
 };

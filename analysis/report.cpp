@@ -67,7 +67,14 @@ std::string report(const Analysis& analysis) {
     constexpr std::size_t kNumber = 6, kPlayer = 8, kMove = 6, kValue = 12;
     std::string out = padded("#", kNumber) + padded("player", kPlayer) + padded("move", kMove) +
                       padded("before", kValue) + "after\n";
+    // Said where it happened, on a line of its own that starts with no number.
+    auto unseen_at = [&](std::size_t listed) {
+        if (std::count(analysis.unseen.begin(), analysis.unseen.end(), listed) > 0)
+            out += "-     moves typed ahead showed on no screen here, and more than one way of play fits: left out\n";
+    };
+    std::size_t listed = 0;
     for (const AnalysedMove& move : analysis.moves) {
+        unseen_at(listed++);
         std::string line = padded(std::to_string(move.number), kNumber) +
                            padded(std::to_string(number_of(move.mover)), kPlayer) +
                            padded(players::move_words(move.move), kMove) +
@@ -78,6 +85,7 @@ std::string report(const Analysis& analysis) {
             line += players::value_words(move.after);
         out += line + "\n";
     }
+    unseen_at(listed);
     out += ending_line(analysis) + "\n";
     out += summary_line(analysis, Player::first) + "\n";
     out += summary_line(analysis, Player::second) + "\n";

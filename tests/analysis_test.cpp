@@ -142,6 +142,31 @@ TEST(Analysis, OnlyPlacementsAndSlidesAreMoves) {
     EXPECT_EQ(before_any.ending, Ending::quit);
 }
 
+// Keys typed ahead make moves no screen shows: read where one way of play alone leads to the
+// next screen, said where more do (5 3 or 3 5 for player 1 around player 2's 1).
+TEST(Analysis, MovesTypedAheadAreReadOrSaidToBeUnseen) {
+    struct Case {
+        const char* keys;
+        std::vector<std::string> moves;
+        std::vector<std::size_t> unseen;
+    } cases[] = {
+        {"x [ 5 1 ] 3 [ 7 4 ] 6", {"5", "1", "3", "7", "4", "6"}, {}},
+        {"x 5 2 9 [ 3 1 ] k x", {"5", "2", "9", "3", "1"}, {}},  // the last under the winner's box
+        {"x 5 1 3 7 4 6 [ Tab Tab Down Right ] Tab", {"5", "1", "3", "7", "4", "6", "5\u21928", "1\u21922"}, {}},
+        {"x [ 5 1 3 ] 7", {"7"}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Analysis analysis = analysed(c.keys);
+        EXPECT_EQ(made(analysis), c.moves);
+        EXPECT_EQ(analysis.unseen, c.unseen);
+    }
+    std::vector<std::string> lines = lines_of(report(analysed("x [ 5 1 3 ] 7")));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("-     moves typed ahead showed on no screen", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("1     2       7 ", 0), 0u);
+}
+
 // The computer's moves are on the screen like anyone's: at the perfect level it wins from
 // the centre in nine plies, never worse than the position allowed.
 TEST(Analysis, TheComputersMovesAreReadToo) {
