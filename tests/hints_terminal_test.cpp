@@ -2,6 +2,8 @@
 // nowhere in a terminal of 25 rows, whose picture stays the PC's alone.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pty_terminal.h"
 #include "terminal_helpers.h"
 
@@ -25,6 +27,20 @@ TEST(TerminalHints, OnRow26WhereThereIsOne) {
     ASSERT_TRUE(shows(t, [&] { return row_has(t, 25, "player 2 to move: loses in 8"); }));
     t.send("\x03");
     EXPECT_EQ(t.wait_exit(), 130);
+}
+
+// A slide's arrow where the locale is UTF-8, a plain stand-in where it is not.
+TEST(TerminalHints, ASlideInEitherLocale) {
+    for (const char* lang : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(lang);
+        PtyTerminal t(26, 80, tapatan({"--mute", "--hints"}), {std::string("LANG=") + lang});
+        ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+        t.send("x513746");
+        const std::string best = std::string(lang) == "C" ? "best 3>2" : "best 3\u21922";
+        ASSERT_TRUE(shows(t, [&] { return row_has(t, 25, "player 1 to move: holds, " + best); })) << t.row_text(25);
+        t.send("\x03");
+        EXPECT_EQ(t.wait_exit(), 130);
+    }
 }
 
 TEST(TerminalHints, NowhereInATerminalOf25Rows) {
