@@ -57,8 +57,9 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-async function openPage(query = "", url = pageUrl) {
+async function openPage(query = "", url = pageUrl, viewport = null) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(url + query);
@@ -81,10 +82,18 @@ async function play(page, tokens) {
   await settled(page);
 }
 
+// The picture the canvas holds: a canvas drawn at a whole factor above the picture's own
+// size gives one pixel of each of its squares.
 async function canvasPixels(page) {
   const base64 = await page.evaluate(() => {
     const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const scale = canvas.width / 720;
+    if (!Number.isInteger(scale) || canvas.height !== 400 * scale) throw new Error(`canvas ${canvas.width} x ${canvas.height}`);
+    const all = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = new Uint8Array(720 * 400 * 4);
+    for (let y = 0; y < 400; ++y)
+      for (let x = 0; x < 720; ++x)
+        data.set(all.subarray(((y * canvas.width + x) * scale) * 4, ((y * canvas.width + x) * scale) * 4 + 4), (y * 720 + x) * 4);
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
@@ -141,7 +150,12 @@ describe("the page in Chromium", () => {
   test("a refused cell shows its box and beeps as the script runner does; the sound can be switched off", async () => {
     const tokens = ["x", "1", "1"];
     const page = await openPage();
+    // Before a gesture the browser lets no sound play, and the button does not pretend.
+    const soundButton = () => page.$eval("#sound", (button) => [button.textContent, button.getAttribute("aria-pressed")]);
+    assert.deepEqual(await soundButton(), ["Sound: with the first key", "false"]);
     await play(page, tokens);
+    await page.waitForFunction(() => document.getElementById("sound").textContent === "Sound: on");
+    assert.deepEqual(await soundButton(), ["Sound: on", "true"]);
     const expected = expectedRun(tokens);
     await assertScreen(page, expected);
     assertTones(await page.evaluate(() => tapatanPage.toneLog), expected.tones);
@@ -191,16 +205,106 @@ describe("the page in Chromium", () => {
     await page.close();
   });
 
-  test("the canvas keeps its 720 x 400 pixels and is enlarged by whole pixels", async () => {
+  const nextFrames = (page) =>
+    page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+  test("the picture is enlarged by whole pixels where that fills the room, else smoothly to its full size", async () => {
     const page = await openPage();
-    for (const [width, height, ratio, cssWidth] of [[1600, 1000, 1, 1440], [1000, 700, 1, 720], [1600, 1000, 2, 1440]]) {
+    // Viewport, device pixel ratio; then the canvas's own size, its width on the page, and
+    // whether the browser may smooth it.
+    for (const [width, height, ratio, canvasWidth, cssWidth, rendering] of [
+      [1500, 1200, 1, 720, 1440, "pixelated"],   // 2 x fills 96 % of the width
+      [1500, 1200, 2, 720, 1440, "pixelated"],   // 4 device pixels a pixel
+      [1000, 700, 1, 1440, 1000, "auto"],        // 1 x would fill 72 %: drawn at 2 x, shown at 1.39 x
+      [600, 500, 1, 600, 600, "auto"],           // narrower than the picture: drawn at the size shown
+    ]) {
       await page.setViewport({ width, height, deviceScaleFactor: ratio });
-      // The page refits on the resize event, which comes with the next frame.
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      const size = await page.$eval("#screen", (canvas) => ({ width: canvas.width, height: canvas.height,
-        css: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
-      assert.deepEqual(size, { width: 720, height: 400, css: cssWidth, rendering: "pixelated" }, `${width} x ${height} at ${ratio}`);
+      await nextFrames(page);
+      const size = await page.$eval("#screen", (canvas) => ({ canvasWidth: canvas.width,
+        aspect: Math.abs(canvas.width / canvas.height - 1.8) < 0.01,
+        cssWidth: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
+      assert.deepEqual(size, { canvasWidth, aspect: true, cssWidth, rendering }, `${width} x ${height} at ${ratio}`);
+      // A canvas drawn at a whole factor holds the same picture, redrawn on the change.
+      if (canvasWidth % 720 === 0) await assertScreen(page, expectedRun([]));
     }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("a picture shrunk below its own size keeps every row of pixels", async () => {
+    const page = await openPage();
+    await page.setViewport({ width: 600, height: 500, deviceScaleFactor: 1 });
+    await nextFrames(page);
+    // The program ended, so nothing but these pictures reaches the canvas: each a single
+    // white row on black. Shrunk by nearest neighbour, one row in six would vanish.
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await settled(page);
+    const brightest = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const found = [];
+      for (let row = 200; row < 212; ++row) {
+        const rgba = new Uint8Array(720 * 400 * 4);
+        for (let i = 0; i < rgba.length; i += 4) rgba[i + 3] = 255;
+        rgba.fill(255, row * 720 * 4, (row + 1) * 720 * 4);
+        tapatanPage.showRows(rgba, 0, 400);
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let most = 0;
+        for (let i = 0; i < data.length; i += 4) most = Math.max(most, data[i + 1]);
+        found.push(most);
+      }
+      return found;
+    });
+    assert.ok(brightest.every((level) => level >= 64), `brightest green of each row's picture: ${brightest}`);
+    await page.close();
+  });
+
+  test("on a phone the picture fills the width, smoothly, with the keys on screen below it and nothing to scroll", async () => {
+    const phone = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+    const page = await openPage("", pageUrl, phone);
+    const layout = await page.evaluate(() => {
+      const box = (element) => {
+        const r = element.getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      };
+      const root = document.documentElement;
+      return { picture: box(document.getElementById("screen")), cells: document.querySelectorAll("#pad button").length,
+        buttons: [...document.querySelectorAll("#touch-keys button")].map(box),
+        scrolls: root.scrollWidth > innerWidth || root.scrollHeight > innerHeight };
+    });
+    assert.equal(layout.scrolls, false);
+    assert.equal(layout.cells, 9);
+    assert.equal(layout.buttons.length, 19);
+    for (const button of layout.buttons) {
+      assert.ok(button.left >= 0 && button.right <= phone.width && button.bottom <= phone.height, JSON.stringify(button));
+      assert.ok(button.top >= layout.picture.bottom, "below the picture");
+    }
+    // The screenshot itself: the title's blue spans the whole width near the picture's
+    // foot, and each key is drawn where its box says.
+    const shot = await page.screenshot({ encoding: "base64" });
+    writeFileSync("phone_layout.png", Buffer.from(shot, "base64"));  // to look at
+    const ratio = phone.deviceScaleFactor;
+    const probes = { row: Math.round((layout.picture.top + 0.9 * (layout.picture.bottom - layout.picture.top)) * ratio),
+      keys: layout.buttons.map((b) => [Math.round(((b.left + b.right) / 2) * ratio), Math.round(((b.top + b.bottom) / 2) * ratio)]) };
+    const seen = await page.evaluate(async (png, probes) => {
+      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const pixel = (x, y) => context.getImageData(x, y, 1, 1).data;
+      const line = context.getImageData(0, probes.row, image.width, 1).data;
+      let first = -1, last = -1;
+      for (let x = 0; x < image.width; ++x) {
+        const [r, g, b] = line.subarray(x * 4, x * 4 + 3);
+        if (b > 120 && r < 40 && g < 40) { if (first < 0) first = x; last = x; }
+      }
+      return { width: image.width, blue: [first, last], keys: probes.keys.map(([x, y]) => Math.max(...pixel(x, y).subarray(0, 3))) };
+    }, shot, probes);
+    assert.equal(seen.width, Math.ceil(phone.width * ratio));
+    assert.ok(seen.blue[0] <= 1 && seen.blue[1] >= seen.width - 2, `blue from ${seen.blue[0]} to ${seen.blue[1]} of ${seen.width}`);
+    assert.ok(seen.keys.every((level) => level > 20), `key faces: ${seen.keys}`);
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 
@@ -232,7 +336,8 @@ describe("the page in Chromium", () => {
   });
 
   test("the on-screen keys type on a touch screen; play again starts afresh", async () => {
-    const page = await openPage("?touch");
+    // Upright, as a phone is held: the keys go below the picture.
+    const page = await openPage("?touch", pageUrl, { width: 720, height: 1000 });
     await page.click('#touch-keys button[data-code="F1"]');
     await settled(page);
     await assertScreen(page, expectedRun(["F1"]));
