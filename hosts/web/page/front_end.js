@@ -120,8 +120,8 @@ const tapatanPage = (() => {
   canvas.addEventListener("contextmenu", (event) => event.preventDefault());
 
   // --- the canvas, at the size the page's layout gives it (screen_fit.js) -----------------
-  const coarsePointer = () => touchScreen;
-  const screen = tapatanScreen.attach(canvas, document.getElementById("stage"), coarsePointer);
+  // A touch screen is held close and small: it gets the picture smoothly at its full size.
+  const screen = tapatanScreen.attach(canvas, document.getElementById("stage"), () => touchScreen);
 
   let firstFrameAt = null;
   function showRows(rgba, firstRow, rows) {
