@@ -483,6 +483,29 @@ describe("the page served over http, as an app", () => {
     await server.stop();
   });
 
+  test("served plainly under a name that is not this machine's own, the page plays, with no worker", async () => {
+    const server = appServer();
+    const port = new URL(await server.start()).port;
+    // tapatan.test is 127.0.0.1 to this browser alone, but not a secure context to it.
+    const plain = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
+      args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP tapatan.test 127.0.0.1"] });
+    try {
+      const page = await plain.newPage();
+      const errors = [];
+      page.on("pageerror", (error) => errors.push(error.message));
+      await page.goto(`http://tapatan.test:${port}/`);
+      await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
+      assert.deepEqual(await page.evaluate(() => [window.isSecureContext, "serviceWorker" in navigator]), [false, false]);
+      await play(page, ["F1"]);
+      await assertScreen(page, expectedRun(["F1"]));
+      assert.deepEqual(errors, []);
+      assert.ok(!server.requests.includes("service-worker.js"));
+    } finally {
+      await plain.close();
+      await server.stop();
+    }
+  });
+
   test("with the address's options the page still comes from the worker", async () => {
     const server = appServer();
     const url = await server.start();
