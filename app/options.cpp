@@ -57,6 +57,7 @@ constexpr OptionRule kOptions[] = {
     {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); },
      [](std::string_view v) { return v == "pc" || v == "terminal"; }},
     {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
+    {"--text", "", [](Options& o, std::string_view) { o.text = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -71,12 +72,15 @@ std::optional<Finished> check_combinations(const Options& options) {
     if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
     if (options.window && options.script) return mistake("--window and --script cannot go together");
+    if (options.text && (options.script || options.window))
+        return mistake("--text is a front end of its own: not with --script or --window");
     if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
-    if (options.pictures.scale != 1 && !options.script && !options.window)
+    if (options.pictures.scale != 1 && (options.text || (!options.script && !options.window)))
         return mistake("--scale goes with --script or --window");
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
-    if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
+    if (options.colours && (options.script || options.window || options.text))
+        return mistake("--colours is for the terminal only");
     return std::nullopt;
 }
 
@@ -87,6 +91,8 @@ std::string usage() {
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
            "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
            "               [--record FILE] [--replay FILE]\n"
+           "       tapatan --text [--mute] [--printer FILE] [--computer 1|2 ...] [--record FILE]\n"
+           "               [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
            "\n"
@@ -96,6 +102,9 @@ std::string usage() {
            "With no option the game runs in this terminal (80 x 25 or larger), or in a window\n"
            "where the terminal cannot show it and a display is there.\n"
            "  --window        run in a window of its own (Alt+Enter: full screen)\n"
+           "  --text          tell the screen in lines of words, for a screen reader or a\n"
+           "                  braille display: no drawing, no colour, any terminal or none\n"
+           "                  (TERM=dumb, a pipe, a file); Ctrl+L reads the whole screen\n"
            "  --mute          no sound at all\n"
            "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
            "                  where the terminal takes direct colour, the nearest fixed ones of\n"

@@ -97,10 +97,11 @@ constexpr Prompt kHelpFirstLine{1, 0, "This is a simple game program"};
 constexpr std::uint8_t kFreeCellAttribute = 0x22;
 // After a win the line's symbols blink, yellow on black.
 constexpr std::uint8_t kWinningAttribute = 0x80 | 0x0E;
-// The credits: the curtain's green fills the corners from its first step on; the lines
-// are typed yellow on black, each character behind a turning bar on red.
+// The credits: a wall of blue and black bricks five cells wide, then a green curtain that
+// fills the corners from its first step on; the lines are typed each character behind a
+// turning bar on red.
+constexpr std::uint8_t kBrickAttribute[2] = {0x11, 0x00};
 constexpr std::uint8_t kCurtainAttribute = 0xAA;
-constexpr std::uint8_t kCreditAttribute = 0x0E;
 constexpr std::uint8_t kTypingAttribute = 0x4E;
 
 constexpr int kLines[8][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6},
@@ -202,24 +203,27 @@ void read_board(const pc::VideoBuffer& page, ScreenView& view) {
     complete_winning_line(view, blinking);
 }
 
+// The wall of bricks, or the curtain drawn over it from the edges: a key typed before the
+// curtain's first step leaves the wall alone in sight.
 bool is_credits(const pc::VideoBuffer& page) {
-    return attribute(page, 0, 0) == kCurtainAttribute && attribute(page, pc::kScreenRows - 1, 0) == kCurtainAttribute &&
-           attribute(page, 0, pc::kScreenColumns - 1) == kCurtainAttribute;
+    auto at = [&](int row, int column) { return attribute(page, row, column); };
+    const int bottom = pc::kScreenRows - 1, right = pc::kScreenColumns - 1;
+    bool curtain = at(0, 0) == kCurtainAttribute && at(bottom, 0) == kCurtainAttribute && at(0, right) == kCurtainAttribute;
+    bool wall = at(0, 0) == kBrickAttribute[0] && at(0, 5) == kBrickAttribute[1] && at(1, 0) == kBrickAttribute[1] &&
+                at(1, 5) == kBrickAttribute[0];
+    return curtain || wall;
 }
 
 // The credit lines typed in full: a row still being typed carries the turning bar.
 std::vector<std::string> credit_lines(const pc::VideoBuffer& page) {
     std::vector<std::string> lines;
-    for (int row = 1; row + 1 < pc::kScreenRows; ++row) {
-        std::string text;
+    for (int row = 0; row < pc::kScreenRows; ++row) {
         bool typing = false;
-        for (int column = 0; column < pc::kScreenColumns; ++column) {
-            std::uint8_t colours = attribute(page, row, column);
-            if (colours == kTypingAttribute) typing = true;
-            if (colours == kCreditAttribute) text += static_cast<char>(character(page, row, column));
-        }
-        trim_right(text);
-        if (!typing && !text.empty()) lines.push_back(text);
+        for (int column = 0; column < pc::kScreenColumns; ++column)
+            typing = typing || attribute(page, row, column) == kTypingAttribute;
+        std::string text = row_text(page, row);
+        if (typing || text.empty()) continue;
+        lines.push_back(text.substr(text.find_first_not_of(' ')));
     }
     return lines;
 }

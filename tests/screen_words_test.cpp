@@ -82,7 +82,7 @@ TEST(ScreenWords, EveryChangeOfAWholeGameIsOneSentence) {
         {"Tab", "Selected: 5."},
         {"Tab", "Selected: 8."},
         {"Right", "Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", true},
-        {"x", "The closing credits. THIS PROGRAM IS DEVELOPED BY VORENTAL. YOUR SUGGESSIONS AND COMMENTS FEEL FREE "
+        {"x", "The closing credits. THANG YOU FOR INTERESTING THIS PROGRAM. THIS PROGRAM IS DEVELOPED BY VORENTAL. YOUR SUGGESSIONS AND COMMENTS FEEL FREE "
               "CONTACT ME AT. vorental@example.org."},
         {"x", ""},  // the program ends on the same screen
     };
@@ -130,8 +130,8 @@ TEST(ScreenWords, WholeScreens) {
          "Board: 1 player 1, 2 player 2, 3 player 1 selected, 4 player 2, 5 player 2, 6 player 1, 7 empty, "
          "8 empty, 9 empty.\n"
          "Tab selects your next symbol, an arrow slides it one cell onto a free one. Esc asks to quit.\n"},
-        {12, "the credits, typed in full; the thanks in green on green shows nothing and is not read",
-         "The closing credits.\nTHIS PROGRAM IS DEVELOPED BY VORENTAL\n"
+        {12, "the credits, typed in full",
+         "The closing credits.\nTHANG YOU FOR INTERESTING THIS PROGRAM\nTHIS PROGRAM IS DEVELOPED BY VORENTAL\n"
          "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT\nvorental@example.org\n"},
     };
     ASSERT_EQ(screens.size(), 14u);
