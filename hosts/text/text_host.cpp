@@ -45,7 +45,10 @@ std::uint64_t TextHost::now_ms() const {
 std::uint64_t TextHost::program_ms() const { return now_ms() - suspended_ms_; }
 
 void TextHost::look_for_keys(pc::Machine& machine) {
-    tell_change(machine);
+    // The credits look for a key between one typed character and the next turning bar,
+    // when a line half typed shows nothing to tell it from a whole one; they are told in
+    // their delays instead.
+    if (!showing_credits(machine)) tell_change(machine);
     pump(machine, 0);
     hand_over_one(machine);
 }
@@ -63,9 +66,13 @@ void TextHost::wait_for_key(pc::Machine& machine) {
 void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
     // The credits are typed a character at a time between delays: each line is told once
     // it is whole, not at every character.
-    if (players::read_screen(machine.video).kind == players::ScreenView::Kind::credits) tell_change(machine);
+    if (showing_credits(machine)) tell_change(machine);
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
+}
+
+bool TextHost::showing_credits(const pc::Machine& machine) {
+    return players::read_screen(machine.video).kind == players::ScreenView::Kind::credits;
 }
 
 bool TextHost::hand_over_one(pc::Machine& machine) {

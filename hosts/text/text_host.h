@@ -50,6 +50,7 @@ private:
     // with none waiting, after the screen it looks from is told: so every key is answered,
     // even those typed (or piped in) faster than the program reads them.
     bool hand_over_one(pc::Machine& machine);
+    static bool showing_credits(const pc::Machine& machine);
     // Prints the sentence for what changed since the last one told, if any.
     void tell_change(const pc::Machine& machine);
     void tell_whole_screen(const pc::Machine& machine);
