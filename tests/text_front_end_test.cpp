@@ -48,8 +48,8 @@ TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
         // The curtain, then the credits typed a line at a time: each line is told once it
         // is whole.
         {"\r", {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.", "THIS PROGRAM IS DEVELOPED BY VORENTAL."}},
-        // A key hurries the rest out at once and ends the program.
-        {"x", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT. vorental@example.org."}},
+        {"", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.", "vorental@example.org."}},
+        {"x", {}},
     };
     std::vector<std::string> heard;
     for (const Step& step : steps) {

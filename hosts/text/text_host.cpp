@@ -45,16 +45,13 @@ std::uint64_t TextHost::now_ms() const {
 std::uint64_t TextHost::program_ms() const { return now_ms() - suspended_ms_; }
 
 void TextHost::look_for_keys(pc::Machine& machine) {
-    // The credits look for a key between one typed character and the next turning bar,
-    // when a line half typed shows nothing to tell it from a whole one; they are told in
-    // their delays instead.
-    if (!showing_credits(machine)) tell_change(machine);
+    say(narrator_.at_look(machine.video).text);
     pump(machine, 0);
     hand_over_one(machine);
 }
 
 void TextHost::wait_for_key(pc::Machine& machine) {
-    tell_change(machine);
+    say(narrator_.at_wait(machine.video).text);
     while (hand_over_one(machine), machine.keyboard.empty()) {
         // Input that has ended (the terminal went away, a pipe ran dry) ends the run as a
         // hang-up, once the keys it brought are used up.
@@ -66,13 +63,9 @@ void TextHost::wait_for_key(pc::Machine& machine) {
 void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
     // The credits are typed a character at a time between delays: each line is told once
     // it is whole, not at every character.
-    if (showing_credits(machine)) tell_change(machine);
+    say(narrator_.at_delay(machine.video).text);
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
-}
-
-bool TextHost::showing_credits(const pc::Machine& machine) {
-    return players::read_screen(machine.video).kind == players::ScreenView::Kind::credits;
 }
 
 bool TextHost::hand_over_one(pc::Machine& machine) {
@@ -87,20 +80,16 @@ void TextHost::set_strip_line(std::string_view source, std::string_view text) {
     if (strip_.set(source, text) && !strip_.empty()) say(strip_.text());
 }
 
-void TextHost::tell_last_change(const pc::Machine& machine) { tell_change(machine); }
-
-void TextHost::tell_change(const pc::Machine& machine) {
-    players::Sentence sentence = players::describe_change(told_, machine.video);
-    told_ = machine.video;
-    if (!sentence.text.empty()) say(sentence.text);
+void TextHost::tell_last_change(const pc::Machine& machine) {
+    say(narrator_.at_wait(machine.video).text);
 }
 
 void TextHost::tell_whole_screen(const pc::Machine& machine) {
-    for (const std::string& line : players::describe_screen(machine.video)) say(line);
-    told_ = machine.video;
+    for (const std::string& line : narrator_.whole_screen(machine.video)) say(line);
 }
 
 void TextHost::say(std::string_view line) {
+    if (line.empty()) return;
     std::string text(line);
     text += '\n';
     // A reader that went away (a closed pipe) ends the run through SIGPIPE.

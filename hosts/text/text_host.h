@@ -16,6 +16,7 @@
 #include "host_layer.h"
 #include "key_decoder.h"
 #include "machine.h"
+#include "narrator.h"
 #include "peripherals.h"
 #include "raw_input.h"
 #include "signals.h"
@@ -50,9 +51,6 @@ private:
     // with none waiting, after the screen it looks from is told: so every key is answered,
     // even those typed (or piped in) faster than the program reads them.
     bool hand_over_one(pc::Machine& machine);
-    static bool showing_credits(const pc::Machine& machine);
-    // Prints the sentence for what changed since the last one told, if any.
-    void tell_change(const pc::Machine& machine);
     void tell_whole_screen(const pc::Machine& machine);
     void say(std::string_view line);
     // Waits for input, a signal or `deadline` (none: for ever, 0: not at all) and takes in
@@ -69,7 +67,7 @@ private:
     terminal::KeyDecoder decoder_;
     terminal::TypeAhead type_ahead_;
     pc::KeyboardBuffer typed_;
-    pc::VideoBuffer told_;  // the screen the last sentence told
+    players::Narrator narrator_;
     bool input_ended_ = false;
     host::StripLines strip_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
