@@ -12,6 +12,7 @@
 #include "host.h"
 #include "host_layer.h"
 #include "machine.h"
+#include "page_words.h"
 #include "typematic.h"
 
 namespace web {
@@ -42,6 +43,7 @@ private:
     void key_down(pc::Machine& machine, const KeyEvent& event);
 
     CanvasDisplay& display_;
+    PageWords words_;
     keyboard::Typematic typematic_;
     std::optional<MouseEvent> last_mouse_;  // where the pointer was last seen over the canvas
     double start_ms_;
