@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     std::optional<std::uint64_t> next_change(const pc::Machine& machine, std::uint64_t display_ms) const;
     // The window's contents were lost or its size changed: the next present() draws.
     void invalidate() { shown_.reset(); }
+
+    // Who calls: the window host, with the latest sentence in words. The title is the one
+    // text of the window a desktop's screen reader can read.
+    void set_title(const std::string& title);
+    std::string title() const;
 
     void toggle_fullscreen();
     bool fullscreen() const;
