@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <cstdio>
 #include <string>
@@ -64,6 +65,20 @@ TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
     EXPECT_EQ(t.output(), as_shown(heard)) << "nothing after the end";
 }
 
+// Ctrl+C ends the game at once, and the terminal gets its line editing and echo back.
+TEST(TextFrontEnd, CtrlCEndsAtOnceAndGivesTheTerminalBack) {
+    PtyTerminal t(24, 80, {TAPATAN_BINARY, "--text", "--mute"}, {"TERM=dumb"});
+    ASSERT_TRUE(t.wait_for([&] { return t.output().find("Title screen.") != std::string::npos; }));
+    struct termios raw {};
+    ASSERT_EQ(tcgetattr(t.master_fd(), &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u) << "keys are read one at a time, unechoed";
+    t.send("\x03");
+    EXPECT_EQ(t.wait_exit(), 130);
+    struct termios after {};
+    ASSERT_EQ(tcgetattr(t.master_fd(), &after), 0);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+}
+
 // Standard output a file and standard input a pipe: keys piped in ahead are still answered
 // one by one, and input that runs dry ends the run as a hang-up does.
 TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
@@ -85,6 +100,29 @@ TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
                         "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
                         "The game begins. Player 1, place a symbol.\n"
                         "Player 1 placed on 7. Player 2, place a symbol.\n");
+}
+
+// --text is a front end of its own: what belongs to another is refused before anything runs.
+TEST(TextFrontEnd, OptionsOfOtherFrontEndsAreRefused) {
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--text --script -", "--text is a front end of its own: not with --script or --window"},
+        {"--window --text", "--text is a front end of its own: not with --script or --window"},
+        {"--text --colours pc", "--colours is for the terminal only"},
+        {"--text --scale 2", "--scale goes with --script or --window"},
+    };
+    for (const Case& c : cases) {
+        std::string command = std::string(TAPATAN_BINARY) + " " + c.args + " </dev/null 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        for (int ch; (ch = std::fgetc(pipe)) != EOF;) said += static_cast<char>(ch);
+        int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.args << ": " << said;
+    }
 }
 
 }  // namespace
