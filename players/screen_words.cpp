@@ -93,26 +93,31 @@ std::vector<std::string> all_cells(const ScreenView& view) {
     return cells;
 }
 
-// What was placed or slid between two boards: only cells both show count.
-std::string board_move(const ScreenView& before, const ScreenView& after) {
-    std::optional<int> emptied, filled;
-    Player mover = Player::none;
+// What `player` placed or slid between two boards: only cells both show count.
+std::string move_of(Player player, const ScreenView& before, const ScreenView& after) {
+    std::optional<int> left, arrived;
     for (int cell = 0; cell < kCells; ++cell) {
-        if (!before.cells[cell] || !after.cells[cell] || *before.cells[cell] == *after.cells[cell]) continue;
-        if (*after.cells[cell] == Player::none) {
-            emptied = cell;
-        } else {
-            filled = cell;
-            mover = *after.cells[cell];
-        }
+        if (!before.cells[cell] || !after.cells[cell]) continue;
+        if (*before.cells[cell] == player && *after.cells[cell] != player) left = cell;
+        if (*after.cells[cell] == player && *before.cells[cell] != player) arrived = cell;
     }
-    if (!filled) return "";
-    if (emptied) return player_name(mover) + " moved from " + cell_number(*emptied) + " to " + cell_number(*filled) + ". ";
-    return player_name(mover) + " placed on " + cell_number(*filled) + ". ";
+    if (!arrived) return "";
+    if (left) return player_name(player) + " moved from " + cell_number(*left) + " to " + cell_number(*arrived) + ". ";
+    return player_name(player) + " placed on " + cell_number(*arrived) + ". ";
+}
+
+// The moves made between two boards, in the order they were made. Mostly one; both
+// players' where a player at the keyboard (the computer) moved without the front end
+// seeing the program wait between.
+std::string board_moves(const ScreenView& before, const ScreenView& after) {
+    if (!after.turn) return move_of(Player::first, before, after) + move_of(Player::second, before, after);
+    // The indicator names who moves next, or during a win's box who has just moved.
+    Player last = after.box ? *after.turn : opponent(*after.turn);
+    return move_of(opponent(last), before, after) + move_of(last, before, after);
 }
 
 Sentence board_change(const ScreenView& before, const ScreenView& after) {
-    std::string move = board_move(before, after);
+    std::string move = board_moves(before, after);
     if (after.box) {
         if (before.box == after.box && move.empty()) return {};
         Sentence box = box_sentence(after);

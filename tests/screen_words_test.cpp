@@ -97,6 +97,17 @@ TEST(ScreenWords, EveryChangeOfAWholeGameIsOneSentence) {
     }
 }
 
+// Where the front end does not see the program wait between two moves (the computer typed
+// one), both are told, in the order they were made.
+TEST(ScreenWords, TwoMovesBetweenTwoScreensAreToldInTurn) {
+    auto screens = screens_of("x 1 2 6 4 8 9 Tab Left Tab Tab Up");
+    EXPECT_EQ(describe_change(screens[3], screens[5]).text,
+              "Player 1 placed on 6. Player 2 placed on 4. Player 1, place a symbol.");
+    // Player 2 slides onto the cell player 1 left.
+    EXPECT_EQ(describe_change(screens[8], screens[12]).text,
+              "Player 1 moved from 6 to 5. Player 2 moved from 9 to 6. Player 1, move a symbol. Selected: 1.");
+}
+
 TEST(ScreenWords, AWinInPlacementNamesTheLineUnderTheBox) {
     auto screens = screens_of("x 1 4 2 5 3 x");
     Sentence said = describe_change(screens[5], screens[6]);
