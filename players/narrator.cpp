@@ -14,12 +14,7 @@ Sentence Narrator::at_look(const pc::VideoBuffer& page) {
     return tell(page, view);
 }
 
-Sentence Narrator::at_delay(const pc::VideoBuffer& page) {
-    if (page.bytes() == told_.bytes()) return {};
-    ScreenView view = read_screen(page);
-    if (view.kind != ScreenView::Kind::credits) return {};
-    return tell(page, view);
-}
+Sentence Narrator::at_delay(const pc::VideoBuffer& page) { return at_wait(page); }
 
 std::vector<std::string> Narrator::whole_screen(const pc::VideoBuffer& page) {
     told_ = page;

@@ -20,9 +20,10 @@ public:
     // The same, except on the credits, which look between one typed character and the next
     // turning bar, where a half typed line looks whole: they are told at their delays.
     Sentence at_look(const pc::VideoBuffer& page);
-    // Who calls: a front end at each delay the program makes. On the credits, the lines
-    // typed in full since the last sentence; nothing elsewhere (a box's beep, say, is told
-    // when its key is looked for).
+    // Who calls: a front end at each delay the program makes. The same as at_wait: in a
+    // delay the credits show their turning bar on the line being typed. A layer that
+    // types for the person (a replay, the computer) takes the program's waits for itself,
+    // so its moves and the boxes it closes are seen here.
     Sentence at_delay(const pc::VideoBuffer& page);
     // Who calls: a front end asked for everything. The whole screen; what comes next is
     // told from here.

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -79,6 +81,39 @@ TEST(TextFrontEnd, CtrlCEndsAtOnceAndGivesTheTerminalBack) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
 }
 
+std::string file_text(const char* path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path, "r")) {
+        for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// A replay takes the program's waits for itself, closing a box the person never sees wait:
+// its boxes and moves are told all the same.
+TEST(TextFrontEnd, AReplaysMovesAndBoxesAreTold) {
+    char keys[] = "/tmp/tapatan-text-keys-XXXXXX";
+    int fd = mkstemp(keys);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "x 1 1 k 4\n", 10), 10);
+    close(fd);
+    std::string out = std::string(keys) + ".out";
+    std::string command = std::string("TERM=dumb ") + TAPATAN_BINARY + " --text --mute --replay " + keys +
+                          " </dev/null >" + out;
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 129) << "its keys used up, the person's input has ended";
+    EXPECT_EQ(file_text(out.c_str()), std::string(kIntro) +
+                                          "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
+                                          "The game begins. Player 1, place a symbol.\n"
+                                          "Player 1 placed on 1. Player 2, place a symbol.\n"
+                                          "Invalid position. Press a key.\n"
+                                          "Player 2, place a symbol.\n"
+                                          "Player 2 placed on 4. Player 1, place a symbol.\n");
+    std::remove(keys);
+    std::remove(out.c_str());
+}
+
 // Standard output a file and standard input a pipe: keys piped in ahead are still answered
 // one by one, and input that runs dry ends the run as a hang-up does.
 TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
@@ -90,11 +125,7 @@ TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 129);
-    std::FILE* file = std::fopen(path, "r");
-    ASSERT_NE(file, nullptr);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    std::fclose(file);
+    std::string text = file_text(path);
     std::remove(path);
     EXPECT_EQ(text, std::string(kIntro) +
                         "\nTitle screen. F1 opens the help page; any other key starts the game.\n"

@@ -61,8 +61,6 @@ void TextHost::wait_for_key(pc::Machine& machine) {
 }
 
 void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
-    // The credits are typed a character at a time between delays: each line is told once
-    // it is whole, not at every character.
     say(narrator_.at_delay(machine.video).text);
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
