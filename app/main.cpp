@@ -20,6 +20,7 @@
 #include "seats.h"
 #include "terminal_check.h"
 #include "terminal_host.h"
+#include "text_host.h"
 #include "window_launch.h"
 
 namespace {
@@ -56,10 +57,15 @@ int main(int argc, char** argv) {
     // The window when asked for, or when this terminal cannot show the game (a display may
     // be there; if not, the window says so).
     std::string no_terminal;
-    const bool in_window = options.window || (!headless && !terminal::can_show_game(no_terminal));
+    // Lines of words (--text) need neither.
+    const bool in_window = !options.text && (options.window || (!headless && !terminal::can_show_game(no_terminal)));
     std::optional<app::Seats> seats;
     try {
-        seats.emplace(options, headless ? "the script runner" : in_window ? "a window" : "the terminal");
+        const char* front_end = headless       ? "the script runner"
+                                : options.text ? "lines of text"
+                                : in_window    ? "a window"
+                                               : "the terminal";
+        seats.emplace(options, front_end);
     } catch (const std::runtime_error& error) {
         std::cerr << "tapatan: " << error.what() << "\n";
         return 2;
@@ -84,6 +90,11 @@ int main(int argc, char** argv) {
             std::cerr << "tapatan: cannot write a picture: " << *recorder->error() << "\n";
             return 1;
         }
+        return status;
+    }
+    if (options.text) {
+        int status = textmode::run_in_text(game, options.mute, printer.sink(), seats->seating());
+        seats->finish(status);
         return status;
     }
     if (in_window) {

@@ -60,6 +60,7 @@ constexpr OptionRule kOptions[] = {
     {"--analyse", "a file", [](Options& o, std::string_view v) { o.analyse = std::string(v); }},
     {"--chart", "a file", [](Options& o, std::string_view v) { o.chart = std::string(v); }},
     {"--hints", "", [](Options& o, std::string_view) { o.hints = true; }},
+    {"--text", "", [](Options& o, std::string_view) { o.text = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -74,8 +75,10 @@ std::optional<Finished> check_combinations(const Options& options) {
     if (options.script && options.replay) return mistake("--replay is for watching in the terminal, not --script");
     if (options.pictures.scale == 0) return mistake("--scale takes 1, 2, 3 or 4");
     if (options.window && options.script) return mistake("--window and --script cannot go together");
+    if (options.text && (options.script || options.window))
+        return mistake("--text is a front end of its own: not with --script or --window");
     if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
-    if (options.pictures.scale != 1 && !options.script && !options.window)
+    if (options.pictures.scale != 1 && (options.text || (!options.script && !options.window)))
         return mistake("--scale goes with --script or --window");
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
@@ -85,6 +88,8 @@ std::optional<Finished> check_combinations(const Options& options) {
                             options.mute || options.colours || options.hints || options.printer ||
                             options.pictures.wanted() || options.pictures.scale != 1))
         return mistake("--analyse takes only --chart and --computer, --level, --seed");
+    if (options.colours && (options.script || options.window || options.text))
+        return mistake("--colours is for the terminal only");
     return std::nullopt;
 }
 
@@ -95,6 +100,8 @@ std::string usage() {
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
            "       tapatan --window [--scale N] [--mute] [--printer FILE] [--hints] [--computer 1|2 ...]\n"
            "               [--record FILE] [--replay FILE]\n"
+           "       tapatan --text [--mute] [--printer FILE] [--computer 1|2 ...] [--record FILE]\n"
+           "               [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--hints] [--computer 1|2 ...]\n"
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
@@ -105,6 +112,9 @@ std::string usage() {
            "With no option the game runs in this terminal (80 x 25 or larger), or in a window\n"
            "where the terminal cannot show it and a display is there.\n"
            "  --window        run in a window of its own (Alt+Enter: full screen)\n"
+           "  --text          tell the screen in lines of words, for a screen reader or a\n"
+           "                  braille display: no drawing, no colour, any terminal or none\n"
+           "                  (TERM=dumb, a pipe, a file); Ctrl+L reads the whole screen\n"
            "  --mute          no sound at all\n"
            "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
            "                  where the terminal takes direct colour, the nearest fixed ones of\n"

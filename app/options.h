@@ -20,6 +20,7 @@ struct Options {
     bool mute = false;                   // --mute: no sound at all
     pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
     bool window = false;                 // --window: in a window of its own
+    bool text = false;                   // --text: the screen told in lines, for screen readers
     int window_scale = 0;                // --scale N with --window; 0: the largest that fits
     std::optional<int> computer;         // --computer 1|2: the computer plays that side
     std::optional<std::string> level;    // --level perfect|good|easy: how well it plays

@@ -1,5 +1,6 @@
 #include "screen_reader.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace players {
@@ -105,6 +106,183 @@ BoardShown read_board(const pc::VideoBuffer& page) {
             board[cell] = Player::none;
     }
     return board;
+}
+
+}  // namespace players
+
+namespace players {
+
+namespace {
+
+// The rest of what a person reads: the title's lines, the legend, the help page's first
+// line, the box's colours and the credits' colours.
+constexpr Prompt kTitleHelpLine{2, 29, "PRESS F1 FOR HELP"};
+constexpr Prompt kLegend[2] = {{1, 3, "PLAYER 1: "}, {2, 3, "PLAYER 2: "}};
+constexpr Prompt kHelpFirstLine{1, 0, "This is a simple game program"};
+// A free cell is where the grid's green bars cross; a symbol sits on yellow over black.
+constexpr std::uint8_t kFreeCellAttribute = 0x22;
+// After a win the line's symbols blink, yellow on black.
+constexpr std::uint8_t kWinningAttribute = 0x80 | 0x0E;
+// The credits: a wall of blue and black bricks five cells wide, then a green curtain that
+// fills the corners from its first step on; the lines are typed each character behind a
+// turning bar on red.
+constexpr std::uint8_t kBrickAttribute[2] = {0x11, 0x00};
+constexpr std::uint8_t kCurtainAttribute = 0xAA;
+constexpr std::uint8_t kTypingAttribute = 0x4E;
+
+constexpr int kLines[8][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6},
+                              {1, 4, 7}, {2, 5, 8}, {0, 4, 8}, {2, 4, 6}};
+
+// A cell whose colours are the same in front and behind shows nothing.
+bool visible(std::uint8_t ch, std::uint8_t attr) {
+    if (ch == 0 || ch == ' ' || ch == 255) return false;
+    return (attr & 0x0F) != ((attr >> 4) & 0x07);
+}
+
+void trim_right(std::string& text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
+// The row as text: glyphs outside plain ASCII as '?', hidden cells as spaces.
+std::string row_text(const pc::VideoBuffer& page, int row, int from = 0, int to = pc::kScreenColumns) {
+    std::string text;
+    for (int column = from; column < to; ++column) {
+        std::uint8_t ch = character(page, row, column);
+        if (!visible(ch, attribute(page, row, column)))
+            text += ' ';
+        else
+            text += ch >= 32 && ch < 127 ? static_cast<char>(ch) : '?';
+    }
+    trim_right(text);
+    return text;
+}
+
+// Text printed line by line, as the help page is: a row filled to its last column went on
+// onto the next.
+std::vector<std::string> printed_lines(const pc::VideoBuffer& page, int first_row) {
+    std::vector<std::string> lines;
+    bool continues = false;
+    for (int row = first_row; row < pc::kScreenRows; ++row) {
+        std::string text = row_text(page, row);
+        if (continues && !lines.empty())
+            lines.back() += text;
+        else if (!text.empty())
+            lines.push_back(text);
+        continues = character(page, row, pc::kScreenColumns - 1) != ' ';
+    }
+    return lines;
+}
+
+std::optional<ScreenView::Box> open_box(const pc::VideoBuffer& page) {
+    for (int row = 2; row < pc::kScreenRows; ++row)
+        for (int column = 1; column + static_cast<int>(kBoxPrompt.size()) <= pc::kScreenColumns; ++column) {
+            if (!shows(page, row, column, kBoxPrompt)) continue;
+            // The message is the line above the prompt; the heading sits on the frame above
+            // it, one column further left.
+            ScreenView::Box box;
+            box.message = row_text(page, row - 1, column);
+            std::uint8_t frame = attribute(page, row - 2, column - 1);
+            for (int c = column - 1; c < pc::kScreenColumns && attribute(page, row - 2, c) == frame; ++c)
+                box.heading += static_cast<char>(character(page, row - 2, c));
+            trim_right(box.heading);
+            return box;
+        }
+    return std::nullopt;
+}
+
+// Where blinking symbols show a line, the covered cells of the only line they fit are
+// the winner's too.
+void complete_winning_line(ScreenView& view, const std::vector<int>& blinking) {
+    if (blinking.empty()) return;
+    Player winner = *view.cells[blinking.front()];
+    const int* found = nullptr;
+    for (const auto& line : kLines) {
+        bool fits = true;
+        for (int cell : blinking)
+            fits = fits && (line[0] == cell || line[1] == cell || line[2] == cell);
+        for (int cell : line)
+            fits = fits && (!view.cells[cell] || std::find(blinking.begin(), blinking.end(), cell) != blinking.end());
+        if (!fits) continue;
+        if (found) return;  // two lines fit: which one is not certain
+        found = line;
+    }
+    if (!found) return;
+    for (int i = 0; i < 3; ++i) {
+        view.winning_line.push_back(found[i]);
+        view.cells[found[i]] = winner;
+    }
+}
+
+void read_board(const pc::VideoBuffer& page, ScreenView& view) {
+    std::vector<int> blinking;
+    for (int cell = 0; cell < kCells; ++cell) {
+        int row = board_row(cell), column = board_column(cell);
+        std::uint8_t shown = character(page, row, column), colours = attribute(page, row, column);
+        if (shown == kSymbol[0] || shown == kSymbol[1]) {
+            view.cells[cell] = shown == kSymbol[0] ? Player::first : Player::second;
+            if (colours == kSelectedAttribute) view.selected_cell = cell;
+            if (colours == kWinningAttribute) blinking.push_back(cell);
+        } else if (shown == ' ' && colours == kFreeCellAttribute) {
+            view.cells[cell] = Player::none;
+        }
+    }
+    complete_winning_line(view, blinking);
+}
+
+// The wall of bricks, or the curtain drawn over it from the edges: a key typed before the
+// curtain's first step leaves the wall alone in sight.
+bool is_credits(const pc::VideoBuffer& page) {
+    auto at = [&](int row, int column) { return attribute(page, row, column); };
+    const int bottom = pc::kScreenRows - 1, right = pc::kScreenColumns - 1;
+    bool curtain = at(0, 0) == kCurtainAttribute && at(bottom, 0) == kCurtainAttribute && at(0, right) == kCurtainAttribute;
+    bool wall = at(0, 0) == kBrickAttribute[0] && at(0, 5) == kBrickAttribute[1] && at(1, 0) == kBrickAttribute[1] &&
+                at(1, 5) == kBrickAttribute[0];
+    return curtain || wall;
+}
+
+// The credit lines typed in full: a row still being typed carries the turning bar.
+std::vector<std::string> credit_lines(const pc::VideoBuffer& page) {
+    std::vector<std::string> lines;
+    for (int row = 0; row < pc::kScreenRows; ++row) {
+        bool typing = false;
+        for (int column = 0; column < pc::kScreenColumns; ++column)
+            typing = typing || attribute(page, row, column) == kTypingAttribute;
+        std::string text = row_text(page, row);
+        if (typing || text.empty()) continue;
+        lines.push_back(text.substr(text.find_first_not_of(' ')));
+    }
+    return lines;
+}
+
+}  // namespace
+
+ScreenView read_screen(const pc::VideoBuffer& page) {
+    ScreenView view;
+    if (is_credits(page)) {
+        view.kind = ScreenView::Kind::credits;
+        view.text = credit_lines(page);
+        return view;
+    }
+    if (shows(page, kHelpFirstLine)) {
+        view.kind = ScreenView::Kind::help;
+        view.text = printed_lines(page, kHelpFirstLine.row);
+        return view;
+    }
+    if (!shows(page, kLegend[0]) || !shows(page, kLegend[1])) {
+        for (int row = 0; row < pc::kScreenRows; ++row)
+            if (std::string text = row_text(page, row); !text.empty())
+                view.text.push_back(text.substr(text.find_first_not_of(' ')));
+        return view;
+    }
+    view.kind = shows(page, kTitleHelpLine) ? ScreenView::Kind::title : ScreenView::Kind::board;
+    view.turn = turn_shown(page);
+    if (shows(page, kPlacementPrompt))
+        view.prompt = ScreenView::Prompt::place;
+    else if (shows(page, kMovementPrompts[0]) && shows(page, kMovementPrompts[1]))
+        view.prompt = ScreenView::Prompt::move;
+    view.box = open_box(page);
+    read_board(page, view);
+    return view;
 }
 
 }  // namespace players

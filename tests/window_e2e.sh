@@ -26,7 +26,7 @@ expected=$(ls "$work"/expected/*.png | tail -1)
 "$tapatan" --window --mute </dev/null >"$work/tapatan.out" 2>&1 &
 game=$!
 pids+=($game)
-window=$(xdotool search --sync --name '^tapatan$' | head -1)
+window=$(xdotool search --sync --name '^tapatan(: |$)' | head -1)
 xdotool windowfocus --sync "$window"
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 [[ $geometry == 1440x800 ]] || fail "the window is $geometry, not 1440x800 (scale 2)"
@@ -68,13 +68,13 @@ xdotool key ctrl+c
 status=0
 wait "$game" || status=$?
 [[ $status == 130 ]] || fail "Ctrl+C ended the game with $status"
-if xdotool search --name '^tapatan$' >/dev/null 2>&1; then fail "the window stayed open"; fi
+if xdotool search --name '^tapatan(: |$)' >/dev/null 2>&1; then fail "the window stayed open"; fi
 
 # Plain tapatan with no terminal to show the game in opens the window, since a display is there.
 "$tapatan" --mute </dev/null >"$work/plain.out" 2>&1 &
 game=$!
 pids+=($game)
-window=$(timeout 10 xdotool search --sync --name '^tapatan$' | head -1) || fail "plain tapatan opened no window"
+window=$(timeout 10 xdotool search --sync --name '^tapatan(: |$)' | head -1) || fail "plain tapatan opened no window"
 xdotool windowfocus --sync "$window"
 xdotool key ctrl+c
 status=0

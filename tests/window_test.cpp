@@ -420,4 +420,44 @@ TEST_F(WindowTest, GameInTheWindowShowsTheRenderersPictureAtEveryWait) {
     EXPECT_EQ(checker->frames_matched, checker->waits);
 }
 
+// The window's title carries the latest sentence in words, for a screen reader.
+class TitleRecorder final : public pc::HostLayer {
+public:
+    TitleRecorder(pc::Host& inner, WindowScreen& screen, std::vector<SDL_Scancode> keys)
+        : HostLayer(inner), screen_(screen), keys_(std::move(keys)) {}
+
+    void wait_for_key(pc::Machine& machine) override {
+        if (next_ < keys_.size())
+            press(keys_[next_++], KMOD_NONE);
+        else
+            push_quit();
+        inner().wait_for_key(machine);
+        titles.push_back(screen_.title());
+    }
+
+    std::vector<std::string> titles;
+
+private:
+    WindowScreen& screen_;
+    std::vector<SDL_Scancode> keys_;
+    std::size_t next_ = 0;
+};
+
+TEST_F(WindowTest, TitleSaysEachChangeInWords) {
+    std::optional<TitleRecorder> recorder;
+    run([](WindowScreen&, pc::Machine&) { pc::main(); },
+        [&](WindowScreen& screen, pc::Host& host) -> pc::Host& {
+            EXPECT_EQ(screen.title(), "tapatan");
+            recorder.emplace(host, screen,
+                             std::vector{SDL_SCANCODE_SPACE, SDL_SCANCODE_5, SDL_SCANCODE_5, SDL_SCANCODE_SPACE});
+            return *recorder;
+        });
+    EXPECT_EQ(recorder->titles, (std::vector<std::string>{
+                                    "tapatan: Title screen. F1 opens the help page; any other key starts the game.",
+                                    "tapatan: The game begins. Player 1, place a symbol.",
+                                    "tapatan: Player 1 placed on 5. Player 2, place a symbol.",
+                                    "tapatan: Invalid position. Press a key.",
+                                }));
+}
+
 }  // namespace

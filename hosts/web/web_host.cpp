@@ -14,14 +14,19 @@ std::uint64_t WebHost::now_ms() const {
     return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_));
 }
 
-void WebHost::look_for_keys(pc::Machine& machine) { take_events(machine); }
+void WebHost::look_for_keys(pc::Machine& machine) {
+    words_.at_look(machine);
+    take_events(machine);
+}
 
 void WebHost::wait_for_key(pc::Machine& machine) {
+    words_.at_wait(machine);
     take_events(machine);
     while (machine.keyboard.empty()) sleep(machine, std::nullopt);
 }
 
 void WebHost::pass_time(pc::Machine& machine, unsigned ms) {
+    words_.at_delay(machine);
     std::uint64_t deadline = now_ms() + ms;
     do {
         sleep(machine, deadline);
@@ -40,7 +45,10 @@ void WebHost::mouse_reset(pc::Machine& machine) {
     if (last_mouse_) machine.mouse.report(last_mouse_->row, last_mouse_->column, last_mouse_->buttons);
 }
 
-void WebHost::show_last_picture(pc::Machine& machine) { display_.present(machine, now_ms()); }
+void WebHost::show_last_picture(pc::Machine& machine) {
+    display_.present(machine, now_ms());
+    words_.at_wait(machine);
+}
 
 void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
     std::uint64_t now = now_ms();

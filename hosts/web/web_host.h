@@ -12,6 +12,7 @@
 #include "host.h"
 #include "host_layer.h"
 #include "machine.h"
+#include "page_words.h"
 #include "strip_lines.h"
 #include "typematic.h"
 
@@ -44,6 +45,7 @@ private:
     void key_down(pc::Machine& machine, const KeyEvent& event);
 
     CanvasDisplay& display_;
+    PageWords words_;
     keyboard::Typematic typematic_;
     host::StripLines strip_;
     std::optional<MouseEvent> last_mouse_;  // where the pointer was last seen over the canvas

@@ -45,6 +45,7 @@ std::uint64_t WindowHost::now_ms() const {
 void WindowHost::look_for_keys(pc::Machine& machine) { pump(machine, std::nullopt, false); }
 
 void WindowHost::wait_for_key(pc::Machine& machine) {
+    tell(narrator_.at_wait(machine.video));
     while (machine.keyboard.empty()) {
         present(machine);
         pump(machine, std::nullopt, true);
@@ -52,11 +53,19 @@ void WindowHost::wait_for_key(pc::Machine& machine) {
 }
 
 void WindowHost::pass_time(pc::Machine& machine, unsigned ms) {
+    tell(narrator_.at_delay(machine.video));
     std::uint64_t deadline = now_ms() + ms;
     do {
         present(machine);
         pump(machine, deadline, true);
     } while (now_ms() < deadline);
+}
+
+// SDL gives a window no accessibility interface, so its picture says nothing to a screen
+// reader; its title does (read out when the window gains focus, and on request). It carries
+// the latest sentence, after the program's name.
+void WindowHost::tell(const players::Sentence& sentence) {
+    if (!sentence.text.empty()) screen_.set_title("tapatan: " + sentence.text);
 }
 
 void WindowHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }

@@ -12,6 +12,7 @@
 
 #include "host.h"
 #include "machine.h"
+#include "narrator.h"
 #include "speaker.h"
 #include "strip_lines.h"
 #include "typematic.h"
@@ -47,6 +48,8 @@ private:
     void key_down(pc::Machine& machine, const SDL_KeyboardEvent& event);
     void pointer(pc::Machine& machine, int x, int y);
     void type(pc::Machine& machine, pc::Key key);
+    // The window's title says what changed, in words.
+    void tell(const players::Sentence& sentence);
 
     WindowScreen& screen_;
     audio::Speaker& speaker_;
@@ -56,6 +59,7 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     KeyToPresent key_presented_;
     std::optional<std::uint64_t> key_received_;
+    players::Narrator narrator_;
 };
 
 }  // namespace window

@@ -263,6 +263,10 @@ std::optional<std::pair<int, int>> WindowScreen::cell_at(int x, int y) const {
     return std::pair{static_cast<int>(image_y / render::kCellHeight), static_cast<int>(image_x / render::kCellWidth)};
 }
 
+void WindowScreen::set_title(const std::string& title) { SDL_SetWindowTitle(window_.get(), title.c_str()); }
+
+std::string WindowScreen::title() const { return SDL_GetWindowTitle(window_.get()); }
+
 void WindowScreen::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     invalidate();

@@ -40,6 +40,11 @@ public:
     // The window's contents were lost or its size changed: the next present() draws.
     void invalidate() { shown_.reset(); }
 
+    // Who calls: the window host, with the latest sentence in words. The title is the one
+    // text of the window a desktop's screen reader can read.
+    void set_title(const std::string& title);
+    std::string title() const;
+
     void toggle_fullscreen();
     bool fullscreen() const;
 

@@ -1,0 +1,85 @@
+// The words front end: plays for screen readers and braille displays by printing lines.
+// At each moment the program looks for a key it prints the sentence that tells what
+// changed (and while the credits are typed, each line once it is whole); Ctrl+L prints the
+// whole of the screen instead of reaching the game. No cursor movement, no colour, no
+// terminfo and no size: it works with TERM=dumb, in a terminal of any size, and with
+// standard output a pipe or a file.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+#include "host_layer.h"
+#include "key_decoder.h"
+#include "machine.h"
+#include "narrator.h"
+#include "peripherals.h"
+#include "raw_input.h"
+#include "signals.h"
+#include "speaker.h"
+#include "strip_lines.h"
+#include "type_ahead.h"
+
+namespace textmode {
+
+// The key taken before the game sees it, to hear the whole screen: Ctrl+L, which redraws
+// the screen in other terminal programs.
+inline constexpr std::uint8_t kWholeScreenCharacter = 12;
+
+class TextHost final : public pc::Host {
+public:
+    TextHost(audio::Speaker& speaker, terminal::SignalWatch& signals, RawInput& input, bool bell);
+
+    std::uint64_t now_ms() const override;
+    // Wall time less the time spent suspended.
+    std::uint64_t program_ms() const override;
+    void look_for_keys(pc::Machine& machine) override;
+    void wait_for_key(pc::Machine& machine) override;
+    void pass_time(pc::Machine& machine, unsigned ms) override;
+    void speaker(pc::Machine& machine, unsigned hz) override;
+    void set_strip_line(std::string_view source, std::string_view text) override;
+
+    // Who calls: run_in_text once the program has ended. Tells what its last screen added.
+    void tell_last_change(const pc::Machine& machine);
+
+private:
+    // Keys typed ahead wait here, and one goes to the program each time it looks for a key
+    // with none waiting, after the screen it looks from is told: so every key is answered,
+    // even those typed (or piped in) faster than the program reads them.
+    bool hand_over_one(pc::Machine& machine);
+    void tell_whole_screen(const pc::Machine& machine);
+    void say(std::string_view line);
+    // Waits for input, a signal or `deadline` (none: for ever, 0: not at all) and takes in
+    // whatever came.
+    void pump(pc::Machine& machine, std::optional<std::uint64_t> deadline);
+    void read_input(pc::Machine& machine);
+    void deliver(pc::Machine& machine, terminal::Decoded& decoded);
+    void act_on_signals(pc::Machine& machine);
+
+    audio::Speaker& speaker_;
+    terminal::SignalWatch& signals_;
+    RawInput& input_;
+    bool bell_;
+    terminal::KeyDecoder decoder_;
+    terminal::TypeAhead type_ahead_;
+    pc::KeyboardBuffer typed_;
+    players::Narrator narrator_;
+    bool input_ended_ = false;
+    host::StripLines strip_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::uint64_t suspended_ms_ = 0;
+};
+
+// Runs `program` with its screen told in lines on standard output and its keys read from
+// standard input; returns the process exit status. Tones play on the sound card, or ring
+// the terminal's bell where no audio device opens and standard output is a terminal;
+// `mute` silences both. `printer`, if given, receives what the program prints; `seating`
+// puts players between this front end and the machine.
+int run_in_text(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {},
+                const pc::Seating& seating = {});
+
+}  // namespace textmode

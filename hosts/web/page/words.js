@@ -1,0 +1,61 @@
+// The game in words, for screen readers: the program tells each change as a sentence
+// (hosts/web/page_words.cpp), which goes to a live region (assertive for a refusal or a
+// win, polite otherwise), and the board and the whole screen to text kept for review. All
+// of it is hidden only visually, so assistive technology always finds it.
+//
+// Tab belongs to the game, so F6 is the way out: from the game it moves to the words and
+// the page's buttons, from anywhere else back to the game. Outside the game the page's keys
+// are the browser's again (Tab moves between the buttons); the game never sees F6.
+"use strict";
+
+const tapatanWords = (() => {
+  const canvas = document.getElementById("screen");
+  const section = document.getElementById("words");
+  const polite = document.getElementById("words-polite");
+  const assertive = document.getElementById("words-assertive");
+  const board = document.getElementById("words-board");
+  const cells = Array.from(board.querySelectorAll("td"));
+  const screen = document.getElementById("words-screen");
+
+  const inGame = () => {
+    const focused = document.activeElement;
+    return !focused || focused === canvas || focused === document.body;
+  };
+
+  // Before the game's own listener (which takes every key): F6, and the keys of the rest
+  // of the page.
+  window.addEventListener("keydown", (event) => {
+    if (event.code === "F6" && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (inGame()) section.focus();
+      else canvas.focus();
+      return;
+    }
+    if (!inGame()) event.stopImmediatePropagation();
+  }, true);
+
+  let lastSaid = "";
+  // A live region speaks what changes in it: the same sentence twice in a row (a box
+  // closed onto the same prompt) gets a no-break space, so it is still a change.
+  function say(sentence, urgent) {
+    const text = sentence === lastSaid.trimEnd() && !lastSaid.endsWith("\u00a0") ? sentence + "\u00a0" : sentence;
+    lastSaid = text;
+    (urgent ? polite : assertive).textContent = "";
+    (urgent ? assertive : polite).textContent = text;
+  }
+
+  function tell(sentence, urgent, cellLines, screenLines) {
+    say(sentence, urgent);
+    const named = cellLines.split("\n").filter((line) => line !== "");
+    board.hidden = named.length !== cells.length;
+    if (!board.hidden) cells.forEach((cell, i) => { cell.textContent = named[i]; });
+    screen.replaceChildren(...screenLines.split("\n").filter((line) => line !== "").map((line) => {
+      const paragraph = document.createElement("p");
+      paragraph.textContent = line;
+      return paragraph;
+    }));
+  }
+
+  return { tell };
+})();

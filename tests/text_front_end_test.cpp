@@ -1,0 +1,159 @@
+// tapatan --text end to end: in a pseudo-terminal that terminfo does not know, smaller than
+// the PC's screen, a whole game's output is exactly the lines a player hears.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pty_terminal.h"
+
+using testing_support::PtyTerminal;
+
+namespace {
+
+constexpr const char* kIntro = "tapatan in words. Ctrl+L reads the whole screen.";
+
+// What the terminal shows of lines written with "\n": its driver turns each into "\r\n".
+std::string as_shown(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
+    PtyTerminal t(20, 60, {TAPATAN_BINARY, "--text", "--mute"}, {"TERM=dumb"});
+    // Each key, sent once the line before it is out, and the lines it brings.
+    struct Step {
+        const char* bytes;
+        std::vector<std::string> lines;
+    } steps[] = {
+        {"", {kIntro, "Title screen. F1 opens the help page; any other key starts the game."}},
+        {"x", {"The game begins. Player 1, place a symbol."}},
+        {"1", {"Player 1 placed on 1. Player 2, place a symbol."}},
+        {"1", {"Invalid position. Press a key."}},
+        {" ", {"Player 2, place a symbol."}},
+        {"\x0c",  // Ctrl+L: the whole screen, and the game never sees the key
+         {"Player 2, place a symbol.",
+          "Board: 1 player 1, 2 empty, 3 empty, 4 empty, 5 empty, 6 empty, 7 empty, 8 empty, 9 empty.",
+          "Keys 1 to 9 place on that cell, numbered row by row from the top left. Esc asks to quit."}},
+        {"4", {"Player 2 placed on 4. Player 1, place a symbol."}},
+        {"\x1b", {"Are you sure to exit? Y quits, any other key goes back."}},
+        {"n", {"Player 1, place a symbol."}},
+        {"2", {"Player 1 placed on 2. Player 2, place a symbol."}},
+        {"5", {"Player 2 placed on 5. Player 1, place a symbol."}},
+        {"3", {"Player 1 placed on 3. Player 1 wins: 1, 2, 3. Press a key."}},
+        // The curtain, then the credits typed a line at a time: each line is told once it
+        // is whole.
+        {"\r", {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.", "THIS PROGRAM IS DEVELOPED BY VORENTAL."}},
+        {"", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.", "vorental@example.org."}},
+        {"x", {}},
+    };
+    std::vector<std::string> heard;
+    for (const Step& step : steps) {
+        t.send(step.bytes);
+        heard.insert(heard.end(), step.lines.begin(), step.lines.end());
+        std::string expected = as_shown(heard);
+        ASSERT_TRUE(t.wait_for([&] { return t.output().size() >= expected.size(); }, 10000))
+            << "after " << testing::PrintToString(std::string(step.bytes)) << " heard:\n" << t.output();
+        ASSERT_EQ(t.output(), expected);
+    }
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.output(), as_shown(heard)) << "nothing after the end";
+}
+
+// Ctrl+C ends the game at once, and the terminal gets its line editing and echo back.
+TEST(TextFrontEnd, CtrlCEndsAtOnceAndGivesTheTerminalBack) {
+    PtyTerminal t(24, 80, {TAPATAN_BINARY, "--text", "--mute"}, {"TERM=dumb"});
+    ASSERT_TRUE(t.wait_for([&] { return t.output().find("Title screen.") != std::string::npos; }));
+    struct termios raw {};
+    ASSERT_EQ(tcgetattr(t.master_fd(), &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u) << "keys are read one at a time, unechoed";
+    t.send("\x03");
+    EXPECT_EQ(t.wait_exit(), 130);
+    struct termios after {};
+    ASSERT_EQ(tcgetattr(t.master_fd(), &after), 0);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+}
+
+std::string file_text(const char* path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path, "r")) {
+        for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// A replay takes the program's waits for itself, closing a box the person never sees wait:
+// its boxes and moves are told all the same.
+TEST(TextFrontEnd, AReplaysMovesAndBoxesAreTold) {
+    char keys[] = "/tmp/tapatan-text-keys-XXXXXX";
+    int fd = mkstemp(keys);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "x 1 1 k 4\n", 10), 10);
+    close(fd);
+    std::string out = std::string(keys) + ".out";
+    std::string command = std::string("TERM=dumb ") + TAPATAN_BINARY + " --text --mute --replay " + keys +
+                          " </dev/null >" + out;
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 129) << "its keys used up, the person's input has ended";
+    EXPECT_EQ(file_text(out.c_str()), std::string(kIntro) +
+                                          "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
+                                          "The game begins. Player 1, place a symbol.\n"
+                                          "Player 1 placed on 1. Player 2, place a symbol.\n"
+                                          "Invalid position. Press a key.\n"
+                                          "Player 2, place a symbol.\n"
+                                          "Player 2 placed on 4. Player 1, place a symbol.\n");
+    std::remove(keys);
+    std::remove(out.c_str());
+}
+
+// Standard output a file and standard input a pipe: keys piped in ahead are still answered
+// one by one, and input that runs dry ends the run as a hang-up does.
+TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
+    char path[] = "/tmp/tapatan-text-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string command = std::string("printf 'x7' | TERM=dumb ") + TAPATAN_BINARY + " --text --mute > " + path;
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 129);
+    std::string text = file_text(path);
+    std::remove(path);
+    EXPECT_EQ(text, std::string(kIntro) +
+                        "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
+                        "The game begins. Player 1, place a symbol.\n"
+                        "Player 1 placed on 7. Player 2, place a symbol.\n");
+}
+
+// --text is a front end of its own: what belongs to another is refused before anything runs.
+TEST(TextFrontEnd, OptionsOfOtherFrontEndsAreRefused) {
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--text --script -", "--text is a front end of its own: not with --script or --window"},
+        {"--window --text", "--text is a front end of its own: not with --script or --window"},
+        {"--text --colours pc", "--colours is for the terminal only"},
+        {"--text --scale 2", "--scale goes with --script or --window"},
+    };
+    for (const Case& c : cases) {
+        std::string command = std::string(TAPATAN_BINARY) + " " + c.args + " </dev/null 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        for (int ch; (ch = std::fgetc(pipe)) != EOF;) said += static_cast<char>(ch);
+        int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.args << ": " << said;
+    }
+}
+
+}  // namespace
