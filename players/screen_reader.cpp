@@ -119,8 +119,6 @@ namespace {
 constexpr Prompt kTitleHelpLine{2, 29, "PRESS F1 FOR HELP"};
 constexpr Prompt kLegend[2] = {{1, 3, "PLAYER 1: "}, {2, 3, "PLAYER 2: "}};
 constexpr Prompt kHelpFirstLine{1, 0, "This is a simple game program"};
-// A free cell is where the grid's green bars cross; a symbol sits on yellow over black.
-constexpr std::uint8_t kFreeCellAttribute = 0x22;
 // After a win the line's symbols blink, yellow on black.
 constexpr std::uint8_t kWinningAttribute = 0x80 | 0x0E;
 // The credits: a wall of blue and black bricks five cells wide, then a green curtain that
@@ -213,18 +211,16 @@ void complete_winning_line(ScreenView& view, const std::vector<int>& blinking) {
     }
 }
 
-void read_board(const pc::VideoBuffer& page, ScreenView& view) {
+// The cells as read_board reads them, and which of the symbols shown stand out: the one
+// selected to move, or those of a winning line.
+void read_cells(const pc::VideoBuffer& page, ScreenView& view) {
+    view.cells = read_board(page);
     std::vector<int> blinking;
     for (int cell = 0; cell < kCells; ++cell) {
-        int row = board_row(cell), column = board_column(cell);
-        std::uint8_t shown = character(page, row, column), colours = attribute(page, row, column);
-        if (shown == kSymbol[0] || shown == kSymbol[1]) {
-            view.cells[cell] = shown == kSymbol[0] ? Player::first : Player::second;
-            if (colours == kSelectedAttribute) view.selected_cell = cell;
-            if (colours == kWinningAttribute) blinking.push_back(cell);
-        } else if (shown == ' ' && colours == kFreeCellAttribute) {
-            view.cells[cell] = Player::none;
-        }
+        if (!view.cells[cell] || *view.cells[cell] == Player::none) continue;
+        std::uint8_t colours = attribute(page, board_row(cell), board_column(cell));
+        if (colours == kSelectedAttribute) view.selected_cell = cell;
+        if (colours == kWinningAttribute) blinking.push_back(cell);
     }
     complete_winning_line(view, blinking);
 }
@@ -281,7 +277,7 @@ ScreenView read_screen(const pc::VideoBuffer& page) {
     else if (shows(page, kMovementPrompts[0]) && shows(page, kMovementPrompts[1]))
         view.prompt = ScreenView::Prompt::move;
     view.box = open_box(page);
-    read_board(page, view);
+    read_cells(page, view);
     return view;
 }
 
