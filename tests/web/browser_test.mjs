@@ -219,8 +219,8 @@ describe("the page in Chromium", () => {
     for (const [width, height, ratio, canvasWidth, cssWidth, rendering] of [
       [1500, 1200, 1, 720, 1440, "pixelated"],   // 2 x fills 96 % of the width
       [1500, 1200, 2, 720, 1440, "pixelated"],   // 4 device pixels a pixel
-      [1000, 700, 1, 1440, 1000, "auto"],        // 1 x would fill 72 %: drawn at 2 x, shown at 1.39 x
-      [600, 500, 1, 600, 600, "auto"],           // narrower than the picture: drawn at the size shown
+      [1000, 900, 1, 1440, 1000, "auto"],        // 1 x would fill 72 %: drawn at 2 x, shown at 1.39 x
+      [600, 700, 1, 600, 600, "auto"],           // narrower than the picture: drawn at the size shown
     ]) {
       await page.setViewport({ width, height, deviceScaleFactor: ratio });
       await nextFrames(page);
