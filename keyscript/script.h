@@ -1,6 +1,7 @@
 // Key scripts for the headless runner: what the keys are and when they arrive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,19 +24,19 @@ struct MouseMove {
 
 // One step of a script: the keys that enter the buffer together (one key, or a bracketed
 // group) or a mouse report, when they enter, and how many snapshots are recorded just
-// before. Small, since a script may hold millions: 48 bytes for a key of its own.
+// before.
 struct Entry {
     KeyGroup keys;
     std::optional<MouseMove> mouse;  // instead of keys
     // Milliseconds after the previous entry entered; none: when the program next waits
-    // for a key with an empty buffer.
-    std::optional<std::uint64_t> wait_ms;
+    // for a key with an empty buffer. The waits before one step add up to at most
+    // kLongestWait.
+    std::optional<std::uint32_t> wait_ms;
     std::uint32_t snaps = 0;
 };
 
-struct Script {
-    std::vector<Entry> entries;
-};
+// The longest a step may wait, alone or summed over the `wait:` tokens before it.
+inline constexpr std::uint32_t kLongestWait = 0xFFFFFFFFu;
 
 struct ParseError {
     std::uint64_t line;
@@ -43,10 +44,36 @@ struct ParseError {
     std::string reason;
 };
 
+// A script that parsed: its text, read again one step at a time as the run needs them, so
+// that a script of millions of keys costs little more than its own text.
+class Script {
+public:
+    // Where reading has got to in the text.
+    struct Cursor {
+        std::size_t at = 0;
+        std::uint64_t line = 1;
+    };
+
+    Script() = default;
+
+    // Who calls: the schedule, and whatever walks a script's steps. Puts the step at
+    // `cursor` into `step` and moves the cursor past it; false at the end of the script.
+    bool next(Cursor& cursor, Entry& step) const;
+    // How many steps the script holds.
+    std::size_t steps() const { return steps_; }
+
+private:
+    friend std::variant<Script, ParseError> parse(std::string text);
+    std::string text_;
+    std::size_t steps_ = 0;
+};
+
 // The (scan code, character code) pair a key token stands for, if it is one.
 std::optional<pc::Key> key_for_token(std::string_view token);
 
-std::variant<Script, ParseError> parse(std::string_view text);
+// Checks the whole text (a UTF-8 byte-order mark before it is skipped, as some editors
+// write one) and keeps it: the script, or where and why it cannot be run.
+std::variant<Script, ParseError> parse(std::string text);
 
 // --- the way back, for whatever writes scripts (a recorder) --------------------------------
 // The token for a key: its own name where it has one, `key:SCAN:CHAR` otherwise. Parsing

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -25,7 +26,7 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto parsed = script::parse(text);
+    auto parsed = script::parse(std::string(text));
     if (auto* error = std::get_if<script::ParseError>(&parsed)) {
         if (error->line < 1) fail("error before the first line");
         std::string shown = text::quoted(error->token);
@@ -35,20 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // Every step written back as script text parses to itself.
-    for (const script::Entry& entry : std::get<script::Script>(parsed).entries) {
+    const script::Script& script = std::get<script::Script>(parsed);
+    script::Script::Cursor cursor;
+    std::size_t steps = 0;
+    for (script::Entry entry; script.next(cursor, entry); ++steps) {
         if (entry.mouse ? !entry.keys.empty() : entry.keys.empty()) fail("a step with neither keys nor a report");
         if (entry.mouse && (entry.mouse->row > 24 || entry.mouse->column > 79 || entry.mouse->buttons > 7))
             fail("a report off the screen");
         auto again = script::parse(script::to_text(entry));
         auto* back = std::get_if<script::Script>(&again);
-        if (!back || back->entries.size() != 1) fail("a step written back does not parse");
-        const script::Entry& got = back->entries[0];
+        if (!back || back->steps() != 1) fail("a step written back does not parse");
+        script::Script::Cursor back_cursor;
+        script::Entry got;
+        back->next(back_cursor, got);
         bool same_mouse = got.mouse.has_value() == entry.mouse.has_value() &&
                           (!got.mouse || (got.mouse->row == entry.mouse->row && got.mouse->column == entry.mouse->column &&
                                           got.mouse->buttons == entry.mouse->buttons));
         if (!(got.keys == entry.keys) || got.wait_ms != entry.wait_ms || got.snaps != entry.snaps || !same_mouse)
             fail("a step written back parses to another");
     }
+    if (steps != script.steps()) fail("the steps read back are not the steps counted");
     return 0;
 }
 

@@ -112,7 +112,7 @@ TEST(RecordInTheTerminal, AWholeGamePlaysBackHeadlessToTheLastFrame) {
     std::string recording = slurp(recording_path);
     auto parsed = script::parse(recording);
     ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << recording;
-    EXPECT_EQ(std::get<script::Script>(parsed).entries.size(), 16u) << recording;
+    EXPECT_EQ(std::get<script::Script>(parsed).steps(), 16u) << recording;
     EXPECT_EQ(recording.rfind("# recorded by tapatan ", 0), 0u) << recording;
     for (const char* token : {" Left\n", " Tab\n", " Up\n", " q\n"})
         EXPECT_NE(recording.find(token), std::string::npos) << token << " in\n" << recording;

@@ -105,8 +105,10 @@ TEST(ScriptWrittenBack, EntriesParseBackToThemselves) {
         std::string text = script::to_text(entry);
         auto parsed = script::parse(text);
         auto* back = std::get_if<script::Script>(&parsed);
-        ASSERT_TRUE(back && back->entries.size() == 1) << text;
-        const script::Entry& got = back->entries[0];
+        ASSERT_TRUE(back && back->steps() == 1) << text;
+        script::Script::Cursor cursor;
+        script::Entry got;
+        back->next(cursor, got);
         EXPECT_EQ(got.keys, entry.keys) << text;
         EXPECT_EQ(got.wait_ms, entry.wait_ms) << text;
         EXPECT_EQ(got.snaps, entry.snaps) << text;
@@ -292,7 +294,7 @@ TEST(Recorder, AWriteThatFailsLeavesAScriptAndThrowsOnce) {
     EXPECT_EQ(recording.back(), '\n') << recording;
     auto parsed = script::parse(recording);
     ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << recording;
-    EXPECT_EQ(std::get<script::Script>(parsed).entries.size(), written) << recording;
+    EXPECT_EQ(std::get<script::Script>(parsed).steps(), written) << recording;
 }
 
 TEST(Replay, GivesTimedKeysWhenTheScriptRunnerWould) {

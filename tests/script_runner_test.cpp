@@ -71,41 +71,75 @@ TEST(ScriptParse, ErrorsNameTheTokenAndLine) {
     }
 }
 
-TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
-    auto parsed = script::parse("wait:5 wait:7 snap [ 1 2 ] 3 # comment 4\n5#x");
-    auto& s = std::get<script::Script>(parsed);
-    ASSERT_EQ(s.entries.size(), 3u);
-    EXPECT_EQ(s.entries[0].keys.size(), 2u);
-    EXPECT_EQ(s.entries[0].wait_ms, 12u);
-    EXPECT_EQ(s.entries[0].snaps, 1u);
-    EXPECT_FALSE(s.entries[1].wait_ms);
-    EXPECT_EQ(s.entries[2].keys[0].character, '5');
+// Every step of a parsed script, read back in order.
+std::vector<script::Entry> steps_of(const script::Script& script) {
+    std::vector<script::Entry> steps;
+    script::Script::Cursor cursor;
+    for (script::Entry step; script.next(cursor, step);) steps.push_back(step);
+    EXPECT_EQ(steps.size(), script.steps());
+    return steps;
 }
 
-TEST(ScriptParse, AStepIsSmallAndGroupsOfAnySizeKeepTheirKeys) {
-    // Scripts may be 16 MB of two-byte keys: a step must stay a small multiple of that, with
-    // no allocation of its own for a single key.
-    EXPECT_LE(sizeof(script::Entry), 48u);
-    auto parsed = script::parse("[ 1 2 3 4 5 6 7 8 9 ] mouse:3:4:1 wait:9 snap snap 5 [ a b c d ]");
-    auto& s = std::get<script::Script>(parsed);
-    ASSERT_EQ(s.entries.size(), 4u);
-    std::string typed;
-    for (const pc::Key& key : s.entries[0].keys) typed += static_cast<char>(key.character);
-    EXPECT_EQ(typed, "123456789");
-    ASSERT_TRUE(s.entries[1].mouse);
-    EXPECT_EQ(s.entries[1].mouse->column, 4);
-    EXPECT_TRUE(s.entries[1].keys.empty());
-    EXPECT_EQ(s.entries[2].snaps, 2u);
-    EXPECT_EQ(s.entries[3].keys[3].character, 'd');
-    // Copies and moves keep every key, wherever the group keeps them.
-    script::Script copy = s;
-    script::Script moved = std::move(s);
-    for (std::size_t n : {0u, 3u}) {
-        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
-        copy.entries[n].keys = moved.entries[n].keys;
-        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
+TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
+    auto parsed = script::parse("wait:5 wait:7 snap [ 1 2 ] 3 # comment 4\n5#x");
+    auto s = steps_of(std::get<script::Script>(parsed));
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].keys.size(), 2u);
+    EXPECT_EQ(s[0].wait_ms, 12u);
+    EXPECT_EQ(s[0].snaps, 1u);
+    EXPECT_FALSE(s[1].wait_ms);
+    EXPECT_EQ(s[2].keys[0].character, '5');
+}
+
+TEST(ScriptParse, TheWaitsBeforeOneKeyAreBoundedAsOneWaitIs) {
+    // The sum is written back as one wait: past one wait's bound it would not read back.
+    for (const char* text : {"wait:4294967295 wait:1 1", "wait:2147483648 wait:2147483648 [ 1 ]",
+                             "wait:4294967295 [ ] wait:1 1"}) {
+        auto parsed = script::parse(text);
+        auto* error = std::get_if<script::ParseError>(&parsed);
+        ASSERT_TRUE(error) << text;
+        EXPECT_NE(error->reason.find("add up"), std::string::npos) << text;
     }
-    EXPECT_EQ(copy.entries[0].keys.size(), 9u);
+    auto most = script::parse("wait:4294967294 wait:1 1");
+    auto s = steps_of(std::get<script::Script>(most));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].wait_ms, 4294967295u);
+    auto again = steps_of(std::get<script::Script>(script::parse(script::to_text(s[0]))));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].wait_ms, 4294967295u);
+}
+
+TEST(ScriptParse, AByteOrderMarkAtTheStartIsSkippedAndNowhereElse) {
+    auto marked = script::parse("\xEF\xBB\xBFx 1\n2");
+    ASSERT_TRUE(std::holds_alternative<script::Script>(marked));
+    EXPECT_EQ(std::get<script::Script>(marked).steps(), 3u);
+    auto inside = script::parse("x \xEF\xBB\xBF1");
+    auto* error = std::get_if<script::ParseError>(&inside);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->token, "\xEF\xBB\xBF1");
+}
+
+TEST(ScriptParse, GroupsOfAnySizeKeepTheirKeys) {
+    auto parsed = script::parse("[ 1 2 3 4 5 6 7 8 9 ] mouse:3:4:1 wait:9 snap snap 5 [ a b c d ]");
+    auto s = steps_of(std::get<script::Script>(parsed));
+    ASSERT_EQ(s.size(), 4u);
+    std::string typed;
+    for (const pc::Key& key : s[0].keys) typed += static_cast<char>(key.character);
+    EXPECT_EQ(typed, "123456789");
+    ASSERT_TRUE(s[1].mouse);
+    EXPECT_EQ(s[1].mouse->column, 4);
+    EXPECT_TRUE(s[1].keys.empty());
+    EXPECT_EQ(s[2].snaps, 2u);
+    EXPECT_EQ(s[3].keys[3].character, 'd');
+    // Copies and moves keep every key, wherever the group keeps them.
+    auto copy = s;
+    auto moved = std::move(s);
+    for (std::size_t n : {0u, 3u}) {
+        EXPECT_EQ(copy[n].keys, moved[n].keys);
+        copy[n].keys = moved[n].keys;
+        EXPECT_EQ(copy[n].keys, moved[n].keys);
+    }
+    EXPECT_EQ(copy[0].keys.size(), 9u);
 }
 
 TEST(Messages, OutsideTextIsEscapedAndCut) {
