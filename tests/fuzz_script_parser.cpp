@@ -3,7 +3,7 @@
 // refuses must show in the message without a control byte and at a bounded length.
 //
 // Built as a libFuzzer target with -DTAPATAN_LIBFUZZER=ON (clang); otherwise fuzz_driver.cpp
-// feeds it random texts for the number of seconds given.
+// feeds it its kept corpus (tests/fuzz/) and then random texts, the same ones each run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
