@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "fd_output.h"
+#include "file_clashes.h"
 #include "game.h"
 #include "options.h"
 #include "pictures_module_loader.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     auto parsed = app::parse_command_line(argc, argv);
     if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);
+    if (auto clash = app::file_named_twice(options)) return finish(app::Finished{2, "tapatan: " + *clash + "\n"});
     printer::PrinterFile printer(options.printer ? options.printer->c_str() : nullptr);
     if (!printer.error().empty()) {
         std::cerr << "tapatan: " << printer.error() << "\n";

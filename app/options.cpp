@@ -1,8 +1,10 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "quoted.h"
 #include "strategy.h"
@@ -127,6 +129,8 @@ std::string usage() {
            "                  which stop it; then, or when its keys run out, you play on\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
+           "Each option is given once, with a value that is not empty, and no two of them name\n"
+           "the same file.\n"
            "\n"
            "Keys: on the title F1 shows the help page, any other key starts. Placing: 1-9 (top\n"
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
@@ -137,6 +141,7 @@ std::string usage() {
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     Options options;
+    std::vector<std::string_view> given;  // the options with a value met so far
     std::span<const char* const> args(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -150,8 +155,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));
             value = args[++i];
+            // A second value would leave one of the two unused without a word.
+            if (std::find(given.begin(), given.end(), rule->name) != given.end())
+                return mistake(std::string(arg) + " is given twice: it takes one value");
+            given.push_back(rule->name);
+            // An empty name is no file: --out '' would quietly write to standard output.
+            if (value.empty()) return mistake(std::string(arg) + " needs " + std::string(rule->takes) + ", not an empty value");
             if (rule->accepts && !rule->accepts(value))
-                return mistake(std::string(arg) + " takes " + std::string(rule->takes) + ", not '" + std::string(value) + "'");
+                return mistake(std::string(arg) + " takes " + std::string(rule->takes) + ", not " + text::quoted(value));
         }
         rule->apply(options, value);
     }

@@ -224,7 +224,7 @@ std::variant<Script, std::string> load(const char* path) {
     if (auto* failure = std::get_if<ReadFailure>(&text)) return std::move(failure->message);
     auto parsed = parse(std::move(std::get<std::string>(text)));
     if (auto* error = std::get_if<ParseError>(&parsed))
-        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": " +
+        return text::file_name(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": " +
                text::quoted(error->token);
     return std::move(std::get<Script>(parsed));
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "quoted.h"
+
 namespace script {
 
 namespace {
@@ -32,7 +34,7 @@ private:
 }  // namespace
 
 std::variant<std::string, ReadFailure> read_script(const char* path, std::size_t limit) {
-    std::string name = std::string_view(path) == "-" ? "- (standard input)" : path;
+    std::string name = std::string_view(path) == "-" ? "- (standard input)" : text::file_name(path);
     auto failure = [&](std::string_view reason) { return ReadFailure{"cannot read script " + name + ": " + std::string(reason)}; };
     auto too_large = [&] {
         std::string size = limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "quoted.h"
+
 namespace replay {
 
 namespace {
@@ -26,7 +28,7 @@ namespace {
 
 // The system's reason, where it gave one: a missing folder and a full disk want different fixes.
 std::string cannot_write(const std::string& path) {
-    std::string message = "cannot write recording " + path;
+    std::string message = "cannot write recording " + text::file_name(path);
     if (errno != 0) message += std::string(": ") + std::strerror(errno);
     return message;
 }

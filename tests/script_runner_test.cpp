@@ -113,10 +113,10 @@ TEST(ScriptParse, AByteOrderMarkAtTheStartIsSkippedAndNowhereElse) {
     auto marked = script::parse("\xEF\xBB\xBFx 1\n2");
     ASSERT_TRUE(std::holds_alternative<script::Script>(marked));
     EXPECT_EQ(std::get<script::Script>(marked).steps(), 3u);
-    auto inside = script::parse("x \xEF\xBB\xBF1");
+    auto inside = script::parse("x \xEF\xBB\xBF" "1");
     auto* error = std::get_if<script::ParseError>(&inside);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->token, "\xEF\xBB\xBF1");
+    EXPECT_EQ(error->token, "\xEF\xBB\xBF" "1");
 }
 
 TEST(ScriptParse, GroupsOfAnySizeKeepTheirKeys) {
@@ -309,6 +309,65 @@ TEST(Runner, FailuresSayWhy) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Values that cannot be meant: an empty one, a second one, and what is shown of them. No
+// file is written and nothing runs.
+TEST(Runner, OptionValuesAreStrict) {
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--script - --out ''", "--out needs a file, not an empty value"},
+        {"--script - --png ''", "--png needs a directory, not an empty value"},
+        {"--script - --gif ''", "--gif needs a file, not an empty value"},
+        {"--printer '' --script -", "--printer needs a file, not an empty value"},
+        {"--script - --out a --out b", "--out is given twice"},
+        {"--script - --script -", "--script is given twice"},
+        {"--script - --scale 2 --scale 3", "--scale is given twice"},
+        {"--colours \"$(printf 'p\033[2J')\"", "--colours takes pc or terminal, not 'p\\x1B[2J'"},
+        {"--script \"$(printf 'a\033[2Jb')\"", "cannot read script 'a\\x1B[2Jb': No such file"},
+        {"--script - --out \"$(printf '/nonexistent/\033]0;x\a')\"", "cannot write transcript '/nonexistent/\\x1B]0;x\\x07'"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_tapatan(c.args, "x");
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+        for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args;
+    }
+}
+
+// Two options naming one file, however spelt: refused before anything is opened, so the
+// file is as it was; devices are no clash.
+TEST(Runner, TwoOptionsNamingOneFileAreRefused) {
+    std::string dir = ::testing::TempDir() + "/clash-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::string keys = dir + "/game.keys";
+    std::ofstream(keys) << "x 1";
+    std::filesystem::create_symlink(keys, dir + "/link");
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--script " + keys + " --out " + dir + "/link", "--out " + dir + "/link would overwrite the script that --script plays"},
+        {"--script " + dir + "/./game.keys --gif " + keys, "would overwrite the script that --script plays"},
+        {"--script " + keys + " --printer " + keys, "--printer " + keys + " would overwrite the script"},
+        {"--script - --out " + dir + "/new --gif " + dir + "/../" + std::filesystem::path(dir).filename().string() + "/new",
+         "would overwrite the transcript that --out writes"},
+        {"--replay " + keys + " --record " + dir + "/link", "would overwrite the script that --replay plays"},
+        {"--printer " + dir + "/p --record " + dir + "/p", "--record " + dir + "/p would overwrite the printer file"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_tapatan(c.args, "x");
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+    std::ifstream in(keys);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x 1");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/new"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/p"));
+    EXPECT_EQ(run_tapatan("--script " + keys + " --out /dev/null --printer /dev/null").status, 3);
     std::filesystem::remove_all(dir);
 }
 

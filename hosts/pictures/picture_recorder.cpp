@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "machine_screen.h"
+#include "quoted.h"
 
 namespace pictures {
 
@@ -16,12 +17,12 @@ std::unique_ptr<PictureRecorder> PictureRecorder::create(const PictureOptions& o
         std::error_code failure;
         std::filesystem::create_directories(directory, failure);
         if (!std::filesystem::is_directory(directory)) {
-            error = "cannot make the picture directory " + options.png_directory +
+            error = "cannot make the picture directory " + text::file_name(options.png_directory) +
                     (failure ? ": " + failure.message() : ": not a directory");
             return nullptr;
         }
         if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-            error = "cannot write in the picture directory " + options.png_directory;
+            error = "cannot write in the picture directory " + text::file_name(options.png_directory);
             return nullptr;
         }
         recorder->png_.emplace(options.png_directory, options.scale);
@@ -30,7 +31,7 @@ std::unique_ptr<PictureRecorder> PictureRecorder::create(const PictureOptions& o
         auto file = GifFile::create(options.gif_path, render::kImageWidth * options.scale,
                                     render::kImageHeight * options.scale, error);
         if (!file) {
-            error = "cannot write the GIF " + options.gif_path + ": " + error;
+            error = "cannot write the GIF " + text::file_name(options.gif_path) + ": " + error;
             return nullptr;
         }
         recorder->gif_ = std::make_unique<GifReplay>(std::move(*file), options.scale);
@@ -55,7 +56,7 @@ void PictureRecorder::run_ended(std::uint64_t t, const pc::Machine&) {
 
 std::optional<std::string> PictureRecorder::error() const {
     if (png_ && png_->error()) return png_->error();
-    if (gif_ && gif_->error()) return gif_path_ + ": " + *gif_->error();
+    if (gif_ && gif_->error()) return text::file_name(gif_path_) + ": " + *gif_->error();
     return std::nullopt;
 }
 

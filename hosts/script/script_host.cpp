@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "fd_output.h"
+#include "quoted.h"
 #include "transcript.h"
 
 namespace script {
@@ -84,10 +85,10 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     bool to_file = out_path && *out_path;
     int fd = to_file ? ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : STDOUT_FILENO;
     if (fd < 0) {
-        std::cerr << "tapatan: cannot write transcript " << out_path << ": " << std::strerror(errno) << "\n";
+        std::cerr << "tapatan: cannot write transcript " << text::file_name(out_path) << ": " << std::strerror(errno) << "\n";
         return 2;
     }
-    const char* out_name = to_file ? out_path : "to standard output";
+    const std::string out_name = to_file ? text::file_name(out_path) : "to standard output";
     int status = 0;
     int write_error = 0;
     {
