@@ -16,6 +16,7 @@
 #include "options.h"
 #include "pictures_module_loader.h"
 #include "printer_file.h"
+#include "script.h"
 #include "script_host.h"
 #include "seats.h"
 #include "terminal_check.h"
@@ -65,7 +66,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.script) {
-        // Picture files are opened first, so an unwritable one stops the run before it starts.
+        // The script is read first, so one that cannot run leaves no picture file behind;
+        // then the picture files, so an unwritable one stops the run before it starts.
+        auto loaded = script::load(options.script->c_str());
+        if (auto* error = std::get_if<std::string>(&loaded)) {
+            std::cerr << "tapatan: " << *error << "\n";
+            return 2;
+        }
         std::unique_ptr<pictures::PictureFiles> recorder;
         if (options.pictures.wanted()) {
             std::string reason;
@@ -75,7 +82,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
+        int status = script::run_script(std::move(std::get<script::Script>(loaded)),
+                                        options.out ? options.out->c_str() : nullptr, game,
                                         printer.sink(), seats->seating(), recorder.get());
         if (recorder && recorder->error()) {
             // As for the transcript: the game ran, but what it was run for is not all there.

@@ -58,13 +58,15 @@ void Recorder::record(pc::Machine& machine, Call call, unsigned ms, const std::f
         case Call::wait: at = std::max(clock_ + (inner().program_ms() - started), earliest); break;
         case Call::delay: at = std::max(clock_ + ms, earliest); break;
     }
+    // A step waits at most kLongestWait (49 days): a longer pause is written as that.
+    auto since_last = [&] { return static_cast<std::uint32_t>(std::min<std::uint64_t>(at - last_written_, script::kLongestWait)); };
     for (const pc::Key& key : keys) {
-        file_.write({{key}, std::nullopt, at - last_written_, false});
+        file_.write({{key}, std::nullopt, since_last(), false});
         last_written_ = at;
     }
     if (mouse_moved) {
         file_.write({{}, script::MouseMove{machine.mouse.row(), machine.mouse.column(), machine.mouse.buttons()},
-                     at - last_written_, false});
+                     since_last(), false});
         last_written_ = at;
     }
 

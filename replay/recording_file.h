@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,19 @@ namespace replay {
 
 class RecordingFile {
 public:
-    // Starts `path` afresh with a comment line: `what` recorded it, and when (UTC).
-    // Throws std::runtime_error naming the file when it cannot be written.
+    // Opens `path` for a recording that `what` makes (its first line says so, and when, in
+    // UTC). A file of its own is emptied only when the recording's first line is written,
+    // once the front end runs, so a run that never starts leaves it as it was (and one it
+    // made, removed); anything else (a pipe, a device) gets the first line at once.
+    // Throws std::runtime_error naming the file when it cannot be written, or is a FIFO
+    // that nobody reads.
     RecordingFile(const std::string& path, std::string_view what);
+    ~RecordingFile();
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
 
+    // Whether the recording has begun: its first line is written.
+    bool started() const { return started_; }
     // Appends one entry on a line of its own and hands it to the system at once. The first
     // write that fails throws std::runtime_error naming the file, leaving it cut back to its
     // last whole line; from then on nothing more is written, and nothing throws.
@@ -32,13 +40,21 @@ public:
     void comment(std::string_view text);
 
 private:
+    // Empties a file of its own and writes the first line, once.
+    void start();
     void append(const std::string& line);
+    // Where the next line goes; -1 where the file cannot seek (a pipe).
+    std::int64_t position() const;
 
     std::string path_;
-    std::ofstream out_;
+    std::string first_line_;
+    int fd_ = -1;
+    bool own_file_ = false;  // a regular file, which can be emptied and cut back
+    bool created_ = false;   // made by this recording
+    bool started_ = false;
     // Keys written but not yet read by the program: where each one's line starts.
     struct Unread {
-        std::streamoff at;
+        std::int64_t at;
         pc::Key key;
     };
     std::deque<Unread> unread_;

@@ -24,7 +24,8 @@ pc::Seating Seats::seating(pc::Seating inside) {
 }
 
 void Seats::finish(int status) {
-    if (!file_) return;
+    // A front end that never started leaves a file of its own as it was.
+    if (!file_ || (!recorder_ && !file_->started())) return;
     std::string how = recorder_ ? "the program ended" : "the game never started";
     if (recorder_ && recorder_->stopped_by()) {
         const pc::Halt& halt = *recorder_->stopped_by();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fifo_reader.h"
 #include "machine_screen.h"
 #include "quoted.h"
 
@@ -28,6 +29,11 @@ std::unique_ptr<PictureRecorder> PictureRecorder::create(const PictureOptions& o
         recorder->png_.emplace(options.png_directory, options.scale);
     }
     if (!options.gif_path.empty()) {
+        output::FifoReaderCheck fifo(options.gif_path);
+        if (fifo.nobody_reads()) {
+            error = "cannot write the GIF " + text::file_name(options.gif_path) + ": " + output::kFifoWithoutReader;
+            return nullptr;
+        }
         auto file = GifFile::create(options.gif_path, render::kImageWidth * options.scale,
                                     render::kImageHeight * options.scale, error);
         if (!file) {

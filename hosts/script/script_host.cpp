@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "fd_output.h"
+#include "fifo_reader.h"
 #include "quoted.h"
 #include "transcript.h"
 
@@ -81,9 +82,22 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
         std::cerr << "tapatan: " << *error << "\n";
         return 2;
     }
+    return run_script(std::move(std::get<Script>(loaded)), out_path, program, printer, seating, observer);
+}
 
+int run_script(Script script, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
+               const pc::Seating& seating, RunObserver* observer) {
     bool to_file = out_path && *out_path;
-    int fd = to_file ? ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : STDOUT_FILENO;
+    int fd = STDOUT_FILENO;
+    if (to_file) {
+        output::FifoReaderCheck fifo(out_path);
+        if (fifo.nobody_reads()) {
+            std::cerr << "tapatan: cannot write transcript " << text::file_name(out_path) << ": "
+                      << output::kFifoWithoutReader << "\n";
+            return 2;
+        }
+        fd = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
         std::cerr << "tapatan: cannot write transcript " << text::file_name(out_path) << ": " << std::strerror(errno) << "\n";
         return 2;
@@ -94,7 +108,7 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
     {
         output::FdStreamBuf buffer(fd);
         std::ostream out(&buffer);
-        ScriptHost host(std::move(std::get<Script>(loaded)), out, observer);
+        ScriptHost host(std::move(script), out, observer);
         pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = true;
         if (printer) machine.printer.attach(printer);

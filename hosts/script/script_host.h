@@ -53,5 +53,9 @@ private:
 int run_script(const char* script_path, const char* out_path, void (*program)(),
                const pc::PrinterPort::Sink& printer = {}, const pc::Seating& seating = {},
                RunObserver* observer = nullptr);
+// The same with the script read already (the program reads it before it makes any picture
+// file, so a script that cannot run leaves none behind).
+int run_script(Script script, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer = {},
+               const pc::Seating& seating = {}, RunObserver* observer = nullptr);
 
 }  // namespace script
