@@ -40,7 +40,8 @@ std::unique_ptr<PictureRecorder> PictureRecorder::create(const PictureOptions& o
             error = "cannot write the GIF " + text::file_name(options.gif_path) + ": " + error;
             return nullptr;
         }
-        recorder->gif_ = std::make_unique<GifReplay>(std::move(*file), options.scale);
+        recorder->gif_ = std::make_unique<GifReplay>(std::move(*file), options.scale, options.gif_limit);
+        recorder->gif_limit_ = options.gif_limit;
         recorder->gif_path_ = options.gif_path;
     }
     return recorder;
@@ -63,6 +64,12 @@ void PictureRecorder::run_ended(std::uint64_t t, const pc::Machine&) {
 std::optional<std::string> PictureRecorder::error() const {
     if (png_ && png_->error()) return png_->error();
     if (gif_ && gif_->error()) return text::file_name(gif_path_) + ": " + *gif_->error();
+    if (gif_ && gif_->stopped_at()) {
+        std::string limit = gif_limit_ % (1 << 20) == 0 ? std::to_string(gif_limit_ >> 20) + " MB"
+                                                        : std::to_string(gif_limit_) + " bytes";
+        return text::file_name(gif_path_) + ": it reached the " + limit + " a GIF may hold, so it ends at t=" +
+               std::to_string(*gif_->stopped_at()) + " (the run and its transcript went on to the end)";
+    }
     return std::nullopt;
 }
 

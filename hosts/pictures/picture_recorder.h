@@ -30,6 +30,7 @@ private:
     std::optional<PngSnapshots> png_;
     std::unique_ptr<GifReplay> gif_;
     std::string gif_path_;
+    std::uint64_t gif_limit_ = 0;
 };
 
 }  // namespace pictures
