@@ -44,8 +44,10 @@ private:
     std::uint64_t last_entry_at_ = 0;
 };
 
-// Puts an entry's keys into the keyboard buffer, or reports its mouse event.
+// Puts an entry's keys into the keyboard buffer, or reports its mouse event, or ends the
+// run (`exit:N`) as a front end stopped from outside ends it.
 inline void enter(const Entry& entry, pc::Machine& machine) {
+    if (entry.exit_status) throw pc::Halt{pc::Halt::Cause::signal, *entry.exit_status};
     for (const pc::Key& key : entry.keys) machine.keyboard.push(key);
     if (entry.mouse) machine.mouse.report(entry.mouse->row, entry.mouse->column, entry.mouse->buttons);
 }

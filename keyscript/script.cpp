@@ -147,6 +147,12 @@ std::variant<bool, ParseError> read_step(std::string_view text, Script::Cursor& 
             if (*ms > kLongestWait - before)
                 return fail("the waits before one key add up to more than 4294967295 milliseconds");
             step.wait_ms = before + *ms;
+        } else if (token.starts_with("exit:")) {
+            if (in_group) return fail("exit: stands alone, outside brackets");
+            auto status = number(token.substr(5), 255);
+            if (!status) return fail("exit: takes a status from 0 to 255");
+            step.exit_status = static_cast<std::uint8_t>(*status);
+            return true;
         } else if (token.starts_with("mouse:")) {
             if (in_group) return fail("a mouse event stands alone, outside brackets");
             auto move = mouse_move(token);
@@ -206,7 +212,9 @@ std::string to_text(const Entry& entry) {
     std::string text;
     for (std::uint32_t n = 0; n < entry.snaps; ++n) text += "snap ";
     if (entry.wait_ms) text += "wait:" + std::to_string(*entry.wait_ms) + " ";
-    if (entry.mouse) {
+    if (entry.exit_status) {
+        text += "exit:" + std::to_string(*entry.exit_status);
+    } else if (entry.mouse) {
         text += "mouse:" + std::to_string(entry.mouse->row) + ":" + std::to_string(entry.mouse->column) + ":" +
                 std::to_string(entry.mouse->buttons);
     } else if (entry.keys.size() == 1) {

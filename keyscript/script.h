@@ -23,16 +23,19 @@ struct MouseMove {
 };
 
 // One step of a script: the keys that enter the buffer together (one key, or a bracketed
-// group) or a mouse report, when they enter, and how many snapshots are recorded just
-// before.
+// group), a mouse report or the end of the run, when they come, and how many snapshots are
+// recorded just before.
 struct Entry {
-    KeyGroup keys;
-    std::optional<MouseMove> mouse;  // instead of keys
+    KeyGroup keys{};
+    std::optional<MouseMove> mouse{};  // instead of keys
     // Milliseconds after the previous entry entered; none: when the program next waits
     // for a key with an empty buffer. The waits before one step add up to at most
     // kLongestWait.
-    std::optional<std::uint32_t> wait_ms;
+    std::optional<std::uint32_t> wait_ms{};
     std::uint32_t snaps = 0;
+    // Instead of keys: the run ends here with this status, as a run stopped from outside
+    // (Ctrl+C, a signal, a closed window) ended where it was recorded.
+    std::optional<std::uint8_t> exit_status{};
 };
 
 // The longest a step may wait, alone or summed over the `wait:` tokens before it.
@@ -79,8 +82,8 @@ std::variant<Script, ParseError> parse(std::string text);
 // The token for a key: its own name where it has one, `key:SCAN:CHAR` otherwise. Parsing
 // the token gives the key back, for every key.
 std::string token_for_key(pc::Key key);
-// One entry as script text (`snap`, `wait:MS`, the key, the bracketed group or the mouse
-// event), on one line without its end.
+// One entry as script text (`snap`, `wait:MS`, the key, the bracketed group, the mouse
+// event or `exit:N`), on one line without its end.
 std::string to_text(const Entry& entry);
 
 // Reads and parses the script at `path` ("-": standard input), refusing one larger than

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -88,11 +89,14 @@ void RecordingFile::append(const std::string& line) {
     }
 }
 
-void RecordingFile::write(const script::Entry& entry) {
+void RecordingFile::write(script::Entry entry, std::uint64_t at_ms) {
     start();
+    // A step waits at most kLongestWait (49 days): a longer pause is written as that.
+    entry.wait_ms = static_cast<std::uint32_t>(std::min<std::uint64_t>(at_ms - last_ms_, script::kLongestWait));
     std::int64_t at = position();
     append(script::to_text(entry));
-    for (const pc::Key& key : entry.keys) unread_.push_back({at, key});
+    for (const pc::Key& key : entry.keys) unread_.push_back({at, key, last_ms_});
+    last_ms_ = at_ms;
 }
 
 void RecordingFile::keys_read(std::size_t count) {
@@ -102,6 +106,7 @@ void RecordingFile::keys_read(std::size_t count) {
 void RecordingFile::take_back_unread() {
     if (unread_.empty() || failed_) return;
     std::int64_t at = unread_.front().at;
+    std::uint64_t previous_ms = unread_.front().previous_ms;
     std::string keys;
     for (const Unread& unread : unread_) keys += " " + script::token_for_key(unread.key);
     unread_.clear();
@@ -111,6 +116,7 @@ void RecordingFile::take_back_unread() {
         return;
     }
     ::lseek(fd_, at, SEEK_SET);
+    last_ms_ = previous_ms;
     comment(" typed ahead but never read:" + keys);
 }
 

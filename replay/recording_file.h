@@ -27,10 +27,12 @@ public:
 
     // Whether the recording has begun: its first line is written.
     bool started() const { return started_; }
-    // Appends one entry on a line of its own and hands it to the system at once. The first
-    // write that fails throws std::runtime_error naming the file, leaving it cut back to its
-    // last whole line; from then on nothing more is written, and nothing throws.
-    void write(const script::Entry& entry);
+    // Appends one entry that came at `at` on the program's clock (never before the one
+    // before it), on a line of its own, its wait the time since that one, and hands it to
+    // the system at once. The first write that fails throws std::runtime_error naming the
+    // file, leaving it cut back to its last whole line; from then on nothing more is
+    // written, and nothing throws.
+    void write(script::Entry entry, std::uint64_t at);
     // The program took `count` of the keys written so far from the keyboard, oldest first.
     void keys_read(std::size_t count);
     // The run stopped with keys still typed ahead: takes them back off the end of the file
@@ -56,8 +58,10 @@ private:
     struct Unread {
         std::int64_t at;
         pc::Key key;
+        std::uint64_t previous_ms;  // when the entry before its line came
     };
     std::deque<Unread> unread_;
+    std::uint64_t last_ms_ = 0;  // when the last entry in the file came
     bool failed_ = false;
 };
 

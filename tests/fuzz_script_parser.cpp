@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     script::Script::Cursor cursor;
     std::size_t steps = 0;
     for (script::Entry entry; script.next(cursor, entry); ++steps) {
-        if (entry.mouse ? !entry.keys.empty() : entry.keys.empty()) fail("a step with neither keys nor a report");
+        if (int{!entry.keys.empty()} + int{entry.mouse.has_value()} + int{entry.exit_status.has_value()} != 1)
+            fail("a step that is not exactly one of keys, a report and an end");
         if (entry.mouse && (entry.mouse->row > 24 || entry.mouse->column > 79 || entry.mouse->buttons > 7))
             fail("a report off the screen");
         auto again = script::parse(script::to_text(entry));
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool same_mouse = got.mouse.has_value() == entry.mouse.has_value() &&
                           (!got.mouse || (got.mouse->row == entry.mouse->row && got.mouse->column == entry.mouse->column &&
                                           got.mouse->buttons == entry.mouse->buttons));
-        if (!(got.keys == entry.keys) || got.wait_ms != entry.wait_ms || got.snaps != entry.snaps || !same_mouse)
+        if (!(got.keys == entry.keys) || got.wait_ms != entry.wait_ms || got.snaps != entry.snaps || !same_mouse ||
+            got.exit_status != entry.exit_status)
             fail("a step written back parses to another");
     }
     if (steps != script.steps()) fail("the steps read back are not the steps counted");
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 std::span<const std::string_view> fuzz_pieces() {
     static constexpr std::string_view kPieces[] = {
-        " ", "\n", "\t", "#", "[", "]", "snap", "wait:", "mouse:", "key:", ":", "0", "1", "9", "24", "79", "255",
+        " ", "\n", "\t", "#", "[", "]", "snap", "wait:", "mouse:", "key:", "exit:", ":", "0", "1", "9", "24", "79", "255",
         "256", "4294967295", "F", "F1", "F10", "kp", "Esc", "C-c", "S-F1", "a", "Z", "-", "\x1B"};
     return kPieces;
 }

@@ -152,7 +152,7 @@ TEST(RecordInTheTerminal, ARecordingStoppedFromOutsideReplaysToWhereTheGameWas) 
         EXPECT_EQ(recording.substr(recording.size() - std::string(stop.end).size()), stop.end) << recording;
         int status = -1;
         Snapshot last = headless_final(recording_path, &status);
-        EXPECT_EQ(status, 3) << stop.name;  // the replay ends waiting, where the game was
+        EXPECT_EQ(status, stop.status) << stop.name;  // the replay ends where the game was, as it ended
         expect_terminal_shows(t, last);
         std::filesystem::remove(recording_path);
     }

@@ -99,10 +99,12 @@ TEST(ScriptWrittenBack, EveryKeyParsesBackToItself) {
 
 TEST(ScriptWrittenBack, EntriesParseBackToThemselves) {
     const script::Entry entries[] = {
-        {{{15, 9}}, std::nullopt, std::nullopt, 0},
-        {{{1, 27}}, std::nullopt, 1234, 2},
-        {{{2, '1'}, {72, 0}, {200, 7}}, std::nullopt, 0, 0},
-        {{}, script::MouseMove{24, 79, 5}, 17, 0},
+        {.keys = {{15, 9}}},
+        {.keys = {{1, 27}}, .wait_ms = 1234, .snaps = 2},
+        {.keys = {{2, '1'}, {72, 0}, {200, 7}}, .wait_ms = 0},
+        {.mouse = script::MouseMove{24, 79, 5}, .wait_ms = 17},
+        {.wait_ms = 4294967295u, .snaps = 1, .exit_status = 130},
+        {.exit_status = 0},
     };
     for (const script::Entry& entry : entries) {
         std::string text = script::to_text(entry);
@@ -115,6 +117,7 @@ TEST(ScriptWrittenBack, EntriesParseBackToThemselves) {
         EXPECT_EQ(got.keys, entry.keys) << text;
         EXPECT_EQ(got.wait_ms, entry.wait_ms) << text;
         EXPECT_EQ(got.snaps, entry.snaps) << text;
+        EXPECT_EQ(got.exit_status, entry.exit_status) << text;
         EXPECT_EQ(got.mouse.has_value(), entry.mouse.has_value()) << text;
         if (got.mouse) {
             EXPECT_EQ(got.mouse->row, entry.mouse->row) << text;
@@ -264,9 +267,19 @@ TEST(Recorder, KeysTheProgramNeverReadAreTakenBack) {
                            });
     seats.finish(run.status);
     std::string recording = slurp(dir.file("rec"));
-    EXPECT_NE(recording.find("\nwait:1 a\n# typed ahead but never read: b\n# end: signal 15, status 143\n"),
+    // The end comes where the run stopped, after the last key the program read: a replay
+    // stops there too, with the same status.
+    EXPECT_NE(recording.find("\nwait:1 a\n# typed ahead but never read: b\nwait:10 exit:143\n# end: signal 15, status 143\n"),
               std::string::npos)
         << recording;
+    Headless replayed = run_headless(recording, {}, [] {
+        pc::getch();
+        pc::delay(10);
+        pc::delay(10);
+        pc::getch();
+    });
+    EXPECT_EQ(replayed.status, 143);
+    EXPECT_EQ(parse_transcript(replayed.transcript).last_line, "exit t=11 status=143");
 }
 
 // The disk fills part way through a game: the first write that fails says why, the file
@@ -283,7 +296,7 @@ TEST(Recorder, AWriteThatFailsLeavesAScriptAndThrowsOnce) {
     std::size_t written = 0;
     std::string message;
     try {
-        for (; written < 100; ++written) file.write({{{30, 'a'}}, std::nullopt, 1000, false});
+        for (; written < 100; ++written) file.write({.keys = {{30, 'a'}}}, 1000 * (written + 1));
     } catch (const std::runtime_error& error) {
         message = error.what();
     }

@@ -60,6 +60,10 @@ TEST(ScriptParse, ErrorsNameTheTokenAndLine) {
         {"mouse:1:2:3:4", 1, "mouse:1:2:3:4"},
         {"mouse:1:2:3:", 1, "mouse:1:2:3:"},
         {"mouse:1:2", 1, "mouse:1:2"},
+        {"exit:256", 1, "exit:256"},
+        {"exit:", 1, "exit:"},
+        {"exit:-1", 1, "exit:-1"},
+        {"[ 1 exit:3 ]", 1, "exit:3"},
         {"mouse:25:0:0", 1, "mouse:25:0:0"},
     };
     for (const Case& c : cases) {
@@ -247,6 +251,27 @@ TEST(Runner, EmptyScriptShowsTheTitleAndEndsWaiting) {
     EXPECT_EQ(t.last_line, "end t=0 waiting");
     EXPECT_EQ(t.snaps[0].text(1, 22, 57), "PRESS ALT+ENTER TO TOUGLE FULLSCREEN");
     EXPECT_EQ(t.snaps[0].shape, 0);
+    EXPECT_NE(run.err.find("stopped at t=0: the program waits for a key and the script has no more"), std::string::npos)
+        << run.err;
+}
+
+// exit:N ends the run where it falls, inside a delay too (here the closing curtain, which
+// takes keys only between its steps), after the snapshots before it.
+TEST(Runner, AnExitTokenEndsTheRunWithItsStatusWhereItFalls) {
+    auto waiting = run_script_text("x 1 wait:1234 snap exit:130 5");
+    EXPECT_EQ(waiting.status, 130);
+    auto t = parse_transcript(waiting.out);
+    EXPECT_EQ(t.snaps.size(), 2u);
+    EXPECT_EQ(t.last_line, "exit t=1234 status=130");
+    EXPECT_TRUE(waiting.err.empty()) << waiting.err;
+
+    // k closes the winner's box; 300 ms later the curtain is part way down.
+    auto curtain = run_script_text("x 1 4 2 5 3 snap k wait:300 exit:0");
+    EXPECT_EQ(curtain.status, 0);
+    auto c = parse_transcript(curtain.out);
+    ASSERT_EQ(c.snaps.size(), 2u);
+    EXPECT_EQ(c.last_line, "exit t=" + std::to_string(c.snaps[0].t + 300) + " status=0");
+    EXPECT_NE(c.snaps[1].video, c.snaps[0].video);
 }
 
 TEST(Runner, BreakKeyEndsWithStatus130) {

@@ -114,6 +114,10 @@ int run_script(Script script, const char* out_path, void (*program)(), const pc:
         if (printer) machine.printer.attach(printer);
         pc::RunResult result = machine.run(program);
         status = host.finish(machine, result);
+        // Status 3 alone does not say that the run did not end by itself.
+        if (result.cause == pc::Halt::Cause::out_of_input)
+            std::cerr << "tapatan: stopped at t=" << host.now_ms()
+                      << ": the program waits for a key and the script has no more\n";
         write_error = buffer.error();
     }
     if (to_file && ::close(fd) != 0 && write_error == 0) write_error = errno;
