@@ -13,6 +13,7 @@
 #include "fd_output.h"
 #include "file_clashes.h"
 #include "game.h"
+#include "older_pictures.h"
 #include "options.h"
 #include "pictures_module_loader.h"
 #include "printer_file.h"
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::unique_ptr<pictures::PictureFiles> recorder;
+        if (!options.pictures.png_directory.empty())
+            if (auto note = app::older_numbered_pictures(options.pictures.png_directory))
+                std::cerr << "tapatan: " << *note << "\n";
         if (options.pictures.wanted()) {
             std::string reason;
             recorder = pictures::open_picture_files(options.pictures, reason);

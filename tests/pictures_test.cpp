@@ -321,6 +321,22 @@ TEST(PictureOptions, WholeGameAsPngSnapshotsAndAGif) {
     EXPECT_TRUE(final_shown);
 }
 
+// A folder with pictures of an earlier run: one note says so; this run's still come from
+// 0001.png on. An empty or new folder gets no note.
+TEST(PictureOptions, AFolderWithOlderNumberedPicturesIsNoted) {
+    TempDir dir;
+    const fs::path folder = dir.path / "png";
+    fs::create_directories(folder);
+    for (const char* name : {"0001.png", "0009.png", "notes.png", "123.png"}) std::ofstream(folder / name) << "old";
+    const auto used = testing_support::run_tapatan("--script - --png '" + folder.string() + "'", "x");
+    EXPECT_EQ(used.status, 3);
+    EXPECT_NE(used.err.find("holds 2 numbered pictures already (0001.png to 0009.png)"), std::string::npos) << used.err;
+    EXPECT_NE(fs::file_size(folder / "0001.png"), 3u);  // this run's
+    EXPECT_EQ(fs::file_size(folder / "0009.png"), 3u);  // the earlier run's, named
+    const auto fresh = testing_support::run_tapatan("--script - --png '" + (dir.path / "new").string() + "'", "x");
+    EXPECT_EQ(fresh.err.find("note:"), std::string::npos) << fresh.err;
+}
+
 TEST(PictureOptions, UnwritablePlacesStopTheRunBeforeItStarts) {
     TempDir dir;
     std::ofstream(dir.path / "file") << "x";
