@@ -388,6 +388,33 @@ TEST(Terminal, FramesAreSynchronizedWhereTheTerminalSaysItCan) {
     }
 }
 
+// The host presents each time the program waits or pauses; a present with nothing new
+// sends nothing, not even an empty synchronized frame. A refused cell draws its box, then
+// beeps (a pause, which shows the box) and waits for a key with the screen as it was.
+TEST(Terminal, APresentWithNothingNewSendsNothing) {
+    PtyTerminal t(25, 80, tapatan({"--mute"}));
+    t.answer_synchronized_output(true);
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("x");
+    ASSERT_TRUE(shows(t, [&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+    t.wait_quiet(300);
+    t.send("a");
+    // The box's frame, whole: its synchronized output closed.
+    ASSERT_TRUE(t.wait_for([&] {
+        const std::string& out = t.output();
+        const std::size_t begin = out.rfind("\x1b[?2026h");
+        return t.row_text(11).find("INVALID") != std::string::npos && begin != std::string::npos &&
+               out.find("\x1b[?2026l", begin) != std::string::npos;
+    }));
+    const std::size_t before = t.output().size();
+    const long writes = t.writes();
+    t.settle(600);  // past the beep's 200 ms, into the wait for a key
+    EXPECT_EQ(t.output().size(), before) << t.output().substr(before, 80);
+    EXPECT_EQ(t.writes(), writes);
+    t.send("\x03");
+    EXPECT_EQ(t.wait_exit(), 130);
+}
+
 TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
