@@ -415,6 +415,24 @@ TEST(Terminal, APresentWithNothingNewSendsNothing) {
     EXPECT_EQ(t.wait_exit(), 130);
 }
 
+// The question whether synchronized output is kept goes only to terminals that parse such
+// questions: a VT52 or the Linux console would show it as text.
+TEST(Terminal, TheSynchronizedOutputQuestionGoesOnlyWhereTerminfoSaysItIsParsed) {
+    struct Case {
+        const char* term;
+        bool asked;
+    } cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"linux", false}, {"vt100", false}, {"vt52", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        PtyTerminal t(25, 80, tapatan({"--mute"}), {std::string("TERM=") + c.term});
+        // The title, in the bytes: libvterm itself reads no VT52.
+        ASSERT_TRUE(t.wait_for([&] { return t.output().find("FULLSCREEN") != std::string::npos; })) << t.output();
+        EXPECT_EQ(t.output().find("\x1b[?2026$p") != std::string::npos, c.asked);
+        t.send("\x03");
+        EXPECT_EQ(t.wait_exit(), 130);
+    }
+}
+
 TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));

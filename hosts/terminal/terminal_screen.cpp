@@ -37,7 +37,8 @@ void write_all(const std::string& bytes) {
 }
 
 // DEC private mode 2026: the terminal holds back what comes between set and reset and
-// shows it at once. Asked for with DECRQM where terminfo does not say.
+// shows it at once. Asked for with DECRQM where terminfo does not say, and only of a
+// terminal that parses such a question (a VT52 or the Linux console would show it as text).
 constexpr int kSynchronizedOutput = 2026;
 const char kAskSynchronizedOutput[] = "\x1b[?2026$p";
 const char kSynchronizedBegin[] = "\x1b[?2026h";
@@ -48,6 +49,11 @@ std::string with_parameter(const std::string& capability, int value) {
     const char* s = tiparm(capability.c_str(), value);
     return s ? s : "";
 }
+
+// Whether terminfo describes a terminal of xterm's kind, which parses a question it does not
+// know without showing it: one with xterm's extensions (XT) or bracketed paste (BE), which
+// the entries of such terminals have and those of a VT52, a VT100 or the Linux console lack.
+bool parses_queries() { return tigetflag(const_cast<char*>("XT")) > 0 || !cap("BE").empty(); }
 
 ColourCapabilities colour_capabilities() {
     ColourCapabilities caps;
@@ -101,7 +107,7 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
 
     // The answer comes in among the keys. The first frame clears the screen, so a terminal
     // that does not know the question leaves no trace of it.
-    if (sync.empty()) {
+    if (sync.empty() && parses_queries()) {
         write_all(kAskSynchronizedOutput);
         asked_for_sync_ = true;
         clearok(curscr, TRUE);
