@@ -51,7 +51,7 @@ private:
     audio::Speaker& speaker_;
     SignalWatch& signals_;
     KeyDecoder decoder_;
-    TypeAhead type_ahead_;
+    keyboard::TypeAhead type_ahead_;
     bool bell_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::uint64_t held_ms_ = 0;                // in holds that have ended

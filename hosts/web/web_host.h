@@ -12,6 +12,7 @@
 #include "host.h"
 #include "host_layer.h"
 #include "machine.h"
+#include "type_ahead.h"
 #include "typematic.h"
 
 namespace web {
@@ -43,6 +44,7 @@ private:
 
     CanvasDisplay& display_;
     keyboard::Typematic typematic_;
+    keyboard::TypeAhead type_ahead_;  // a flood past its bound is dropped, as the terminal drops it
     std::optional<MouseEvent> last_mouse_;  // where the pointer was last seen over the canvas
     double start_ms_;
 };

@@ -13,6 +13,7 @@
 #include "host.h"
 #include "machine.h"
 #include "speaker.h"
+#include "type_ahead.h"
 #include "typematic.h"
 #include "window_screen.h"
 
@@ -49,6 +50,7 @@ private:
     WindowScreen& screen_;
     audio::Speaker& speaker_;
     keyboard::Typematic typematic_;
+    keyboard::TypeAhead type_ahead_;  // a flood past its bound is dropped, as the terminal drops it
     unsigned buttons_ = 0;  // the driver's bits: 0 left, 1 right, 2 middle
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     KeyToPresent key_presented_;
