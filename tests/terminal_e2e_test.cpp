@@ -300,6 +300,7 @@ TEST(Terminal, ATerminalThatCannotShowTheGameIsRefusedWithTheReason) {
         {"TERM=dumb", "TERM 'dumb' has no cursor addressing"},
         {"TERM=no-such-terminal", "TERM 'no-such-terminal' is not in the terminfo database"},
         {"TERM=", "TERM is not set"},
+        {"TERM=x\x1b[2Jy", "TERM 'x\\x1B[2Jy' is not in the terminfo database"},  // shown escaped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);

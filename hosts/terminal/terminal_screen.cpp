@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "cp437.h"
+#include "quoted.h"
 #include "terminal_check.h"
 
 namespace terminal {
@@ -75,7 +76,7 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     // Esc is told from a key sequence by our own decoder; curses never reads the keyboard.
     curses_ = newterm(nullptr, stdout, stdin);
-    if (curses_ == nullptr) throw std::runtime_error("cannot use this terminal (TERM '" + std::string(termname()) + "')");
+    if (curses_ == nullptr) throw std::runtime_error("cannot use this terminal (TERM " + text::quoted(termname()) + ")");
 
     // Until curses has once given the terminal back, it flushes its output after every
     // cursor move, dozens of writes a frame; once it has, it sends a frame in as few writes
