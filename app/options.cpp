@@ -111,7 +111,8 @@ std::string usage() {
            "                  recording stopped by Ctrl+C, a signal or a closed window ends so)\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"
            "  --png DIR       also write each snapshot as DIR/0001.png, DIR/0002.png, ...\n"
-           "  --gif FILE      also write the whole run as an animated GIF (at most 32 MB: it\n"
+           "  --gif FILE      also write the whole run as an animated GIF (at most " +
+           std::to_string(pictures::PictureOptions::kLargestGif >> 20) + " MB: it\n"
            "                  ends there, and the run goes on to end with status 1)\n"
            "  --scale N       enlarge those pictures, or the window, N times (1 to 4; pictures\n"
            "                  default to 1, the window to the largest that fits the display)\n"
