@@ -11,11 +11,14 @@
 #include <variant>
 
 #include "fd_output.h"
+#include "file_clashes.h"
 #include "game.h"
+#include "older_pictures.h"
 #include "options.h"
 #include "pictures_module_loader.h"
 #include "printer_file.h"
 #include "run_analysis.h"
+#include "script.h"
 #include "script_host.h"
 #include "seats.h"
 #include "terminal_check.h"
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     auto parsed = app::parse_command_line(argc, argv);
     if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);
+    if (auto clash = app::file_named_twice(options)) return finish(app::Finished{2, "tapatan: " + *clash + "\n"});
     printer::PrinterFile printer(options.printer ? options.printer->c_str() : nullptr);
     if (!printer.error().empty()) {
         std::cerr << "tapatan: " << printer.error() << "\n";
@@ -73,8 +77,17 @@ int main(int argc, char** argv) {
     if (options.analyse)
         return analysis::run_analysis({options.analyse->c_str(), options.chart}, game, seats->seating());
     if (options.script) {
-        // Picture files are opened first, so an unwritable one stops the run before it starts.
+        // The script is read first, so one that cannot run leaves no picture file behind;
+        // then the picture files, so an unwritable one stops the run before it starts.
+        auto loaded = script::load(options.script->c_str());
+        if (auto* error = std::get_if<std::string>(&loaded)) {
+            std::cerr << "tapatan: " << *error << "\n";
+            return 2;
+        }
         std::unique_ptr<pictures::PictureFiles> recorder;
+        if (!options.pictures.png_directory.empty())
+            if (auto note = app::older_numbered_pictures(options.pictures.png_directory))
+                std::cerr << "tapatan: " << *note << "\n";
         if (options.pictures.wanted()) {
             std::string reason;
             recorder = pictures::open_picture_files(options.pictures, reason);
@@ -83,7 +96,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        int status = script::run_script(options.script->c_str(), options.out ? options.out->c_str() : nullptr, game,
+        int status = script::run_script(std::move(std::get<script::Script>(loaded)),
+                                        options.out ? options.out->c_str() : nullptr, game,
                                         printer.sink(), seats->seating(), recorder.get());
         if (recorder && recorder->error()) {
             // As for the transcript: the game ran, but what it was run for is not all there.

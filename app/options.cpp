@@ -1,8 +1,10 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "quoted.h"
 #include "strategy.h"
@@ -123,10 +125,14 @@ std::string usage() {
            "                  the terminal theme's own sixteen colours instead\n"
            "                  (terminals of 8 or 16 colours always show the theme's)\n"
            "  --script FILE   run headless with the keys of FILE ('-' for standard input) on a\n"
-           "                  virtual clock, and write a transcript of screens and tones\n"
+           "                  virtual clock, and write a transcript of screens and tones; in\n"
+           "                  FILE, exit:N ends the run with status N where it falls (a\n"
+           "                  recording stopped by Ctrl+C, a signal or a closed window ends so)\n"
            "  --out OUT       write the transcript to OUT instead of standard output\n"
            "  --png DIR       also write each snapshot as DIR/0001.png, DIR/0002.png, ...\n"
-           "  --gif FILE      also write the whole run as an animated GIF\n"
+           "  --gif FILE      also write the whole run as an animated GIF (at most " +
+           std::to_string(pictures::PictureOptions::kLargestGif >> 20) + " MB: it\n"
+           "                  ends there, and the run goes on to end with status 1)\n"
            "  --scale N       enlarge those pictures, or the window, N times (1 to 4; pictures\n"
            "                  default to 1, the window to the largest that fits the display)\n"
            "  --printer FILE  the printer: what the program prints is appended to FILE\n"
@@ -154,6 +160,8 @@ std::string usage() {
            "  --chart FILE    with --analyse, also draw the value through the game as an SVG\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
+           "Each option is given once, with a value that is not empty, and no two of them name\n"
+           "the same file.\n"
            "\n"
            "Keys: on the title F1 shows the help page, any other key starts. Placing: 1-9 (top\n"
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
@@ -164,6 +172,7 @@ std::string usage() {
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     Options options;
+    std::vector<std::string_view> given;  // the options with a value met so far
     std::span<const char* const> args(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -177,8 +186,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));
             value = args[++i];
+            // A second value would leave one of the two unused without a word.
+            if (std::find(given.begin(), given.end(), rule->name) != given.end())
+                return mistake(std::string(arg) + " is given twice: it takes one value");
+            given.push_back(rule->name);
+            // An empty name is no file: --out '' would quietly write to standard output.
+            if (value.empty()) return mistake(std::string(arg) + " needs " + std::string(rule->takes) + ", not an empty value");
             if (rule->accepts && !rule->accepts(value))
-                return mistake(std::string(arg) + " takes " + std::string(rule->takes) + ", not '" + std::string(value) + "'");
+                return mistake(std::string(arg) + " takes " + std::string(rule->takes) + ", not " + text::quoted(value));
         }
         rule->apply(options, value);
     }

@@ -42,6 +42,14 @@ void Recorder::record(pc::Machine& machine, Call call, unsigned ms, const std::f
         // program never saw.
         stopped_by_ = halt;
         file_.take_back_unread();
+        // The recording ends the same way where the run stopped (Ctrl+C, a signal, a closed
+        // window), so that it replays to the same status instead of waiting for a key.
+        if (halt.cause == pc::Halt::Cause::break_key || halt.cause == pc::Halt::Cause::signal) {
+            std::uint64_t passed = call == Call::look ? 0 : inner().program_ms() - started;
+            if (call == Call::delay) passed = std::min<std::uint64_t>(passed, ms);
+            std::uint64_t at = std::max(clock_ + passed, clock_ + (looked_in_vain_ ? 1 : 0));
+            file_.write({.exit_status = static_cast<std::uint8_t>(halt.status & 0xFF)}, at);
+        }
         throw;
     }
     std::vector<pc::Key> keys = take_newest(machine.keyboard, before);
@@ -58,15 +66,9 @@ void Recorder::record(pc::Machine& machine, Call call, unsigned ms, const std::f
         case Call::wait: at = std::max(clock_ + (inner().program_ms() - started), earliest); break;
         case Call::delay: at = std::max(clock_ + ms, earliest); break;
     }
-    for (const pc::Key& key : keys) {
-        file_.write({{key}, std::nullopt, at - last_written_, false});
-        last_written_ = at;
-    }
-    if (mouse_moved) {
-        file_.write({{}, script::MouseMove{machine.mouse.row(), machine.mouse.column(), machine.mouse.buttons()},
-                     at - last_written_, false});
-        last_written_ = at;
-    }
+    for (const pc::Key& key : keys) file_.write({.keys = {key}}, at);
+    if (mouse_moved)
+        file_.write({.mouse = script::MouseMove{machine.mouse.row(), machine.mouse.column(), machine.mouse.buttons()}}, at);
 
     if (call == Call::delay) clock_ += ms;
     else if (call == Call::wait) clock_ = arrived ? at : clock_ + (inner().program_ms() - started);

@@ -41,7 +41,6 @@ private:
 
     RecordingFile& file_;
     std::uint64_t clock_ = 0;         // the program's clock, as a replay will keep it
-    std::uint64_t last_written_ = 0;  // when the last entry written entered
     bool looked_in_vain_ = false;     // the last call was a look that found nothing, at clock_
     std::size_t keys_after_last_call_ = 0;
     std::optional<pc::Halt> stopped_by_;

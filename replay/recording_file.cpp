@@ -1,11 +1,19 @@
 #include "recording_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <stdexcept>
+
+#include "fd_output.h"
+#include "fifo_reader.h"
+#include "quoted.h"
 
 namespace replay {
 
@@ -26,39 +34,69 @@ namespace {
 
 // The system's reason, where it gave one: a missing folder and a full disk want different fixes.
 std::string cannot_write(const std::string& path) {
-    std::string message = "cannot write recording " + path;
+    std::string message = "cannot write recording " + text::file_name(path);
     if (errno != 0) message += std::string(": ") + std::strerror(errno);
     return message;
 }
 
 }  // namespace
 
-RecordingFile::RecordingFile(const std::string& path, std::string_view what) : path_(path) {
+RecordingFile::RecordingFile(const std::string& path, std::string_view what)
+    : path_(path), first_line_(" recorded by " + std::string(what) + ", " + utc_now()) {
+    output::FifoReaderCheck fifo(path);
+    if (fifo.nobody_reads())
+        throw std::runtime_error("cannot write recording " + text::file_name(path) + ": " + output::kFifoWithoutReader);
     errno = 0;
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) throw std::runtime_error(cannot_write(path));
-    comment(" recorded by " + std::string(what) + ", " + utc_now());
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    created_ = fd_ >= 0;
+    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error(cannot_write(path));
+    struct stat info {};
+    own_file_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    // A pipe or a device cannot be kept as it was anyway; writing at once finds a full
+    // device before the game starts.
+    if (!own_file_) start();
+}
+
+RecordingFile::~RecordingFile() {
+    ::close(fd_);
+    if (created_ && !started_) ::unlink(path_.c_str());
+}
+
+void RecordingFile::start() {
+    if (started_) return;
+    started_ = true;
+    if (own_file_ && ::ftruncate(fd_, 0) == 0) ::lseek(fd_, 0, SEEK_SET);
+    comment(first_line_);
+}
+
+std::int64_t RecordingFile::position() const {
+    if (!own_file_) return -1;
+    return ::lseek(fd_, 0, SEEK_CUR);
 }
 
 void RecordingFile::append(const std::string& line) {
     if (failed_) return;
-    std::streamoff at = out_.tellp();
-    errno = 0;
-    out_ << line << '\n';
-    out_.flush();
-    if (out_) return;
-    failed_ = true;
-    std::string message = cannot_write(path_);
-    // Keep what got there a script: a line cut part way by a full disk would not parse.
-    std::error_code ignored;
-    if (at >= 0) std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(at), ignored);
-    throw std::runtime_error(message);
+    start();
+    std::int64_t at = position();
+    if (int error = output::write_all(fd_, line + "\n")) {
+        failed_ = true;
+        errno = error;
+        std::string message = cannot_write(path_);
+        // Keep what got there a script: a line cut part way by a full disk would not parse.
+        if (at >= 0 && ::ftruncate(fd_, at) != 0) message += " (and its last line could not be cut off)";
+        throw std::runtime_error(message);
+    }
 }
 
-void RecordingFile::write(const script::Entry& entry) {
-    std::streamoff at = out_.tellp();
+void RecordingFile::write(script::Entry entry, std::uint64_t at_ms) {
+    start();
+    // A step waits at most kLongestWait (49 days): a longer pause is written as that.
+    entry.wait_ms = static_cast<std::uint32_t>(std::min<std::uint64_t>(at_ms - last_ms_, script::kLongestWait));
+    std::int64_t at = position();
     append(script::to_text(entry));
-    for (const pc::Key& key : entry.keys) unread_.push_back({at, key});
+    for (const pc::Key& key : entry.keys) unread_.push_back({at, key, last_ms_});
+    last_ms_ = at_ms;
 }
 
 void RecordingFile::keys_read(std::size_t count) {
@@ -67,18 +105,18 @@ void RecordingFile::keys_read(std::size_t count) {
 
 void RecordingFile::take_back_unread() {
     if (unread_.empty() || failed_) return;
-    std::streamoff at = unread_.front().at;
+    std::int64_t at = unread_.front().at;
+    std::uint64_t previous_ms = unread_.front().previous_ms;
     std::string keys;
     for (const Unread& unread : unread_) keys += " " + script::token_for_key(unread.key);
     unread_.clear();
-    if (at < 0) {
+    if (at < 0 || ::ftruncate(fd_, at) != 0) {
         // A pipe cannot be cut short: say so instead, for whoever replays it.
         comment(" typed ahead but never read, so drop them from the end:" + keys);
         return;
     }
-    out_.flush();
-    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(at));
-    out_.seekp(at);
+    ::lseek(fd_, at, SEEK_SET);
+    last_ms_ = previous_ms;
     comment(" typed ahead but never read:" + keys);
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -15,14 +14,25 @@ namespace replay {
 
 class RecordingFile {
 public:
-    // Starts `path` afresh with a comment line: `what` recorded it, and when (UTC).
-    // Throws std::runtime_error naming the file when it cannot be written.
+    // Opens `path` for a recording that `what` makes (its first line says so, and when, in
+    // UTC). A file of its own is emptied only when the recording's first line is written,
+    // once the front end runs, so a run that never starts leaves it as it was (and one it
+    // made, removed); anything else (a pipe, a device) gets the first line at once.
+    // Throws std::runtime_error naming the file when it cannot be written, or is a FIFO
+    // that nobody reads.
     RecordingFile(const std::string& path, std::string_view what);
+    ~RecordingFile();
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
 
-    // Appends one entry on a line of its own and hands it to the system at once. The first
-    // write that fails throws std::runtime_error naming the file, leaving it cut back to its
-    // last whole line; from then on nothing more is written, and nothing throws.
-    void write(const script::Entry& entry);
+    // Whether the recording has begun: its first line is written.
+    bool started() const { return started_; }
+    // Appends one entry that came at `at` on the program's clock (never before the one
+    // before it), on a line of its own, its wait the time since that one, and hands it to
+    // the system at once. The first write that fails throws std::runtime_error naming the
+    // file, leaving it cut back to its last whole line; from then on nothing more is
+    // written, and nothing throws.
+    void write(script::Entry entry, std::uint64_t at);
     // The program took `count` of the keys written so far from the keyboard, oldest first.
     void keys_read(std::size_t count);
     // The run stopped with keys still typed ahead: takes them back off the end of the file
@@ -32,16 +42,26 @@ public:
     void comment(std::string_view text);
 
 private:
+    // Empties a file of its own and writes the first line, once.
+    void start();
     void append(const std::string& line);
+    // Where the next line goes; -1 where the file cannot seek (a pipe).
+    std::int64_t position() const;
 
     std::string path_;
-    std::ofstream out_;
+    std::string first_line_;
+    int fd_ = -1;
+    bool own_file_ = false;  // a regular file, which can be emptied and cut back
+    bool created_ = false;   // made by this recording
+    bool started_ = false;
     // Keys written but not yet read by the program: where each one's line starts.
     struct Unread {
-        std::streamoff at;
+        std::int64_t at;
         pc::Key key;
+        std::uint64_t previous_ms;  // when the entry before its line came
     };
     std::deque<Unread> unread_;
+    std::uint64_t last_ms_ = 0;  // when the last entry in the file came
     bool failed_ = false;
 };
 

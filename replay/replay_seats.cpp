@@ -1,8 +1,6 @@
 #include "replay_seats.h"
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace replay {
 
@@ -13,14 +11,7 @@ Seats::Seats(const std::optional<std::string>& replay_path, const std::optional<
         if (auto* error = std::get_if<std::string>(&loaded)) throw std::runtime_error(*error);
         script_ = std::move(std::get<script::Script>(loaded));
     }
-    if (record_path) {
-        // Starting the recording empties its file: the replay's script, cut short by a
-        // Ctrl+C, would be lost.
-        std::error_code unknown;
-        if (replay_path && std::filesystem::equivalent(*replay_path, *record_path, unknown))
-            throw std::runtime_error("--record " + *record_path + " would overwrite the script that --replay plays");
-        file_ = std::make_unique<RecordingFile>(*record_path, recorded_by);
-    }
+    if (record_path) file_ = std::make_unique<RecordingFile>(*record_path, recorded_by);
 }
 
 pc::Seating Seats::seating(pc::Seating inside) {
@@ -33,7 +24,8 @@ pc::Seating Seats::seating(pc::Seating inside) {
 }
 
 void Seats::finish(int status) {
-    if (!file_) return;
+    // A front end that never started leaves a file of its own as it was.
+    if (!file_ || (!recorder_ && !file_->started())) return;
     std::string how = recorder_ ? "the program ended" : "the game never started";
     if (recorder_ && recorder_->stopped_by()) {
         const pc::Halt& halt = *recorder_->stopped_by();

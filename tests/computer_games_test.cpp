@@ -195,6 +195,10 @@ TEST(ComputerInTheRunner, ScriptKeysDueInItsTurnWaitForIt) {
          {"computer t=600 keys=8", "computer t=1200 keys=9", "computer t=1800 keys=7"}, "end t=2000 waiting", false, 3},
         {"keys typed ahead together", "x [ 5 1 3 ]", "0",
          {"computer t=600 keys=8", "computer t=1200 keys=9", "computer t=1800 keys=7"}, "end t=2000 waiting", false, 3},
+        // Typed in its winning turn, they go in once its move is made, as keys typed ahead:
+        // the first closes the winner's box, the second cuts the curtain short.
+        {"keys typed in its winning turn", "x 2 4 6 wait:100 k wait:10 q", "0",
+         {"computer t=600 keys=5", "computer t=1200 keys=9", "computer t=1800 keys=1"}, "exit t=2000 status=0", false, 0},
     };
     for (const Case& c : cases) {
         auto run = run_tapatan(std::string("--script - --computer 2 --level perfect --seed ") + c.seed, c.script);

@@ -1,19 +1,32 @@
 #include "fuzz_driver.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
+// Usage: TARGET RUNS [CORPUS_DIR...]. Every file of the corpus folders first, then RUNS
+// random inputs from a fixed seed: the same inputs in every run, so that a failure found
+// once is found again.
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    long runs = argc > 1 ? std::atol(argv[1]) : 10000;
+    long kept = 0;
+    for (int n = 2; n < argc; ++n) {
+        for (const auto& file : std::filesystem::directory_iterator(argv[n])) {
+            std::ifstream in(file.path(), std::ios::binary);
+            std::vector<std::uint8_t> input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            LLVMFuzzerTestOneInput(input.data(), input.size());
+            ++kept;
+        }
+    }
     std::mt19937 rng(20261223);
     auto pieces = fuzz_pieces();
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    long runs = 0;
     std::vector<std::uint8_t> input;
-    while (std::chrono::steady_clock::now() < until) {
+    for (long run = 0; run < runs; ++run) {
         input.clear();
         for (std::size_t n = rng() % 128; n > 0; --n) {
             if (rng() % 3 == 0) {
@@ -24,8 +37,7 @@ int main(int argc, char** argv) {
             }
         }
         LLVMFuzzerTestOneInput(input.data(), input.size());
-        ++runs;
     }
-    std::printf("%ld random inputs\n", runs);
+    std::printf("%ld kept inputs, %ld random inputs\n", kept, runs);
     return 0;
 }

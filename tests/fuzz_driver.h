@@ -1,5 +1,5 @@
-// The stand-in for libFuzzer in ordinary builds: random inputs for a fuzz target, for as
-// many seconds as the first argument says (default 2). Each target names the pieces its
+// The stand-in for libFuzzer in ordinary builds: the kept corpus, then a fixed number of
+// random inputs from a fixed seed, for a fuzz target. Each target names the pieces its
 // inputs are likely to be made of; the driver strings them together with random bytes.
 #pragma once
 

@@ -2,7 +2,7 @@
 // never crash or hang, and every byte must end up in a key or be dropped on purpose.
 //
 // Built as a libFuzzer target with -DTAPATAN_LIBFUZZER=ON (clang); otherwise fuzz_driver.cpp
-// feeds it random streams for the number of seconds given.
+// feeds it its kept corpus (tests/fuzz/) and then random streams, the same ones each run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,8 @@
 #   installed_tree_test.sh BUILD_DIR VERSION HAS_SDL_MODULE(0|1) INSTALLED_PICTURES_MODULE
 set -uo pipefail
 build=$1 version=$2 has_module=$3 installed_pictures=$4
+. "$(dirname "$0")/need_tools.sh"
+need_tools groff man desktop-file-validate appstreamcli file
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tapatan-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 failures=0

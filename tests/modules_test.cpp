@@ -45,6 +45,33 @@ TEST(Modules, AHeadlessGameLoadsNoModuleNorTheirLibraries) {
         EXPECT_FALSE(names(run, library)) << library;
 }
 
+// What needs no sound opens none: no module, no SDL, and nothing written in the home
+// folder (a sound server's client would make its own folder there). --help alone opens the
+// sound card, to say which sound this machine has.
+TEST(Modules, RunsThatMakeNoSoundLeaveTheHomeFolderAlone) {
+    const auto home = std::filesystem::path(testing::TempDir()) / ("tapatan-home-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    const char* before = std::getenv("HOME");
+    const std::string saved = before ? before : "";
+    setenv("HOME", home.c_str(), 1);
+    struct Case {
+        const char* args;
+        int status;
+    } cases[] = {{"--version", 0}, {"--script -", 0}, {"--script - --computer 2", 3}, {"--frobnicate", 2}};
+    for (const Case& c : cases) {
+        BinaryRun run = run_reporting_libraries(c.args, kGame);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        for (const char* library : {"tapatan-sdl.so", "libSDL2", "libpulse", "libasound"})
+            EXPECT_FALSE(names(run, library)) << c.args << ": " << library;
+        EXPECT_TRUE(std::filesystem::is_empty(home)) << c.args;
+    }
+    if (before)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    std::filesystem::remove_all(home);
+}
+
 TEST(Modules, PicturesOpenThePicturesModuleAndNoOther) {
     const auto dir = std::filesystem::path(testing::TempDir()) / ("tapatan-modules-" + std::to_string(::getpid()));
     BinaryRun run = run_reporting_libraries(

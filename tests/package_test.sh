@@ -5,6 +5,8 @@
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION
 set -uo pipefail
 source_dir=$1 work=$2 version=$3
+. "$(dirname "$0")/need_tools.sh"
+need_tools dpkg dpkg-deb
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -13,7 +13,10 @@
 #include "binary.h"
 #include "game.h"
 #include "gif_replay.h"
+#include "picture_recorder.h"
 #include "png_file.h"
+#include "script.h"
+#include "script_host.h"
 #include "support.h"
 
 namespace {
@@ -160,7 +163,7 @@ TEST(GifReplay, FramesFollowThePageAndTheBlinkWithTheirDelays) {
         auto file = pictures::GifFile::create(path.string(), 720 * scale, 400 * scale, error);
         ASSERT_TRUE(file) << error;
         {
-            pictures::GifReplay replay(std::move(*file), scale);
+            pictures::GifReplay replay(std::move(*file), scale, pictures::PictureOptions::kLargestGif);
             replay.sample(0, screen_of(blank));
             replay.sample(5, screen_of(hello));      // shown 5 ms after the first: one frame
             replay.sample(100, screen_of(blinking));  // blinks off at 229, on at 458
@@ -193,6 +196,63 @@ TEST(GifReplay, FramesFollowThePageAndTheBlinkWithTheirDelays) {
         EXPECT_EQ(gif.canvases.size(), 11u);  // five above, then 686 800 915 1029 1143
         EXPECT_EQ(std::accumulate(gif.delays_cs.begin(), gif.delays_cs.end(), 0), 123);
     }
+}
+
+// A GIF stops at its bound, closed as a whole file, and stops costing anything: a screen
+// blinking for 49 days would otherwise be 18 million frames.
+TEST(GifReplay, StopsAtItsBoundAsAWholeFile) {
+    TempDir dir;
+    const fs::path path = dir.path / "run.gif";
+    std::string error;
+    auto file = pictures::GifFile::create(path.string(), 720, 400, error);
+    ASSERT_TRUE(file) << error;
+    constexpr std::uint64_t kLimit = 20000;
+    std::optional<std::uint64_t> stopped;
+    {
+        pictures::GifReplay replay(std::move(*file), 1, kLimit);
+        replay.sample(0, screen_of(page_with("BLINK", 0x9E)));
+        replay.finish(0xFFFFFFFFu);
+        EXPECT_FALSE(replay.error());
+        stopped = replay.stopped_at();
+    }
+    ASSERT_TRUE(stopped);
+    const auto size = fs::file_size(path);
+    EXPECT_GE(size, kLimit);
+    EXPECT_LT(size, kLimit + 4096);  // past the bound by one small frame at most
+    const DecodedGif gif = read_gif(path);
+    ASSERT_GT(gif.canvases.size(), 10u);
+    // It stopped within minutes of blinking, and its delays add up to that time.
+    EXPECT_LT(*stopped, 3600000u);
+    const int total_cs = std::accumulate(gif.delays_cs.begin(), gif.delays_cs.end(), 0);
+    EXPECT_LE(std::abs(static_cast<long>(total_cs) * 10 - static_cast<long>(*stopped)), 250) << *stopped;
+}
+
+// Through the runner: the run and its transcript are those of a run without a GIF; the
+// recorder says where the GIF stopped, and why.
+TEST(PictureOptions, AGifPastItsBoundEndsButTheRunGoesOn) {
+    TempDir dir;
+    const std::string game = "x wait:600000 1 4 2 5 3 k x";
+    auto transcript_of = [&](host::RunObserver* observer) {
+        const std::string out = (dir.path / "transcript").string();
+        auto parsed = script::parse(game);
+        EXPECT_EQ(script::run_script(std::move(std::get<script::Script>(parsed)), out.c_str(), pc::main, {}, {}, observer),
+                  0);
+        std::ifstream in(out);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    pictures::PictureOptions options;
+    options.gif_path = (dir.path / "game.gif").string();
+    options.gif_limit = 30000;
+    std::string error;
+    auto recorder = pictures::PictureRecorder::create(options, error);
+    ASSERT_TRUE(recorder) << error;
+    const std::string with_gif = transcript_of(recorder.get());
+    EXPECT_EQ(with_gif, transcript_of(nullptr));
+    ASSERT_TRUE(recorder->error());
+    EXPECT_NE(recorder->error()->find("game.gif: it reached the 30000 bytes a GIF may hold, so it ends at t="),
+              std::string::npos)
+        << *recorder->error();
+    EXPECT_FALSE(read_gif(options.gif_path).canvases.empty());
 }
 
 TEST(FrameTimeline, DelaysNeverUnderTwentyMsAndSumToTheRun) {
@@ -259,6 +319,22 @@ TEST(PictureOptions, WholeGameAsPngSnapshotsAndAGif) {
     for (std::uint64_t phase_ms : {0, 115, 229, 343})
         final_shown |= pictures::render_scaled(final_screen, phase_ms, 2).pixels == gif.canvases.back();
     EXPECT_TRUE(final_shown);
+}
+
+// A folder with pictures of an earlier run: one note says so; this run's still come from
+// 0001.png on. An empty or new folder gets no note.
+TEST(PictureOptions, AFolderWithOlderNumberedPicturesIsNoted) {
+    TempDir dir;
+    const fs::path folder = dir.path / "png";
+    fs::create_directories(folder);
+    for (const char* name : {"0001.png", "0009.png", "notes.png", "123.png"}) std::ofstream(folder / name) << "old";
+    const auto used = testing_support::run_tapatan("--script - --png '" + folder.string() + "'", "x");
+    EXPECT_EQ(used.status, 3);
+    EXPECT_NE(used.err.find("holds 2 numbered pictures already (0001.png to 0009.png)"), std::string::npos) << used.err;
+    EXPECT_NE(fs::file_size(folder / "0001.png"), 3u);  // this run's
+    EXPECT_EQ(fs::file_size(folder / "0009.png"), 3u);  // the earlier run's, named
+    const auto fresh = testing_support::run_tapatan("--script - --png '" + (dir.path / "new").string() + "'", "x");
+    EXPECT_EQ(fresh.err.find("note:"), std::string::npos) << fresh.err;
 }
 
 TEST(PictureOptions, UnwritablePlacesStopTheRunBeforeItStarts) {

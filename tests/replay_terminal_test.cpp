@@ -112,7 +112,7 @@ TEST(RecordInTheTerminal, AWholeGamePlaysBackHeadlessToTheLastFrame) {
     std::string recording = slurp(recording_path);
     auto parsed = script::parse(recording);
     ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << recording;
-    EXPECT_EQ(std::get<script::Script>(parsed).entries.size(), 16u) << recording;
+    EXPECT_EQ(std::get<script::Script>(parsed).steps(), 16u) << recording;
     EXPECT_EQ(recording.rfind("# recorded by tapatan ", 0), 0u) << recording;
     for (const char* token : {" Left\n", " Tab\n", " Up\n", " q\n"})
         EXPECT_NE(recording.find(token), std::string::npos) << token << " in\n" << recording;
@@ -152,7 +152,7 @@ TEST(RecordInTheTerminal, ARecordingStoppedFromOutsideReplaysToWhereTheGameWas) 
         EXPECT_EQ(recording.substr(recording.size() - std::string(stop.end).size()), stop.end) << recording;
         int status = -1;
         Snapshot last = headless_final(recording_path, &status);
-        EXPECT_EQ(status, 3) << stop.name;  // the replay ends waiting, where the game was
+        EXPECT_EQ(status, stop.status) << stop.name;  // the replay ends where the game was, as it ended
         expect_terminal_shows(t, last);
         std::filesystem::remove(recording_path);
     }
@@ -180,11 +180,21 @@ TEST(RecordInTheTerminal, TimeHeldTooSmallWhileWaitingIsNotRecorded) {
     std::filesystem::remove(recording_path);
 }
 
-TEST(ReplayInTheTerminal, TheDemoShowsItsFinalScreenAndEndsWithTheProgramsStatus) {
-    PtyTerminal t(kRows, 80, tapatan({"--mute", "--replay", REPLAY_DEMO}));
+// The README's demo is a whole game: a win, then the credits to their end.
+TEST(ReplayInTheTerminal, TheReadmeDemoIsAWholeGame) {
+    BinaryRun run = run_tapatan("--script '" REPLAY_DEMO "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    Transcript transcript = parse_transcript(run.out);
+    EXPECT_EQ(transcript.last_line.rfind("exit t=", 0), 0u) << transcript.last_line;
+    EXPECT_GT(std::stoull(transcript.last_line.substr(7)), 15000u);  // the credits ran their course
+}
+
+// At its own pace, a short game of its own (the README's demo takes 21 s).
+TEST(ReplayInTheTerminal, ADemoShowsItsFinalScreenAndEndsWithTheProgramsStatus) {
+    PtyTerminal t(kRows, 80, tapatan({"--mute", "--replay", SHORT_DEMO}));
     ASSERT_TRUE(t.wait_for([&] { return row_has(t, 5, "WON BY PLAYWER 1!!!"); }, 30000));
     int headless_status = -1;
-    Snapshot last = headless_final(REPLAY_DEMO, &headless_status);
+    Snapshot last = headless_final(SHORT_DEMO, &headless_status);
     EXPECT_EQ(t.wait_exit(20000), headless_status);
     t.wait_quiet();
     expect_terminal_shows(t, last);

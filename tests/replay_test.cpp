@@ -3,7 +3,9 @@
 // the round trip from one to the other.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "binary.h"
 #include "game.h"
@@ -96,20 +99,25 @@ TEST(ScriptWrittenBack, EveryKeyParsesBackToItself) {
 
 TEST(ScriptWrittenBack, EntriesParseBackToThemselves) {
     const script::Entry entries[] = {
-        {{{15, 9}}, std::nullopt, std::nullopt, 0},
-        {{{1, 27}}, std::nullopt, 1234, 2},
-        {{{2, '1'}, {72, 0}, {200, 7}}, std::nullopt, 0, 0},
-        {{}, script::MouseMove{24, 79, 5}, 17, 0},
+        {.keys = {{15, 9}}},
+        {.keys = {{1, 27}}, .wait_ms = 1234, .snaps = 2},
+        {.keys = {{2, '1'}, {72, 0}, {200, 7}}, .wait_ms = 0},
+        {.mouse = script::MouseMove{24, 79, 5}, .wait_ms = 17},
+        {.wait_ms = 4294967295u, .snaps = 1, .exit_status = 130},
+        {.exit_status = 0},
     };
     for (const script::Entry& entry : entries) {
         std::string text = script::to_text(entry);
         auto parsed = script::parse(text);
         auto* back = std::get_if<script::Script>(&parsed);
-        ASSERT_TRUE(back && back->entries.size() == 1) << text;
-        const script::Entry& got = back->entries[0];
+        ASSERT_TRUE(back && back->steps() == 1) << text;
+        script::Script::Cursor cursor;
+        script::Entry got;
+        back->next(cursor, got);
         EXPECT_EQ(got.keys, entry.keys) << text;
         EXPECT_EQ(got.wait_ms, entry.wait_ms) << text;
         EXPECT_EQ(got.snaps, entry.snaps) << text;
+        EXPECT_EQ(got.exit_status, entry.exit_status) << text;
         EXPECT_EQ(got.mouse.has_value(), entry.mouse.has_value()) << text;
         if (got.mouse) {
             EXPECT_EQ(got.mouse->row, entry.mouse->row) << text;
@@ -259,9 +267,19 @@ TEST(Recorder, KeysTheProgramNeverReadAreTakenBack) {
                            });
     seats.finish(run.status);
     std::string recording = slurp(dir.file("rec"));
-    EXPECT_NE(recording.find("\nwait:1 a\n# typed ahead but never read: b\n# end: signal 15, status 143\n"),
+    // The end comes where the run stopped, after the last key the program read: a replay
+    // stops there too, with the same status.
+    EXPECT_NE(recording.find("\nwait:1 a\n# typed ahead but never read: b\nwait:10 exit:143\n# end: signal 15, status 143\n"),
               std::string::npos)
         << recording;
+    Headless replayed = run_headless(recording, {}, [] {
+        pc::getch();
+        pc::delay(10);
+        pc::delay(10);
+        pc::getch();
+    });
+    EXPECT_EQ(replayed.status, 143);
+    EXPECT_EQ(parse_transcript(replayed.transcript).last_line, "exit t=11 status=143");
 }
 
 // The disk fills part way through a game: the first write that fails says why, the file
@@ -278,7 +296,7 @@ TEST(Recorder, AWriteThatFailsLeavesAScriptAndThrowsOnce) {
     std::size_t written = 0;
     std::string message;
     try {
-        for (; written < 100; ++written) file.write({{{30, 'a'}}, std::nullopt, 1000, false});
+        for (; written < 100; ++written) file.write({.keys = {{30, 'a'}}}, 1000 * (written + 1));
     } catch (const std::runtime_error& error) {
         message = error.what();
     }
@@ -292,7 +310,7 @@ TEST(Recorder, AWriteThatFailsLeavesAScriptAndThrowsOnce) {
     EXPECT_EQ(recording.back(), '\n') << recording;
     auto parsed = script::parse(recording);
     ASSERT_TRUE(std::holds_alternative<script::Script>(parsed)) << recording;
-    EXPECT_EQ(std::get<script::Script>(parsed).entries.size(), written) << recording;
+    EXPECT_EQ(std::get<script::Script>(parsed).steps(), written) << recording;
 }
 
 TEST(Replay, GivesTimedKeysWhenTheScriptRunnerWould) {
@@ -387,6 +405,70 @@ TEST(Options, FilesThatCannotBeUsedAreToldBeforeTheGameStarts) {
     auto bad = testing_support::run_tapatan("--replay '" + dir.file("bad") + "'");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find(":1: unknown token: 'Foo'"), std::string::npos) << bad.err;
+}
+
+// Output files are touched only by a run that can go ahead: a script that does not parse
+// makes neither transcript nor GIF, and a recording whose front end never starts leaves its
+// file as it was (here nothing can show the game: no terminal, no display).
+TEST(Options, ARunThatCannotGoAheadLeavesItsOutputFilesAsTheyWere) {
+    TempDir dir;
+    std::ofstream(dir.file("bad")) << "x Foo";
+    auto bad = testing_support::run_tapatan("--script '" + dir.file("bad") + "' --out '" + dir.file("out") + "' --gif '" +
+                                            dir.file("run.gif") + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("run.gif")));
+
+    std::ofstream(dir.file("old.keys")) << "x 5\n";
+    for (const char* name : {"old.keys", "new.keys"}) {
+        auto run = testing_support::run_tapatan("--record '" + dir.file(name) + "' </dev/null >/dev/null",
+                                                "");
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_NE(run.err.find("cannot show the game"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(slurp(dir.file("old.keys")), "x 5\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.keys")));
+}
+
+// A FIFO that nobody reads would hold the run before it starts: refused at once. One that
+// is read is written as a file would be.
+TEST(Options, AFifoThatNobodyReadsIsRefusedAndOneThatIsReadIsWritten) {
+    TempDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(dir.file("game.keys")) << "x 1 4 2 5 3 k x";
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--script - --out '" + fifo + "'", "cannot write transcript " + fifo + ": a FIFO that nobody reads"},
+        {"--script - --gif '" + fifo + "'", "cannot write the GIF " + fifo + ": a FIFO that nobody reads"},
+        {"--record '" + fifo + "'", "cannot write recording " + fifo + ": a FIFO that nobody reads"},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::run_tapatan(c.args, "x");
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    }
+    // A reader, which sees the end of its input only when the run closes the transcript.
+    std::string read;
+    std::thread reader([&] {
+        int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<std::size_t>(n));
+        if (fd >= 0) ::close(fd);
+    });
+    // The reader may not have opened yet: the run then waits no longer than a reader takes.
+    auto run = [&] {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            auto tried = testing_support::run_tapatan("--script '" + dir.file("game.keys") + "' --out '" + fifo + "'");
+            if (tried.status != 2) return tried;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return testing_support::BinaryRun{};
+    }();
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(read.ends_with(" status=0\n")) << read.substr(read.size() > 40 ? read.size() - 40 : 0);
 }
 
 }  // namespace

@@ -60,6 +60,10 @@ TEST(ScriptParse, ErrorsNameTheTokenAndLine) {
         {"mouse:1:2:3:4", 1, "mouse:1:2:3:4"},
         {"mouse:1:2:3:", 1, "mouse:1:2:3:"},
         {"mouse:1:2", 1, "mouse:1:2"},
+        {"exit:256", 1, "exit:256"},
+        {"exit:", 1, "exit:"},
+        {"exit:-1", 1, "exit:-1"},
+        {"[ 1 exit:3 ]", 1, "exit:3"},
         {"mouse:25:0:0", 1, "mouse:25:0:0"},
     };
     for (const Case& c : cases) {
@@ -71,41 +75,75 @@ TEST(ScriptParse, ErrorsNameTheTokenAndLine) {
     }
 }
 
-TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
-    auto parsed = script::parse("wait:5 wait:7 snap [ 1 2 ] 3 # comment 4\n5#x");
-    auto& s = std::get<script::Script>(parsed);
-    ASSERT_EQ(s.entries.size(), 3u);
-    EXPECT_EQ(s.entries[0].keys.size(), 2u);
-    EXPECT_EQ(s.entries[0].wait_ms, 12u);
-    EXPECT_EQ(s.entries[0].snaps, 1u);
-    EXPECT_FALSE(s.entries[1].wait_ms);
-    EXPECT_EQ(s.entries[2].keys[0].character, '5');
+// Every step of a parsed script, read back in order.
+std::vector<script::Entry> steps_of(const script::Script& script) {
+    std::vector<script::Entry> steps;
+    script::Script::Cursor cursor;
+    for (script::Entry step; script.next(cursor, step);) steps.push_back(step);
+    EXPECT_EQ(steps.size(), script.steps());
+    return steps;
 }
 
-TEST(ScriptParse, AStepIsSmallAndGroupsOfAnySizeKeepTheirKeys) {
-    // Scripts may be 16 MB of two-byte keys: a step must stay a small multiple of that, with
-    // no allocation of its own for a single key.
-    EXPECT_LE(sizeof(script::Entry), 48u);
-    auto parsed = script::parse("[ 1 2 3 4 5 6 7 8 9 ] mouse:3:4:1 wait:9 snap snap 5 [ a b c d ]");
-    auto& s = std::get<script::Script>(parsed);
-    ASSERT_EQ(s.entries.size(), 4u);
-    std::string typed;
-    for (const pc::Key& key : s.entries[0].keys) typed += static_cast<char>(key.character);
-    EXPECT_EQ(typed, "123456789");
-    ASSERT_TRUE(s.entries[1].mouse);
-    EXPECT_EQ(s.entries[1].mouse->column, 4);
-    EXPECT_TRUE(s.entries[1].keys.empty());
-    EXPECT_EQ(s.entries[2].snaps, 2u);
-    EXPECT_EQ(s.entries[3].keys[3].character, 'd');
-    // Copies and moves keep every key, wherever the group keeps them.
-    script::Script copy = s;
-    script::Script moved = std::move(s);
-    for (std::size_t n : {0u, 3u}) {
-        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
-        copy.entries[n].keys = moved.entries[n].keys;
-        EXPECT_EQ(copy.entries[n].keys, moved.entries[n].keys);
+TEST(ScriptParse, WaitsAddUpAndGroupsTakeThem) {
+    auto parsed = script::parse("wait:5 wait:7 snap [ 1 2 ] 3 # comment 4\n5#x");
+    auto s = steps_of(std::get<script::Script>(parsed));
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].keys.size(), 2u);
+    EXPECT_EQ(s[0].wait_ms, 12u);
+    EXPECT_EQ(s[0].snaps, 1u);
+    EXPECT_FALSE(s[1].wait_ms);
+    EXPECT_EQ(s[2].keys[0].character, '5');
+}
+
+TEST(ScriptParse, TheWaitsBeforeOneKeyAreBoundedAsOneWaitIs) {
+    // The sum is written back as one wait: past one wait's bound it would not read back.
+    for (const char* text : {"wait:4294967295 wait:1 1", "wait:2147483648 wait:2147483648 [ 1 ]",
+                             "wait:4294967295 [ ] wait:1 1"}) {
+        auto parsed = script::parse(text);
+        auto* error = std::get_if<script::ParseError>(&parsed);
+        ASSERT_TRUE(error) << text;
+        EXPECT_NE(error->reason.find("add up"), std::string::npos) << text;
     }
-    EXPECT_EQ(copy.entries[0].keys.size(), 9u);
+    auto most = script::parse("wait:4294967294 wait:1 1");
+    auto s = steps_of(std::get<script::Script>(most));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].wait_ms, 4294967295u);
+    auto again = steps_of(std::get<script::Script>(script::parse(script::to_text(s[0]))));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].wait_ms, 4294967295u);
+}
+
+TEST(ScriptParse, AByteOrderMarkAtTheStartIsSkippedAndNowhereElse) {
+    auto marked = script::parse("\xEF\xBB\xBFx 1\n2");
+    ASSERT_TRUE(std::holds_alternative<script::Script>(marked));
+    EXPECT_EQ(std::get<script::Script>(marked).steps(), 3u);
+    auto inside = script::parse("x \xEF\xBB\xBF" "1");
+    auto* error = std::get_if<script::ParseError>(&inside);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->token, "\xEF\xBB\xBF" "1");
+}
+
+TEST(ScriptParse, GroupsOfAnySizeKeepTheirKeys) {
+    auto parsed = script::parse("[ 1 2 3 4 5 6 7 8 9 ] mouse:3:4:1 wait:9 snap snap 5 [ a b c d ]");
+    auto s = steps_of(std::get<script::Script>(parsed));
+    ASSERT_EQ(s.size(), 4u);
+    std::string typed;
+    for (const pc::Key& key : s[0].keys) typed += static_cast<char>(key.character);
+    EXPECT_EQ(typed, "123456789");
+    ASSERT_TRUE(s[1].mouse);
+    EXPECT_EQ(s[1].mouse->column, 4);
+    EXPECT_TRUE(s[1].keys.empty());
+    EXPECT_EQ(s[2].snaps, 2u);
+    EXPECT_EQ(s[3].keys[3].character, 'd');
+    // Copies and moves keep every key, wherever the group keeps them.
+    auto copy = s;
+    auto moved = std::move(s);
+    for (std::size_t n : {0u, 3u}) {
+        EXPECT_EQ(copy[n].keys, moved[n].keys);
+        copy[n].keys = moved[n].keys;
+        EXPECT_EQ(copy[n].keys, moved[n].keys);
+    }
+    EXPECT_EQ(copy[0].keys.size(), 9u);
 }
 
 TEST(Messages, OutsideTextIsEscapedAndCut) {
@@ -213,6 +251,27 @@ TEST(Runner, EmptyScriptShowsTheTitleAndEndsWaiting) {
     EXPECT_EQ(t.last_line, "end t=0 waiting");
     EXPECT_EQ(t.snaps[0].text(1, 22, 57), "PRESS ALT+ENTER TO TOUGLE FULLSCREEN");
     EXPECT_EQ(t.snaps[0].shape, 0);
+    EXPECT_NE(run.err.find("stopped at t=0: the program waits for a key and the script has no more"), std::string::npos)
+        << run.err;
+}
+
+// exit:N ends the run where it falls, inside a delay too (here the closing curtain, which
+// takes keys only between its steps), after the snapshots before it.
+TEST(Runner, AnExitTokenEndsTheRunWithItsStatusWhereItFalls) {
+    auto waiting = run_script_text("x 1 wait:1234 snap exit:130 5");
+    EXPECT_EQ(waiting.status, 130);
+    auto t = parse_transcript(waiting.out);
+    EXPECT_EQ(t.snaps.size(), 2u);
+    EXPECT_EQ(t.last_line, "exit t=1234 status=130");
+    EXPECT_TRUE(waiting.err.empty()) << waiting.err;
+
+    // k closes the winner's box; 300 ms later the curtain is part way down.
+    auto curtain = run_script_text("x 1 4 2 5 3 snap k wait:300 exit:0");
+    EXPECT_EQ(curtain.status, 0);
+    auto c = parse_transcript(curtain.out);
+    ASSERT_EQ(c.snaps.size(), 2u);
+    EXPECT_EQ(c.last_line, "exit t=" + std::to_string(c.snaps[0].t + 300) + " status=0");
+    EXPECT_NE(c.snaps[1].video, c.snaps[0].video);
 }
 
 TEST(Runner, BreakKeyEndsWithStatus130) {
@@ -275,6 +334,65 @@ TEST(Runner, FailuresSayWhy) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Values that cannot be meant: an empty one, a second one, and what is shown of them. No
+// file is written and nothing runs.
+TEST(Runner, OptionValuesAreStrict) {
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--script - --out ''", "--out needs a file, not an empty value"},
+        {"--script - --png ''", "--png needs a directory, not an empty value"},
+        {"--script - --gif ''", "--gif needs a file, not an empty value"},
+        {"--printer '' --script -", "--printer needs a file, not an empty value"},
+        {"--script - --out a --out b", "--out is given twice"},
+        {"--script - --script -", "--script is given twice"},
+        {"--script - --scale 2 --scale 3", "--scale is given twice"},
+        {"--colours \"$(printf 'p\033[2J')\"", "--colours takes pc or terminal, not 'p\\x1B[2J'"},
+        {"--script \"$(printf 'a\033[2Jb')\"", "cannot read script 'a\\x1B[2Jb': No such file"},
+        {"--script - --out \"$(printf '/nonexistent/\033]0;x\a')\"", "cannot write transcript '/nonexistent/\\x1B]0;x\\x07'"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_tapatan(c.args, "x");
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+        for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args;
+    }
+}
+
+// Two options naming one file, however spelt: refused before anything is opened, so the
+// file is as it was; devices are no clash.
+TEST(Runner, TwoOptionsNamingOneFileAreRefused) {
+    std::string dir = ::testing::TempDir() + "/clash-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::string keys = dir + "/game.keys";
+    std::ofstream(keys) << "x 1";
+    std::filesystem::create_symlink(keys, dir + "/link");
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--script " + keys + " --out " + dir + "/link", "--out " + dir + "/link would overwrite the script that --script plays"},
+        {"--script " + dir + "/./game.keys --gif " + keys, "would overwrite the script that --script plays"},
+        {"--script " + keys + " --printer " + keys, "--printer " + keys + " would overwrite the script"},
+        {"--script - --out " + dir + "/new --gif " + dir + "/../" + std::filesystem::path(dir).filename().string() + "/new",
+         "would overwrite the transcript that --out writes"},
+        {"--replay " + keys + " --record " + dir + "/link", "would overwrite the script that --replay plays"},
+        {"--printer " + dir + "/p --record " + dir + "/p", "--record " + dir + "/p would overwrite the printer file"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_tapatan(c.args, "x");
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+    std::ifstream in(keys);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x 1");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/new"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/p"));
+    EXPECT_EQ(run_tapatan("--script " + keys + " --out /dev/null --printer /dev/null").status, 3);
     std::filesystem::remove_all(dir);
 }
 

@@ -24,7 +24,7 @@ std::vector<std::string> Outcome::tones() const { return parse_transcript(transc
 
 Outcome run_program(std::string_view script_text, const std::function<void()>& body) {
     Outcome outcome;
-    auto parsed = script::parse(script_text);
+    auto parsed = script::parse(std::string(script_text));
     if (auto* error = std::get_if<script::ParseError>(&parsed)) {
         ADD_FAILURE() << "bad test script: " << error->reason << " '" << error->token << "'";
         return outcome;

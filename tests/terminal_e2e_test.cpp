@@ -300,6 +300,7 @@ TEST(Terminal, ATerminalThatCannotShowTheGameIsRefusedWithTheReason) {
         {"TERM=dumb", "TERM 'dumb' has no cursor addressing"},
         {"TERM=no-such-terminal", "TERM 'no-such-terminal' is not in the terminfo database"},
         {"TERM=", "TERM is not set"},
+        {"TERM=x\x1b[2Jy", "TERM 'x\\x1B[2Jy' is not in the terminfo database"},  // shown escaped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
@@ -385,6 +386,51 @@ TEST(Terminal, FramesAreSynchronizedWhereTheTerminalSaysItCan) {
         int frames = 0;
         EXPECT_TRUE(frames_are_wrapped(t.output(), before, frames));
         EXPECT_EQ(frames > 0, c.synchronized) << frames;
+    }
+}
+
+// The host presents each time the program waits or pauses; a present with nothing new
+// sends nothing, not even an empty synchronized frame. A refused cell draws its box, then
+// beeps (a pause, which shows the box) and waits for a key with the screen as it was.
+TEST(Terminal, APresentWithNothingNewSendsNothing) {
+    PtyTerminal t(25, 80, tapatan({"--mute"}));
+    t.answer_synchronized_output(true);
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("x");
+    ASSERT_TRUE(shows(t, [&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+    t.wait_quiet(300);
+    t.send("a");
+    // The box's frame, whole: its synchronized output closed.
+    ASSERT_TRUE(t.wait_for([&] {
+        const std::string& out = t.output();
+        const std::size_t begin = out.rfind("\x1b[?2026h");
+        return t.row_text(11).find("INVALID") != std::string::npos && begin != std::string::npos &&
+               out.find("\x1b[?2026l", begin) != std::string::npos;
+    }));
+    const std::size_t before = t.output().size();
+    const long writes = t.writes();
+    t.settle(600);  // past the beep's 200 ms, into the wait for a key
+    EXPECT_EQ(t.output().size(), before) << t.output().substr(before, 80);
+    EXPECT_EQ(t.writes(), writes);
+    t.send("\x03");
+    EXPECT_EQ(t.wait_exit(), 130);
+}
+
+// The question whether synchronized output is kept goes only to terminals that parse such
+// questions: a VT52 or the Linux console would show it as text.
+TEST(Terminal, TheSynchronizedOutputQuestionGoesOnlyWhereTerminfoSaysItIsParsed) {
+    struct Case {
+        const char* term;
+        bool asked;
+    } cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"linux", false}, {"vt100", false}, {"vt52", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        PtyTerminal t(25, 80, tapatan({"--mute"}), {std::string("TERM=") + c.term});
+        // The title, in the bytes: libvterm itself reads no VT52.
+        ASSERT_TRUE(t.wait_for([&] { return t.output().find("FULLSCREEN") != std::string::npos; })) << t.output();
+        EXPECT_EQ(t.output().find("\x1b[?2026$p") != std::string::npos, c.asked);
+        t.send("\x03");
+        EXPECT_EQ(t.wait_exit(), 130);
     }
 }
 

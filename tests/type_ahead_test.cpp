@@ -5,7 +5,7 @@
 
 #include "type_ahead.h"
 
-using terminal::TypeAhead;
+using keyboard::TypeAhead;
 
 namespace {
 

@@ -6,6 +6,8 @@
 set -euo pipefail
 tapatan=$1
 mini_wm=$2
+. "$(dirname "$0")/need_tools.sh"
+need_tools Xvfb xdotool xwd convert compare
 . "$(dirname "$0")/x_session.sh"
 fail() {
     echo "FAIL: $*" >&2

@@ -198,6 +198,25 @@ TEST_F(WindowTest, HeldKeyRepeatsOnThePcsClockUntilReleased) {
     });
 }
 
+// A flood (a stuck key, a key-pressing program) keeps what a person could type ahead and
+// drops the rest, as the terminal does; the keys kept are the first ones.
+TEST_F(WindowTest, KeysTypedAheadPastTheBoundAreDropped) {
+    run([](WindowScreen&, pc::Machine& machine) {
+        for (std::size_t n = 0; n < keyboard::TypeAhead::kLimit + 500; ++n)
+            press(n < keyboard::TypeAhead::kLimit ? SDL_SCANCODE_A : SDL_SCANCODE_B, KMOD_NONE);
+        pc::delay(1);
+        EXPECT_EQ(machine.keyboard.size(), keyboard::TypeAhead::kLimit);
+        bool only_the_first = true;
+        while (!machine.keyboard.empty()) {
+            only_the_first &= machine.keyboard.take().scan == 30;
+        }
+        EXPECT_TRUE(only_the_first);
+        press(SDL_SCANCODE_B, KMOD_NONE);  // room again: typed as ever
+        EXPECT_EQ(bios_read(), (pc::Key{48, 'b'}));
+        pc::exit(0);
+    });
+}
+
 TEST_F(WindowTest, EverySdlKeyOfThePcKeyboardHasItsPlace) {
     std::set<keyboard::PhysicalKey> reached;
     for (int code = 0; code < SDL_NUM_SCANCODES; ++code)

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "quoted.h"
+
 namespace printer {
 
 namespace {
@@ -40,7 +42,7 @@ PrinterFile::PrinterFile(const char* path) {
     fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) {
         // ENXIO: a FIFO with no reader, a printer switched off; anything else is a mistake.
-        if (errno != ENXIO) error_ = "cannot open printer file " + std::string(path) + ": " + std::strerror(errno);
+        if (errno != ENXIO) error_ = "cannot open printer file " + text::file_name(path) + ": " + std::strerror(errno);
         return;
     }
     // Once open, a busy printer holds the program as the PC's printer stream did.

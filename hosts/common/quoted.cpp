@@ -22,4 +22,10 @@ std::string quoted(std::string_view text, std::size_t shown) {
     return out;
 }
 
+std::string file_name(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c >= 0x7F) return quoted(name, 4096);
+    return std::string(name);
+}
+
 }  // namespace text

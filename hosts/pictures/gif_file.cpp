@@ -1,11 +1,15 @@
 #include "gif_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "fd_output.h"
 
 namespace pictures {
 
@@ -43,23 +47,45 @@ void GifFile::Closer::operator()(GifFileType* gif) const {
     EGifCloseFile(gif, &error);
 }
 
-GifFile::GifFile(GifFileType* gif, int width, int height)
-    : gif_(gif), canvas_{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))} {}
+GifFile::Output::~Output() {
+    if (fd < 0) return;
+    flush();
+    ::close(fd);
+}
+
+bool GifFile::Output::flush() {
+    if (error == 0) error = output::write_all(fd, pending);
+    pending.clear();
+    return error == 0;
+}
+
+int GifFile::put(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* output = static_cast<Output*>(gif->UserData);
+    output->pending.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    if (output->pending.size() >= 65536 && !output->flush()) return 0;
+    output->written += static_cast<std::uint64_t>(length);
+    return length;
+}
+
+GifFile::GifFile(GifFileType* gif, std::unique_ptr<Output> output, int width, int height)
+    : output_(std::move(output)), gif_(gif), canvas_{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))} {}
 
 std::optional<GifFile> GifFile::create(const std::string& path, int width, int height, std::string& error) {
     // Opened here rather than by giflib, which would make the file readable by its owner only.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    auto output = std::make_unique<Output>();
+    output->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output->fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
     int code = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &code);  // closed with the file from here
+    // Through a function of ours, which counts the bytes and keeps the system's reason.
+    GifFileType* gif = EGifOpen(output.get(), &GifFile::put, &code);
     if (!gif) {
         error = GifErrorString(code);
         return std::nullopt;
     }
-    GifFile file(gif, width, height);
+    GifFile file(gif, std::move(output), width, height);
     EGifSetGifVersion(gif, true);  // frame delays need GIF89a
 
     std::array<GifColorType, 16> colours{};
@@ -85,7 +111,7 @@ std::optional<GifFile> GifFile::create(const std::string& path, int width, int h
 }
 
 bool GifFile::fail(int code) {
-    error_ = GifErrorString(code);
+    error_ = output_->error != 0 ? std::strerror(output_->error) : GifErrorString(code);
     return false;
 }
 
@@ -113,7 +139,11 @@ bool GifFile::close() {
     if (!gif_) return error_.empty();
     int code = 0;
     const int closed = EGifCloseFile(gif_.release(), &code);
-    if (closed == GIF_ERROR) return fail(code);
+    if (closed == GIF_ERROR || !output_->flush()) return fail(code);
+    if (::close(std::exchange(output_->fd, -1)) != 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
     return true;
 }
 

@@ -14,7 +14,9 @@ namespace pictures {
 
 class GifReplay {
 public:
-    GifReplay(GifFile file, int scale);
+    // The GIF stops, closed as a whole file, with the first frame that takes it to `limit`
+    // bytes; the run goes on without it.
+    GifReplay(GifFile file, int scale, std::uint64_t limit);
     GifReplay(const GifReplay&) = delete;
     GifReplay& operator=(const GifReplay&) = delete;
 
@@ -23,6 +25,8 @@ public:
     // The run ended at `t`: the last frame is written and the file finished.
     void finish(std::uint64_t t);
     const std::optional<std::string>& error() const { return error_; }
+    // Where the GIF stopped at its limit: the moment of its last picture.
+    const std::optional<std::uint64_t>& stopped_at() const { return stopped_at_; }
 
 private:
     // A copy of what the adapter shows, so a later page can be told apart from it.
@@ -45,6 +49,9 @@ private:
 
     GifFile file_;
     int scale_;
+    std::uint64_t limit_;
+    std::uint64_t last_picture_at_ = 0;
+    std::optional<std::uint64_t> stopped_at_;
     FrameTimeline timeline_;
     std::optional<Shown> current_;
     std::uint64_t rendered_at_ = 0;

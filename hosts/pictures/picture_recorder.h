@@ -8,11 +8,11 @@
 #include "gif_replay.h"
 #include "picture_options.h"
 #include "png_snapshots.h"
-#include "script_host.h"
+#include "run_observer.h"
 
 namespace pictures {
 
-class PictureRecorder final : public script::RunObserver {
+class PictureRecorder final : public host::RunObserver {
 public:
     // Makes the PNG directory if needed and creates the GIF, so an unwritable place is
     // found before anything runs: then nullptr and the reason in `error`.
@@ -30,6 +30,7 @@ private:
     std::optional<PngSnapshots> png_;
     std::unique_ptr<GifReplay> gif_;
     std::string gif_path_;
+    std::uint64_t gif_limit_ = 0;
 };
 
 }  // namespace pictures

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "picture_options.h"
-#include "script_host.h"
+#include "run_observer.h"
 
 namespace pictures {
 
@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kPicturesModuleInterface = 1;
 inline constexpr const char* kPicturesModuleFile = "tapatan-pictures.so";
 
 // The picture files of one run as the program sees them: it watches the run and writes them.
-class PictureFiles : public script::RunObserver {
+class PictureFiles : public host::RunObserver {
 public:
     // The first file that could not be written, with the reason.
     virtual std::optional<std::string> error() const = 0;

@@ -8,6 +8,8 @@
 #include <iostream>
 
 #include "fd_output.h"
+#include "fifo_reader.h"
+#include "quoted.h"
 #include "transcript.h"
 
 namespace script {
@@ -87,25 +89,42 @@ int run_script(const char* script_path, const char* out_path, void (*program)(),
         std::cerr << "tapatan: " << *error << "\n";
         return 2;
     }
+    return run_script(std::move(std::get<Script>(loaded)), out_path, program, printer, seating, observer);
+}
 
+int run_script(Script script, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer,
+               const pc::Seating& seating, RunObserver* observer) {
     bool to_file = out_path && *out_path;
-    int fd = to_file ? ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : STDOUT_FILENO;
+    int fd = STDOUT_FILENO;
+    if (to_file) {
+        output::FifoReaderCheck fifo(out_path);
+        if (fifo.nobody_reads()) {
+            std::cerr << "tapatan: cannot write transcript " << text::file_name(out_path) << ": "
+                      << output::kFifoWithoutReader << "\n";
+            return 2;
+        }
+        fd = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
-        std::cerr << "tapatan: cannot write transcript " << out_path << ": " << std::strerror(errno) << "\n";
+        std::cerr << "tapatan: cannot write transcript " << text::file_name(out_path) << ": " << std::strerror(errno) << "\n";
         return 2;
     }
-    const char* out_name = to_file ? out_path : "to standard output";
+    const std::string out_name = to_file ? text::file_name(out_path) : "to standard output";
     int status = 0;
     int write_error = 0;
     {
         output::FdStreamBuf buffer(fd);
         std::ostream out(&buffer);
-        ScriptHost host(std::move(std::get<Script>(loaded)), out, observer);
+        ScriptHost host(std::move(script), out, observer);
         pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = true;
         if (printer) machine.printer.attach(printer);
         pc::RunResult result = machine.run(program);
         status = host.finish(machine, result);
+        // Status 3 alone does not say that the run did not end by itself.
+        if (result.cause == pc::Halt::Cause::out_of_input)
+            std::cerr << "tapatan: stopped at t=" << host.now_ms()
+                      << ": the program waits for a key and the script has no more\n";
         write_error = buffer.error();
     }
     if (to_file && ::close(fd) != 0 && write_error == 0) write_error = errno;

@@ -8,25 +8,14 @@
 #include "host.h"
 #include "host_layer.h"
 #include "machine.h"
+#include "run_observer.h"
 #include "schedule.h"
 #include "script.h"
 #include "strip_lines.h"
 
 namespace script {
 
-// Watches a run beside the transcript (the picture files do): the host tells it each
-// moment the program hands over control, when the page is as the program left it, and
-// each snapshot it writes.
-class RunObserver {
-public:
-    virtual ~RunObserver() = default;
-    // The program called the host at virtual time `t` (a key poll or read, a delay, a tone).
-    virtual void program_paused(std::uint64_t t, const pc::Machine& machine) = 0;
-    // A transcript snapshot was written at `t`; the final one is the run's last.
-    virtual void snapshot_taken(std::uint64_t t, const pc::Machine& machine) = 0;
-    // The run ended at `t`, after its final snapshot.
-    virtual void run_ended(std::uint64_t t, const pc::Machine& machine) = 0;
-};
+using host::RunObserver;
 
 class ScriptHost final : public pc::Host {
 public:
@@ -69,5 +58,9 @@ private:
 int run_script(const char* script_path, const char* out_path, void (*program)(),
                const pc::PrinterPort::Sink& printer = {}, const pc::Seating& seating = {},
                RunObserver* observer = nullptr);
+// The same with the script read already (the program reads it before it makes any picture
+// file, so a script that cannot run leaves none behind).
+int run_script(Script script, const char* out_path, void (*program)(), const pc::PrinterPort::Sink& printer = {},
+               const pc::Seating& seating = {}, RunObserver* observer = nullptr);
 
 }  // namespace script

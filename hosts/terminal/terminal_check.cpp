@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "quoted.h"
+
 namespace terminal {
 
 bool can_show_game(std::string& why) {
@@ -18,11 +20,12 @@ bool can_show_game(std::string& why) {
         why = "TERM is not set, so the kind of terminal is unknown";
         return false;
     }
-    const std::string term = name;
+    // Shown escaped: the environment's value may hold bytes that drive the terminal.
+    const std::string term = text::quoted(name);
     int found = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
-        why = found < 0 ? "no terminfo database to look up TERM '" + term + "' in"
-                        : "TERM '" + term + "' is not in the terminfo database";
+        why = found < 0 ? "no terminfo database to look up TERM " + term + " in"
+                        : "TERM " + term + " is not in the terminfo database";
         return false;
     }
     // The page is drawn cell by cell wherever it changed; without cursor addressing every
@@ -31,7 +34,7 @@ bool can_show_game(std::string& why) {
     bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
     if (!addressable) {
-        why = "TERM '" + term + "' has no cursor addressing (terminfo 'cup'), which drawing the screen needs";
+        why = "TERM " + term + " has no cursor addressing (terminfo 'cup'), which drawing the screen needs";
         return false;
     }
     return true;

@@ -53,7 +53,7 @@ private:
     audio::Speaker& speaker_;
     SignalWatch& signals_;
     KeyDecoder decoder_;
-    TypeAhead type_ahead_;
+    keyboard::TypeAhead type_ahead_;
     bool bell_;
     host::StripLines strip_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

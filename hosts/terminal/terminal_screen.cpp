@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "cp437.h"
+#include "quoted.h"
 #include "terminal_check.h"
 
 namespace terminal {
@@ -37,7 +38,8 @@ void write_all(const std::string& bytes) {
 }
 
 // DEC private mode 2026: the terminal holds back what comes between set and reset and
-// shows it at once. Asked for with DECRQM where terminfo does not say.
+// shows it at once. Asked for with DECRQM where terminfo does not say, and only of a
+// terminal that parses such a question (a VT52 or the Linux console would show it as text).
 constexpr int kSynchronizedOutput = 2026;
 const char kAskSynchronizedOutput[] = "\x1b[?2026$p";
 const char kSynchronizedBegin[] = "\x1b[?2026h";
@@ -48,6 +50,11 @@ std::string with_parameter(const std::string& capability, int value) {
     const char* s = tiparm(capability.c_str(), value);
     return s ? s : "";
 }
+
+// Whether terminfo describes a terminal of xterm's kind, which parses a question it does not
+// know without showing it: one with xterm's extensions (XT) or bracketed paste (BE), which
+// the entries of such terminals have and those of a VT52, a VT100 or the Linux console lack.
+bool parses_queries() { return tigetflag(const_cast<char*>("XT")) > 0 || !cap("BE").empty(); }
 
 ColourCapabilities colour_capabilities() {
     ColourCapabilities caps;
@@ -69,7 +76,7 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     // Esc is told from a key sequence by our own decoder; curses never reads the keyboard.
     curses_ = newterm(nullptr, stdout, stdin);
-    if (curses_ == nullptr) throw std::runtime_error("cannot use this terminal (TERM '" + std::string(termname()) + "')");
+    if (curses_ == nullptr) throw std::runtime_error("cannot use this terminal (TERM " + text::quoted(termname()) + ")");
 
     // Until curses has once given the terminal back, it flushes its output after every
     // cursor move, dozens of writes a frame; once it has, it sends a frame in as few writes
@@ -101,7 +108,7 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
 
     // The answer comes in among the keys. The first frame clears the screen, so a terminal
     // that does not know the question leaves no trace of it.
-    if (sync.empty()) {
+    if (sync.empty() && parses_queries()) {
         write_all(kAskSynchronizedOutput);
         asked_for_sync_ = true;
         clearok(curscr, TRUE);

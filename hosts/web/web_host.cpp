@@ -75,7 +75,7 @@ void WebHost::take_events(pc::Machine& machine) {
             machine.mouse.report(mouse->row, mouse->column, mouse->buttons);
         }
     }
-    while (auto repeat = typematic_.next_repeat(now_ms())) machine.keyboard.push(*repeat);
+    while (auto repeat = typematic_.next_repeat(now_ms())) type_ahead_.deliver({&*repeat, 1}, machine.keyboard);
 }
 
 void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
@@ -83,7 +83,7 @@ void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
     switch (effect.kind) {
     case keyboard::Effect::Kind::nothing: break;
     case keyboard::Effect::Kind::key:
-        machine.keyboard.push(effect.key);
+        type_ahead_.deliver({&effect.key, 1}, machine.keyboard);
         typematic_.press(*physical_key_of(event.code), effect.key, now_ms());
         break;
     case keyboard::Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};

@@ -14,6 +14,7 @@
 #include "machine.h"
 #include "page_words.h"
 #include "strip_lines.h"
+#include "type_ahead.h"
 #include "typematic.h"
 
 namespace web {
@@ -48,6 +49,7 @@ private:
     PageWords words_;
     keyboard::Typematic typematic_;
     host::StripLines strip_;
+    keyboard::TypeAhead type_ahead_;  // a flood past its bound is dropped, as the terminal drops it
     std::optional<MouseEvent> last_mouse_;  // where the pointer was last seen over the canvas
     double start_ms_;
 };

@@ -184,7 +184,7 @@ void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& event) 
 }
 
 void WindowHost::type(pc::Machine& machine, pc::Key key) {
-    machine.keyboard.push(key);
+    type_ahead_.deliver({&key, 1}, machine.keyboard);
     if (!key_received_) key_received_ = SDL_GetPerformanceCounter();
 }
 

@@ -15,6 +15,7 @@
 #include "narrator.h"
 #include "speaker.h"
 #include "strip_lines.h"
+#include "type_ahead.h"
 #include "typematic.h"
 #include "window_screen.h"
 
@@ -55,6 +56,7 @@ private:
     audio::Speaker& speaker_;
     keyboard::Typematic typematic_;
     host::StripLines strip_;
+    keyboard::TypeAhead type_ahead_;  // a flood past its bound is dropped, as the terminal drops it
     unsigned buttons_ = 0;  // the driver's bits: 0 left, 1 right, 2 middle
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     KeyToPresent key_presented_;

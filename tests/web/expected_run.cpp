@@ -44,7 +44,7 @@ std::array<std::uint64_t, 4> phase_times() {
     return times;
 }
 
-class FinalScreen final : public script::RunObserver {
+class FinalScreen final : public host::RunObserver {
 public:
     void program_paused(std::uint64_t, const pc::Machine&) override {}
     void snapshot_taken(std::uint64_t, const pc::Machine&) override {}

@@ -1,6 +1,6 @@
 #include "type_ahead.h"
 
-namespace terminal {
+namespace keyboard {
 
 bool TypeAhead::deliver(std::span<const pc::Key> keys, pc::KeyboardBuffer& buffer) {
     if (keys.empty()) return false;
@@ -18,4 +18,4 @@ bool TypeAhead::deliver(std::span<const pc::Key> keys, pc::KeyboardBuffer& buffe
     return first;
 }
 
-}  // namespace terminal
+}  // namespace keyboard

@@ -64,19 +64,6 @@ std::optional<MouseMove> mouse_move(std::string_view token) {
     return MouseMove{static_cast<int>(*row), static_cast<int>(*column), *buttons};
 }
 
-// How many tokens the text holds at most (comments counted as text): room for every step,
-// reserved at once, so a large script is not copied as its list grows.
-std::size_t most_tokens(std::string_view text) {
-    std::size_t tokens = 0;
-    bool in_token = false;
-    for (char c : text) {
-        bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
-        if (!space && !in_token) ++tokens;
-        in_token = !space;
-    }
-    return tokens;
-}
-
 }  // namespace
 
 std::optional<pc::Key> key_for_token(std::string_view token) {
@@ -104,21 +91,22 @@ std::optional<pc::Key> key_for_token(std::string_view token) {
     return std::nullopt;
 }
 
-std::variant<Script, ParseError> parse(std::string_view text) {
-    Script script;
-    script.entries.reserve(most_tokens(text));
-    std::uint64_t line = 1;
-    Entry pending;               // what the next entry takes: its waits and snapshots so far
-    std::optional<Entry> group;  // an open bracket
+namespace {
+
+// Reads tokens from `cursor` until one step is whole, and puts it in `step`: true for a
+// step, false at the end of the text, or why the text cannot be a script. The parser runs
+// it once over the whole text to check it, and the schedule again, step by step, as the
+// run needs the steps.
+std::variant<bool, ParseError> read_step(std::string_view text, Script::Cursor& cursor, Entry& step) {
+    step = Entry{};               // what the step takes: its waits and snapshots so far
+    bool in_group = false;        // an open bracket
     std::uint64_t group_line = 0;
+    std::size_t& at = cursor.at;
 
-    auto take_pending = [&pending] { return std::exchange(pending, Entry{}); };
-
-    std::size_t at = 0;
     while (at < text.size()) {
         char c = text[at];
         if (c == '\n') {
-            ++line;
+            ++cursor.line;
             ++at;
             continue;
         }
@@ -135,47 +123,74 @@ std::variant<Script, ParseError> parse(std::string_view text) {
         std::string_view token = text.substr(at, end - at);
         at = end;
 
-        auto fail = [&](std::string reason) -> ParseError { return {line, std::string(token), std::move(reason)}; };
+        auto fail = [&](std::string reason) -> ParseError {
+            return {cursor.line, std::string(token), std::move(reason)};
+        };
 
         if (token == "[") {
-            if (group) return fail("brackets do not nest");
-            group = take_pending();
-            group_line = line;
+            if (in_group) return fail("brackets do not nest");
+            in_group = true;
+            group_line = cursor.line;
         } else if (token == "]") {
-            if (!group) return fail("no bracket to close");
-            if (group->keys.empty())
-                pending = std::move(*group);  // an empty group leaves its wait and snaps to the next key
-            else
-                script.entries.push_back(std::move(*group));
-            group.reset();
+            if (!in_group) return fail("no bracket to close");
+            in_group = false;
+            // An empty group leaves its wait and snaps to the next key.
+            if (!step.keys.empty()) return true;
         } else if (token == "snap") {
-            if (group) return fail("snap applies to a whole group: put it before the bracket");
-            ++pending.snaps;
+            if (in_group) return fail("snap applies to a whole group: put it before the bracket");
+            ++step.snaps;
         } else if (token.starts_with("wait:")) {
-            if (group) return fail("wait: applies to a whole group: put it before the bracket");
-            auto ms = number(token.substr(5), 0xFFFFFFFFu);
-            if (!ms) return fail("wait: takes a whole number of milliseconds");
-            pending.wait_ms = pending.wait_ms.value_or(0) + *ms;
+            if (in_group) return fail("wait: applies to a whole group: put it before the bracket");
+            auto ms = number(token.substr(5), kLongestWait);
+            if (!ms) return fail("wait: takes a whole number of milliseconds, at most 4294967295");
+            std::uint32_t before = step.wait_ms.value_or(0);
+            if (*ms > kLongestWait - before)
+                return fail("the waits before one key add up to more than 4294967295 milliseconds");
+            step.wait_ms = before + *ms;
+        } else if (token.starts_with("exit:")) {
+            if (in_group) return fail("exit: stands alone, outside brackets");
+            auto status = number(token.substr(5), 255);
+            if (!status) return fail("exit: takes a status from 0 to 255");
+            step.exit_status = static_cast<std::uint8_t>(*status);
+            return true;
         } else if (token.starts_with("mouse:")) {
-            if (group) return fail("a mouse event stands alone, outside brackets");
+            if (in_group) return fail("a mouse event stands alone, outside brackets");
             auto move = mouse_move(token);
             if (!move) return fail("mouse: takes ROW (0-24), COLUMN (0-79) and BUTTONS (0-7)");
-            Entry entry = take_pending();
-            entry.mouse = *move;
-            script.entries.push_back(std::move(entry));
+            step.mouse = *move;
+            return true;
         } else if (auto key = key_for_token(token)) {
-            if (group) {
-                group->keys.push_back(*key);
-            } else {
-                Entry entry = take_pending();
-                entry.keys.push_back(*key);
-                script.entries.push_back(std::move(entry));
-            }
+            step.keys.push_back(*key);
+            if (!in_group) return true;
         } else {
             return fail("unknown token");
         }
     }
-    if (group) return ParseError{group_line, "[", "bracket never closed"};
+    if (in_group) return ParseError{group_line, "[", "bracket never closed"};
+    return false;
+}
+
+}  // namespace
+
+bool Script::next(Cursor& cursor, Entry& step) const {
+    auto read = read_step(text_, cursor, step);
+    // The whole text was read this way once, when it was parsed: it cannot fail now.
+    return std::get<bool>(read);
+}
+
+std::variant<Script, ParseError> parse(std::string text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+    Script script;
+    Script::Cursor cursor;
+    Entry step;
+    for (;;) {
+        auto read = read_step(text, cursor, step);
+        if (auto* error = std::get_if<ParseError>(&read)) return std::move(*error);
+        if (!std::get<bool>(read)) break;
+        ++script.steps_;
+    }
+    script.text_ = std::move(text);
     return script;
 }
 
@@ -197,7 +212,9 @@ std::string to_text(const Entry& entry) {
     std::string text;
     for (std::uint32_t n = 0; n < entry.snaps; ++n) text += "snap ";
     if (entry.wait_ms) text += "wait:" + std::to_string(*entry.wait_ms) + " ";
-    if (entry.mouse) {
+    if (entry.exit_status) {
+        text += "exit:" + std::to_string(*entry.exit_status);
+    } else if (entry.mouse) {
         text += "mouse:" + std::to_string(entry.mouse->row) + ":" + std::to_string(entry.mouse->column) + ":" +
                 std::to_string(entry.mouse->buttons);
     } else if (entry.keys.size() == 1) {
@@ -213,9 +230,9 @@ std::string to_text(const Entry& entry) {
 std::variant<Script, std::string> load(const char* path) {
     auto text = read_script(path);
     if (auto* failure = std::get_if<ReadFailure>(&text)) return std::move(failure->message);
-    auto parsed = parse(std::get<std::string>(text));
+    auto parsed = parse(std::move(std::get<std::string>(text)));
     if (auto* error = std::get_if<ParseError>(&parsed))
-        return std::string(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": " +
+        return text::file_name(path) + ":" + std::to_string(error->line) + ": " + error->reason + ": " +
                text::quoted(error->token);
     return std::move(std::get<Script>(parsed));
 }

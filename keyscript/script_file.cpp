@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "quoted.h"
+
 namespace script {
 
 namespace {
@@ -32,7 +34,7 @@ private:
 }  // namespace
 
 std::variant<std::string, ReadFailure> read_script(const char* path, std::size_t limit) {
-    std::string name = std::string_view(path) == "-" ? "- (standard input)" : path;
+    std::string name = std::string_view(path) == "-" ? "- (standard input)" : text::file_name(path);
     auto failure = [&](std::string_view reason) { return ReadFailure{"cannot read script " + name + ": " + std::string(reason)}; };
     auto too_large = [&] {
         std::string size = limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
@@ -46,7 +48,11 @@ std::variant<std::string, ReadFailure> read_script(const char* path, std::size_t
     if (S_ISDIR(info.st_mode)) return failure(std::strerror(EISDIR));
     if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) return too_large();
 
+    // Room for the whole text at once, so that the string never grows by copying: a copy
+    // would hold the script twice (a pipe's text is not known in advance; pages that are
+    // never written to are not resident).
     std::string text;
+    text.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : limit + 1);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
