@@ -29,7 +29,7 @@ using players::Player;
 namespace {
 
 Analysis analysed(std::string_view keys, const pc::Seating& seating = {}) {
-    auto parsed = script::parse(keys);
+    auto parsed = script::parse(std::string(keys));
     EXPECT_TRUE(std::holds_alternative<script::Script>(parsed)) << keys;
     return analyse_script(std::get<script::Script>(std::move(parsed)), testing_support::run_fresh_game, seating);
 }

@@ -19,7 +19,7 @@ namespace {
 
 // The "strip" lines of the transcript of `keys` played with hints, without their times.
 std::vector<std::string> strip_after_each_turn(std::string_view keys) {
-    auto parsed = script::parse(keys);
+    auto parsed = script::parse(std::string(keys));
     EXPECT_TRUE(std::holds_alternative<script::Script>(parsed));
     std::ostringstream transcript;
     script::ScriptHost host(std::get<script::Script>(std::move(parsed)), transcript);

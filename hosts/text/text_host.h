@@ -65,7 +65,7 @@ private:
     RawInput& input_;
     bool bell_;
     terminal::KeyDecoder decoder_;
-    terminal::TypeAhead type_ahead_;
+    keyboard::TypeAhead type_ahead_;
     pc::KeyboardBuffer typed_;
     players::Narrator narrator_;
     bool input_ended_ = false;
