@@ -63,6 +63,25 @@ TEST(Terminal, HelpPageAndBackThenPlay) {
     ASSERT_TRUE(t.wait_for([&] { return !row_has(t, 11, "INVALID POSITION"); }));
 }
 
+// Alt+Enter, which the title asks for, comes as Esc and Enter in one burst: no key reaches
+// the game. Typed apart, Esc then Enter stay two keys (here: start the game, then nothing).
+TEST(Terminal, AltEnterReachesNothingAndEscThenEnterStayTwoKeys) {
+    PtyTerminal t(25, 80, tapatan({"--mute"}));
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("\x1b\r");
+    t.send("\x1b\n");
+    t.settle(200);
+    EXPECT_TRUE(title_shown(t));
+    t.send("\x1b");
+    t.settle(100);
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+    t.send("\x1b\r");
+    t.settle(200);
+    EXPECT_TRUE(row_has(t, 11, "INVALID POSITION"));  // the box waits for a key still
+}
+
 TEST(Terminal, CtrlCEndsAtOnceAndRestoresTheTerminal) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));

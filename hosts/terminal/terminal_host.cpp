@@ -129,6 +129,8 @@ void TerminalHost::read_input(pc::Machine& machine) {
 }
 
 void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
+    // decoded.alt_enters are left unused: the window and the page switch full screen with
+    // Alt+Enter, a terminal cannot, and the program never sees the key in any of them.
     if (type_ahead_.deliver(decoded.keys, machine.keyboard) && bell_) screen_.ring_bell();
     for (const ModeReport& report : decoded.modes) screen_.mode_report(report.mode, report.value);
     for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
