@@ -407,7 +407,7 @@ TEST(Terminal, FramesAreSynchronizedWhereTheTerminalSaysItCan) {
     }
 }
 
-TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
+TEST(Terminal, AFrameGoesOutInOneWrite) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
     struct Step {
@@ -415,7 +415,7 @@ TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
         std::function<bool()> shown;
         long most_writes;
     } steps[] = {
-        // A whole new page: curses' buffer holds about one screenful of plain text.
+        // A whole new page: one write, which a pseudo-terminal may take in parts.
         {"x", [&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }, 3},
         // A symbol placed and the turn passed on: a few cells.
         {"5", [&] { return t.glyph(12, 39) == 0x263B; }, 1},
