@@ -199,10 +199,25 @@ TEST(Terminal, AFloodOfTypedKeysIsCutOffWithOneBell) {
 }
 
 TEST(Terminal, StartsTooSmallAndGoesOnWhenLargeEnough) {
-    PtyTerminal t(20, 70, tapatan({"--mute"}));
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, "this one is 70 x 20"); })) << t.row_text(0);
-    t.resize(25, 80);
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    struct Case {
+        int rows, columns;
+        const char* size;
+        std::vector<std::string> env;
+        bool offers_window;
+    } cases[] = {
+        {24, 80, "this one is 80 x 24", {"DISPLAY=:97"}, true},  // many terminals' default
+        {24, 80, "this one is 80 x 24", {"DISPLAY=", "WAYLAND_DISPLAY=wayland-9"}, true},
+        {20, 70, "this one is 70 x 20", {"DISPLAY=", "WAYLAND_DISPLAY="}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PtyTerminal t(c.rows, c.columns, tapatan({"--mute"}), c.env);
+        ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, c.size); })) << t.row_text(0);
+        t.settle(50);
+        EXPECT_EQ(row_has(t, 2, "tapatan --window"), c.offers_window);
+        t.resize(25, 80);
+        ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    }
 }
 
 TEST(Terminal, SuspendGivesTheTerminalBackAndResumeSetsItUpAgain) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -202,6 +203,12 @@ void TerminalScreen::draw_too_small() {
                   pc::kScreenColumns, pc::kScreenRows, COLS, LINES);
     mvaddnstr(0, 0, line, COLS);
     mvaddnstr(1, 0, "The game waits until it is larger; Ctrl+C quits.", COLS);
+    // Many terminals open at 80 x 24; where there is a display, the window fits at once.
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) mvaddnstr(2, 0, "Or play in a window: tapatan --window", COLS);
     curs_set(0);
     refresh();
     showing_message_ = true;
