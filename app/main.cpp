@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (in_window) {
-        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute, .smooth = options.smooth};
         std::string no_window;
         int status = window::run_in_window(game, window_options, printer.sink(), seats->seating(), no_window);
         if (status == window::kNoWindow) {

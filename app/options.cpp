@@ -57,6 +57,7 @@ constexpr OptionRule kOptions[] = {
     {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); },
      [](std::string_view v) { return v == "pc" || v == "terminal"; }},
     {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
+    {"--smooth", "", [](Options& o, std::string_view) { o.smooth = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -77,6 +78,7 @@ std::optional<Finished> check_combinations(const Options& options) {
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
     if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
+    if (options.smooth && !options.window) return mistake("--smooth goes with --window");
     return std::nullopt;
 }
 
@@ -85,7 +87,7 @@ std::optional<Finished> check_combinations(const Options& options) {
 std::string usage() {
     return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
-           "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
+           "       tapatan --window [--scale N] [--smooth] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
            "               [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--computer 1|2 ...]\n"
@@ -96,6 +98,7 @@ std::string usage() {
            "With no option the game runs in this terminal (80 x 25 or larger), or in a window\n"
            "where the terminal cannot show it and a display is there.\n"
            "  --window        run in a window of its own (Alt+Enter: full screen)\n"
+           "  --smooth        let the window's picture fill it, filtered, not by whole pixels only\n"
            "  --mute          no sound at all\n"
            "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
            "                  where the terminal takes direct colour, the nearest fixed ones of\n"

@@ -17,6 +17,7 @@ namespace window {
 struct WindowOptions {
     int scale = 0;       // the picture's size, 1 to 4 times 720 x 400; 0 picks the largest that fits
     bool mute = false;   // no sound at all
+    bool smooth = false; // the picture fitted to the window and filtered, not by whole pixels
 };
 
 // Builds the machine on `front_end` (with any players seated), runs the program to its end

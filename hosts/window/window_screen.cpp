@@ -7,6 +7,7 @@
 
 #include "machine_screen.h"
 #include "quiet_stderr.h"
+#include "window_manager.h"
 
 namespace window {
 
@@ -81,12 +82,13 @@ WindowScreen::VideoSubsystem::VideoSubsystem() {
 
 WindowScreen::VideoSubsystem::~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
-WindowScreen::WindowScreen(int scale) {
+WindowScreen::WindowScreen(int scale, bool smooth) : smooth_(smooth) {
     if (scale <= 0) scale = scale_that_fits();
     window_.reset(SDL_CreateWindow("tapatan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    render::kImageWidth * scale, render::kImageHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) fail("cannot open a window");
+    managed_ = has_window_manager(window_.get());
     SDL_SetWindowMinimumSize(window_.get(), render::kImageWidth / 2, render::kImageHeight / 2);
     // Vsync unless SDL_RENDER_VSYNC=0 says otherwise: a frame is never torn, and a waiting
     // game presents so seldom that waiting for the display costs nothing.
@@ -109,6 +111,7 @@ WindowScreen::WindowScreen(int scale) {
     if (!texture_) fail("cannot make the window's picture");
     // Every pixel is opaque: copied, never blended.
     SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
     SDL_RendererInfo info{};
     frames_last_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && std::string_view(info.name) == "software";
 }
@@ -137,10 +140,14 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
         SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
         SDL_RenderClear(renderer_.get());
     }
-    const int scale = to.h / render::kImageHeight;
-    SDL_Rect from{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
-    SDL_Rect onto = band.count == render::kRows ? to : SDL_Rect{to.x, to.y + from.y * scale, to.w, from.h * scale};
-    SDL_RenderCopy(renderer_.get(), texture_.get(), band.count == render::kRows ? nullptr : &from, &onto);
+    if (band.count == render::kRows) {
+        copy_picture(to);
+    } else {
+        const int scale = to.h / render::kImageHeight;
+        SDL_Rect from{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
+        SDL_Rect onto{to.x, to.y + from.y * scale, to.w, from.h * scale};
+        SDL_RenderCopy(renderer_.get(), texture_.get(), &from, &onto);
+    }
     SDL_RenderPresent(renderer_.get());
     shown_ = now;
     shown_at_ = display_ms;
@@ -191,9 +198,49 @@ void WindowScreen::upload_picture(RowBand band) {
     SDL_UnlockTexture(texture_.get());
 }
 
+void WindowScreen::copy_picture(const SDL_Rect& to) {
+    const bool whole = to.w % render::kImageWidth == 0 && to.h % render::kImageHeight == 0 &&
+                       to.w / render::kImageWidth == to.h / render::kImageHeight;
+    if (whole) {
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
+        return;
+    }
+    // Filtered straight from 720 x 400, each pixel would blur over its neighbours; from the
+    // whole scale just above the window's, the filter only softens the seams between them.
+    // Below one whole scale nothing is enlarged, and the filter keeps every row in part
+    // rather than dropping some.
+    const int scale = (to.h + render::kImageHeight - 1) / render::kImageHeight;
+    if (scale > 1 && scale != enlarged_scale_) {
+        enlarged_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          render::kImageWidth * scale, render::kImageHeight * scale));
+        enlarged_scale_ = enlarged_ ? scale : 0;
+        if (enlarged_) {
+            SDL_SetTextureBlendMode(enlarged_.get(), SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
+        }
+    }
+    if (scale > 1 && enlarged_ && SDL_SetRenderTarget(renderer_.get(), enlarged_.get()) == 0) {
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_.get(), nullptr);
+        SDL_RenderCopy(renderer_.get(), enlarged_.get(), nullptr, &to);
+        return;
+    }
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
+}
+
 SDL_Rect WindowScreen::picture_rect() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    // Fractional scales of a pixel font make uneven pixels (a "2" reads as a "Z"): by
+    // default only whole ones, the rest black.
+    const int whole = std::min(width / render::kImageWidth, height / render::kImageHeight);
+    if (whole >= 1 && !smooth_) {
+        const int w = render::kImageWidth * whole, h = render::kImageHeight * whole;
+        return {(width - w) / 2, (height - h) / 2, w, h};
+    }
     // Whichever side fits first decides the scale; the other gets the bars.
     long long w = width, h = height;
     if (w * render::kImageHeight > h * render::kImageWidth) {
@@ -220,11 +267,35 @@ std::optional<std::pair<int, int>> WindowScreen::cell_at(int x, int y) const {
 }
 
 void WindowScreen::toggle_fullscreen() {
-    SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     invalidate();
+    if (managed_) {
+        SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    // With no manager a request for full screen goes unanswered: SDL would draw for the
+    // screen's size in a window that kept its own. So the window covers the screen itself,
+    // and goes back to where it was.
+    SDL_Window* window = window_.get();
+    if (windowed_) {
+        SDL_SetWindowSize(window, windowed_->w, windowed_->h);
+        SDL_SetWindowPosition(window, windowed_->x, windowed_->y);
+        windowed_.reset();
+        return;
+    }
+    SDL_Rect screen{};
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) return;
+    SDL_Rect was{};
+    SDL_GetWindowPosition(window, &was.x, &was.y);
+    SDL_GetWindowSize(window, &was.w, &was.h);
+    windowed_ = was;
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
 }
 
-bool WindowScreen::fullscreen() const { return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+bool WindowScreen::fullscreen() const {
+    return windowed_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
 
 std::vector<std::uint8_t> WindowScreen::read_back(int& width, int& height) const {
     SDL_Rect picture = picture_rect();

@@ -1,5 +1,6 @@
-// The window itself: an SDL window showing the renderer's 720 x 400 picture, scaled to fit
-// with its aspect kept and black bars around it, redrawn only when what it shows changed.
+// The window itself: an SDL window showing the renderer's 720 x 400 picture at the largest
+// whole scale that fits, centred on black (or, smooth, fitted to the window), redrawn only
+// when what it shows changed.
 #pragma once
 
 #include <SDL.h>
@@ -20,9 +21,10 @@ namespace window {
 class WindowScreen {
 public:
     // Opens a window titled "tapatan" at `scale` times the picture (0: the largest of 1 to
-    // 4 that fits the display). Throws std::runtime_error with SDL's reason where no window
-    // opens (no display).
-    explicit WindowScreen(int scale);
+    // 4 that fits the display). `smooth`: the picture fills the window's width or height,
+    // enlarged by whole pixels and then filtered to size, instead of by whole pixels alone.
+    // Throws std::runtime_error with SDL's reason where no window opens (no display).
+    explicit WindowScreen(int scale, bool smooth = false);
     ~WindowScreen() = default;
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
@@ -53,8 +55,11 @@ public:
     std::uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
 
 private:
-    // Where the picture goes in the renderer's output: as large as fits, centred.
+    // Where the picture goes in the renderer's output: the largest whole scale that fits,
+    // centred; smooth, or where not even one whole scale fits, as large as fits.
     SDL_Rect picture_rect() const;
+    // Draws the whole texture into `to`, filtered where it is no whole scale of it.
+    void copy_picture(const SDL_Rect& to);
     // A run of text rows: the part of the picture a frame redraws.
     struct RowBand {
         int first, count;
@@ -82,6 +87,13 @@ private:
     std::unique_ptr<SDL_Window, Destroyer<SDL_DestroyWindow>> window_;
     std::unique_ptr<SDL_Renderer, Destroyer<SDL_DestroyRenderer>> renderer_;
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
+    // For the smooth fit: the picture enlarged by whole pixels, filtered from there.
+    std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> enlarged_;
+    int enlarged_scale_ = 0;
+    bool smooth_ = false;
+    // No window manager (bare X): full screen is the window moved and sized by itself.
+    bool managed_ = true;
+    std::optional<SDL_Rect> windowed_;  // where the window was before it filled the screen
     std::optional<host::PictureState> shown_;  // what the last frame showed
     std::uint64_t shown_at_ = 0;
     bool frames_last_ = false;  // the renderer keeps the last frame (SDL's own drawing)
