@@ -6,7 +6,7 @@
 
 #include "quoted.h"
 #include "strategy.h"
-#include "terminal_host.h"
+#include "speakers.h"
 
 #ifndef TAPATAN_VERSION
 #error "TAPATAN_VERSION comes from the CMake project version"
@@ -135,7 +135,7 @@ std::string usage() {
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
            "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
            "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
-           "\nSound here: " + terminal::describe_sound() + ".\n";
+           "\nSound here: " + describe_sound() + ".\n";
 }
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {

@@ -8,7 +8,7 @@ namespace {
 
 std::unique_ptr<audio::Speaker> open_speaker(std::string& why_not) { return audio::SdlSpeaker::open(why_not); }
 
-int run_in_window(const window::WindowRequest& request) { return window::run_window(request, &open_speaker); }
+int run_in_window(const window::WindowRequest& request) { return window::run_window(request); }
 
 constexpr sdl::SdlModule kModule{
     .interface = sdl::kSdlModuleInterface,

@@ -14,15 +14,15 @@ RunMachine machine_runner(void (*program)(), const pc::PrinterPort::Sink& printe
     };
 }
 
-int run_in_window(void (*program)(), const WindowOptions& options, const pc::PrinterPort::Sink& printer,
-                  const pc::Seating& seating, std::string& why_not) {
+int run_in_window(void (*program)(), const WindowOptions& options, audio::Speaker& speaker,
+                  const pc::PrinterPort::Sink& printer, const pc::Seating& seating, std::string& why_not) {
     const sdl::SdlModule* module = sdl::load_module(why_not);
     if (!module) return kNoWindow;
     if (!module->run_in_window) {
         why_not = "the SDL module has no window";
         return kNoWindow;
     }
-    return module->run_in_window(WindowRequest{options, machine_runner(program, printer, seating), &why_not});
+    return module->run_in_window(WindowRequest{options, machine_runner(program, printer, seating), &speaker, &why_not});
 }
 
 }  // namespace window

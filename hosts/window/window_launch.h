@@ -6,6 +6,7 @@
 
 #include "host_layer.h"
 #include "peripherals.h"
+#include "speaker.h"
 #include "window_request.h"
 
 namespace window {
@@ -14,9 +15,9 @@ namespace window {
 // printer attached, and a mouse, since a window always has one.
 RunMachine machine_runner(void (*program)(), const pc::PrinterPort::Sink& printer, const pc::Seating& seating);
 
-// Runs `program` in a window and returns its exit status, or kNoWindow with the reason in
-// `why_not` where none opens (no SDL module, no display).
-int run_in_window(void (*program)(), const WindowOptions& options, const pc::PrinterPort::Sink& printer,
-                  const pc::Seating& seating, std::string& why_not);
+// Runs `program` in a window, its tones on `speaker`, and returns its exit status, or
+// kNoWindow with the reason in `why_not` where none opens (no SDL module, no display).
+int run_in_window(void (*program)(), const WindowOptions& options, audio::Speaker& speaker,
+                  const pc::PrinterPort::Sink& printer, const pc::Seating& seating, std::string& why_not);
 
 }  // namespace window

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "machine.h"
+#include "speaker.h"
 
 namespace window {
 
 struct WindowOptions {
     int scale = 0;       // the picture's size, 1 to 4 times 720 x 400; 0 picks the largest that fits
-    bool mute = false;   // no sound at all
     bool smooth = false; // the picture fitted to the window and filtered, not by whole pixels
 };
 
@@ -27,6 +27,7 @@ using RunMachine = std::function<pc::RunResult(pc::Host& front_end)>;
 struct WindowRequest {
     WindowOptions options;
     RunMachine run;
+    audio::Speaker* speaker = nullptr;  // where the tones go, chosen with the front end; none: silent
     std::string* why_not = nullptr;  // receives the reason when no window opens
 };
 
