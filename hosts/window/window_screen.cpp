@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "machine_screen.h"
 #include "quiet_stderr.h"
 #include "window_manager.h"
 
@@ -116,12 +115,7 @@ WindowScreen::WindowScreen(int scale, bool smooth) : smooth_(smooth) {
     frames_last_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && std::string_view(info.name) == "software";
 }
 
-std::optional<std::uint64_t> WindowScreen::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
-    return host::next_picture_change(host::screen_of(machine), display_ms);
-}
-
-bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms) {
-    render::TextScreen screen = host::screen_of(machine);
+bool WindowScreen::present(const render::TextScreen& screen, std::uint64_t display_ms) {
     // A phase that shows nowhere on the page changes nothing, so it costs no frame.
     host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now) return false;

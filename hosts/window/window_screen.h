@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "machine.h"
 #include "picture_changes.h"
 #include "renderer.h"
 
@@ -29,13 +28,10 @@ public:
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
 
-    // Shows the machine as it is at `display_ms` on the window's clock. Does nothing when
-    // the page, the cursor, the pointer and the blink phases are what the window already
-    // shows. Returns whether it presented a frame.
-    bool present(const pc::Machine& machine, std::uint64_t display_ms);
-    // When present() must next run for the blink of an unchanged page; nothing while nothing
-    // on it blinks.
-    std::optional<std::uint64_t> next_change(const pc::Machine& machine, std::uint64_t display_ms) const;
+    // Shows `screen` as it is at `display_ms` on the window's clock. Does nothing when the
+    // page, the cursor, the pointer and the blink phases are what the window already shows.
+    // Returns whether it presented a frame.
+    bool present(const render::TextScreen& screen, std::uint64_t display_ms);
     // The window's contents were lost or its size changed: the next present() draws.
     void invalidate() { shown_.reset(); }
 
