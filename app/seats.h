@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "computer_player.h"
+#include "computer_seat.h"
 #include "host_layer.h"
 #include "options.h"
 #include "replay_seats.h"
@@ -28,13 +28,7 @@ public:
     void finish(int status);
 
 private:
-    // Without --seed the computer's choices vary from game to game, except in the script
-    // runner, where a script must always replay the same.
-    std::uint64_t seed() const;
-    pc::Seating computer_seating();
-
-    const Options& options_;
-    std::optional<players::ComputerPlayer> computer_;
+    ComputerSeat computer_;
     replay::Seats keyboard_;
 };
 
