@@ -5,12 +5,12 @@
 #include "cp437.h"
 #include "machine_screen.h"
 #include "picture_changes.h"
+#include "press_effect.h"
 
 namespace window {
 
 namespace {
 
-using keyboard::Effect;
 using keyboard::PhysicalKey;
 
 bool is_enter(PhysicalKey key) { return key == PhysicalKey::enter || key == PhysicalKey::numpad_enter; }
@@ -59,16 +59,17 @@ void WindowHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadlin
     int timeout = 0;
     if (wait) {
         std::uint64_t now = now_ms();
-        std::optional<std::uint64_t> wake = deadline;
-        for (auto other : {host::next_picture_change(host::screen_of(machine), now), typematic_.deadline()})
-            if (other && (!wake || *other < *wake)) wake = other;
+        auto wake = host::wake_time(host::screen_of(machine), now, {deadline, typematic_.deadline()});
         timeout = !wake ? -1 : *wake > now ? static_cast<int>(std::min<std::uint64_t>(*wake - now, 1u << 30)) : 0;
     }
     if (auto event = window_.next_event(timeout)) {
         handle(machine, *event);
         while (auto more = window_.next_event(0)) handle(machine, *more);
     }
-    while (auto repeat = typematic_.next_repeat(now_ms())) type(machine, *repeat, window_.counter());
+    while (auto repeat = typematic_.next_repeat(now_ms())) {
+        machine.keyboard.push(*repeat);
+        typed_at(window_.counter());
+    }
 }
 
 void WindowHost::handle(pc::Machine& machine, const WindowEvent& event) {
@@ -109,20 +110,11 @@ void WindowHost::key_down(pc::Machine& machine, const WindowEvent& event) {
     }
     // A character the layout types that the PC's code page lacks: the PC could not type it.
     if (untypable) return;
-    Effect effect = keyboard::press(key, state, typed);
-    switch (effect.kind) {
-    case Effect::Kind::nothing: break;
-    case Effect::Kind::key:
-        type(machine, effect.key, event.received);
-        typematic_.press(key, effect.key, now_ms());
-        break;
-    case Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};
-    case Effect::Kind::print_screen: machine.print_screen(); break;
-    }
+    if (keyboard::carry_out(keyboard::press(key, state, typed), key, machine, typematic_, now_ms()))
+        typed_at(event.received);
 }
 
-void WindowHost::type(pc::Machine& machine, pc::Key key, std::uint64_t received) {
-    machine.keyboard.push(key);
+void WindowHost::typed_at(std::uint64_t received) {
     if (!key_received_) key_received_ = received;
 }
 

@@ -44,7 +44,9 @@ private:
     void handle(pc::Machine& machine, const WindowEvent& event);
     void key_down(pc::Machine& machine, const WindowEvent& event);
     void pointer(pc::Machine& machine, int x, int y);
-    void type(pc::Machine& machine, pc::Key key, std::uint64_t received);
+    // A key went into the buffer, from an event `received` at that counter: the latency
+    // bench's start.
+    void typed_at(std::uint64_t received);
 
     WindowDevice& window_;
     audio::Speaker& speaker_;

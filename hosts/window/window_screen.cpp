@@ -119,15 +119,17 @@ bool WindowScreen::present(const render::TextScreen& screen, std::uint64_t displ
     // A phase that shows nowhere on the page changes nothing, so it costs no frame.
     host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now) return false;
-    render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
     SDL_Rect to = picture_rect();
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     // SDL's own drawing keeps the last frame, so at a whole scale only the rows that changed
     // (a blinking line, the cursor's) need drawing again; OpenGL's frames do not last.
-    RowBand band{0, render::kRows};
+    host::RowBand band;
     bool whole_scale = to.w % render::kImageWidth == 0 && to.h % render::kImageHeight == 0;
-    if (shown_ && frames_last_ && whole_scale) band = changed_rows(*shown_, now);
+    if (shown_ && frames_last_ && whole_scale) band = host::changed_rows(*shown_, now);
+    // The picture's other rows are as the last frame left them.
+    render::render_indexed_rows(screen, display_ms, band.first, band.count,
+                                std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
     upload_picture(band);
     // The bars, where there are any; a picture that fills the window covers all.
     if (band.count == render::kRows && (to.w != width || to.h != height)) {
@@ -148,38 +150,7 @@ bool WindowScreen::present(const render::TextScreen& screen, std::uint64_t displ
     return true;
 }
 
-WindowScreen::RowBand WindowScreen::changed_rows(const host::PictureState& before, const host::PictureState& now) {
-    int first = render::kRows, last = -1;
-    auto mark = [&](int row) {
-        if (row < 0 || row >= render::kRows) return;
-        first = std::min(first, row);
-        last = std::max(last, row);
-    };
-    const bool blink_flipped = before.characters_visible != now.characters_visible;
-    for (int row = 0; row < render::kRows; ++row) {
-        for (int column = 0; column < render::kColumns; ++column) {
-            auto at = static_cast<std::size_t>(row * render::kColumns + column) * 2;
-            if (before.page[at] != now.page[at] || before.page[at + 1] != now.page[at + 1] ||
-                (blink_flipped && (now.page[at + 1] & 0x80))) {
-                mark(row);
-                break;
-            }
-        }
-    }
-    if (before.cursor_row != now.cursor_row || before.cursor_column != now.cursor_column ||
-        before.cursor_shape != now.cursor_shape || before.cursor_visible != now.cursor_visible) {
-        mark(before.cursor_row);
-        mark(now.cursor_row);
-    }
-    if (before.mouse_cell != now.mouse_cell) {
-        if (before.mouse_cell) mark(before.mouse_cell->first);
-        if (now.mouse_cell) mark(now.mouse_cell->first);
-    }
-    if (last < first) return {0, render::kRows};  // nothing of ours changed: draw it all
-    return {first, last - first + 1};
-}
-
-void WindowScreen::upload_picture(RowBand band) {
+void WindowScreen::upload_picture(host::RowBand band) {
     void* pixels = nullptr;
     int pitch = 0;
     SDL_Rect rows{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};

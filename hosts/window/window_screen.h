@@ -56,14 +56,8 @@ private:
     SDL_Rect picture_rect() const;
     // Draws the whole texture into `to`, filtered where it is no whole scale of it.
     void copy_picture(const SDL_Rect& to);
-    // A run of text rows: the part of the picture a frame redraws.
-    struct RowBand {
-        int first, count;
-    };
-    // The rows whose pixels differ between two frames.
-    static RowBand changed_rows(const host::PictureState& before, const host::PictureState& now);
     // The band's rendered palette indices into the texture.
-    void upload_picture(RowBand band);
+    void upload_picture(host::RowBand band);
 
     // SDL's video, held for as long as the window is.
     struct VideoSubsystem {
