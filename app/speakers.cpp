@@ -15,9 +15,10 @@ audio::SpeakerTable speakers_for(FrontEnd front_end, bool mute) {
 }
 
 std::string describe_sound() {
+    const audio::SpeakerTable table = speakers_for(FrontEnd::terminal, false);  // `chosen` points into it
     const audio::SpeakerBackEnd* chosen = nullptr;
     std::string why_not;
-    auto speaker = audio::open_first(speakers_for(FrontEnd::terminal, false), chosen, why_not);
+    auto speaker = audio::open_first(table, chosen, why_not);
     if (*speaker->describe()) return std::string("tones play on the ") + speaker->describe();
     // The sound card's reason, without the name the table gives it.
     const std::string card = std::string(sdl::sound_card().name) + ": ";

@@ -19,7 +19,8 @@ struct SpeakerBackEnd {
 
 using SpeakerTable = std::vector<SpeakerBackEnd>;
 
-// The first back end of `table` that opens, and which one it was (`chosen`); the reasons of
+// The first back end of `table` that opens, and which one it was (`chosen`, an entry of
+// `table`, so valid while the table lives); the reasons of
 // those before it that did not, in `why_not` ("the sound card: no audio device"). Silent
 // where none opens.
 std::unique_ptr<Speaker> open_first(const SpeakerTable& table, const SpeakerBackEnd*& chosen, std::string& why_not);
