@@ -21,6 +21,7 @@
 #include "script.h"
 #include "script_host.h"
 #include "seats.h"
+#include "speakers.h"
 #include "terminal_check.h"
 #include "terminal_host.h"
 #include "text_host.h"
@@ -42,6 +43,13 @@ int finish(const app::Finished& finished) {
         return 2;
     }
     return 0;
+}
+
+// The first speaker of the front end's table that opens.
+std::unique_ptr<audio::Speaker> open_speaker(app::FrontEnd front_end, bool mute) {
+    const audio::SpeakerBackEnd* chosen = nullptr;
+    std::string why_not;
+    return audio::open_first(app::speakers_for(front_end, mute), chosen, why_not);
 }
 
 }  // namespace
@@ -112,9 +120,10 @@ int main(int argc, char** argv) {
         return status;
     }
     if (in_window) {
-        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute, .strip = options.hints};
+        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = options.hints};
+        auto speaker = open_speaker(app::FrontEnd::window, options.mute);
         std::string no_window;
-        int status = window::run_in_window(game, window_options, printer.sink(), seats->seating(), no_window);
+        int status = window::run_in_window(game, window_options, *speaker, printer.sink(), seats->seating(), no_window);
         if (status == window::kNoWindow) {
             if (options.window)
                 std::cerr << "tapatan: " << no_window << "\n";
@@ -127,7 +136,9 @@ int main(int argc, char** argv) {
         return status;
     }
     auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
-    int status = terminal::run_in_terminal(game, options.mute, printer.sink(), seats->seating(), colours);
+    // The sound card is opened first, before the terminal is taken over.
+    auto speaker = open_speaker(app::FrontEnd::terminal, options.mute);
+    int status = terminal::run_in_terminal(game, *speaker, !options.mute, printer.sink(), seats->seating(), colours);
     seats->finish(status);
     return status;
 }

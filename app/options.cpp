@@ -8,7 +8,7 @@
 
 #include "quoted.h"
 #include "strategy.h"
-#include "terminal_host.h"
+#include "speakers.h"
 
 #ifndef TAPATAN_VERSION
 #error "TAPATAN_VERSION comes from the CMake project version"
@@ -63,6 +63,7 @@ constexpr OptionRule kOptions[] = {
     {"--chart", "a file", [](Options& o, std::string_view v) { o.chart = std::string(v); }},
     {"--hints", "", [](Options& o, std::string_view) { o.hints = true; }},
     {"--text", "", [](Options& o, std::string_view) { o.text = true; }},
+    {"--smooth", "", [](Options& o, std::string_view) { o.smooth = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -92,6 +93,7 @@ std::optional<Finished> check_combinations(const Options& options) {
         return mistake("--analyse takes only --chart and --computer, --level, --seed");
     if (options.colours && (options.script || options.window || options.text))
         return mistake("--colours is for the terminal only");
+    if (options.smooth && !options.window) return mistake("--smooth goes with --window");
     return std::nullopt;
 }
 
@@ -100,7 +102,7 @@ std::optional<Finished> check_combinations(const Options& options) {
 std::string usage() {
     return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE] [--hints]\n"
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
-           "       tapatan --window [--scale N] [--mute] [--printer FILE] [--hints] [--computer 1|2 ...]\n"
+           "       tapatan --window [--scale N] [--smooth] [--mute] [--printer FILE] [--hints] [--computer 1|2 ...]\n"
            "               [--record FILE] [--replay FILE]\n"
            "       tapatan --text [--mute] [--printer FILE] [--computer 1|2 ...] [--record FILE]\n"
            "               [--replay FILE]\n"
@@ -117,6 +119,7 @@ std::string usage() {
            "  --text          tell the screen in lines of words, for a screen reader or a\n"
            "                  braille display: no drawing, no colour, any terminal or none\n"
            "                  (TERM=dumb, a pipe, a file); Ctrl+L reads the whole screen\n"
+           "  --smooth        let the window's picture fill it, filtered, not by whole pixels only\n"
            "  --mute          no sound at all\n"
            "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
            "                  where the terminal takes direct colour, the nearest fixed ones of\n"
@@ -167,7 +170,7 @@ std::string usage() {
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
            "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
            "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
-           "\nSound here: " + terminal::describe_sound() + ".\n";
+           "\nSound here: " + describe_sound() + ".\n";
 }
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {

@@ -22,6 +22,7 @@ struct Options {
     bool window = false;                 // --window: in a window of its own
     bool text = false;                   // --text: the screen told in lines, for screen readers
     int window_scale = 0;                // --scale N with --window; 0: the largest that fits
+    bool smooth = false;                 // --smooth with --window: fitted and filtered
     std::optional<int> computer;         // --computer 1|2: the computer plays that side
     std::optional<std::string> level;    // --level perfect|good|easy: how well it plays
     std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "computer_player.h"
+#include "computer_seat.h"
 #include "hint_layer.h"
 #include "host_layer.h"
 #include "options.h"
@@ -29,15 +29,11 @@ public:
     void finish(int status);
 
 private:
-    // Without --seed the computer's choices vary from game to game, except in the script
-    // runner, where a script must always replay the same.
-    std::uint64_t seed() const;
-    pc::Seating computer_seating();
     // The hints sit on the front end itself, under every player.
     pc::Seating hint_seating(pc::Seating above);
 
     const Options& options_;
-    std::optional<players::ComputerPlayer> computer_;
+    ComputerSeat computer_;
     std::optional<players::HintLayer> hints_;
     replay::Seats keyboard_;
 };

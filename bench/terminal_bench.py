@@ -5,6 +5,8 @@
   key latency   time from a key written to the terminal to the first byte of the new frame
   writes        write calls for one frame: the title, and each key's frame
   bytes sent    everything written to the terminal for one whole game, credits included
+  frame bytes   bytes of a placement's frame and a move's, beside the least any encoding
+                could send for the cells that changed (see least_bytes)
   flood         resident memory before and after typing N MB of keys at the title
 
 Usage: bench/terminal_bench.py [--idle-seconds N] [--flood-mb N]   (build first: cmake --build build)
@@ -58,6 +60,64 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
+# Keys of a short game in its placement, then one move (Tab Tab Down slides a face down).
+PLACEMENTS = [b"1", b"4", b"2", b"7", b"5"]
+SCRIPT_TOKENS = {b"x": "x", b"\t": "Tab", b"\x1b[B": "Down"}
+MOVE_KEYS = [b"6", b"\t", b"\t", b"\x1b[B"]
+
+# The xterm 256-colour table's colours for the PC's sixteen, as the terminal host uses them.
+FIXED256 = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+
+
+def pages_after(keys):
+    """The text pages the script runner shows before the first key and after each one:
+    lists of 2000 (character, attribute) pairs."""
+    import subprocess
+    script = " ".join("snap " + SCRIPT_TOKENS.get(k, k.decode()) for k in keys)
+    out = subprocess.run([BINARY, "--script", "-"], input=script, capture_output=True, text=True).stdout
+    lines = out.splitlines()
+    pages = []
+    for i, line in enumerate(lines):
+        if line.startswith("snap "):
+            hexes = lines[i + 26:i + 51]
+            page = []
+            for h in hexes:
+                page += [(int(h[c:c + 2], 16), int(h[c + 2:c + 4], 16)) for c in range(0, 320, 4)]
+            pages.append(page)
+    return pages
+
+
+def least_bytes(before, after, pen):
+    """A lower bound for any encoding of the change from page `before` to `after` on
+    xterm-256color: each run of changed cells costs one cursor address, each cell its glyph
+    in UTF-8, and each change of look one SGR naming only what differs from the look
+    before. `pen` is the (fg, bg, blink) the terminal holds; returns (bytes, pen)."""
+    from_cp437 = bytes(range(256)).decode("cp437")
+    total, last_changed = 0, -2
+    for cell, (old, new) in enumerate(zip(before, after)):
+        if old == new:
+            continue
+        row, column = divmod(cell, 80)
+        if cell != last_changed + 1:
+            total += len(f"\x1b[{row + 1};{column + 1}H")
+        last_changed = cell
+        attribute = new[1]
+        look = (FIXED256[attribute & 15], FIXED256[(attribute >> 4) & 7], bool(attribute & 0x80))
+        parts = []
+        if pen is None or look[2] != pen[2]:
+            parts.append("5" if look[2] else "25")
+        if pen is None or look[0] != pen[0]:
+            parts.append(f"38;5;{look[0]}")
+        if pen is None or look[1] != pen[1]:
+            parts.append(f"48;5;{look[1]}")
+        if parts:
+            total += len("\x1b[" + ";".join(parts) + "m")
+        pen = look
+        character = new[0]
+        total += len((" " if character == 0 else from_cp437[character]).encode())
+    return total, pen
+
+
 def writes(pid):
     """Write calls the process has made so far."""
     with open(f"/proc/{pid}/io") as f:
@@ -104,6 +164,27 @@ def key_latency(fd, key):
     return (latency if ready else None), read_for(fd, 0.05)
 
 
+def measure_frame_bytes():
+    """Sent and least bytes of each placement's frame, and of the move's."""
+    keys = [b"x"] + PLACEMENTS + MOVE_KEYS
+    pages = pages_after(keys)
+    pid, fd = start()
+    read_for(fd, 3.0, until=b"Start Game")
+    read_for(fd, 0.2)
+    sent = []
+    for key in keys:
+        os.write(fd, key)
+        sent.append(len(read_for(fd, 0.3)))
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    pen, least = None, []
+    for before, after in zip(pages, pages[1:]):
+        count, pen = least_bytes(before, after, pen)
+        least.append(count)
+    placements = [(sent[i], least[i]) for i in range(1, 1 + len(PLACEMENTS))]
+    return placements, (sent[-1], least[-1])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--idle-seconds", type=float, default=5.0)
@@ -130,6 +211,10 @@ def main():
             latencies.append(latency * 1000)
             frame_writes.append(writes(pid) - before)
         total += output
+    # Frame bytes, on a fresh game (the terminal here does not answer the question about
+    # synchronized output, so the frames come without its brackets).
+    frame_bytes = measure_frame_bytes()
+
     # Quit through the credits: Esc, y, then wait for the last line before the final key.
     for key in [b"\x1b", b"y"]:
         os.write(fd, key)
@@ -145,6 +230,10 @@ def main():
     print(f"writes: {title_writes} from start-up to the title shown; per key's frame median"
           f" {statistics.median(frame_writes):g}, max {max(frame_writes)}")
     print(f"bytes sent to the terminal for a whole game: {len(total)}")
+    placements, move = frame_bytes
+    print("bytes of a placement's frame (sent / least): " + ", ".join(f"{a}/{b}" for a, b in placements)
+          + f"; the worst {max(a / b for a, b in placements):.2f} times the least")
+    print(f"bytes of a move's frame (sent / least): {move[0]}/{move[1]}, {move[0] / move[1]:.2f} times the least")
     before, after = flood(args.flood_mb)
     print(f"resident memory: {before} kB at the title, {after} kB after {args.flood_mb} MB of keys typed")
 

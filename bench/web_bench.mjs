@@ -1,6 +1,7 @@
 // The web page's figures, in Debian's Chromium: its weight (alone, and with the app's files),
 // the time from navigation to the first picture on the canvas, and the main thread's busy
-// time while the game waits for a key (from the browser's own performance metrics).
+// time while the game waits for a key (from the browser's own performance metrics), beside
+// a bare page that blinks as it does.
 // Usage: node bench/web_bench.mjs [SECONDS]   (after ./scripts/web and npm ci in tests/web)
 import { createRequire } from "node:module";
 import { readFileSync, statSync } from "node:fs";
@@ -63,6 +64,28 @@ async function busyWhileWaiting(what, keys) {
               `= ${((busy / wall) * 100).toFixed(2)} % (script ${(script * 1000).toFixed(1)} ms)`);
   await page.close();
 }
+// The floor for a page that blinks: a bare page putting a band of 48 pixel rows on a canvas
+// like ours at every flip of the characters' blink (every 229 ms), doing nothing else.
+async function bareBlinkingPage() {
+  const page = await browser.newPage();
+  await page.setContent(`<canvas id="c" width="720" height="400"></canvas><script>
+    const context = c.getContext("2d", { alpha: false, desynchronized: true });
+    const phases = [new ImageData(720, 48), new ImageData(720, 48)];
+    phases[1].data.fill(255);
+    let phase = 0;
+    (function flip() { context.putImageData(phases[phase ^= 1], 0, 16); setTimeout(flip, 229); })();
+  </script>`);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const before = await page.metrics();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const after = await page.metrics();
+  const busy = after.TaskDuration - before.TaskDuration, wall = after.Timestamp - before.Timestamp;
+  console.log(`for comparison, a bare page blinking a band of its canvas: ${(busy * 1000).toFixed(1)} ms busy ` +
+              `in ${wall.toFixed(1)} s = ${((busy / wall) * 100).toFixed(2)} %`);
+  await page.close();
+}
+
 await busyWhileWaiting("title", []);
 await busyWhileWaiting("movement phase", ["KeyX", "Digit1", "Digit4", "Digit2", "Digit5", "Digit6", "Digit9", "Tab"]);
+await bareBlinkingPage();
 await browser.close();

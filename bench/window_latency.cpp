@@ -16,7 +16,7 @@
 #include "machine.h"
 #include "speaker.h"
 #include "window_host.h"
-#include "window_screen.h"
+#include "sdl_window.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
     std::vector<double> samples;
     const double ticks_per_ms = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
     {
-        window::WindowScreen screen(scale);
+        window::SdlWindow window(scale, false);
         audio::SilentSpeaker speaker;
-        window::WindowHost host(screen, speaker);
+        window::WindowHost host(window, speaker);
         host.on_key_presented([&](std::uint64_t received, std::uint64_t presented) {
             samples.push_back(static_cast<double>(presented - received) / ticks_per_ms);
         });

@@ -72,9 +72,15 @@ std::uint64_t next_blink_change(std::uint64_t display_ms) {
 }
 
 void render_indexed(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kIndexedBytes> out) {
+    render_indexed_rows(screen, display_ms, 0, kRows, out);
+}
+
+void render_indexed_rows(const TextScreen& screen, std::uint64_t display_ms, int first_row, int rows,
+                         std::span<std::uint8_t, kIndexedBytes> out) {
     const bool blink_shown = characters_visible(display_ms);
     const CursorLines cursor = cursor_lines(screen, display_ms);
-    for (int row = 0; row < kRows; ++row) {
+    const int end_row = std::min(kRows, first_row + rows);
+    for (int row = std::max(0, first_row); row < end_row; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const std::size_t cell = static_cast<std::size_t>(row * kColumns + column) * 2;
             const std::uint8_t code = screen.page[cell];

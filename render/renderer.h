@@ -36,7 +36,8 @@ inline constexpr std::array<Rgb, 16> kVgaPalette = {{
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
 
-// Same numbers as the machine's cursor shapes, so a host converts with a cast.
+// The cursor's shapes, named as the machine names its own; a host maps one onto the other
+// shape by shape (the renderer knows no machine).
 enum class CursorShape : std::uint8_t { hidden = 0, block = 1, normal = 2 };
 
 // What the adapter shows: the page (character byte, attribute byte per cell, row by row),
@@ -64,6 +65,10 @@ constexpr std::uint8_t mouse_attribute(std::uint8_t attribute) { return attribut
 // The picture as palette indices (0..15), one byte per pixel, row by row: what indexed
 // PNG and GIF files store.
 void render_indexed(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kIndexedBytes> out);
+// Only text rows [first_row, first_row + rows) of that picture, into their place in `out`;
+// the other pixels are left as they were. For a front end that redraws a band of rows.
+void render_indexed_rows(const TextScreen& screen, std::uint64_t display_ms, int first_row, int rows,
+                         std::span<std::uint8_t, kIndexedBytes> out);
 // The same picture as 8-bit RGB triples, row by row.
 void render_rgb(const TextScreen& screen, std::uint64_t display_ms, std::span<std::uint8_t, kRgbBytes> out);
 // The same picture as RGBA bytes, alpha always 255: what a browser canvas's ImageData holds.

@@ -50,6 +50,8 @@ done
 desktop-file-validate "$root/share/applications/tapatan.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/share/metainfo/org.tapatan.tapatan.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate: $(appstreamcli validate --no-net "$root/share/metainfo/org.tapatan.tapatan.metainfo.xml")"
+grep -q '<project_license>MIT AND CC-BY-SA-4.0</project_license>' "$root/share/metainfo/org.tapatan.tapatan.metainfo.xml" ||
+    fail "the metainfo does not give the project's licence"
 
 # The icons: PNGs of their folder's size.
 for size in 16 32 48 64 128 256; do

@@ -179,6 +179,33 @@ TEST(KeyDecoder, BytesAfterTheTimeoutAreNotPartOfAPendingEsc) {
     EXPECT_EQ(out.keys[1], (pc::Key{45, 'x'}));
 }
 
+TEST(KeyDecoder, EscAndEnterInOneReadAreAltEnterAndNoKey) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        std::size_t alt_enters;
+        std::vector<std::uint8_t> scans;
+    } cases[] = {
+        {"Esc CR in one read", {"\x1b\r"}, 1, {}},
+        {"Esc LF in one read", {"\x1b\n"}, 1, {}},
+        {"twice in one read, between keys", {"1\x1b\r\x1b\r2"}, 2, {2, 3}},
+        {"one read each, as a person types", {"\x1b", "\r"}, 0, {1, 28}},
+        {"Esc ends one read, Enter starts the next", {"5\x1b", "\r6"}, 0, {6, 1, 28, 7}},
+        {"Alt+letter is still a key", {"\x1bx\r"}, 0, {45, 28}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        Decoded out;
+        for (const std::string& read : c.reads) feed(decoder, read, 0, out);
+        decoder.tick(1000, out);
+        std::vector<std::uint8_t> scans;
+        for (const pc::Key& key : out.keys) scans.push_back(key.scan);
+        EXPECT_EQ(out.alt_enters, c.alt_enters) << c.name;
+        EXPECT_EQ(scans, c.scans) << c.name;
+        EXPECT_EQ(decoder.pending(), 0u) << c.name;
+    }
+}
+
 TEST(KeyDecoder, AModeReportIsAnAnswerNotKeys) {
     KeyDecoder decoder;
     Decoded out;

@@ -124,6 +124,22 @@ TEST_P(EveryModule, ExportsOnlyItsEntryPoint) {
     EXPECT_EQ(exported, std::vector<std::string>{GetParam().entry});
 }
 
+#ifdef SDL_MODULE
+// The window comes out of the module as a device; the machine and the program are run by
+// the executable alone, so nothing of the platform is linked into the module.
+TEST(Modules, TheSdlModuleHoldsNothingOfTheMachine) {
+    std::string command = std::string("nm -C '") + SDL_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> platform;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::strstr(line, " pc::")) platform.emplace_back(line);
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    EXPECT_TRUE(platform.empty()) << platform.size() << " symbols, the first: " << platform.front();
+}
+#endif
+
 const BuiltModule kBuiltModules[] = {
 #ifdef SDL_MODULE
     {"Sdl", SDL_MODULE, TAPATAN_SDL_MODULE_ENTRY},
@@ -155,7 +171,7 @@ TEST_P(ModulesOfOtherBuilds, AreTakenAsFarAsTheirTableGoes) {
     ASSERT_EQ(table.has_value(), module.opens) << why_not;
     if (table) {
         EXPECT_EQ(table->open_speaker != nullptr, module.has_speaker);
-        EXPECT_EQ(table->run_in_window != nullptr, module.has_window);
+        EXPECT_EQ(table->open_window != nullptr, module.has_window);
         if (table->open_speaker) {
             EXPECT_EQ(table->open_speaker(why_not), nullptr);
             EXPECT_EQ(why_not, "the fake module's speaker");

@@ -2,4 +2,7 @@
 #include "mouse_probe_program.h"
 #include "terminal_host.h"
 
-int main() { return terminal::run_in_terminal(probe::mouse_probe, true); }
+int main() {
+    audio::SilentSpeaker silent;
+    return terminal::run_in_terminal(probe::mouse_probe, silent, false);
+}

@@ -30,6 +30,11 @@ grep -q 'tapatan-pictures' <<<"$(dpkg-deb -c "$sdl_deb")" && fail "tapatan-sdl c
 grep -q 'libpng16' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what the picture module needs"
 copyright=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/doc/tapatan/copyright)
 grep -q '^License: CC-BY-SA-4.0-Int' <<<"$copyright" || fail "the copyright file does not name the font's licence"
+# The program's own code: MIT, its text in a stand-alone paragraph of the machine-readable form.
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' <<<"$copyright" ||
+    fail "the copyright file is not in the machine-readable form"
+[[ $(grep -c '^License: MIT$' <<<"$copyright") == 2 ]] || fail "the copyright file does not license the code MIT, with its text"
+grep -q '^Copyright: 2026 the tapatan authors$' <<<"$copyright" || fail "the copyright file does not name the tapatan authors"
 
 # A throwaway root with an empty package database; the libraries the packages depend on are
 # this machine's, so dependencies are not checked there.

@@ -53,4 +53,36 @@ TEST(PictureChanges, TheMousePointerAndTheCursorPlaceAreThePicture) {
     EXPECT_NE(host::picture_state(a.screen, 0), host::picture_state(b.screen, 0));
 }
 
+// The band a front end redraws: every row whose pixels differ, and no more.
+TEST(PictureChanges, TheChangedBandHoldsEveryRowThatDiffers) {
+    struct Case {
+        const char* name;
+        void (*change)(Screen&);
+        std::uint64_t then_ms;
+        host::RowBand band;
+    } cases[] = {
+        {"one cell", [](Screen& s) { s.page[2 * (10 * 80 + 4)] = 'x'; }, 0, {10, 1}},
+        {"two rows apart", [](Screen& s) { s.page[2 * (3 * 80)] = 'x'; s.page[2 * (7 * 80 + 79) + 1] = 0x1F; }, 0, {3, 5}},
+        {"the blink flips: its row alone", [](Screen& s) { s.page[2 * (12 * 80 + 1) + 1] = 0x8E; }, kCharacterFlip, {0, 13}},
+        {"the cursor moves: both its rows, shown or not", [](Screen& s) { s.screen.cursor_row = 20; }, 0, {0, 21}},
+        {"the pointer comes", [](Screen& s) { s.screen.mouse_cell = std::pair{6, 2}; }, 0, {6, 1}},
+        {"nothing of the page: all", [](Screen&) {}, 0, {0, 25}},
+    };
+    for (const Case& c : cases) {
+        Screen before(true, CursorShape::hidden), after(true, CursorShape::hidden);
+        c.change(after);
+        EXPECT_EQ(host::changed_rows(host::picture_state(before.screen, 0), host::picture_state(after.screen, c.then_ms)),
+                  c.band)
+            << c.name;
+    }
+}
+
+TEST(PictureChanges, AWaitEndsAtTheFirstOfThePictureAndTheOthers) {
+    Screen blinking(true, CursorShape::hidden), still(false, CursorShape::hidden);
+    EXPECT_EQ(host::wake_time(blinking.screen, 0, {std::nullopt, 500}), kCharacterFlip);
+    EXPECT_EQ(host::wake_time(blinking.screen, 0, {100, std::nullopt}), 100u);
+    EXPECT_EQ(host::wake_time(still.screen, 0, {std::nullopt, 40}), 40u);
+    EXPECT_EQ(host::wake_time(still.screen, 0, {std::nullopt, std::nullopt}), std::nullopt);
+}
+
 }  // namespace

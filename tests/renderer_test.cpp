@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game.h"
+#include "picture_changes.h"
 #include "renderer.h"
 #include "support.h"
 
@@ -177,6 +178,34 @@ std::uint64_t image_hash(const std::vector<std::uint8_t>& image) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (std::uint8_t byte : image) hash = (hash ^ byte) * 0x100000001b3ull;
     return hash;
+}
+
+// A front end that redraws only the changed band of rows over its last picture shows what
+// a whole redraw would: here at the title's blink flip, and nothing outside the band moves.
+TEST(Renderer, ABandOfRowsDrawnOverTheLastPictureIsTheWholePicture) {
+    const auto title = testing_support::run_program("", [] { pc::main(); });
+    const render::TextScreen screen{title.video, title.cursor.row, title.cursor.column,
+                                    static_cast<render::CursorShape>(title.cursor.shape), std::nullopt};
+    constexpr std::uint64_t kCharacterFlip = 229;
+    auto picture = render_indexed(screen, 0);
+    const host::RowBand band =
+        host::changed_rows(host::picture_state(screen, 0), host::picture_state(screen, kCharacterFlip));
+    ASSERT_LT(band.count, render::kRows);  // the title blinks in a few rows only
+    render::render_indexed_rows(screen, kCharacterFlip, band.first, band.count,
+                                std::span<std::uint8_t, render::kIndexedBytes>(picture));
+    EXPECT_EQ(picture, render_indexed(screen, kCharacterFlip));
+
+    std::vector<std::uint8_t> untouched(render::kIndexedBytes, 0xEE);
+    render::render_indexed_rows(screen, 0, 5, 2, std::span<std::uint8_t, render::kIndexedBytes>(untouched));
+    const auto rows = [&](int first, int last) {
+        return std::vector<std::uint8_t>(untouched.begin() + first * kHeight * render::kImageWidth,
+                                         untouched.begin() + last * kHeight * render::kImageWidth);
+    };
+    EXPECT_EQ(rows(0, 5), std::vector<std::uint8_t>(5 * kHeight * render::kImageWidth, 0xEE));
+    EXPECT_EQ(rows(7, 25), std::vector<std::uint8_t>(18 * kHeight * render::kImageWidth, 0xEE));
+    const auto whole = render_indexed(screen, 0);
+    EXPECT_TRUE(std::equal(whole.begin() + 5 * kHeight * render::kImageWidth, whole.begin() + 7 * kHeight * render::kImageWidth,
+                           untouched.begin() + 5 * kHeight * render::kImageWidth));
 }
 
 TEST(Renderer, TitleScreenIsTheCommittedPicture) {

@@ -63,6 +63,25 @@ TEST(Terminal, HelpPageAndBackThenPlay) {
     ASSERT_TRUE(t.wait_for([&] { return !row_has(t, 11, "INVALID POSITION"); }));
 }
 
+// Alt+Enter, which the title asks for, comes as Esc and Enter in one burst: no key reaches
+// the game. Typed apart, Esc then Enter stay two keys (here: start the game, then nothing).
+TEST(Terminal, AltEnterReachesNothingAndEscThenEnterStayTwoKeys) {
+    PtyTerminal t(25, 80, tapatan({"--mute"}));
+    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    t.send("\x1b\r");
+    t.send("\x1b\n");
+    t.settle(200);
+    EXPECT_TRUE(title_shown(t));
+    t.send("\x1b");
+    t.settle(100);
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }));
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 11, "INVALID POSITION"); }));
+    t.send("\x1b\r");
+    t.settle(200);
+    EXPECT_TRUE(row_has(t, 11, "INVALID POSITION"));  // the box waits for a key still
+}
+
 TEST(Terminal, CtrlCEndsAtOnceAndRestoresTheTerminal) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
@@ -180,10 +199,25 @@ TEST(Terminal, AFloodOfTypedKeysIsCutOffWithOneBell) {
 }
 
 TEST(Terminal, StartsTooSmallAndGoesOnWhenLargeEnough) {
-    PtyTerminal t(20, 70, tapatan({"--mute"}));
-    ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, "this one is 70 x 20"); })) << t.row_text(0);
-    t.resize(25, 80);
-    ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    struct Case {
+        int rows, columns;
+        const char* size;
+        std::vector<std::string> env;
+        bool offers_window;
+    } cases[] = {
+        {24, 80, "this one is 80 x 24", {"DISPLAY=:97"}, true},  // many terminals' default
+        {24, 80, "this one is 80 x 24", {"DISPLAY=", "WAYLAND_DISPLAY=wayland-9"}, true},
+        {20, 70, "this one is 70 x 20", {"DISPLAY=", "WAYLAND_DISPLAY="}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PtyTerminal t(c.rows, c.columns, tapatan({"--mute"}), c.env);
+        ASSERT_TRUE(t.wait_for([&] { return row_has(t, 0, c.size); })) << t.row_text(0);
+        t.settle(50);
+        EXPECT_EQ(row_has(t, 2, "tapatan --window"), c.offers_window);
+        t.resize(25, 80);
+        ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
+    }
 }
 
 TEST(Terminal, SuspendGivesTheTerminalBackAndResumeSetsItUpAgain) {
@@ -434,7 +468,7 @@ TEST(Terminal, TheSynchronizedOutputQuestionGoesOnlyWhereTerminfoSaysItIsParsed)
     }
 }
 
-TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
+TEST(Terminal, AFrameGoesOutInOneWrite) {
     PtyTerminal t(25, 80, tapatan({"--mute"}));
     ASSERT_TRUE(shows(t, [&] { return title_shown(t); }));
     struct Step {
@@ -442,7 +476,7 @@ TEST(Terminal, AFrameGoesOutInAsFewWritesAsCursesBufferAllows) {
         std::function<bool()> shown;
         long most_writes;
     } steps[] = {
-        // A whole new page: curses' buffer holds about one screenful of plain text.
+        // A whole new page: one write, which a pseudo-terminal may take in parts.
         {"x", [&] { return row_has(t, 24, "! PRESS A NUMBER TO PLACE A SYMBOL !"); }, 3},
         // A symbol placed and the turn passed on: a few cells.
         {"5", [&] { return t.glyph(12, 39) == 0x263B; }, 1},

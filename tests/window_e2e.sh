@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window in a real X server: a few moves typed with xdotool, the window's picture read
 # back with xwd while the game waits and compared with the renderer's picture of the same
-# page (from the script runner), then Alt+Enter filling the screen and Ctrl+C ending it all.
+# page (from the script runner), then Alt+Enter filling the screen with the picture at a
+# whole scale, and Ctrl+C ending it all; full screen again on bare X (no window manager),
+# and the smooth fit.
 # Usage: window_e2e.sh TAPATAN MINI_WM
 set -euo pipefail
 tapatan=$1
@@ -48,22 +50,40 @@ for _ in $(seq 40); do
 done
 [[ $matched == yes ]] || { cp "$work/shown.png" /tmp/window_e2e_shown.png; fail "the window differs from the renderer in $difference pixels (kept in /tmp/window_e2e_shown.png)"; }
 
-# Alt+Enter: the window fills the screen; the picture sits in the middle with bars above
-# and below (1920 x 1066 at 2.67 times).
-xdotool key alt+Return
-for _ in $(seq 100); do
-    geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
-    [[ $geometry == 1920x1080 ]] && break
-    sleep 0.05
-done
-[[ $geometry == 1920x1080 ]] || fail "after Alt+Enter the window is $geometry, not the whole screen"
-sleep 0.3
-xwd -silent -root | convert xwd:- "$work/full.png"
+# Whether the screen, somewhere within two blink periods, shows the expected picture in the
+# rectangle WxH+X+Y (kept in /tmp/window_e2e_shown.png when it never does).
+screen_shows() {
+    local crop=$1 difference=
+    for _ in $(seq 40); do
+        xwd -silent -root | convert xwd:- -crop "$crop" +repage "$work/crop.png"
+        difference=$(compare -metric AE "$work/crop.png" "$expected" null: 2>&1 || true)
+        [[ $difference == 0 ]] && return 0
+        sleep 0.05
+    done
+    cp "$work/crop.png" /tmp/window_e2e_shown.png
+    echo "$difference pixels differ" >&2
+    return 1
+}
+window_is() {  # waits until the window's geometry is $2
+    for _ in $(seq 100); do
+        geometry=$(xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}')
+        [[ $geometry == "$2" ]] && return 0
+        sleep 0.05
+    done
+    return 1
+}
 pixel() { convert "$work/full.png" -format "%[pixel:p{$1,$2}]" info:; }
-bar=$(pixel 960 2)
-middle=$(pixel 960 540)
-[[ $bar == "srgb(0,0,0)" || $bar == black ]] || fail "the bar above the picture is $bar"
-[[ $middle != "srgb(0,0,0)" && $middle != black ]] || fail "the middle of the screen is black"
+black() { [[ $1 == "srgb(0,0,0)" || $1 == black ]]; }
+
+# Alt+Enter: the window fills the screen; the picture sits in the middle at the largest
+# whole scale (2: 1440 x 800), black around it, every pixel as the renderer drew it.
+xdotool key alt+Return
+window_is "$window" 1920x1080 || fail "after Alt+Enter the window is $geometry, not the whole screen"
+sleep 0.3
+screen_shows 1440x800+240+140 || fail "full screen, the picture is not the renderer's at scale 2 in the middle"
+xwd -silent -root | convert xwd:- "$work/full.png"
+black "$(pixel 960 139)" || fail "the bar above the picture is $(pixel 960 139)"
+black "$(pixel 239 540)" || fail "the bar left of the picture is $(pixel 239 540)"
 
 # Ctrl+C ends the program at once with status 130, and the window goes with it.
 xdotool key ctrl+c
@@ -82,4 +102,42 @@ xdotool key ctrl+c
 status=0
 wait "$game" || status=$?
 [[ $status == 130 ]] || fail "the fallback window ended with $status"
+# Bare X: nobody answers the request for full screen, so the window covers the screen
+# itself, shows the picture at scale 2 in its middle, and goes back to its place.
+start_x_session 1920x1080 "" || fail "no bare X server"
+"$tapatan" --window --mute </dev/null >"$work/bare.out" 2>&1 &
+game=$!
+pids+=($game)
+window=$(xdotool search --sync --name '^tapatan$' | head -1)
+for key in "${keys[@]}"; do
+    xdotool key --window "$window" "$key"
+    sleep 0.2
+done
+xdotool key --window "$window" alt+Return
+window_is "$window" 1920x1080 || fail "on bare X, after Alt+Enter the window is $geometry"
+sleep 0.3
+screen_shows 1440x800+240+140 || fail "on bare X, full screen, the picture is not the renderer's at scale 2"
+xdotool key --window "$window" alt+Return
+window_is "$window" 1440x800 || fail "on bare X, back from full screen the window is $geometry"
+position=$(xdotool getwindowgeometry "$window" | awk '/Position/ {print $2}')
+[[ $position == 240,140 ]] || fail "on bare X, back from full screen the window is at $position"
+screen_shows 1440x800+240+140 || fail "on bare X, back from full screen the picture is not the renderer's"
+xdotool key --window "$window" ctrl+c 2>/dev/null || true  # the window may be gone before the key is let go
+wait "$game" || true
+
+# --smooth: full screen, the picture fills the width (1920 x 1066), black only above and
+# below its 7-pixel bars.
+"$tapatan" --window --smooth --mute </dev/null >"$work/smooth.out" 2>&1 &
+game=$!
+pids+=($game)
+window=$(xdotool search --sync --name '^tapatan$' | head -1)
+xdotool key --window "$window" alt+Return
+window_is "$window" 1920x1080 || fail "smooth, after Alt+Enter the window is $geometry"
+sleep 0.3
+xwd -silent -root | convert xwd:- "$work/full.png"
+black "$(pixel 960 3)" || fail "smooth, the bar above the picture is $(pixel 960 3)"
+black "$(pixel 5 540)" && fail "smooth, the picture does not reach the left edge"
+black "$(pixel 960 12)" && fail "smooth, the picture does not reach near the top"
+xdotool key --window "$window" ctrl+c 2>/dev/null || true  # the window may be gone before the key is let go
+wait "$game" || true
 echo "ok"

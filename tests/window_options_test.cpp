@@ -33,13 +33,15 @@ TEST_F(NoDisplay, WindowAskedForAndNoDisplayIsStatus2) {
 }
 
 TEST(WindowOptions, MistakesAreRefusedBeforeAnythingRuns) {
-    for (const char* bad : {"--window --script -", "--scale 2", "--window --scale 5", "--window --scale 0"}) {
+    for (const char* bad : {"--window --script -", "--scale 2", "--window --scale 5", "--window --scale 0", "--smooth",
+                            "--script - --smooth"}) {
         auto run = run_tapatan(bad);
         EXPECT_EQ(run.status, 2) << bad;
         EXPECT_NE(run.err.find("Try 'tapatan --help'"), std::string::npos) << bad << ": " << run.err;
     }
     auto help = run_tapatan("--help");
     EXPECT_NE(help.out.find("--window"), std::string::npos);
+    EXPECT_NE(help.out.find("--smooth"), std::string::npos);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "renderer.h"
 #include "sdl_keys.h"
 #include "speaker.h"
+#include "picture_changes.h"
+#include "sdl_window.h"
 #include "strip.h"
 #include "window_host.h"
 #include "window_screen.h"
@@ -44,9 +46,10 @@ protected:
     // between the window and the machine as a player would.
     pc::RunResult run(const std::function<void(WindowScreen&, pc::Machine&)>& program,
                       const std::function<pc::Host&(WindowScreen&, pc::Host&)>& layer = {}) {
-        WindowScreen screen(1);
+        window::SdlWindow window(1, false);
+        WindowScreen& screen = window.screen();
         audio::SilentSpeaker speaker;
-        WindowHost host(screen, speaker);
+        WindowHost host(window, speaker);
         pc::Machine machine(layer ? layer(screen, host) : static_cast<pc::Host&>(host));
         machine.mouse.available = true;
         machine.printer.attach([this](std::uint8_t byte) {
@@ -322,17 +325,17 @@ TEST_F(WindowTest, FrameIsTheRenderersPictureAndRedrawsOnlyOnChange) {
             ASSERT_EQ(height, render::kImageHeight);
             EXPECT_TRUE(shown == expected) << "at " << t << " ms";
         };
-        EXPECT_TRUE(screen.present(machine, 0));
+        EXPECT_TRUE(screen.present(host::screen_of(machine), 0));
         check_at(0);
-        EXPECT_FALSE(screen.present(machine, 1));
+        EXPECT_FALSE(screen.present(host::screen_of(machine), 1));
         // Only the characters blink here: the cursor's phases cost no frame.
-        std::uint64_t flip = *screen.next_change(machine, 0);
+        std::uint64_t flip = *host::next_picture_change(host::screen_of(machine), 0);
         EXPECT_NE(render::characters_visible(flip), render::characters_visible(0));
-        EXPECT_TRUE(screen.present(machine, flip));
+        EXPECT_TRUE(screen.present(host::screen_of(machine), flip));
         check_at(flip);
         // A page with nothing blinking and no cursor never needs a frame by itself.
         machine.video.write(1, 0x1E);
-        EXPECT_FALSE(screen.next_change(machine, flip));
+        EXPECT_FALSE(host::next_picture_change(host::screen_of(machine), flip));
         pc::exit(0);
     });
 }

@@ -2,7 +2,7 @@
 # number is free, with the test window manager (tests/mini_wm.cpp) so full screen works.
 # Sourced. Gives the caller `work`, a temporary folder, and `pids`, processes to end; on exit
 # the processes are ended and the folder goes.
-# Usage: start_x_session WIDTHxHEIGHT MINI_WM   (sets DISPLAY)
+# Usage: start_x_session WIDTHxHEIGHT MINI_WM   (sets DISPLAY; MINI_WM empty: bare X, no manager)
 work=$(mktemp -d)
 pids=()
 end_x_session() {
@@ -20,6 +20,7 @@ start_x_session() {
     for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
     [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(head -1 "$work/display")"
+    [ -n "$mini_wm" ] || return 0
     "$mini_wm" >"$work/wm.out" 2>/dev/null &
     pids+=($!)
     for _ in $(seq 400); do grep -q ready "$work/wm.out" 2>/dev/null && return 0; sleep 0.05; done

@@ -1,5 +1,6 @@
 #include "fd_output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,13 @@ int write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor someone made non-blocking (a terminal shared with another
+            // program, a pipe) is only slow: wait until it takes more.
+            pollfd ready{fd, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
+            continue;
+        }
         if (n < 0) return errno;
         if (n == 0) return EIO;
         text.remove_prefix(static_cast<std::size_t>(n));

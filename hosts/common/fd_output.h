@@ -31,7 +31,8 @@ private:
     std::array<char, 65536> buffer_;
 };
 
-// Writes all of `text` to `fd`; 0, or the errno of the write that failed.
+// Writes all of `text` to `fd`, going on after a signal and waiting while a non-blocking
+// `fd` is full; 0, or the errno of the write that failed.
 int write_all(int fd, std::string_view text);
 
 }  // namespace output

@@ -41,4 +41,43 @@ std::optional<std::uint64_t> next_picture_change(const render::TextScreen& scree
     return at;
 }
 
+RowBand changed_rows(const PictureState& before, const PictureState& now) {
+    int first = render::kRows, last = -1;
+    auto mark = [&](int row) {
+        if (row < 0 || row >= render::kRows) return;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    };
+    const bool blink_flipped = before.characters_visible != now.characters_visible;
+    for (int row = 0; row < render::kRows; ++row) {
+        for (int column = 0; column < render::kColumns; ++column) {
+            auto at = static_cast<std::size_t>(row * render::kColumns + column) * 2;
+            if (before.page[at] != now.page[at] || before.page[at + 1] != now.page[at + 1] ||
+                (blink_flipped && (now.page[at + 1] & 0x80))) {
+                mark(row);
+                break;
+            }
+        }
+    }
+    if (before.cursor_row != now.cursor_row || before.cursor_column != now.cursor_column ||
+        before.cursor_shape != now.cursor_shape || before.cursor_visible != now.cursor_visible) {
+        mark(before.cursor_row);
+        mark(now.cursor_row);
+    }
+    if (before.mouse_cell != now.mouse_cell) {
+        if (before.mouse_cell) mark(before.mouse_cell->first);
+        if (now.mouse_cell) mark(now.mouse_cell->first);
+    }
+    if (last < first) return {};  // nothing of ours changed: draw it all
+    return {first, last - first + 1};
+}
+
+std::optional<std::uint64_t> wake_time(const render::TextScreen& screen, std::uint64_t now_ms,
+                                       std::initializer_list<std::optional<std::uint64_t>> others) {
+    std::optional<std::uint64_t> wake = next_picture_change(screen, now_ms);
+    for (const auto& other : others)
+        if (other && (!wake || *other < *wake)) wake = other;
+    return wake;
+}
+
 }  // namespace host

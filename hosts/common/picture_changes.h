@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -30,5 +31,22 @@ PictureState picture_state(const render::TextScreen& screen, std::uint64_t displ
 // changes; nothing while nothing on it blinks. Flips of a phase the screen does not show
 // (the cursor's, while it is hidden) are skipped.
 std::optional<std::uint64_t> next_picture_change(const render::TextScreen& screen, std::uint64_t display_ms);
+
+// A run of text rows: the part of the picture a front end redraws.
+struct RowBand {
+    int first = 0, count = render::kRows;
+    friend bool operator==(const RowBand&, const RowBand&) = default;
+};
+
+// The text rows whose pixels differ between the pictures of two states: the rows whose
+// cells changed or blink through a flipped phase, the cursor's old and new rows, the
+// pointer's. All rows where nothing of the page, the cursor or the pointer differs (a
+// front end that lost its picture draws it whole).
+RowBand changed_rows(const PictureState& before, const PictureState& now);
+
+// When a front end waiting on `screen` must wake: the earliest of the picture's next change
+// and `others` (the end of a delay, the next key repeat); nothing when none is due.
+std::optional<std::uint64_t> wake_time(const render::TextScreen& screen, std::uint64_t now_ms,
+                                       std::initializer_list<std::optional<std::uint64_t>> others);
 
 }  // namespace host

@@ -13,13 +13,11 @@
 // The module and the program are built from one tree by one compiler (the packages pin
 // each other's version), so the slots may pass C++ types.
 //
-// What goes into the module: SDL and the front-end code that needs it, no more. The
-// platform keeps the running machine in a global of its own, so the machine must be run by
-// the executable's copy of the platform, never by one linked into the module: a front end
-// in the module gets, through its request, what it needs from the executable (the program,
-// and a function of the executable's that runs the machine with the module's host), and only
-// moves bytes between SDL and the host interface. The module exports nothing but its entry
-// point (a test checks it), so no symbol of the module can stand in for the executable's.
+// What goes into the module: SDL and the front-end code that needs it, no more. A window
+// comes out of it as a device (a picture to present, events to take: window_device.h); the
+// window host, the machine and the program are the executable's, which owns them. The
+// module exports nothing but its entry point (a test checks it), so no symbol of the module
+// can stand in for the executable's.
 #pragma once
 
 #include <cstddef>
@@ -31,13 +29,14 @@ namespace audio {
 class Speaker;
 }
 namespace window {
-// What the window front end needs to run the program; defined by the window front end.
-struct WindowRequest;
+// Defined by the window front end (in hosts/window/).
+struct WindowOptions;
+class WindowDevice;
 }  // namespace window
 
 namespace sdl {
 
-inline constexpr std::uint32_t kSdlModuleInterface = 1;
+inline constexpr std::uint32_t kSdlModuleInterface = 2;
 
 // The file name of the module, in the executable's folder (a build tree) or in the
 // installed module folder.
@@ -52,10 +51,9 @@ struct SdlModule {
     // `why_not`, where none opens. The speaker closes the device when destroyed.
     std::unique_ptr<audio::Speaker> (*open_speaker)(std::string& why_not);
 
-    // The window front end: runs the program in a window and returns the process exit
-    // status. nullptr while the module has none. WindowRequest is the window front end's
-    // to define (in hosts/window/).
-    int (*run_in_window)(const window::WindowRequest& request);
+    // A window: opened as `options` say, or nullptr with the reason in `why_not` (no
+    // display). The window closes when the device is destroyed.
+    std::unique_ptr<window::WindowDevice> (*open_window)(const window::WindowOptions& options, std::string& why_not);
 };
 
 }  // namespace sdl

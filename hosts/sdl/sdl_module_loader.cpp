@@ -25,4 +25,6 @@ std::unique_ptr<audio::Speaker> open_speaker(std::string& why_not) {
     return module->open_speaker(why_not);
 }
 
+audio::SpeakerBackEnd sound_card() { return {"the sound card", &open_speaker}; }
+
 }  // namespace sdl

@@ -8,6 +8,7 @@
 
 #include "sdl_module.h"
 #include "speaker.h"
+#include "speaker_table.h"
 
 namespace sdl {
 
@@ -25,5 +26,8 @@ std::optional<SdlModule> open_module(const std::filesystem::path& path, std::str
 // The speaker on the sound card through the module: nullptr, with the reason, where the
 // module or an audio device is not to be had.
 std::unique_ptr<audio::Speaker> open_speaker(std::string& why_not);
+
+// The sound card through the module, for the app's table of speakers.
+audio::SpeakerBackEnd sound_card();
 
 }  // namespace sdl

@@ -271,8 +271,9 @@ Step parse_one(std::string_view buf) {
 
 void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t now_ms, Decoded& out) {
     tick(now_ms, out);
+    std::size_t fresh_from = pending_.size();
     pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    decode(false, out);
+    decode(false, fresh_from, out);
     // An unfinished sequence gets its time from the last byte that came.
     pending_since_ = now_ms;
 }
@@ -280,7 +281,7 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t now_ms,
 void KeyDecoder::tick(std::uint64_t now_ms, Decoded& out) {
     if (now_ms < pending_since_ + kEscapeTimeoutMs) return;
     skipping_ = false;  // an over-long sequence that stopped coming has ended
-    if (!pending_.empty()) decode(true, out);
+    if (!pending_.empty()) decode(true, std::string::npos, out);
 }
 
 std::optional<std::uint64_t> KeyDecoder::deadline() const {
@@ -303,10 +304,19 @@ void KeyDecoder::skip_over_long(std::size_t& at) {
     }
 }
 
-void KeyDecoder::decode(bool timed_out, Decoded& out) {
+void KeyDecoder::decode(bool timed_out, std::size_t fresh_from, Decoded& out) {
     std::size_t at = 0;
     skip_over_long(at);
     while (at < pending_.size()) {
+        // Esc and Enter in one read come from one key press (a terminal's Alt+Enter); a person
+        // typing Esc, then Enter, gives the terminal two reads, so that stays two keys.
+        if (at >= fresh_from && pending_.size() - at >= 2 && static_cast<std::uint8_t>(pending_[at]) == kEsc &&
+            (pending_[at + 1] == '\r' || pending_[at + 1] == '\n')) {
+            ++out.alt_enters;
+            decoded_ += 2;
+            at += 2;
+            continue;
+        }
         Step step = parse_one(std::string_view(pending_).substr(at));
         if (step.outcome == Outcome::incomplete) {
             if (pending_.size() - at > kLongestSequence) {

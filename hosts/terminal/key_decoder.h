@@ -33,6 +33,9 @@ struct Decoded {
     std::vector<pc::Key> keys;
     std::vector<MouseReport> mouse;
     std::vector<ModeReport> modes;
+    // Alt+Enter, which terminals send as Esc then Enter in one burst. It is the front end's
+    // full-screen key and never reaches the program.
+    std::size_t alt_enters = 0;
 };
 
 class KeyDecoder {
@@ -60,7 +63,9 @@ public:
     std::size_t pending() const { return pending_.size(); }
 
 private:
-    void decode(bool timed_out, Decoded& out);
+    // `fresh_from`: where in what is pending the bytes of the read being fed begin (npos
+    // when none are fresh); only a pair within one read can be Alt+Enter.
+    void decode(bool timed_out, std::size_t fresh_from, Decoded& out);
     // Drops the rest of an over-long sequence from the front of what is pending.
     void skip_over_long(std::size_t& at);
 

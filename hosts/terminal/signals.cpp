@@ -78,9 +78,12 @@ void install(int signo, void (*handler)(int)) {
 SignalWatch::SignalWatch(const std::string& emergency_restore, const struct termios& original) {
     // Without the pipe a signal could not wake the wait for a key.
     if (pipe(g_pipe) != 0) throw std::runtime_error(std::string("cannot watch for signals: ") + std::strerror(errno));
+    // A blocking pipe could hang a handler that writes to a full one; a pipe left open
+    // across exec would reach a child.
     for (int fd : g_pipe) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("cannot watch for signals: ") + std::strerror(errno));
     }
     g_restore_length = emergency_restore.copy(g_restore, sizeof g_restore);
     g_saved_termios = original;

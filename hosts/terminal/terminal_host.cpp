@@ -7,31 +7,11 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <stdexcept>
 
-#include "sdl_module_loader.h"
 
 namespace terminal {
-
-namespace {
-
-// A tone that starts rings the terminal bell once: the nearest a terminal gets to a beep.
-class BellSpeaker final : public audio::Speaker {
-public:
-    explicit BellSpeaker(TerminalScreen& screen) : screen_(screen) {}
-    void set(unsigned hz) override {
-        if (hz != 0 && !sounding_) screen_.ring_bell();
-        sounding_ = hz != 0;
-    }
-
-private:
-    TerminalScreen& screen_;
-    bool sounding_ = false;
-};
-
-}  // namespace
 
 TerminalHost::TerminalHost(TerminalScreen& screen, audio::Speaker& speaker, SignalWatch& signals, bool bell)
     : screen_(screen), speaker_(speaker), signals_(signals), bell_(bell) {}
@@ -133,6 +113,8 @@ void TerminalHost::read_input(pc::Machine& machine) {
 }
 
 void TerminalHost::deliver(pc::Machine& machine, Decoded& decoded) {
+    // decoded.alt_enters are left unused: the window and the page switch full screen with
+    // Alt+Enter, a terminal cannot, and the program never sees the key in any of them.
     if (type_ahead_.deliver(decoded.keys, machine.keyboard) && bell_) screen_.ring_bell();
     for (const ModeReport& report : decoded.modes) screen_.mode_report(report.mode, report.value);
     for (const MouseReport& report : decoded.mouse) machine.mouse.report(report.row, report.column, report.buttons);
@@ -156,32 +138,17 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
     }
 }
 
-std::string describe_sound() {
-    std::string why_not;
-    auto speaker = sdl::open_speaker(why_not);
-    if (speaker) return std::string("tones play on the ") + speaker->describe();
-    return "tones ring the terminal bell: no audio device could be opened (" + why_not + ")";
-}
-
-int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating,
-                    ColourOption colours) {
+int run_in_terminal(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer,
+                    const pc::Seating& seating, ColourOption colours) {
     try {
-        // The sound card is opened first, before the terminal is taken over.
-        std::unique_ptr<audio::Speaker> speaker;
-        std::string no_audio;
-        if (mute)
-            speaker = std::make_unique<audio::SilentSpeaker>();
-        else
-            speaker = sdl::open_speaker(no_audio);
         TerminalScreen screen(colours);
-        if (!speaker) speaker = std::make_unique<BellSpeaker>(screen);
         SignalWatch signals(screen.emergency_restore(), screen.original_modes());
-        TerminalHost host(screen, *speaker, signals, !mute);
+        TerminalHost host(screen, speaker, signals, bell);
         pc::Machine machine(pc::seat(seating, host));
         machine.mouse.available = screen.has_mouse();
         if (printer) machine.printer.attach(printer);
         pc::RunResult result = machine.run(program);
-        speaker->set(0);
+        speaker.set(0);
         screen.present(machine);
         return result.status;
     } catch (const std::runtime_error& error) {

@@ -61,17 +61,15 @@ private:
     std::optional<std::uint64_t> held_since_;  // while in one
 };
 
-// Runs `program` in the terminal; returns the process exit status. Tones play on the sound
-// card, or ring the terminal bell where no audio device opens; `mute` silences both.
+// Runs `program` in the terminal; returns the process exit status. Called by the app, which
+// opened `speaker` from its table before the terminal is taken over. `bell`: a flood of
+// typed keys rings the terminal bell (not with --mute).
 // `colours` picks the PC's fixed colours or the terminal theme's own.
 // Errors (not a terminal, unknown TERM, no cursor addressing) give a message on stderr and
 // status 2.
 // `printer`, if given, receives what the program prints; `seating` puts players between
 // the terminal and the machine.
-// Which sound run_in_terminal would use here, and why: for --help.
-std::string describe_sound();
-
-int run_in_terminal(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {},
+int run_in_terminal(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer = {},
                     const pc::Seating& seating = {}, ColourOption colours = ColourOption::pc);
 
 }  // namespace terminal

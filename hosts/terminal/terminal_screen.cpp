@@ -6,13 +6,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "cp437.h"
 #include "quoted.h"
+#include "fd_output.h"
 #include "terminal_check.h"
 
 namespace terminal {
@@ -28,13 +31,25 @@ std::string cap(const char* name) {
     return s;
 }
 
-void write_all(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+std::string expanded(const char* s);
+
+// Writes all of `bytes` to the terminal, waiting where it is slow to take them; false when
+// it would not take them all.
+bool write_all(const std::string& bytes) { return output::write_all(STDOUT_FILENO, bytes) == 0; }
+
+// What tputs would send for `s`: padding expanded, as curses' own output does.
+std::string* g_expanding = nullptr;
+int append_expanded(int c) {
+    g_expanding->push_back(static_cast<char>(c));
+    return c;
+}
+std::string expanded(const char* s) {
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == '\0') return {};
+    std::string out;
+    g_expanding = &out;
+    tputs(s, 1, append_expanded);
+    g_expanding = nullptr;
+    return out;
 }
 
 // DEC private mode 2026: the terminal holds back what comes between set and reset and
@@ -47,8 +62,31 @@ const char kSynchronizedEnd[] = "\x1b[?2026l";
 
 std::string with_parameter(const std::string& capability, int value) {
     if (capability.empty()) return {};
-    const char* s = tiparm(capability.c_str(), value);
-    return s ? s : "";
+    return expanded(tiparm(capability.c_str(), value));
+}
+
+// The codes a frame is drawn with, from terminfo.
+TerminalCodes terminal_codes(bool utf8) {
+    TerminalCodes codes;
+    std::string cup = cap("cup"), cuf = cap("cuf"), setaf = cap("setaf"), setab = cap("setab");
+    codes.move_to = [cup](int row, int column) { return expanded(tiparm(cup.c_str(), row, column)); };
+    if (!cuf.empty()) codes.move_right = [cuf](int count) { return with_parameter(cuf, count); };
+    codes.foreground = [setaf](int colour) { return with_parameter(setaf, colour); };
+    codes.background = [setab](int colour) { return with_parameter(setab, colour); };
+    codes.plain = expanded(cap("sgr0").c_str());
+    codes.bold = expanded(cap("bold").c_str());
+    codes.blink = expanded(cap("blink").c_str());
+    codes.reverse = expanded(cap("rev").c_str());
+    codes.clear = expanded(cap("clear").c_str());
+    codes.hide_cursor = expanded(cap("civis").c_str());
+    codes.normal_cursor = expanded(cap("cnorm").c_str());
+    codes.block_cursor = expanded(cap("cvvis").c_str());
+    if (codes.block_cursor.empty()) codes.block_cursor = codes.normal_cursor;
+    codes.margins_off = expanded(cap("rmam").c_str());
+    codes.margins_on = expanded(cap("smam").c_str());
+    codes.clear_to_end_of_line = expanded(cap("el").c_str());
+    codes.utf8 = utf8;
+    return codes;
 }
 
 // Whether terminfo describes a terminal of xterm's kind, which parses a question it does not
@@ -71,7 +109,9 @@ ColourCapabilities colour_capabilities() {
 TerminalScreen::TerminalScreen(ColourOption colours) {
     std::string why;
     if (!can_show_game(why)) throw std::runtime_error(why);
-    tcgetattr(STDIN_FILENO, &original_);
+    // Without the modes it found, the terminal could not be given back as it was.
+    if (tcgetattr(STDIN_FILENO, &original_) != 0)
+        throw std::runtime_error(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     // Esc is told from a key sequence by our own decoder; curses never reads the keyboard.
@@ -97,6 +137,7 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
             init_extended_pair(n, fg, bg);  // direct colours do not fit curses' short colour numbers
         }
     }
+    encoder_.emplace(terminal_codes(utf8_), palette_);
     has_mouse_ = !cap("kmous").empty();
     const std::string sync = cap("Sync");
     if (!sync.empty()) {
@@ -111,12 +152,12 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
     if (sync.empty() && parses_queries()) {
         write_all(kAskSynchronizedOutput);
         asked_for_sync_ = true;
-        clearok(curscr, TRUE);
     }
 }
 
 TerminalScreen::~TerminalScreen() {
     if (mouse_on_) report_mouse(false);
+    hand_over();
     endwin();
     print_final_frame();  // terminfo is still loaded until delscreen
     delscreen(curses_);
@@ -153,26 +194,16 @@ void TerminalScreen::mode_report(int mode, int value) {
     sync_end_ = kept ? kSynchronizedEnd : "";
 }
 
-void TerminalScreen::draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute, bool pointer) {
-    CellStyle style = palette_.style(attribute);
-    // The mouse pointer shows as the cell in reverse, on the terminal only: the page keeps
-    // its bytes.
-    attr_t attrs = pointer ? A_REVERSE : A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.blink) attrs |= A_BLINK;
-    if (palette_.kind() == Palette::Kind::none && ((attribute >> 4) & 7) > (attribute & 7)) attrs |= A_REVERSE;
-    if (utf8_) {
-        wchar_t text[2] = {static_cast<wchar_t>(cp437::glyph(character)), L'\0'};
-        cchar_t cell;
-        setcchar(&cell, text, attrs, style.pair, nullptr);
-        mvadd_wch(row, column, &cell);
-    } else {
-        attrset(attrs | COLOR_PAIR(style.pair));
-        mvaddch(row, column, static_cast<chtype>(static_cast<unsigned char>(cp437::ascii(character))));
-    }
+void TerminalScreen::hand_over() {
+    std::string out = encoder_->release() + cap("cnorm");
+    write_all(out);
+    forget_shown();
 }
 
 void TerminalScreen::draw_too_small() {
+    // Curses draws the message; it knows nothing of what the frames left on the screen.
+    hand_over();
+    clearok(curscr, TRUE);
     attrset(A_NORMAL);
     erase();
     char line[120];
@@ -180,6 +211,12 @@ void TerminalScreen::draw_too_small() {
                   pc::kScreenColumns, pc::kScreenRows, COLS, LINES);
     mvaddnstr(0, 0, line, COLS);
     mvaddnstr(1, 0, "The game waits until it is larger; Ctrl+C quits.", COLS);
+    // Many terminals open at 80 x 24; where there is a display, the window fits at once.
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) mvaddnstr(2, 0, "Or play in a window: tapatan --window", COLS);
     curs_set(0);
     refresh();
     showing_message_ = true;
@@ -192,9 +229,8 @@ void TerminalScreen::show_strip(std::string text) {
     strip_drawn_ = false;
 }
 
-void TerminalScreen::draw_strip() {
-    strip_drawn_ = true;
-    if (LINES <= pc::kScreenRows) return;
+std::string TerminalScreen::strip_row_text() const {
+    if (LINES <= pc::kScreenRows) return {};
     std::string shown;
     int width = 0;
     for (std::size_t i = 0; i < strip_.size(); ++i) {
@@ -211,10 +247,12 @@ void TerminalScreen::draw_strip() {
             ++width;
         }
     }
-    attrset(A_NORMAL);
-    move(pc::kScreenRows, 0);
-    clrtoeol();
-    mvaddstr(pc::kScreenRows, 0, shown.c_str());
+    return shown;
+}
+
+void TerminalScreen::forget_shown() {
+    encoder_->forget();
+    strip_drawn_ = false;
 }
 
 void TerminalScreen::present(const pc::Machine& machine) {
@@ -222,62 +260,47 @@ void TerminalScreen::present(const pc::Machine& machine) {
         if (!showing_message_) draw_too_small();
         return;
     }
-    if (showing_message_) {
-        erase();
-        showing_message_ = false;
-    }
-    const pc::Cursor& cursor = machine.cursor;
-    const auto& bytes = machine.video.bytes();
+    showing_message_ = false;
     int pointer = machine.mouse.visible() ? machine.mouse.row() * pc::kScreenColumns + machine.mouse.column() : -1;
+    Frame frame{machine.video.bytes(), pointer, machine.cursor};
+    frame.corner_scrolls = LINES == pc::kScreenRows && COLS == pc::kScreenColumns && auto_right_margin &&
+                           !eat_newline_glitch;
     // Hosts present at every step the program takes; a frame with nothing new sends nothing.
-    if (valid_ && strip_drawn_ && bytes == last_ && pointer == last_pointer_ && cursor.row == last_cursor_.row &&
-        cursor.column == last_cursor_.column && cursor.shape == last_cursor_.shape)
-        return;
-    int visibility = cursor.shape == pc::Cursor::hidden ? 0 : cursor.shape == pc::Cursor::block ? 2 : 1;
-    write_all(sync_begin_);
-    // Hidden before the cells change, shown once they have: the cursor never runs along
-    // with the drawing.
-    if (visibility == 0) curs_set(0);
-    for (int row = 0; row < pc::kScreenRows; ++row) {
-        for (int column = 0; column < pc::kScreenColumns; ++column) {
-            std::size_t at = static_cast<std::size_t>(row * pc::kRowBytes + column * 2);
-            int cell = row * pc::kScreenColumns + column;
-            bool pointer_moved = pointer != last_pointer_ && (cell == pointer || cell == last_pointer_);
-            if (valid_ && !pointer_moved && bytes[at] == last_[at] && bytes[at + 1] == last_[at + 1]) continue;
-            draw_cell(row, column, bytes[at], bytes[at + 1], cell == pointer);
+    std::string bytes = encoder_->encode(frame);
+    if (!strip_drawn_) {
+        // After the page, since a page drawn afresh clears the whole screen; the cursor
+        // then goes back where the page wants it.
+        if (LINES > pc::kScreenRows) {
+            bytes += encoder_->encode_strip(strip_row_text(), COLS);
+            bytes += encoder_->encode(frame);
         }
+        strip_drawn_ = true;
     }
-    if (!valid_ || !strip_drawn_) draw_strip();
-    last_pointer_ = pointer;
-    last_ = bytes;
-    last_cursor_ = cursor;
+    if (bytes.empty()) return;
+    last_ = machine.video.bytes();
     valid_ = true;
-    if (cursor.row >= 0 && cursor.row < pc::kScreenRows && cursor.column >= 0 && cursor.column < pc::kScreenColumns)
-        move(cursor.row, cursor.column);
-    refresh();
-    if (visibility != 0) curs_set(visibility);
-    write_all(sync_end_);
+    // One write, so the terminal takes the frame whole; a frame that did not all arrive is
+    // drawn again in full next time.
+    if (!write_all(sync_begin_ + bytes + sync_end_)) forget_shown();
 }
 
 void TerminalScreen::resize_and_repaint(const pc::Machine& machine) {
     struct winsize ws {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
-    clearok(curscr, TRUE);
-    erase();
-    valid_ = false;
-    strip_drawn_ = false;
+    forget_shown();
     showing_message_ = false;
     present(machine);
 }
 
 void TerminalScreen::suspend() {
     if (mouse_on_) write_all(kMouseOff);  // the shell gets the mouse back meanwhile
+    hand_over();
     endwin();
-    valid_ = false;
 }
 
 void TerminalScreen::resume(const pc::Machine& machine) {
     take_terminal();
+    refresh();  // curses takes the terminal again (its alternate screen) at its first refresh
     resize_and_repaint(machine);
 }
 

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "frame_encoder.h"
 #include "machine.h"
 #include "palette.h"
 
@@ -54,9 +56,14 @@ public:
 private:
     // The terminal modes a run needs, set at the start and again on every resume.
     void take_terminal();
-    void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute, bool pointer);
+    // Leaves the terminal plain, with its cursor shown, for curses or the shell to use.
+    void hand_over();
     void draw_too_small();
-    void draw_strip();
+    // The strip's text as row 26 shows it: cut at the terminal's width, with plain
+    // stand-ins where the locale is not UTF-8; empty where the terminal has no row 26.
+    std::string strip_row_text() const;
+    // What the terminal shows is no longer known: the next present draws it all again.
+    void forget_shown();
     // The SGR sequence that shows `attribute` as the game showed it, blink left out.
     std::string steady_style(std::uint8_t attribute) const;
     void print_final_frame();
@@ -66,13 +73,12 @@ private:
     bool utf8_ = false;
     bool mouse_on_ = false;
     bool has_mouse_ = false;
-    int last_pointer_ = -1;  // cell index the pointer was drawn on, -1 for none
-    bool valid_ = false;  // last_ matches what the terminal shows
+    std::optional<FrameEncoder> encoder_;  // once the palette is known
+    bool valid_ = false;  // last_ holds a frame that was presented
     bool showing_message_ = false;
-    std::array<std::uint8_t, pc::kVideoBytes> last_{};
+    std::array<std::uint8_t, pc::kVideoBytes> last_{};  // for the final frame
     std::string strip_;          // UTF-8, as the sources gave it
     bool strip_drawn_ = false;   // the terminal's strip row shows strip_
-    pc::Cursor last_cursor_{};  // the cursor as last presented, while valid_
     // Around each frame where the terminal keeps synchronized output: it then shows a
     // frame only once the whole of it has come. Empty where it does not.
     std::string sync_begin_, sync_end_;

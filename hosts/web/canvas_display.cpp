@@ -9,39 +9,23 @@
 
 namespace web {
 
-CanvasDisplay::CanvasDisplay()
-    : indexed_(render::kIndexedBytes), previous_(render::kIndexedBytes), rgba_(render::kRgbaBytes) {}
+CanvasDisplay::CanvasDisplay() : indexed_(render::kIndexedBytes), rgba_(render::kRgbaBytes) {}
 
 void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms) {
     render::TextScreen screen = host::screen_of(machine);
     host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now) return;
-    bool first = !shown_;
+    // Only the band of rows that differs is drawn and goes to the canvas: at a blink change
+    // that is the row or two that blink, not the page.
+    host::RowBand band = shown_ ? host::changed_rows(*shown_, now) : host::RowBand{};
     shown_ = now;
-
-    render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
-    // Only the band of pixel rows that differs goes to the canvas.
-    int first_row = 0, last_row = render::kImageHeight - 1;
-    if (!first) {
-        auto row_differs = [this](int y) {
-            auto offset = static_cast<std::ptrdiff_t>(y) * render::kImageWidth;
-            return !std::equal(indexed_.begin() + offset, indexed_.begin() + offset + render::kImageWidth,
-                               previous_.begin() + offset);
-        };
-        while (first_row <= last_row && !row_differs(first_row)) ++first_row;
-        while (last_row >= first_row && !row_differs(last_row)) --last_row;
-    }
-    if (first_row <= last_row) {
-        auto begin = static_cast<std::size_t>(first_row) * render::kImageWidth;
-        auto pixels = static_cast<std::size_t>(last_row + 1 - first_row) * render::kImageWidth;
-        render::indexed_to_rgba(std::span(indexed_).subspan(begin, pixels), std::span(rgba_).subspan(begin * 4, pixels * 4));
-        show_rows(rgba_, first_row, last_row - first_row + 1);
-    }
-    std::swap(indexed_, previous_);
-}
-
-std::optional<std::uint64_t> CanvasDisplay::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
-    return host::next_picture_change(host::screen_of(machine), display_ms);
+    render::render_indexed_rows(screen, display_ms, band.first, band.count,
+                                std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
+    const int first_row = band.first * render::kCellHeight, rows = band.count * render::kCellHeight;
+    auto begin = static_cast<std::size_t>(first_row) * render::kImageWidth;
+    auto pixels = static_cast<std::size_t>(rows) * render::kImageWidth;
+    render::indexed_to_rgba(std::span(indexed_).subspan(begin, pixels), std::span(rgba_).subspan(begin * 4, pixels * 4));
+    show_rows(rgba_, first_row, rows);
 }
 
 }  // namespace web

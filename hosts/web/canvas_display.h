@@ -1,5 +1,5 @@
 // The machine's screen on the page's canvas: rendered by the pixel renderer, and only the
-// pixel rows that changed since the last picture are handed to the page.
+// text rows that changed since the last picture are drawn and handed to the page.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,9 @@ public:
     // nothing when neither the screen nor a blink phase it shows has changed.
     void present(const pc::Machine& machine, std::uint64_t display_ms);
 
-    // When the machine's unchanged screen next looks different (something on it blinks);
-    // nothing when it stays as it is until the program changes it.
-    std::optional<std::uint64_t> next_change(const pc::Machine& machine, std::uint64_t display_ms) const;
-
 private:
     std::optional<host::PictureState> shown_;
-    std::vector<std::uint8_t> indexed_, previous_;
+    std::vector<std::uint8_t> indexed_;
     std::vector<std::uint8_t> rgba_;
 };
 

@@ -5,6 +5,9 @@
 
 #include "browser.h"
 #include "browser_keys.h"
+#include "machine_screen.h"
+#include "picture_changes.h"
+#include "press_effect.h"
 
 namespace web {
 
@@ -53,9 +56,7 @@ void WebHost::show_last_picture(pc::Machine& machine) {
 void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
     std::uint64_t now = now_ms();
     display_.present(machine, now);
-    std::optional<std::uint64_t> wake = deadline;
-    for (auto other : {display_.next_change(machine, now), typematic_.deadline()})
-        if (other && (!wake || *other < *wake)) wake = other;
+    auto wake = host::wake_time(host::screen_of(machine), now, {deadline, typematic_.deadline()});
     std::optional<double> timeout;
     if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
     sleep_until_event(timeout, !deadline);
@@ -80,15 +81,8 @@ void WebHost::take_events(pc::Machine& machine) {
 
 void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
     keyboard::Effect effect = pc_effect_of(event);
-    switch (effect.kind) {
-    case keyboard::Effect::Kind::nothing: break;
-    case keyboard::Effect::Kind::key:
-        type_ahead_.deliver({&effect.key, 1}, machine.keyboard);
-        typematic_.press(*physical_key_of(event.code), effect.key, now_ms());
-        break;
-    case keyboard::Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};
-    case keyboard::Effect::Kind::print_screen: machine.print_screen(); break;
-    }
+    auto key = physical_key_of(event.code);
+    keyboard::carry_out(effect, key.value_or(keyboard::PhysicalKey::none), machine, type_ahead_, typematic_, now_ms());
 }
 
 void run_in_page(void (*program)(), const pc::Seating& seating) {

@@ -1,41 +1,23 @@
 #include "window_host.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
 #include "cp437.h"
-#include "pc_keyboard.h"
-#include "sdl_keys.h"
-#include "utf8.h"
+#include "machine_screen.h"
+#include "picture_changes.h"
+#include "press_effect.h"
 
 namespace window {
 
 namespace {
 
-using keyboard::Effect;
 using keyboard::PhysicalKey;
-
-// SDL's button numbers as the mouse driver's button bits.
-unsigned button_bit(Uint8 button) {
-    switch (button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
-    }
-}
-
-unsigned buttons_of(Uint32 state) {
-    return ((state & SDL_BUTTON_LMASK) ? 1u : 0u) | ((state & SDL_BUTTON_RMASK) ? 2u : 0u) |
-           ((state & SDL_BUTTON_MMASK) ? 4u : 0u);
-}
 
 bool is_enter(PhysicalKey key) { return key == PhysicalKey::enter || key == PhysicalKey::numpad_enter; }
 
 }  // namespace
 
-WindowHost::WindowHost(WindowScreen& screen, audio::Speaker& speaker) : screen_(screen), speaker_(speaker) {}
+WindowHost::WindowHost(WindowDevice& window, audio::Speaker& speaker) : window_(window), speaker_(speaker) {}
 
 std::uint64_t WindowHost::now_ms() const {
     return static_cast<std::uint64_t>(
@@ -65,134 +47,95 @@ void WindowHost::pass_time(pc::Machine& machine, unsigned ms) {
 // reader; its title does (read out when the window gains focus, and on request). It carries
 // the latest sentence, after the program's name.
 void WindowHost::tell(const players::Sentence& sentence) {
-    if (!sentence.text.empty()) screen_.set_title("tapatan: " + sentence.text);
+    if (!sentence.text.empty()) window_.set_title("tapatan: " + sentence.text);
 }
 
 void WindowHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
 
 // From now on the program draws its own pointer; the system's would hide the cell under it.
 void WindowHost::mouse_reset(pc::Machine& machine) {
-    int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
+    auto [x, y] = window_.pointer_position();
     pointer(machine, x, y);
 }
 
 void WindowHost::set_strip_line(std::string_view source, std::string_view text) {
-    if (strip_.set(source, text)) screen_.show_strip(strip_.text());
+    if (strip_.set(source, text)) window_.show_strip(strip_.text());
 }
 
 void WindowHost::present(pc::Machine& machine) {
-    if (!screen_.present(machine, now_ms())) return;
-    if (key_received_ && key_presented_) key_presented_(*key_received_, SDL_GetPerformanceCounter());
+    if (!window_.present(host::screen_of(machine), now_ms())) return;
+    if (key_received_ && key_presented_) key_presented_(*key_received_, window_.counter());
     key_received_.reset();
 }
 
 void WindowHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadline, bool wait) {
-    SDL_Event event;
-    bool got = false;
+    int timeout = 0;
     if (wait) {
         std::uint64_t now = now_ms();
-        std::optional<std::uint64_t> wake = deadline;
-        for (auto other : {screen_.next_change(machine, now), typematic_.deadline()})
-            if (other && (!wake || *other < *wake)) wake = other;
-        if (!wake) {
-            got = SDL_WaitEvent(&event) == 1;
-        } else {
-            int timeout = *wake > now ? static_cast<int>(std::min<std::uint64_t>(*wake - now, 1u << 30)) : 0;
-            got = SDL_WaitEventTimeout(&event, timeout) == 1;
-        }
-    } else {
-        got = SDL_PollEvent(&event) == 1;
+        auto wake = host::wake_time(host::screen_of(machine), now, {deadline, typematic_.deadline()});
+        timeout = !wake ? -1 : *wake > now ? static_cast<int>(std::min<std::uint64_t>(*wake - now, 1u << 30)) : 0;
     }
-    if (got) {
-        handle(machine, event);
-        while (SDL_PollEvent(&event) == 1) handle(machine, event);
+    if (auto event = window_.next_event(timeout)) {
+        handle(machine, *event);
+        while (auto more = window_.next_event(0)) handle(machine, *more);
     }
-    while (auto repeat = typematic_.next_repeat(now_ms())) type(machine, *repeat);
-}
-
-void WindowHost::handle(pc::Machine& machine, const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_QUIT:
-        // Closing the window is how a window is left: the program ends there and then.
-        throw pc::Halt{pc::Halt::Cause::signal, 0};
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: throw pc::Halt{pc::Halt::Cause::signal, 0};
-        case SDL_WINDOWEVENT_FOCUS_LOST: typematic_.release_all(); break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: screen_.invalidate(); break;
-        case SDL_WINDOWEVENT_LEAVE: SDL_ShowCursor(SDL_ENABLE); break;
-        default: break;
-        }
-        break;
-    case SDL_KEYDOWN: key_down(machine, event.key); break;
-    case SDL_KEYUP: typematic_.release(physical_key(event.key.keysym.scancode)); break;
-    // Text that no key press came with (an input method's) has no scan code to go with it:
-    // the PC never saw such keys.
-    case SDL_TEXTINPUT: break;
-    case SDL_MOUSEMOTION:
-        buttons_ = buttons_of(event.motion.state);
-        pointer(machine, event.motion.x, event.motion.y);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        buttons_ |= button_bit(event.button.button);
-        pointer(machine, event.button.x, event.button.y);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        buttons_ &= ~button_bit(event.button.button);
-        pointer(machine, event.button.x, event.button.y);
-        break;
-    default: break;
+    while (auto repeat = typematic_.next_repeat(now_ms())) {
+        type_ahead_.deliver({&*repeat, 1}, machine.keyboard);
+        typed_at(window_.counter());
     }
 }
 
-void WindowHost::key_down(pc::Machine& machine, const SDL_KeyboardEvent& event) {
+void WindowHost::handle(pc::Machine& machine, const WindowEvent& event) {
+    switch (event.kind) {
+    // Closing the window is how a window is left: the program ends there and then.
+    case WindowEvent::Kind::close: throw pc::Halt{pc::Halt::Cause::signal, 0};
+    case WindowEvent::Kind::focus_lost: typematic_.release_all(); break;
+    case WindowEvent::Kind::repaint: window_.invalidate(); break;
+    case WindowEvent::Kind::pointer_left: window_.show_system_pointer(true); break;
+    case WindowEvent::Kind::key_down: key_down(machine, event); break;
+    case WindowEvent::Kind::key_up: typematic_.release(event.key); break;
+    case WindowEvent::Kind::pointer:
+        buttons_ = event.buttons;
+        pointer(machine, event.x, event.y);
+        break;
+    case WindowEvent::Kind::button:
+        buttons_ = event.down ? buttons_ | event.buttons : buttons_ & ~event.buttons;
+        pointer(machine, event.x, event.y);
+        break;
+    }
+}
+
+void WindowHost::key_down(pc::Machine& machine, const WindowEvent& event) {
     // The system's repeats are not the PC's: the typematic clock repeats instead.
     if (event.repeat) return;
-    PhysicalKey key = physical_key(event.keysym.scancode);
-    keyboard::KeyState state = key_state(event.keysym.mod);
-    // The text a press types comes as the very next event; the key takes it along, and no
-    // other press may.
+    const PhysicalKey key = event.key;
+    const keyboard::KeyState state = event.state;
     std::optional<std::uint8_t> typed;
     bool untypable = false;
-    SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
-        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-        if (keyboard::types_layout_text(key, state)) {
-            typed = cp437::typed_code(text::first_character(next.text.text));
-            untypable = !typed;
-        }
+    if (event.text && keyboard::types_layout_text(key, state)) {
+        typed = cp437::typed_code(*event.text);
+        untypable = !typed;
     }
     // Alt+Enter switches full screen, and the program never hears of it, as on the PC.
     if (is_enter(key) && state.alt && !state.ctrl) {
-        screen_.toggle_fullscreen();
+        window_.toggle_fullscreen();
         return;
     }
     // A character the layout types that the PC's code page lacks: the PC could not type it.
     if (untypable) return;
-    Effect effect = keyboard::press(key, state, typed);
-    switch (effect.kind) {
-    case Effect::Kind::nothing: break;
-    case Effect::Kind::key:
-        type(machine, effect.key);
-        typematic_.press(key, effect.key, now_ms());
-        break;
-    case Effect::Kind::break_key: throw pc::Halt{pc::Halt::Cause::break_key, 130};
-    case Effect::Kind::print_screen: machine.print_screen(); break;
-    }
+    if (keyboard::carry_out(keyboard::press(key, state, typed), key, machine, type_ahead_, typematic_, now_ms()))
+        typed_at(event.received);
 }
 
-void WindowHost::type(pc::Machine& machine, pc::Key key) {
-    type_ahead_.deliver({&key, 1}, machine.keyboard);
-    if (!key_received_) key_received_ = SDL_GetPerformanceCounter();
+void WindowHost::typed_at(std::uint64_t received) {
+    if (!key_received_) key_received_ = received;
 }
 
 void WindowHost::pointer(pc::Machine& machine, int x, int y) {
-    std::optional<std::pair<int, int>> cell = screen_.cell_at(x, y);
+    std::optional<std::pair<int, int>> cell = window_.cell_at(x, y);
     bool program_has_mouse = machine.mouse.reset_done;
     // Over the picture the program's own pointer shows; over the bars, the system's.
-    SDL_ShowCursor(program_has_mouse && cell ? SDL_DISABLE : SDL_ENABLE);
+    window_.show_system_pointer(!(program_has_mouse && cell));
     if (cell) machine.mouse.report(cell->first, cell->second, buttons_);
 }
 

@@ -1,14 +1,14 @@
 // The host for a window of our own: presents the page in the window, takes the PC keyboard
-// from SDL's physical keys and text, the mouse from the pointer, and keeps real time. It
-// sleeps in SDL's event wait until the next event or the next blink change.
+// from the window's physical keys and text, the mouse from the pointer, and keeps real time.
+// It sleeps in the window's wait for events until the next event or the next blink change.
+// It knows no SDL: the window is a device the SDL module opened (window_device.h), and the
+// machine it serves is the executable's own.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-#include <SDL_events.h>
 
 #include "host.h"
 #include "machine.h"
@@ -17,13 +17,13 @@
 #include "strip_lines.h"
 #include "type_ahead.h"
 #include "typematic.h"
-#include "window_screen.h"
+#include "window_device.h"
 
 namespace window {
 
 class WindowHost final : public pc::Host {
 public:
-    WindowHost(WindowScreen& screen, audio::Speaker& speaker);
+    WindowHost(WindowDevice& window, audio::Speaker& speaker);
 
     std::uint64_t now_ms() const override;
     void look_for_keys(pc::Machine& machine) override;
@@ -33,7 +33,7 @@ public:
     void mouse_reset(pc::Machine& machine) override;
     void set_strip_line(std::string_view source, std::string_view text) override;
 
-    // For the latency bench: called with SDL's performance counter at the receipt of a key
+    // For the latency bench: called with the window's counter at the receipt of a key
     // event and at the return of the present that first showed the machine after it.
     using KeyToPresent = std::function<void(std::uint64_t received, std::uint64_t presented)>;
     void on_key_presented(KeyToPresent observer) { key_presented_ = std::move(observer); }
@@ -45,14 +45,16 @@ private:
     // ever) or the next blink change or key repeat, whichever is first; `wait` false takes in
     // only what has already come.
     void pump(pc::Machine& machine, std::optional<std::uint64_t> deadline, bool wait);
-    void handle(pc::Machine& machine, const SDL_Event& event);
-    void key_down(pc::Machine& machine, const SDL_KeyboardEvent& event);
+    void handle(pc::Machine& machine, const WindowEvent& event);
+    void key_down(pc::Machine& machine, const WindowEvent& event);
     void pointer(pc::Machine& machine, int x, int y);
-    void type(pc::Machine& machine, pc::Key key);
+    // A key went into the buffer, from an event `received` at that counter: the latency
+    // bench's start.
+    void typed_at(std::uint64_t received);
     // The window's title says what changed, in words.
     void tell(const players::Sentence& sentence);
 
-    WindowScreen& screen_;
+    WindowDevice& window_;
     audio::Speaker& speaker_;
     keyboard::Typematic typematic_;
     host::StripLines strip_;

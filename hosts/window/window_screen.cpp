@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "cp437.h"
-#include "machine_screen.h"
 #include "quiet_stderr.h"
 #include "strip.h"
+#include "window_manager.h"
 
 namespace window {
 
@@ -83,13 +83,14 @@ WindowScreen::VideoSubsystem::VideoSubsystem() {
 
 WindowScreen::VideoSubsystem::~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
-WindowScreen::WindowScreen(int scale, bool with_strip) : with_strip_(with_strip) {
+WindowScreen::WindowScreen(int scale, bool smooth, bool with_strip) : smooth_(smooth), with_strip_(with_strip) {
     const int height = render::kImageHeight + (with_strip ? render::kStripHeight : 0);
     if (scale <= 0) scale = scale_that_fits(height);
     window_.reset(SDL_CreateWindow("tapatan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    render::kImageWidth * scale, height * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) fail("cannot open a window");
+    managed_ = has_window_manager(window_.get());
     SDL_SetWindowMinimumSize(window_.get(), render::kImageWidth / 2, render::kImageHeight / 2);
     // Vsync unless SDL_RENDER_VSYNC=0 says otherwise: a frame is never torn, and a waiting
     // game presents so seldom that waiting for the display costs nothing.
@@ -117,40 +118,42 @@ WindowScreen::WindowScreen(int scale, bool with_strip) : with_strip_(with_strip)
     SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
     SDL_SetTextureBlendMode(strip_texture_.get(), SDL_BLENDMODE_NONE);
     upload_strip();
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
     SDL_RendererInfo info{};
     frames_last_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && std::string_view(info.name) == "software";
 }
 
-std::optional<std::uint64_t> WindowScreen::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
-    return host::next_picture_change(host::screen_of(machine), display_ms);
-}
-
-bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms) {
-    render::TextScreen screen = host::screen_of(machine);
+bool WindowScreen::present(const render::TextScreen& screen, std::uint64_t display_ms) {
     // A phase that shows nowhere on the page changes nothing, so it costs no frame.
     host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now && !strip_changed_) return false;
     // New words, or a row that comes or goes, redraw everything: rare, and the layout may move.
     if (strip_changed_) shown_.reset();
-    render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
     SDL_Rect to = picture_rect();
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     // SDL's own drawing keeps the last frame, so at a whole scale only the rows that changed
     // (a blinking line, the cursor's) need drawing again; OpenGL's frames do not last.
-    RowBand band{0, render::kRows};
+    host::RowBand band;
     bool whole_scale = to.w % render::kImageWidth == 0 && to.h % render::kImageHeight == 0;
-    if (shown_ && frames_last_ && whole_scale) band = changed_rows(*shown_, now);
+    if (shown_ && frames_last_ && whole_scale) band = host::changed_rows(*shown_, now);
+    // The picture's other rows are as the last frame left them.
+    render::render_indexed_rows(screen, display_ms, band.first, band.count,
+                                std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
     upload_picture(band);
     // The bars, where there are any; a picture that fills the window covers all.
     if (band.count == render::kRows && (to.w != width || to.h != height)) {
         SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
         SDL_RenderClear(renderer_.get());
     }
-    const int scale = to.h / render::kImageHeight;
-    SDL_Rect from{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
-    SDL_Rect onto = band.count == render::kRows ? to : SDL_Rect{to.x, to.y + from.y * scale, to.w, from.h * scale};
-    SDL_RenderCopy(renderer_.get(), texture_.get(), band.count == render::kRows ? nullptr : &from, &onto);
+    if (band.count == render::kRows) {
+        copy_picture(to);
+    } else {
+        const int scale = to.h / render::kImageHeight;
+        SDL_Rect from{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
+        SDL_Rect onto{to.x, to.y + from.y * scale, to.w, from.h * scale};
+        SDL_RenderCopy(renderer_.get(), texture_.get(), &from, &onto);
+    }
     if (band.count == render::kRows && strip_rows() > 0) {
         if (strip_changed_) upload_strip();
         SDL_Rect strip = strip_rect();
@@ -163,38 +166,7 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
     return true;
 }
 
-WindowScreen::RowBand WindowScreen::changed_rows(const host::PictureState& before, const host::PictureState& now) {
-    int first = render::kRows, last = -1;
-    auto mark = [&](int row) {
-        if (row < 0 || row >= render::kRows) return;
-        first = std::min(first, row);
-        last = std::max(last, row);
-    };
-    const bool blink_flipped = before.characters_visible != now.characters_visible;
-    for (int row = 0; row < render::kRows; ++row) {
-        for (int column = 0; column < render::kColumns; ++column) {
-            auto at = static_cast<std::size_t>(row * render::kColumns + column) * 2;
-            if (before.page[at] != now.page[at] || before.page[at + 1] != now.page[at + 1] ||
-                (blink_flipped && (now.page[at + 1] & 0x80))) {
-                mark(row);
-                break;
-            }
-        }
-    }
-    if (before.cursor_row != now.cursor_row || before.cursor_column != now.cursor_column ||
-        before.cursor_shape != now.cursor_shape || before.cursor_visible != now.cursor_visible) {
-        mark(before.cursor_row);
-        mark(now.cursor_row);
-    }
-    if (before.mouse_cell != now.mouse_cell) {
-        if (before.mouse_cell) mark(before.mouse_cell->first);
-        if (now.mouse_cell) mark(now.mouse_cell->first);
-    }
-    if (last < first) return {0, render::kRows};  // nothing of ours changed: draw it all
-    return {first, last - first + 1};
-}
-
-void WindowScreen::upload_picture(RowBand band) {
+void WindowScreen::upload_picture(host::RowBand band) {
     void* pixels = nullptr;
     int pitch = 0;
     SDL_Rect rows{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
@@ -227,11 +199,51 @@ void WindowScreen::upload_strip() {
     SDL_UnlockTexture(strip_texture_.get());
 }
 
+void WindowScreen::copy_picture(const SDL_Rect& to) {
+    const bool whole = to.w % render::kImageWidth == 0 && to.h % render::kImageHeight == 0 &&
+                       to.w / render::kImageWidth == to.h / render::kImageHeight;
+    if (whole) {
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
+        return;
+    }
+    // Filtered straight from 720 x 400, each pixel would blur over its neighbours; from the
+    // whole scale just above the window's, the filter only softens the seams between them.
+    // Below one whole scale nothing is enlarged, and the filter keeps every row in part
+    // rather than dropping some.
+    const int scale = (to.h + render::kImageHeight - 1) / render::kImageHeight;
+    if (scale > 1 && scale != enlarged_scale_) {
+        enlarged_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          render::kImageWidth * scale, render::kImageHeight * scale));
+        enlarged_scale_ = enlarged_ ? scale : 0;
+        if (enlarged_) {
+            SDL_SetTextureBlendMode(enlarged_.get(), SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
+        }
+    }
+    if (scale > 1 && enlarged_ && SDL_SetRenderTarget(renderer_.get(), enlarged_.get()) == 0) {
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_.get(), nullptr);
+        SDL_RenderCopy(renderer_.get(), enlarged_.get(), nullptr, &to);
+        return;
+    }
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
+}
+
 SDL_Rect WindowScreen::picture_rect() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    // Fractional scales of a pixel font make uneven pixels (a "2" reads as a "Z"): by
+    // default only whole ones, the rest black.
+    const int content = render::kImageHeight + strip_rows() * render::kStripHeight;
+    const int whole = std::min(width / render::kImageWidth, height / content);
+    if (whole >= 1 && !smooth_) {
+        const int w = render::kImageWidth * whole, h = render::kImageHeight * whole;
+        return {(width - w) / 2, (height - content * whole) / 2, w, h};
+    }
     // Whichever side fits first decides the scale; the other gets the bars.
-    const long long content = render::kImageHeight + strip_rows() * render::kStripHeight;
     long long w = width, h = height;
     if (w * content > h * render::kImageWidth) {
         w = h * render::kImageWidth / content;
@@ -268,11 +280,35 @@ void WindowScreen::set_title(const std::string& title) { SDL_SetWindowTitle(wind
 std::string WindowScreen::title() const { return SDL_GetWindowTitle(window_.get()); }
 
 void WindowScreen::toggle_fullscreen() {
-    SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     invalidate();
+    if (managed_) {
+        SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    // With no manager a request for full screen goes unanswered: SDL would draw for the
+    // screen's size in a window that kept its own. So the window covers the screen itself,
+    // and goes back to where it was.
+    SDL_Window* window = window_.get();
+    if (windowed_) {
+        SDL_SetWindowSize(window, windowed_->w, windowed_->h);
+        SDL_SetWindowPosition(window, windowed_->x, windowed_->y);
+        windowed_.reset();
+        return;
+    }
+    SDL_Rect screen{};
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) return;
+    SDL_Rect was{};
+    SDL_GetWindowPosition(window, &was.x, &was.y);
+    SDL_GetWindowSize(window, &was.w, &was.h);
+    windowed_ = was;
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
 }
 
-bool WindowScreen::fullscreen() const { return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+bool WindowScreen::fullscreen() const {
+    return windowed_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
 
 std::vector<std::uint8_t> WindowScreen::read_back(int& width, int& height) const {
     SDL_Rect picture = picture_rect();

@@ -1,5 +1,6 @@
-// The window itself: an SDL window showing the renderer's 720 x 400 picture, scaled to fit
-// with its aspect kept and black bars around it, redrawn only when what it shows changed.
+// The window itself: an SDL window showing the renderer's 720 x 400 picture at the largest
+// whole scale that fits, centred on black (or, smooth, fitted to the window), redrawn only
+// when what it shows changed.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "machine.h"
 #include "picture_changes.h"
 #include "renderer.h"
 
@@ -22,21 +22,20 @@ namespace window {
 class WindowScreen {
 public:
     // Opens a window titled "tapatan" at `scale` times the picture (0: the largest of 1 to
-    // 4 that fits the display). Throws std::runtime_error with SDL's reason where no window
-    // opens (no display). `with_strip`: the window has room for the strip below the
-    // picture from the start, so the picture keeps its whole scale when words come.
-    explicit WindowScreen(int scale, bool with_strip = false);
+    // 4 that fits the display). `smooth`: the picture fills the window's width or height,
+    // enlarged by whole pixels and then filtered to size, instead of by whole pixels alone.
+    // `with_strip`: the window has room for the strip below the picture from the start, so
+    // the picture keeps its whole scale when words come. Throws std::runtime_error with
+    // SDL's reason where no window opens (no display).
+    explicit WindowScreen(int scale, bool smooth = false, bool with_strip = false);
     ~WindowScreen() = default;
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
 
-    // Shows the machine as it is at `display_ms` on the window's clock. Does nothing when
-    // the page, the cursor, the pointer and the blink phases are what the window already
-    // shows. Returns whether it presented a frame.
-    bool present(const pc::Machine& machine, std::uint64_t display_ms);
-    // When present() must next run for the blink of an unchanged page; nothing while nothing
-    // on it blinks.
-    std::optional<std::uint64_t> next_change(const pc::Machine& machine, std::uint64_t display_ms) const;
+    // Shows `screen` as it is at `display_ms` on the window's clock. Does nothing when the
+    // page, the cursor, the pointer and the blink phases are what the window already shows.
+    // Returns whether it presented a frame.
+    bool present(const render::TextScreen& screen, std::uint64_t display_ms);
     // The window's contents were lost or its size changed: the next present() draws.
     void invalidate() { shown_.reset(); }
 
@@ -68,20 +67,17 @@ public:
     std::uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
 
 private:
-    // Where the picture goes in the renderer's output: as large as fits with the strip's
-    // row below it, centred; and the strip's row.
+    // Where the picture goes in the renderer's output, with the strip's row below it: the
+    // largest whole scale that fits, centred; smooth, or where not even one whole scale
+    // fits, as large as fits. And the strip's row.
     SDL_Rect picture_rect() const;
     SDL_Rect strip_rect() const;
     int strip_rows() const { return with_strip_ || !strip_codes_.empty() ? 1 : 0; }
     void upload_strip();
-    // A run of text rows: the part of the picture a frame redraws.
-    struct RowBand {
-        int first, count;
-    };
-    // The rows whose pixels differ between two frames.
-    static RowBand changed_rows(const host::PictureState& before, const host::PictureState& now);
+    // Draws the whole texture into `to`, filtered where it is no whole scale of it.
+    void copy_picture(const SDL_Rect& to);
     // The band's rendered palette indices into the texture.
-    void upload_picture(RowBand band);
+    void upload_picture(host::RowBand band);
 
     // SDL's video, held for as long as the window is.
     struct VideoSubsystem {
@@ -102,6 +98,13 @@ private:
     std::unique_ptr<SDL_Renderer, Destroyer<SDL_DestroyRenderer>> renderer_;
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> strip_texture_;
+    // For the smooth fit: the picture enlarged by whole pixels, filtered from there.
+    std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> enlarged_;
+    int enlarged_scale_ = 0;
+    bool smooth_ = false;
+    // No window manager (bare X): full screen is the window moved and sized by itself.
+    bool managed_ = true;
+    std::optional<SDL_Rect> windowed_;  // where the window was before it filled the screen
     std::optional<host::PictureState> shown_;  // what the last frame showed
     bool with_strip_ = false;
     std::string strip_codes_;     // code page 437

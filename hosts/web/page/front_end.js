@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the program: the canvas, the keyboard, the mouse, the on-screen keys,
 // the speaker and the end line. The program (compiled to WebAssembly) calls the methods of
 // `tapatanPage`; everything the browser reports is queued here until the program takes it.

@@ -1,0 +1,21 @@
+// Where the tones go, chosen with the front end: one table per front end, tried in order.
+#pragma once
+
+#include <string>
+
+#include "speaker_table.h"
+
+namespace app {
+
+enum class FrontEnd { terminal, window };
+
+// Called by main before the front end starts (the sound card opens before the terminal is
+// taken over). The terminal falls back on its bell; a window has none and stays silent;
+// --mute is silence alone.
+audio::SpeakerTable speakers_for(FrontEnd front_end, bool mute);
+
+// Which speaker the terminal would use on this machine, and why: for --help. Opens and
+// closes them to find out.
+std::string describe_sound();
+
+}  // namespace app

@@ -1,0 +1,159 @@
+// The terminal's frames as bytes: only what changed, pens as the attributes that differ,
+// the cursor placed only where it shows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame_encoder.h"
+
+using terminal::Frame;
+using terminal::FrameEncoder;
+using terminal::Palette;
+using terminal::TerminalCodes;
+
+namespace {
+
+// ANSI codes in a short readable form, so the expected bytes can be read at a glance.
+TerminalCodes codes() {
+    TerminalCodes c;
+    c.move_to = [](int row, int column) { return "<" + std::to_string(row) + "," + std::to_string(column) + ">"; };
+    c.move_right = [](int count) { return "<+" + std::to_string(count) + ">"; };
+    c.foreground = [](int colour) { return "f" + std::to_string(colour); };
+    c.background = [](int colour) { return "b" + std::to_string(colour); };
+    c.plain = "P";
+    c.bold = "B";
+    c.blink = "K";
+    c.reverse = "R";
+    c.clear = "C";
+    c.hide_cursor = "H";
+    c.normal_cursor = "N";
+    c.block_cursor = "V";
+    c.margins_off = "[";
+    c.margins_on = "]";
+    c.utf8 = false;
+    return c;
+}
+
+using Page = std::array<std::uint8_t, pc::kVideoBytes>;
+
+Page blank(std::uint8_t attribute = 0x07) {
+    Page page{};
+    for (std::size_t at = 0; at < page.size(); at += 2) {
+        page[at] = ' ';
+        page[at + 1] = attribute;
+    }
+    return page;
+}
+
+void put(Page& page, int row, int column, char character, std::uint8_t attribute) {
+    auto at = static_cast<std::size_t>((row * pc::kScreenColumns + column) * 2);
+    page[at] = static_cast<std::uint8_t>(character);
+    page[at + 1] = attribute;
+}
+
+constexpr pc::Cursor kHidden{0, 0, pc::Cursor::hidden};
+
+// The theme's sixteen colours: colour numbers stay small (PC light grey is 7, blue 4).
+FrameEncoder encoder() { return FrameEncoder(codes(), Palette(Palette::Kind::sixteen)); }
+
+TEST(FrameEncoder, TheFirstFrameDrawsAllAndAnUnchangedOneSendsNothing) {
+    FrameEncoder e = encoder();
+    Page page = blank();
+    std::string first = e.encode(Frame{page, -1, kHidden});
+    // Hidden, plain, cleared, one pen, then every row, each but the first after a move
+    // (a terminal's cursor at the margin is not to be trusted).
+    std::string expected = "HPCf7b0";
+    for (int row = 0; row < pc::kScreenRows; ++row)
+        expected += (row ? "<" + std::to_string(row) + ",0>" : "") + std::string(80, ' ');
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), "");
+    // Where a hidden cursor sits does not show.
+    EXPECT_EQ(e.encode(Frame{page, -1, pc::Cursor{5, 5, pc::Cursor::hidden}}), "");
+    e.forget();
+    EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), expected);
+}
+
+TEST(FrameEncoder, ChangedCellsCostAMoveAPenDifferenceAndTheirGlyphs) {
+    const std::uint8_t yellow_on_black = 0x0E, yellow_on_blue = 0x1E, blinking = 0x8E,
+                       bright_white_on_blue = 0x1F;
+    struct Case {
+        const char* name;
+        void (*change)(Page&);
+        std::string bytes;
+    } cases[] = {
+        {"one cell, same pen", [](Page& p) { put(p, 12, 39, 'x', 0x07); }, "<12,39>x"},
+        {"one cell, a new foreground", [](Page& p) { put(p, 12, 39, 'x', yellow_on_black); }, "<12,39>f11x"},
+        {"one cell, both colours", [](Page& p) { put(p, 1, 2, 'x', yellow_on_blue); }, "<1,2>f11b4x"},
+        {"blink on is one code", [](Page& p) { put(p, 0, 0, 'x', blinking); }, "<0,0>Kf11x"},
+        {"two cells side by side: one move", [](Page& p) { put(p, 3, 4, 'a', 0x07); put(p, 3, 5, 'b', 0x07); },
+         "<3,4>ab"},
+        {"a gap in the same pen is written again",
+         [](Page& p) { put(p, 3, 4, 'a', 0x07); put(p, 3, 6, 'b', 0x07); }, "<3,4>a b"},
+        {"a wide gap is a move along the row",
+         [](Page& p) { put(p, 3, 4, 'a', 0x07); put(p, 3, 40, 'b', 0x07); }, "<3,4>a<+35>b"},
+        {"a gap in another pen is a move",
+         [](Page& p) { put(p, 3, 4, 'a', 0x07); put(p, 3, 5, ' ', bright_white_on_blue); put(p, 3, 6, 'b', 0x07); },
+         "<3,4>af15b4 f7b0b"},
+    };
+    for (const Case& c : cases) {
+        FrameEncoder e = encoder();
+        Page page = blank();
+        e.encode(Frame{page, -1, kHidden});
+        c.change(page);
+        EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), c.bytes) << c.name;
+    }
+}
+
+TEST(FrameEncoder, AnAttributeTurnedOffStartsFromPlain) {
+    FrameEncoder e = encoder();
+    Page page = blank();
+    e.encode(Frame{page, -1, kHidden});
+    put(page, 5, 0, 'y', 0x8E);  // blinking yellow
+    put(page, 5, 1, 'z', 0x0E);  // steady yellow
+    EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), "<5,0>Kf11yPf11b0z");
+}
+
+TEST(FrameEncoder, AVisibleCursorIsPlacedAfterTheCellsAndShownOnce) {
+    FrameEncoder e = encoder();
+    Page page = blank();
+    e.encode(Frame{page, -1, kHidden});
+    EXPECT_EQ(e.encode(Frame{page, -1, pc::Cursor{2, 14, pc::Cursor::normal}}), "<2,14>N");
+    EXPECT_EQ(e.encode(Frame{page, -1, pc::Cursor{2, 14, pc::Cursor::normal}}), "");
+    put(page, 2, 14, 'k', 0x07);  // typed at the cursor: it stands after the letter, then goes back
+    EXPECT_EQ(e.encode(Frame{page, -1, pc::Cursor{2, 15, pc::Cursor::normal}}), "k");
+    EXPECT_EQ(e.encode(Frame{page, -1, pc::Cursor{2, 15, pc::Cursor::block}}), "V");
+    put(page, 9, 9, 'q', 0x07);
+    EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), "H<9,9>q");
+}
+
+TEST(FrameEncoder, ThePointerIsItsCellInReverse) {
+    FrameEncoder e = encoder();
+    Page page = blank();
+    e.encode(Frame{page, -1, kHidden});
+    EXPECT_EQ(e.encode(Frame{page, 85, kHidden}), "<1,5>R ");
+    // The old cell plain again, then the new one.
+    EXPECT_EQ(e.encode(Frame{page, 86, kHidden}), "<1,5>Pf7b0 R ");
+}
+
+TEST(FrameEncoder, TheCornerThatWouldScrollIsWrittenWithoutMarginsOrLeftAlone) {
+    Page page = blank();
+    put(page, 24, 79, 'z', 0x07);
+    {
+        FrameEncoder e = encoder();
+        e.encode(Frame{blank(), -1, kHidden});
+        Frame frame{page, -1, kHidden};
+        frame.corner_scrolls = true;
+        EXPECT_EQ(e.encode(frame), "<24,79>[z]");
+    }
+    {
+        TerminalCodes without = codes();
+        without.margins_off.clear();
+        FrameEncoder e(without, Palette(Palette::Kind::sixteen));
+        e.encode(Frame{blank(), -1, kHidden});
+        Frame frame{page, -1, kHidden};
+        frame.corner_scrolls = true;
+        EXPECT_EQ(e.encode(frame), "");
+    }
+}
+
+}  // namespace
