@@ -345,9 +345,10 @@ TEST_F(WindowTest, FrameIsTheRenderersPictureAndRedrawsOnlyOnChange) {
 TEST_F(WindowTest, StripBelowThePictureShowsItsWords) {
     for (bool room_kept : {true, false}) {
         SCOPED_TRACE(room_kept ? "room kept" : "no room kept");
-        WindowScreen screen(1, room_kept);
+        window::SdlWindow window(1, false, room_kept);
+        WindowScreen& screen = window.screen();
         audio::SilentSpeaker speaker;
-        WindowHost host(screen, speaker);
+        WindowHost host(window, speaker);
         pc::Machine machine(host);
         machine.cursor.shape = pc::Cursor::hidden;
         machine.video.write(0, 'A');
@@ -362,7 +363,7 @@ TEST_F(WindowTest, StripBelowThePictureShowsItsWords) {
         };
         int width = 0, height = 0;
 
-        EXPECT_TRUE(screen.present(machine, 0));
+        EXPECT_TRUE(screen.present(host::screen_of(machine), 0));
         std::vector<std::uint8_t> strip = screen.read_back_strip(width, height);
         if (room_kept) {
             EXPECT_EQ(height, render::kStripHeight);
@@ -373,7 +374,7 @@ TEST_F(WindowTest, StripBelowThePictureShowsItsWords) {
 
         const std::string words = "player 1 to move: wins in 9, best 4\u21925 \u00b7 watching";
         host.set_strip_line("hints", words);
-        EXPECT_TRUE(screen.present(machine, 1));
+        EXPECT_TRUE(screen.present(host::screen_of(machine), 1));
         strip = screen.read_back_strip(width, height);
         if (room_kept) {
             ASSERT_EQ(width, render::kImageWidth);
@@ -383,10 +384,10 @@ TEST_F(WindowTest, StripBelowThePictureShowsItsWords) {
         } else {
             EXPECT_GT(height, 0);  // the row comes out of the picture's share
         }
-        EXPECT_FALSE(screen.present(machine, 2));  // the same words cost no frame
+        EXPECT_FALSE(screen.present(host::screen_of(machine), 2));  // the same words cost no frame
 
         host.set_strip_line("hints", "");
-        EXPECT_TRUE(screen.present(machine, 3));
+        EXPECT_TRUE(screen.present(host::screen_of(machine), 3));
         strip = screen.read_back_strip(width, height);
         if (room_kept)
             EXPECT_TRUE(strip == strip_of(""));

@@ -10,7 +10,7 @@ namespace window {
 class SdlWindow final : public WindowDevice {
 public:
     // Opens the window (see WindowScreen); throws std::runtime_error where none opens.
-    SdlWindow(int scale, bool smooth, bool with_strip);
+    SdlWindow(int scale, bool smooth, bool with_strip = false);
 
     bool present(const render::TextScreen& screen, std::uint64_t display_ms) override {
         return screen_.present(screen, display_ms);
