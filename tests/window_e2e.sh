@@ -108,7 +108,7 @@ start_x_session 1920x1080 "" || fail "no bare X server"
 "$tapatan" --window --mute </dev/null >"$work/bare.out" 2>&1 &
 game=$!
 pids+=($game)
-window=$(xdotool search --sync --name '^tapatan$' | head -1)
+window=$(xdotool search --sync --name '^tapatan(: |$)' | head -1)
 for key in "${keys[@]}"; do
     xdotool key --window "$window" "$key"
     sleep 0.2
@@ -130,7 +130,7 @@ wait "$game" || true
 "$tapatan" --window --smooth --mute </dev/null >"$work/smooth.out" 2>&1 &
 game=$!
 pids+=($game)
-window=$(xdotool search --sync --name '^tapatan$' | head -1)
+window=$(xdotool search --sync --name '^tapatan(: |$)' | head -1)
 xdotool key --window "$window" alt+Return
 window_is "$window" 1920x1080 || fail "smooth, after Alt+Enter the window is $geometry"
 sleep 0.3
