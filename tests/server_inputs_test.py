@@ -17,7 +17,7 @@ import urllib.request
 
 import websockets
 
-TAPATAN = sys.argv[1]
+TAPATAN = sys.argv[1] if len(sys.argv) > 1 else "tapatan"
 FAILURES = []
 
 
