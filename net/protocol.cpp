@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace net {
 
@@ -243,6 +244,9 @@ std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& 
     std::string body;
     if (!before) body += "full\n";
     for (int row = 0; row < pc::kScreenRows; ++row) {
+        const std::size_t row_start = static_cast<std::size_t>(row * pc::kRowBytes);
+        if (before && std::memcmp(before->page.data() + row_start, now.page.data() + row_start, pc::kRowBytes) == 0)
+            continue;
         int column = 0;
         while (column < pc::kScreenColumns) {
             auto differs = [&](int c) {

@@ -22,9 +22,13 @@ bool shows_at(const pc::VideoBuffer& page, int row, int column, std::string_view
 }
 
 bool shows_anywhere(const pc::VideoBuffer& page, std::string_view text) {
+    const auto& bytes = page.bytes();
+    const auto first = static_cast<std::uint8_t>(text[0]);
     for (int row = 0; row < pc::kScreenRows; ++row)
         for (int column = 0; column + static_cast<int>(text.size()) <= pc::kScreenColumns; ++column)
-            if (shows_at(page, row, column, text)) return true;
+            if (bytes[static_cast<std::size_t>(row * pc::kRowBytes + column * 2)] == first &&
+                shows_at(page, row, column, text))
+                return true;
     return false;
 }
 

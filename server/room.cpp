@@ -100,10 +100,14 @@ bool Room::ended() const {
 }
 
 std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
+    {
+        // Reading the screen costs more than the rest of a wait: only for a key to place.
+        std::lock_guard lock(mutex_);
+        if (keys_[seat - 1].empty()) return std::nullopt;
+    }
     players::KeyTurn turn = players::key_turn(page);
     std::lock_guard lock(mutex_);
-    auto& mine = keys_[seat - 1];
-    if (mine.empty()) return std::nullopt;
+    auto& mine = keys_[seat - 1];  // only this thread takes from it: still not empty
     const auto& other = keys_[2 - seat];
     bool first_come = other.empty() || mine.front().order < other.front().order;
     bool may = false;

@@ -158,19 +158,18 @@ struct Server::State final : RoomEvents {
     }
 
     // --- from room threads ---------------------------------------------------------------
-    void room_output(Room& room) override {
+    // The service thread is woken once for all that piles up before it drains: under load
+    // most frames ride on a wake-up already under way.
+    void room_output(Room& room) override { queue_event(rooms_with_output, room.code()); }
+    void room_ended(Room& room) override { queue_event(rooms_ended, room.code()); }
+    void queue_event(std::vector<std::string>& queue, const std::string& code) {
+        bool wake;
         {
             std::lock_guard lock(events_mutex);
-            rooms_with_output.push_back(room.code());
+            wake = rooms_with_output.empty() && rooms_ended.empty();
+            queue.push_back(code);
         }
-        if (context) lws_cancel_service(context);
-    }
-    void room_ended(Room& room) override {
-        {
-            std::lock_guard lock(events_mutex);
-            rooms_ended.push_back(room.code());
-        }
-        if (context) lws_cancel_service(context);
+        if (wake && context) lws_cancel_service(context);
     }
 
     // --- on the service thread -----------------------------------------------------------

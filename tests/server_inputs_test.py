@@ -6,8 +6,10 @@ Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of: messages, origins, gue
 flood, slow-reader, idle, abandoned, http.
 """
 import asyncio
+import ctypes
 import re
 import resource
+import signal
 import subprocess
 import sys
 import threading
@@ -27,12 +29,17 @@ def check(condition, what):
         print("FAILED:", what, flush=True)
 
 
+def ends_with_parent():
+    """In the child: SIGTERM when the test ends, however it ends."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class Server:
     """tapatan --serve on a port of its own; its room events gathered as they come."""
 
     def __init__(self, *extra):
         self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *extra], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+                                        stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
         match = re.search(r"serving on 127\.0\.0\.1:(\d+),", line)
         if not match:
