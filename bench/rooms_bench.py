@@ -38,11 +38,12 @@ class Seat:
     async def read(self):
         try:
             async for message in self.ws:
-                if message.startswith("frame"):
+                lines = message.split("\n")
+                if any(line.startswith("frame ") for line in lines):
                     self.frames += 1
                     self.last_frame_at = time.monotonic()
                     self.changed.set()
-                elif message.startswith("end"):
+                if any(line.startswith("end ") for line in lines):
                     self.ended.set()
         except websockets.ConnectionClosed:
             pass

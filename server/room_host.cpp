@@ -30,11 +30,9 @@ void RoomHost::pass_time(pc::Machine& machine, unsigned ms) {
     while (room_.now_ms() < until) room_.wait(until);
 }
 
-void RoomHost::speaker(pc::Machine& machine, unsigned hz) {
-    // A tone goes out at the moment it starts, with whatever was drawn before it.
-    net::Screen screen = screen_of(machine);
-    screen.tone_hz = hz;
-    room_.publish(screen);
+void RoomHost::speaker(pc::Machine&, unsigned) {
+    // The machine keeps the tone; it goes out with the frame of the wait that follows at
+    // once (a tone is always followed by a delay or a wait), stamped with that same moment.
 }
 
 bool SeatLayer::type(pc::Machine& machine) {

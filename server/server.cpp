@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 using Message = std::shared_ptr<const std::string>;
 
 constexpr int kKeysPerSecond = 100;
+// The most one write puts in one message (more than any frame; below deflate's trouble).
+constexpr std::size_t kMaxWrite = 64 * 1024;
 constexpr int kFailedJoinsPerMinute = 10;
 constexpr std::string_view kCodeAlphabet = "abcdefghjkmnpqrstuvwxyz23456789";
 
@@ -482,13 +484,19 @@ struct Server::State final : RoomEvents {
 
     int writeable(Connection& connection, lws* wsi) {
         if (!connection.outgoing.empty()) {
-            const std::string& text = *connection.outgoing.front();
-            scratch.resize(LWS_PRE + text.size());
-            std::memcpy(scratch.data() + LWS_PRE, text.data(), text.size());
-            int written = lws_write(wsi, scratch.data() + LWS_PRE, text.size(), LWS_WRITE_TEXT);
-            connection.backlog -= text.size();
-            connection.outgoing.pop_front();
-            if (written < static_cast<int>(text.size())) return -1;
+            // Whatever waits goes out as one message: on loopback and under load a write
+            // costs more than the bytes in it.
+            scratch.resize(LWS_PRE);
+            std::size_t length = 0;
+            while (!connection.outgoing.empty() && (length == 0 || length + connection.outgoing.front()->size() <= kMaxWrite)) {
+                const std::string& text = *connection.outgoing.front();
+                scratch.insert(scratch.end(), text.begin(), text.end());
+                length += text.size();
+                connection.backlog -= text.size();
+                connection.outgoing.pop_front();
+            }
+            int written = lws_write(wsi, scratch.data() + LWS_PRE, length, LWS_WRITE_TEXT);
+            if (written < static_cast<int>(length)) return -1;
             if (!connection.outgoing.empty() || connection.close) lws_callback_on_writable(wsi);
             return 0;
         }

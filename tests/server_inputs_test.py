@@ -83,12 +83,13 @@ async def closed_with(ws, seconds=5):
 
 async def welcome(ws):
     """Reads up to the first whole screen; the welcome's fields."""
-    first = await asyncio.wait_for(ws.recv(), 5)
+    message = await asyncio.wait_for(ws.recv(), 5)
+    fields = message.split("\n")[0].split()
     while True:
-        message = await asyncio.wait_for(ws.recv(), 5)
         screen_text(ws, message)
-        if message.startswith("frame") and "\nfull\n" in message:
-            return first.split("\n")[0].split()
+        if "full" in message.split("\n"):
+            return fields
+        message = await asyncio.wait_for(ws.recv(), 5)
 
 
 class Room:
