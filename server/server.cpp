@@ -3,6 +3,8 @@
 #include <ev.h>
 #include <libwebsockets.h>
 #include <sys/random.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -95,6 +97,7 @@ struct Connection {
     std::deque<Message> outgoing;
     std::size_t backlog = 0;
     std::optional<std::pair<net::CloseCode, std::string>> close;
+    bool dirty = false;  // in the service thread's list of connections to write
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
 };
@@ -148,6 +151,8 @@ struct Server::State final : RoomEvents {
         State* state = nullptr;
     } tick;
     std::vector<unsigned char> scratch;
+    bool batching = false;              // in a drain: writes wait for its end
+    std::vector<Connection*> dirty;     // connections with frames from this drain
 
     // Filled by room threads, drained by the service thread.
     std::mutex events_mutex;
@@ -191,7 +196,29 @@ struct Server::State final : RoomEvents {
             lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
             return;
         }
-        lws_callback_on_writable(connection.wsi);
+        if (batching) {
+            if (!connection.dirty) dirty.push_back(&connection);
+            connection.dirty = true;
+        } else {
+            lws_callback_on_writable(connection.wsi);
+        }
+    }
+    // After a drain: each connection's frames go out in one write now where its socket
+    // takes them, sparing the wait for a turn to write (two more system calls a frame).
+    void flush_dirty() {
+        for (Connection* connection : dirty) {
+            connection->dirty = false;
+            if (connection->close || connection->outgoing.empty()) continue;
+            if (lws_send_pipe_choked(connection->wsi)) {
+                lws_callback_on_writable(connection->wsi);
+                continue;
+            }
+            if (write_queued(*connection, connection->wsi) < 0) {
+                // The library could not take it: the connection is gone; it closes itself.
+                close(*connection, net::CloseCode::going_away, "write failed");
+            }
+        }
+        dirty.clear();
     }
     void send(Connection& connection, std::string text) {
         send(connection, std::make_shared<const std::string>(std::move(text)));
@@ -209,6 +236,12 @@ struct Server::State final : RoomEvents {
     }
 
     void drain_room_events() {
+        batching = true;
+        drain_room_output();
+        batching = false;
+        flush_dirty();
+    }
+    void drain_room_output() {
         std::vector<std::string> output, ended;
         {
             std::lock_guard lock(events_mutex);
@@ -482,8 +515,8 @@ struct Server::State final : RoomEvents {
         }
     }
 
-    int writeable(Connection& connection, lws* wsi) {
-        if (!connection.outgoing.empty()) {
+    // Writes what waits as one message; asks for another turn if more is left.
+    int write_queued(Connection& connection, lws* wsi) {
             // Whatever waits goes out as one message: on loopback and under load a write
             // costs more than the bytes in it.
             scratch.resize(LWS_PRE);
@@ -499,7 +532,10 @@ struct Server::State final : RoomEvents {
             if (written < static_cast<int>(length)) return -1;
             if (!connection.outgoing.empty() || connection.close) lws_callback_on_writable(wsi);
             return 0;
-        }
+    }
+
+    int writeable(Connection& connection, lws* wsi) {
+        if (!connection.outgoing.empty()) return write_queued(connection, wsi);
         if (connection.close) {
             const std::string& reason = connection.close->second;
             lws_close_reason(wsi, static_cast<lws_close_status>(connection.close->first),
@@ -546,8 +582,10 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             state->connections.insert(connection);
             // What the kernel holds for a client that does not read stays small, so such a
             // client is found out (and memory per connection stays bounded) soon.
-            int send_buffer = 16 * 1024;
+            int send_buffer = 16 * 1024, no_delay = 1;
             setsockopt(lws_get_socket_fd(wsi), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+            // A frame goes out when it is made, not when the last one is acknowledged.
+            setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
             if (!state->origin_allowed(wsi)) state->close(*connection, net::CloseCode::origin, "origin not allowed");
             if (state->stopping) state->close(*connection, net::CloseCode::going_away, "server stopping");
             return 0;
