@@ -3,7 +3,7 @@
 with its close code and reason, while a room beside it plays on.
 
 Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of: messages, origins, guessing,
-flood, slow-reader, idle, abandoned, http.
+flood, slow-reader, idle, abandoned, http, tls.
 """
 import asyncio
 import ctypes
@@ -358,7 +358,30 @@ def http():
     server.stop()
 
 
-GROUPS = {"messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+async def tls():
+    """--cert and --key: the page over https and the rooms over wss, on one port."""
+    import os
+    import ssl
+    import tempfile
+    folder = tempfile.mkdtemp()
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write("<p>page</p>")
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+    server = Server("--page", folder, "--cert", cert, "--key", key)
+    context = ssl.create_default_context(cafile=cert)
+    context.check_hostname = False
+    with urllib.request.urlopen(f"https://127.0.0.1:{server.port}/abcdefghjk", context=context, timeout=5) as answer:
+        check(answer.status == 200 and answer.read() == b"<p>page</p>", "the page over https")
+    ws = await websockets.connect(f"wss://127.0.0.1:{server.port}/ws", ssl=context,
+                                  origin=f"https://127.0.0.1:{server.port}")
+    await ws.send("hello 1 new")
+    check((await welcome(ws))[0] == "welcome", "a room over wss, from the server's own https origin")
+    server.stop()
+
+
+GROUPS = {"tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned}
 
 if __name__ == "__main__":
