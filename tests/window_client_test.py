@@ -15,7 +15,10 @@ import server_inputs_test as common
 async def main():
     server = common.Server()
     room = await common.Room.open(server)
-    environment = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    # Software drawing: a graphics driver would be loaded and unloaded, keeping allocations
+    # a leak checker cannot name.
+    environment = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software",
+                       SDL_FRAMEBUFFER_ACCELERATION="0")
     window = subprocess.Popen([common.TAPATAN, "--join", f"127.0.0.1:{server.port}/{room.code}", "--window"],
                               env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     common.check(server.wait_event(f"room {room.code} watcher joined"), "the window joins as a watcher")
