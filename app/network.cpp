@@ -59,11 +59,24 @@ void write_event(std::string_view line) {
     std::fflush(stdout);
 }
 
-// Sets the terminal's title: where a terminal has no spare row, the room's words go there.
-void set_terminal_title(const std::string& text) {
-    std::string sequence = "\033]0;tapatan: " + text + "\007";
-    ssize_t written = ::write(STDOUT_FILENO, sequence.data(), sequence.size());
+bool g_title_saved = false;
+
+void write_to_terminal(const std::string& bytes) {
+    ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     (void)written;
+}
+
+// Sets the terminal's title: where a terminal has no spare row, the room's words go there.
+// The title it had is saved first (xterm's title stack) and given back at the end.
+void set_terminal_title(const std::string& text) {
+    if (!g_title_saved) write_to_terminal("\033[22;0t");
+    g_title_saved = true;
+    write_to_terminal("\033]0;tapatan: " + text + "\007");
+}
+
+void restore_terminal_title() {
+    if (g_title_saved) write_to_terminal("\033[23;0t");
+    g_title_saved = false;
 }
 
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
@@ -105,6 +118,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     } else {
         auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
         status = terminal::run_in_terminal(&client::FarMachine::program, options.mute, {}, seating, colours);
+        restore_terminal_title();
     }
     // However the front end ended (Ctrl+C is the terminal's interrupt), the room hears it.
     connection.leave();
