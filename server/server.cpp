@@ -120,6 +120,10 @@ const lws_protocols kProtocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
+// No idle pings or hang-ups by the library: the rooms have their own timeouts, and keeping
+// its validity timers costs a walk of every connection's timer on each message.
+const lws_retry_bo_t kNoValidityTimers = {nullptr, 0, 0, 0, 0, 0};
+
 // Clients that name no subprotocol get the room protocol rather than the HTTP one.
 const lws_protocol_vhost_options kDefaultProtocol = {nullptr, nullptr, "default", ""};
 const lws_protocol_vhost_options kProtocolOptions = {nullptr, &kDefaultProtocol, net::kSubprotocol, ""};
@@ -638,6 +642,7 @@ bool Server::open(std::string& error) {
         info.ssl_private_key_filepath = state_->options.private_key->c_str();
     }
     info.timeout_secs = 10;
+    info.retry_and_idle_policy = &kNoValidityTimers;
     state_->loop = ev_loop_new(EVFLAG_AUTO);
     if (state_->loop) {
         lws_context_creation_info with_loop = info;
