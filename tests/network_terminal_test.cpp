@@ -169,3 +169,34 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
+    ServerProcess server;
+    struct Case {
+        std::string args;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"--join nohost", 2, "give the server as HOST:PORT"},
+        {"--join h:80/BAD", 2, "is not a room code"},
+        {"--serve 99999", 2, "is not a port"},
+        {"--serve 0 --window", 2, "--serve shows nothing"},
+        {"--join h:1 --origin x", 2, "are the server's"},
+        {"--join h:1/abcdefghjk --rejoin 3:x", 2, "--rejoin takes SEAT:SECRET"},
+        {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
+        {"--serve 0 --cert a", 2, "--cert and --key go together"},
+        // Refused by the server: the reason it closed with.
+        {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
+        // The port the test server holds is taken.
+        {"--serve " + server.address(), 1, "cannot listen on 127.0.0.1:" + std::to_string(server.port())},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::run_tapatan(c.args + " </dev/null");
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+    }
+}
+
+}  // namespace
