@@ -41,7 +41,7 @@ struct ComputerSeat {
 
 class Room {
 public:
-    // Most keys one seat may have waiting; more is a flood.
+    // Most keys one seat may have waiting; more are dropped.
     static constexpr std::size_t kMaxWaitingKeys = 64;
 
     Room(std::string code, ComputerSeat computer, RoomEvents& events);
@@ -57,8 +57,8 @@ public:
     const ComputerSeat& computer() const { return computer_; }
 
     // --- from the socket side --------------------------------------------------------
-    // A seat's key, queued for the wait that may take it. False when that seat already
-    // has kMaxWaitingKeys waiting.
+    // A seat's key, queued for the wait that may take it. False (the key dropped) when
+    // that seat already has kMaxWaitingKeys waiting.
     bool offer_key(int seat, pc::Key key);
     // Ends the game where it stands (nobody came back, the server stops).
     void stop();

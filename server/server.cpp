@@ -472,11 +472,14 @@ struct Server::State final : RoomEvents {
         connection.key_tokens =
             std::min<double>(kKeysPerSecond, connection.key_tokens + (now - connection.tokens_at_ms) * kKeysPerSecond / 1000.0);
         connection.tokens_at_ms = now;
-        if (connection.key_tokens < 1 || !connection.room->room->offer_key(connection.seat, key)) {
+        if (connection.key_tokens < 1) {
             close(connection, net::CloseCode::too_many, "key flood");
             return false;
         }
         connection.key_tokens -= 1;
+        // A key held down through the other player's turn repeats: past what may wait, the
+        // repeats are dropped, as a PC's full keyboard buffer drops them.
+        connection.room->room->offer_key(connection.seat, key);
         return true;
     }
 

@@ -286,14 +286,15 @@ TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
     ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
 }
 
-TEST(Room, AFloodOfOneSeatsKeysIsRefusedPastTheLimit) {
+TEST(Room, KeysPastWhatMayWaitAreDroppedForThatSeatOnly) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
     ASSERT_TRUE(room.start(256 * 1024));
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
     room.offer_key(1, kEnter);
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
-    // Player 2's keys wait for a turn that does not come: the queue fills and says so.
+    // Player 2's keys wait for a turn that does not come: the queue fills, then says the
+    // rest are dropped.
     std::size_t taken = 0;
     while (room.offer_key(2, digit(3)) && taken < 1000) ++taken;
     EXPECT_EQ(taken, server::Room::kMaxWaitingKeys);

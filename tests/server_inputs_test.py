@@ -253,8 +253,15 @@ async def flood():
     server = Server()
     room = await Room.open(server)
     other = await Room.open(server)
-    # Player 2's keys during player 1's turn wait; a flood of them is refused.
-    await other.second.send("key 05 34\n" * 100)
+    # Player 2's keys during player 1's turn wait, past 64 they are dropped; more than a
+    # hundred in a second is a flood.
+    await other.second.send("key 05 34\n" * 90)
+    await other.second.send("key 05 34\n" * 20)
+    # A key held through the other's turn: more than may wait, fewer than a flood.
+    held = await Room.open(server)
+    await held.second.send("key 05 34\n" * 70)
+    await asyncio.sleep(0.5)
+    check(not held.second.closed, "a held key's repeats are not a flood")
     await asyncio.wait_for(other.second.wait_closed(), 5)
     got = (other.second.close_code, other.second.close_reason)
     check(got == (4429, "key flood"), f"a key flood: {got}")
