@@ -81,15 +81,15 @@ void restore_terminal_title() {
 
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code) {
-    client::RoomClient connection;
+    auto connection = std::make_unique<client::RoomClient>();
     std::string error;
-    if (!connection.connect(address, hello, 5000, error)) {
+    if (!connection->connect(address, hello, 5000, error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
-    std::vector<std::string> early = connection.take_messages();
+    std::vector<std::string> early = connection->take_messages();
     for (const std::string& message : early) net::apply_server_message(message, view);
     if (print_code && view.seat) {
         std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
@@ -103,7 +103,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     std::optional<client::FarMachine> far;
     bool in_window = options.window;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
-        return far.emplace(front_end, connection, view,
+        return far.emplace(front_end, std::move(connection), address, view,
                            in_window ? std::function<void(const std::string&)>{} : set_terminal_title);
     };
     int status;
@@ -121,7 +121,10 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         restore_terminal_title();
     }
     // However the front end ended (Ctrl+C is the terminal's interrupt), the room hears it.
-    connection.leave();
+    if (far)
+        far->leave();
+    else if (connection)
+        connection->leave();
     if (far && far->failed()) {
         std::cerr << "tapatan: " << far->ending() << "\n";
         if (view.seat)

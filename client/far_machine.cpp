@@ -12,9 +12,9 @@ constexpr unsigned kStepMs = 4;
 
 }  // namespace
 
-FarMachine::FarMachine(pc::Host& inner, RoomClient& client, net::ClientView& view,
-                       std::function<void(const std::string&)> title)
-    : pc::HostLayer(inner), client_(client), view_(view), title_(std::move(title)) {}
+FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
+                       net::ClientView& view, std::function<void(const std::string&)> title)
+    : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
 
 void FarMachine::program() {
     for (;;) pc::delay(kStepMs);
@@ -35,11 +35,11 @@ void FarMachine::send_typed(pc::Machine& machine) {
         pc::Key key = machine.keyboard.take();
         if (key == pc::kCtrlC) {
             // Leaving: the room's PC never sees it.
-            client_.leave();
+            client_->leave();
             ending_ = "left";
             throw pc::Halt{pc::Halt::Cause::break_key, 0};
         }
-        if (view_.seat) client_.send_key(key);
+        if (view_.seat) client_->send_key(key);
     }
 }
 
@@ -50,7 +50,7 @@ void FarMachine::apply(pc::Machine& machine) {
         machine.cursor = view_.screen.cursor;
     }
     shown_once_ = true;
-    for (const std::string& message : client_.take_messages()) {
+    for (const std::string& message : client_->take_messages()) {
         unsigned tone_before = view_.screen.tone_hz;
         net::ServerUpdate update = net::apply_server_message(message, view_);
         seats_changed |= update.seats || update.welcome || update.link;
@@ -65,7 +65,7 @@ void FarMachine::apply(pc::Machine& machine) {
         if (!update.error.empty()) {
             ending_ = update.error;
             failed_ = true;
-            client_.leave();
+            client_->leave();
             throw pc::Halt{pc::Halt::Cause::exit, 1};
         }
     }
@@ -74,11 +74,39 @@ void FarMachine::apply(pc::Machine& machine) {
         ending_ = *view_.ended;
         throw pc::Halt{pc::Halt::Cause::exit, 0};
     }
-    if (auto ended = client_.ended()) {
+    if (auto ended = client_->ended()) {
+        if (rejoin(machine)) return;
         ending_ = *ended;
         failed_ = true;
         throw pc::Halt{pc::Halt::Cause::exit, 1};
     }
+    lost_at_.reset();
+}
+
+bool FarMachine::rejoin(pc::Machine& machine) {
+    if (!view_.seat || view_.secret.empty() || (!lost_at_ && !client_->lost())) return false;
+    std::uint64_t now = now_ms();
+    if (!lost_at_) {
+        lost_at_ = now;
+        next_try_at_ = now;
+        notice_.clear();
+        set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
+        if (title_) title_("The connection dropped: rejoining");
+    }
+    if (now - *lost_at_ > 60'000) return false;
+    if (now < *next_try_at_) return true;
+    next_try_at_ = now + 1000;
+    net::Hello hello{net::Hello::Kind::rejoin, view_.code, view_.seat, view_.secret, 0};
+    auto again = std::make_unique<RoomClient>();
+    std::string error;
+    // The screen stays as it was meanwhile; the welcome brings the whole of it again.
+    if (!again->connect(address_, hello, 1000, error)) return true;
+    client_ = std::move(again);
+    lost_at_.reset();
+    view_.have_screen = false;
+    shown_once_ = false;
+    (void)machine;
+    return true;
 }
 
 void FarMachine::show_notice() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "host_layer.h"
@@ -16,9 +18,10 @@ namespace client {
 
 class FarMachine final : public pc::HostLayer {
 public:
-    // `title`, if given, shows words where the front end has no strip (a terminal's title).
-    FarMachine(pc::Host& inner, RoomClient& client, net::ClientView& view,
-               std::function<void(const std::string&)> title = {});
+    // `client` is connected to the room at `address`; `title`, if given, shows words where
+    // the front end has no strip (a terminal's title).
+    FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
+               net::ClientView& view, std::function<void(const std::string&)> title = {});
 
     // The local program: waits in short steps for as long as the room lasts.
     static void program();
@@ -30,13 +33,20 @@ public:
     // Why the room ended for this client, once it has: the server's reason, or "left".
     const std::string& ending() const { return ending_; }
     bool failed() const { return failed_; }
+    // Called by the app once the front end has ended: the room hears that this client left.
+    void leave() { client_->leave(); }
 
 private:
     void apply(pc::Machine& machine);
     void send_typed(pc::Machine& machine);
     void show_notice();
+    // A player's dropped connection: try to take the seat back, once a second for a minute.
+    // False once it is time to give up.
+    bool rejoin(pc::Machine& machine);
 
-    RoomClient& client_;
+    std::unique_ptr<RoomClient> client_;
+    RoomAddress address_;
+    std::optional<std::uint64_t> lost_at_, next_try_at_;
     net::ClientView& view_;
     std::function<void(const std::string&)> title_;
     std::string notice_;

@@ -145,6 +145,7 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
         case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
             // The close frame: two bytes of code, then the reason.
             std::lock_guard lock(mutex_);
+            closed_by_server_ = true;
             if (length > 2 && !ended_)
                 ended_ = std::string(static_cast<const char*>(in) + 2, length - 2);
             return 0;
@@ -224,6 +225,11 @@ std::vector<std::string> RoomClient::take_messages() {
     std::vector<std::string> out;
     out.swap(incoming_);
     return out;
+}
+
+bool RoomClient::lost() const {
+    std::lock_guard lock(mutex_);
+    return ended_.has_value() && connected_ && !closed_by_server_ && !leaving_;
 }
 
 std::optional<std::string> RoomClient::ended() const {

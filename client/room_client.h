@@ -49,6 +49,9 @@ public:
     std::vector<std::string> take_messages();
     // Why the connection ended (the server's reason, or that it dropped); nothing while open.
     std::optional<std::string> ended() const;
+    // It ended without the server closing it: the network dropped it, and a seat may be
+    // taken back.
+    bool lost() const;
     // Blocks until a message comes, the connection ends, or `ms` pass.
     void wait_for_message(unsigned ms);
 
@@ -67,7 +70,7 @@ private:
     std::vector<std::string> incoming_;
     std::string partial_;
     std::optional<std::string> ended_;
-    bool connected_ = false, leaving_ = false, quit_ = false;
+    bool connected_ = false, leaving_ = false, quit_ = false, closed_by_server_ = false;
     std::string host_header_, origin_;
 };
 

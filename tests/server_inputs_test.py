@@ -104,7 +104,7 @@ class Room:
         room.code = (await welcome(room.first))[2]
         room.second = await websockets.connect(server.url)
         await room.second.send(f"hello 1 join {room.code}")
-        await welcome(room.second)
+        room.second_secret = (await welcome(room.second))[5]
         room.readers = [asyncio.create_task(room._read(ws)) for ws in (room.first, room.second)]
         await room.first.send("key 1c 0d")  # past the title
         await room.frames_until(room.second, "PLAYER 1")
