@@ -14,6 +14,7 @@
 #include "file_clashes.h"
 #include "game.h"
 #include "older_pictures.h"
+#include "network.h"
 #include "options.h"
 #include "pictures_module_loader.h"
 #include "printer_file.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);
     if (auto clash = app::file_named_twice(options)) return finish(app::Finished{2, "tapatan: " + *clash + "\n"});
+    if (options.network.wanted()) return app::run_network(options, argv[0]);
     printer::PrinterFile printer(options.printer ? options.printer->c_str() : nullptr);
     if (!printer.error().empty()) {
         std::cerr << "tapatan: " << printer.error() << "\n";

@@ -26,6 +26,8 @@ struct OptionRule {
     std::string_view takes;
     void (*apply)(Options& options, std::string_view value);
     bool (*accepts)(std::string_view value) = nullptr;
+    // An option that gathers a list (--origin) may be given again; every other value is one.
+    bool repeatable = false;
 };
 
 std::optional<std::uint64_t> whole_number(std::string_view text) {
@@ -64,10 +66,48 @@ constexpr OptionRule kOptions[] = {
     {"--hints", "", [](Options& o, std::string_view) { o.hints = true; }},
     {"--text", "", [](Options& o, std::string_view) { o.text = true; }},
     {"--smooth", "", [](Options& o, std::string_view) { o.smooth = true; }},
+    {"--serve", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.serve = std::string(v); }},
+    {"--host", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.host = std::string(v); }},
+    {"--join", "HOST:PORT or HOST:PORT/ROOM", [](Options& o, std::string_view v) { o.network.join = std::string(v); }},
+    {"--rejoin", "SEAT:SECRET", [](Options& o, std::string_view v) { o.network.rejoin = std::string(v); }},
+    {"--origin", "an origin", [](Options& o, std::string_view v) { o.network.origins.emplace_back(v); }, nullptr, true},
+    {"--page", "a directory", [](Options& o, std::string_view v) { o.network.page = std::string(v); }},
+    {"--cert", "a file", [](Options& o, std::string_view v) { o.network.certificate = std::string(v); }},
+    {"--key", "a file", [](Options& o, std::string_view v) { o.network.private_key = std::string(v); }},
+    {"--room-timeout", "a number of seconds",
+     [](Options& o, std::string_view v) { o.network.room_timeout_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
+    {"--max-backlog", "a number of kilobytes",
+     [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
 };
 
 Finished mistake(std::string_view message) {
     return {2, "tapatan: " + std::string(message) + "\nTry 'tapatan --help'.\n"};
+}
+
+std::optional<Finished> check_network(const Options& options) {
+    const NetworkOptions& n = options.network;
+    int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
+    if (ways > 1) return mistake("--serve, --host and --join cannot go together");
+    if (ways == 0) {
+        if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb)
+            return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout and --max-backlog go with --serve, --host or --join");
+        return std::nullopt;
+    }
+    if (options.script || options.record || options.replay || options.printer)
+        return mistake("--script, --record, --replay and --printer are for a game on this machine, not in a room");
+    if (n.serve && (options.window || options.computer || options.mute || options.colours))
+        return mistake("--serve shows nothing: --window, --computer, --mute and --colours go with --host or --join");
+    if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb))
+        return mistake("--origin, --page, --cert, --key, --room-timeout and --max-backlog are the server's: they go with --serve or --host");
+    if (n.rejoin && !n.join) return mistake("--rejoin goes with --join HOST:PORT/ROOM");
+    if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
+    std::string address, error;
+    int port = 0;
+    if (n.serve && !split_listen_address(*n.serve, address, port, error)) return mistake("--serve: " + error);
+    if (n.host && !split_listen_address(*n.host, address, port, error)) return mistake("--host: " + error);
+    return std::nullopt;
 }
 
 // Options that only make sense together, or not at all together.
@@ -94,7 +134,7 @@ std::optional<Finished> check_combinations(const Options& options) {
     if (options.colours && (options.script || options.window || options.text))
         return mistake("--colours is for the terminal only");
     if (options.smooth && !options.window) return mistake("--smooth goes with --window");
-    return std::nullopt;
+    return check_network(options);
 }
 
 }  // namespace
@@ -109,6 +149,10 @@ std::string usage() {
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--hints] [--computer 1|2 ...]\n"
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
+           "                             [--computer 1|2 ...]\n"
+           "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
+           "       tapatan --host [ADDR:]PORT [--window] [--computer 1|2 ...]\n"
+           "       tapatan --join HOST:PORT[/ROOM] [--rejoin SEAT:SECRET] [--window] [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -161,10 +205,28 @@ std::string usage() {
            "                  off the screens and print its value before and after, for the\n"
            "                  player who made it, marking each mistake with the best move\n"
            "  --chart FILE    with --analyse, also draw the value through the game as an SVG\n"
+           "  --serve [ADDR:]PORT\n"
+           "                  serve rooms to play in over the network, and the web page, on ADDR\n"
+           "                  (default 127.0.0.1) and PORT; a line on standard output per room event\n"
+           "  --host [ADDR:]PORT\n"
+           "                  serve one room and play in it here as player 1\n"
+           "  --join HOST:PORT/ROOM\n"
+           "                  join a room (its first two players play, later ones watch);\n"
+           "                  without ROOM, open a new one and print how a friend joins\n"
+           "  --rejoin SEAT:SECRET\n"
+           "                  take a seat back after a dropped connection (printed on joining)\n"
+           "  --origin ORIGIN a web page elsewhere that may join the server's rooms ('null':\n"
+           "                  a page opened from a file); the server's own page always may\n"
+           "  --page DIR      the web page's folder (default: PREFIX/share/tapatan/web, or\n"
+           "                  build-web beside the build)\n"
+           "  --cert FILE --key FILE\n"
+           "                  serve https and wss with this certificate and key\n"
+           "  --room-timeout S  end a room nobody plays in after S seconds (default 300)\n"
+           "  --max-backlog KB  drop a client that leaves more unread (default 1024)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
-           "Each option is given once, with a value that is not empty, and no two of them name\n"
-           "the same file.\n"
+           "Each option is given once (--origin as often as there are origins), with a value that\n"
+           "is not empty, and no two of them name the same file.\n"
            "\n"
            "Keys: on the title F1 shows the help page, any other key starts. Placing: 1-9 (top\n"
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
@@ -190,7 +252,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));
             value = args[++i];
             // A second value would leave one of the two unused without a word.
-            if (std::find(given.begin(), given.end(), rule->name) != given.end())
+            if (!rule->repeatable && std::find(given.begin(), given.end(), rule->name) != given.end())
                 return mistake(std::string(arg) + " is given twice: it takes one value");
             given.push_back(rule->name);
             // An empty name is no file: --out '' would quietly write to standard output.

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "network_options.h"
 #include "picture_options.h"
 
 namespace app {
@@ -27,6 +28,7 @@ struct Options {
     std::optional<std::string> level;    // --level perfect|good|easy: how well it plays
     std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable
     std::optional<std::string> colours;  // --colours pc|terminal: whose colours the terminal shows
+    NetworkOptions network;              // --serve, --host, --join and what goes with them
     std::optional<std::string> analyse;  // --analyse FILE: run a script headless and value its moves
     std::optional<std::string> chart;    // --chart FILE: with --analyse, the value through the game as SVG
     bool hints = false;                  // --hints: the value and a best move beside the picture

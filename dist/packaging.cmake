@@ -26,7 +26,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL game sdl)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME tapatan)
-set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "tapatan-sdl (= ${TAPATAN_DEBIAN_VERSION})")
+# The server's event-loop plugin is opened at run time, so no library dependency names it;
+# without it the server falls back to a loop that is slower with many connections.
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "tapatan-sdl (= ${TAPATAN_DEBIAN_VERSION}), libwebsockets-evlib-ev")
 set(CPACK_COMPONENT_GAME_DESCRIPTION
     "two-player board game for the PC colour text screen
 Two people share one keyboard. Each places three symbols on a 3 x 3 grid,

@@ -25,14 +25,24 @@ expected=(
     share/metainfo/org.tapatan.tapatan.metainfo.xml
     share/bash-completion/completions/tapatan
     share/doc/tapatan/README.md
+    share/doc/tapatan/protocol.md
+    lib/systemd/system/tapatan-server.service
     "$libdir/tapatan/tapatan-pictures.so"
 )
 [ "$has_module" = 1 ] && expected+=("$libdir/tapatan/tapatan-sdl.so")
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/tapatan.png"); done
 for file in "${expected[@]}"; do [ -f "$root/$file" ] || fail "missing $file"; done
 # Nothing beyond them: a stray file is one a package would ship unawares.
-extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
+# The web page the server hands out comes along when it was built (scripts/web).
+extra=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v '^share/tapatan/web/' | sort |
+        comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
 [ -z "$extra" ] || fail "unexpected files: $extra"
+
+# An installed server finds the page installed beside it.
+if [ -f "$root/share/tapatan/web/index.html" ]; then
+    said=$(timeout 2 "$root/$bindir/tapatan" --serve 127.0.0.1:0 2>&1 >/dev/null | head -1)
+    grep -q "the page from .*/share/tapatan/web$" <<<"$said" || fail "the installed server does not find its page: $said"
+fi
 
 # The man page.
 warnings=$(groff -ww -z -mandoc "$root/share/man/man6/tapatan.6" 2>&1)

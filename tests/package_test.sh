@@ -19,7 +19,14 @@ game_deb=$(ls "$out"/tapatan_*.deb) && sdl_deb=$(ls "$out"/tapatan-sdl_*.deb) ||
 # What each package says of itself.
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$game_deb" Version)" = "$version-1" ] || fail "tapatan's version is $(field "$game_deb" Version)"
-[ "$(field "$game_deb" Recommends)" = "tapatan-sdl (= $version-1)" ] || fail "tapatan recommends $(field "$game_deb" Recommends)"
+[ "$(field "$game_deb" Recommends)" = "tapatan-sdl (= $version-1), libwebsockets-evlib-ev" ] ||
+    fail "tapatan recommends $(field "$game_deb" Recommends)"
+# The server: its unit (enabled by nobody), and the page it hands out.
+grep -q ' \./lib/systemd/system/tapatan-server\.service$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the server's unit"
+grep -q ' \./usr/share/tapatan/web/index\.html$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the web page"
+unit=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./lib/systemd/system/tapatan-server.service)
+grep -q '^ExecStart=/usr/games/tapatan --serve ' <<<"$unit" || fail "the unit does not start the installed server"
+grep -q '^DynamicUser=yes$' <<<"$unit" || fail "the unit runs as a fixed user"
 grep -q 'libncursesw6' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what shlibdeps finds"
 grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL: $(field "$game_deb" Depends)"
 grep -q "tapatan (= $version-1)" <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl does not pin tapatan"
