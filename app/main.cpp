@@ -46,13 +46,6 @@ int finish(const app::Finished& finished) {
     return 0;
 }
 
-// The first speaker of the front end's table that opens.
-std::unique_ptr<audio::Speaker> open_speaker(app::FrontEnd front_end, bool mute) {
-    const audio::SpeakerBackEnd* chosen = nullptr;
-    std::string why_not;
-    return audio::open_first(app::speakers_for(front_end, mute), chosen, why_not);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +116,7 @@ int main(int argc, char** argv) {
     }
     if (in_window) {
         window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = options.hints};
-        auto speaker = open_speaker(app::FrontEnd::window, options.mute);
+        auto speaker = app::open_speaker(app::FrontEnd::window, options.mute);
         std::string no_window;
         int status = window::run_in_window(game, window_options, *speaker, printer.sink(), seats->seating(), no_window);
         if (status == window::kNoWindow) {
@@ -139,7 +132,7 @@ int main(int argc, char** argv) {
     }
     auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
     // The sound card is opened first, before the terminal is taken over.
-    auto speaker = open_speaker(app::FrontEnd::terminal, options.mute);
+    auto speaker = app::open_speaker(app::FrontEnd::terminal, options.mute);
     int status = terminal::run_in_terminal(game, *speaker, !options.mute, printer.sink(), seats->seating(), colours);
     seats->finish(status);
     return status;

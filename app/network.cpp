@@ -13,6 +13,7 @@
 #include "page_files.h"
 #include "room_client.h"
 #include "server.h"
+#include "speakers.h"
 #include "strategy.h"
 #include "terminal_host.h"
 #include "window_launch.h"
@@ -108,16 +109,18 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     };
     int status;
     if (in_window) {
-        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth};
+        auto speaker = open_speaker(FrontEnd::window, options.mute);
         std::string no_window;
-        status = window::run_in_window(&client::FarMachine::program, window_options, {}, seating, no_window);
+        status = window::run_in_window(&client::FarMachine::program, window_options, *speaker, {}, seating, no_window);
         if (status == window::kNoWindow) {
             std::cerr << "tapatan: " << no_window << "\n";
             return 2;
         }
     } else {
         auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
-        status = terminal::run_in_terminal(&client::FarMachine::program, options.mute, {}, seating, colours);
+        auto speaker = open_speaker(FrontEnd::terminal, options.mute);
+        status = terminal::run_in_terminal(&client::FarMachine::program, *speaker, !options.mute, {}, seating, colours);
         restore_terminal_title();
     }
     // However the front end ended (Ctrl+C is the terminal's interrupt), the room hears it.

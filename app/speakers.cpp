@@ -29,4 +29,10 @@ std::string describe_sound() {
            ": no audio device could be opened (" + why_not + ")";
 }
 
+std::unique_ptr<audio::Speaker> open_speaker(FrontEnd front_end, bool mute) {
+    const audio::SpeakerBackEnd* chosen = nullptr;
+    std::string why_not;
+    return audio::open_first(speakers_for(front_end, mute), chosen, why_not);
+}
+
 }  // namespace app

@@ -1,6 +1,7 @@
 // Where the tones go, chosen with the front end: one table per front end, tried in order.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "speaker_table.h"
@@ -13,6 +14,10 @@ enum class FrontEnd { terminal, window };
 // taken over). The terminal falls back on its bell; a window has none and stays silent;
 // --mute is silence alone.
 audio::SpeakerTable speakers_for(FrontEnd front_end, bool mute);
+
+// The first speaker of the front end's table that opens: called by the entry points before
+// their front end starts.
+std::unique_ptr<audio::Speaker> open_speaker(FrontEnd front_end, bool mute);
 
 // Which speaker the terminal would use on this machine, and why: for --help. Opens and
 // closes them to find out.
