@@ -55,6 +55,10 @@ EM_JS(void, js_program_has_mouse, (), {
     tapatanPage.programHasMouse();
 });
 
+EM_JS(void, js_show_strip, (const char* text, int bytes), {
+    tapatanPage.showStrip(UTF8ToString(text, bytes));
+});
+
 EM_JS(void, js_program_ended, (int status), {
     tapatanPage.programEnded(status);
 });
@@ -110,6 +114,8 @@ void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows) {
 void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast<double>(program_ms)); }
 
 void program_has_mouse() { js_program_has_mouse(); }
+
+void show_strip(std::string_view text) { js_show_strip(text.data(), static_cast<int>(text.size())); }
 
 void program_ended(int status) { js_program_ended(status); }
 

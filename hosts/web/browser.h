@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace web {
@@ -52,6 +53,9 @@ void speaker(unsigned hz, std::uint64_t program_ms);
 // The program reset the mouse driver and draws its own pointer: the browser's hides over
 // the canvas.
 void program_has_mouse();
+
+// The strip of words below the canvas shows `text` (UTF-8); an empty text hides it.
+void show_strip(std::string_view text);
 
 // The program ended: the page offers to start it again.
 void program_ended(int status);

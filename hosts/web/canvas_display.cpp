@@ -13,7 +13,10 @@ CanvasDisplay::CanvasDisplay()
     : indexed_(render::kIndexedBytes), previous_(render::kIndexedBytes), rgba_(render::kRgbaBytes) {}
 
 void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms) {
-    render::TextScreen screen = host::screen_of(machine);
+    present(host::screen_of(machine), display_ms);
+}
+
+void CanvasDisplay::present(const render::TextScreen& screen, std::uint64_t display_ms) {
     host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now) return;
     bool first = !shown_;
@@ -41,7 +44,12 @@ void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms
 }
 
 std::optional<std::uint64_t> CanvasDisplay::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
-    return host::next_picture_change(host::screen_of(machine), display_ms);
+    return next_change(host::screen_of(machine), display_ms);
+}
+
+std::optional<std::uint64_t> CanvasDisplay::next_change(const render::TextScreen& screen,
+                                                        std::uint64_t display_ms) const {
+    return host::next_picture_change(screen, display_ms);
 }
 
 }  // namespace web

@@ -36,6 +36,10 @@ void WebHost::mouse_reset(pc::Machine& machine) {
     if (last_mouse_) machine.mouse.report(last_mouse_->row, last_mouse_->column, last_mouse_->buttons);
 }
 
+void WebHost::set_strip_line(std::string_view source, std::string_view text) {
+    if (strip_.set(source, text)) show_strip(strip_.text());
+}
+
 void WebHost::show_last_picture(pc::Machine& machine) { display_.present(machine, now_ms()); }
 
 void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline) {

@@ -12,6 +12,7 @@
 #include "host.h"
 #include "host_layer.h"
 #include "machine.h"
+#include "strip_lines.h"
 #include "typematic.h"
 
 namespace web {
@@ -26,6 +27,7 @@ public:
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
     void mouse_reset(pc::Machine& machine) override;
+    void set_strip_line(std::string_view source, std::string_view text) override;
 
     // After the run: the screen as the program left it.
     void show_last_picture(pc::Machine& machine);
@@ -43,6 +45,7 @@ private:
 
     CanvasDisplay& display_;
     keyboard::Typematic typematic_;
+    host::StripLines strip_;
     std::optional<MouseEvent> last_mouse_;  // where the pointer was last seen over the canvas
     double start_ms_;
 };

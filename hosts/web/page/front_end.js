@@ -197,6 +197,13 @@ const tapatanPage = (() => {
     canvas.focus();
   });
 
+  // --- the strip below the picture: words beside the game, never inside it -----------------
+  const strip = document.getElementById("strip");
+  function showStrip(text) {
+    strip.textContent = text;
+    strip.hidden = text === "";
+  }
+
   // --- the end ---------------------------------------------------------------------------
   let exitStatus = null;
   function programEnded(status) {
@@ -212,7 +219,7 @@ const tapatanPage = (() => {
 
   canvas.focus();
   return {
-    wait, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded,
+    wait, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, showStrip, programEnded,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },
