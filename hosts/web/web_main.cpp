@@ -2,14 +2,19 @@
 // The page's address may seat the computer at the keyboard, as tapatan's options do:
 // ?computer=1 or ?computer=2 plays that side; &level=perfect, good or easy says how well
 // (good, also for a level it does not know); &seed=N makes its choices repeat.
+// ?join=HOST:PORT/ROOM plays in a room on a tapatan server (?join=HOST:PORT opens a new one,
+// with &computer the computer in its second seat), as does the page the server hands out
+// at http://HOST:PORT/ROOM.
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
 
 #include "browser.h"
 #include "computer_player.h"
+#include "room_client.h"
 #include "game.h"
 #include "solver.h"
 #include "strategy.h"
@@ -34,6 +39,17 @@ std::uint64_t random_seed() {
 }  // namespace
 
 int main() {
+    // A page that names a room plays there: the game runs on the server.
+    web::PageRoom room = web::room_of_page();
+    if (auto* address = std::get_if<web::RoomAddress>(&room)) {
+        web::run_room_client(*address, web::address_parameter("computer").has_value());
+        return 0;
+    }
+    if (auto* bad = std::get_if<web::BadJoin>(&room)) {
+        web::show_strip(bad->reason);
+        web::program_ended(2);
+        return 0;
+    }
     std::optional<players::ComputerPlayer> computer;
     pc::Seating seating;
     auto side = web::address_parameter("computer");
