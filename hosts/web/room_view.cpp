@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 
 namespace web {
 
@@ -116,8 +115,13 @@ std::string hello_rejoin(std::string_view room, int seat, std::string_view secre
 }
 
 std::string key_line(pc::Key key) {
-    char line[16];
-    std::snprintf(line, sizeof line, "key %02x %02x", key.scan, key.character);
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string line = "key ";
+    for (std::uint8_t byte : {key.scan, key.character}) {
+        if (line.size() > 4) line += ' ';
+        line += kDigits[byte >> 4];
+        line += kDigits[byte & 0xF];
+    }
     return line;
 }
 
