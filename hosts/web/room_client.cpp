@@ -42,9 +42,19 @@ EM_JS(int, js_remembered_seat, (const char* room, char* out, int out_bytes), {
     return lengthBytesUTF8(value);
 });
 
+// A page that opened a new room names it in its address from then on, so a reload comes
+// back to the room (and, through the tab's secret, to the seat) rather than opening another.
+EM_JS(void, js_name_room_in_address, (const char* join), {
+    const query = new URLSearchParams(location.search);
+    if (!query.has("join")) return;
+    query.set("join", UTF8ToString(join));
+    query.delete("computer");
+    history.replaceState(null, "", "?" + query.toString().replace(/%3A/gi, ":").replace(/%2F/gi, "/"));
+});
+
 // For the tests: which room the page is in, as what, and how many frames it has drawn.
 EM_JS(void, js_report_room, (const char* room, int seat, bool watching, int frames), {
-    tapatanPage.room = { code: UTF8ToString(room), seat, watching, frames };
+    tapatanPage.room = { code: UTF8ToString(room), seat, watching: !!watching, frames };
 });
 // clang-format on
 
@@ -136,6 +146,7 @@ private:
         auto& update = std::get<RoomView::Update>(result);
         if (update.welcomed) {
             attempts_ = 0;
+            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code()).c_str());
             address_.room = view_.code();
             if (!view_.watching()) {
                 rejoin_ = Rejoin{view_.seat(), view_.secret()};
