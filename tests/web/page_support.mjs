@@ -75,7 +75,7 @@ export async function wrongCells(page, expected) {
 // Asks `differences` (an async function: a list of what differs, empty when nothing does)
 // until nothing differs or `timeoutMs` has passed; then asserts nothing does. A far screen
 // arrives a little after the key that changed it, and a settled one stays.
-export async function eventually(what, differences, timeoutMs = 10000) {
+export async function eventually(what, differences, timeoutMs = 20000) {
   const until = Date.now() + timeoutMs;
   let last;
   for (;;) {

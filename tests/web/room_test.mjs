@@ -8,7 +8,6 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { createServer } from "node:net";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { pathToFileURL } from "node:url";
@@ -47,35 +46,24 @@ class Lines {
   }
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.on("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
 const children = [];
-function started(program, args) {
-  const child = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });
+function started(program, args, errors = "inherit") {
+  const child = spawn(program, args, { stdio: ["pipe", "pipe", errors] });
   children.push(child);
   child.lines = new Lines(child.stdout);
+  if (errors === "pipe") child.errorLines = new Lines(child.stderr);
   return child;
 }
 
 // A server on a free port of 127.0.0.1 that also hands out the page, takes pages opened
 // from a file, and seeds its computer players.
 async function startServer() {
-  const port = await freePort();
   const server = started(process.env.TAPATAN_BINARY,
-    ["--serve", `127.0.0.1:${port}`, "--origin", "null", "--page-folder", pageFolder, "--seed", kSeed]);
-  server.port = port;
-  server.address = `127.0.0.1:${port}`;
-  // The server takes connections once it says what it serves.
-  await server.lines.next(/^serving /);
+    ["--serve", "127.0.0.1:0", "--origin", "null", "--page", pageFolder, "--seed", kSeed], "pipe");
+  // It takes connections once it says where: on a port it picked, so tests running at the
+  // same time never meet.
+  const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
+  server.address = address;
   return server;
 }
 
@@ -176,6 +164,17 @@ describe("a room on a server", () => {
       }
       await allShow(typed, [player, watcher], terminal);
     }
+    // The tones the page heard since its sound started (with its first key after the
+    // reload), at the room's times: the runner's last tones, lasting as long within 10 ms.
+    const heard = await player.evaluate(() => tapatanPage.toneLog);
+    const wanted = expectedRun(typed).tones.slice(-heard.length);
+    assert.ok(heard.length >= 8, `the win's tune is heard (${heard.length} tones)`);
+    assert.deepEqual(heard.map((tone) => tone.hz), wanted.map((tone) => tone.hz));
+    for (let i = 0; i + 1 < heard.length; ++i) {
+      const got = heard[i + 1].t - heard[i].t, want = wanted[i + 1].t - wanted[i].t;
+      assert.ok(Math.abs(got - want) <= 10, `tone ${i} (${heard[i].hz} Hz) lasted ${got} ms, the runner's ${want} ms`);
+    }
+
     // The game's end ends the room: everyone is told, and the pages end too.
     await server.lines.next(new RegExp(`^room ${code} closed game-over$`));
     for (const page of [player, watcher]) {
@@ -186,5 +185,14 @@ describe("a room on a server", () => {
     }
     assert.equal((await terminal.command("exit 5000", /^\S+$/))[0], "0");
     server.kill("SIGTERM");
+  });
+
+  test("a ?join= that names no server says so, and no game starts", async () => {
+    const page = await browser.newPage();
+    await page.goto(`${pageUrl}?join=nowhere`);
+    await page.waitForFunction(() => tapatanPage.exitStatus !== null);
+    assert.match(await strip(page), /\?join= names no server/);
+    assert.equal(await page.evaluate(() => tapatanPage.firstFrameAt), null);
+    await page.close();
   });
 });
