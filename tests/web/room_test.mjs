@@ -55,11 +55,10 @@ function started(program, args, errors = "inherit") {
   return child;
 }
 
-// A server on a free port of 127.0.0.1 that also hands out the page, takes pages opened
-// from a file, and seeds its computer players.
-async function startServer() {
+// A server on 127.0.0.1 that also hands out the page and takes pages opened from a file.
+async function startServer(extra = []) {
   const server = started(process.env.TAPATAN_BINARY,
-    ["--serve", "127.0.0.1:0", "--origin", "null", "--page", pageFolder, "--seed", kSeed], "pipe");
+    ["--serve", "127.0.0.1:0", "--origin", "null", "--page", pageFolder, ...extra], "pipe");
   // It takes connections once it says where: on a port it picked, so tests running at the
   // same time never meet.
   const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
@@ -184,6 +183,75 @@ describe("a room on a server", () => {
       await page.close();
     }
     assert.equal((await terminal.command("exit 5000", /^\S+$/))[0], "0");
+    server.kill("SIGTERM");
+  });
+
+  test("a room opened from the page: the friend's link on the strip, served by the server, joins it", async () => {
+    const server = await startServer();
+    const host = await openRoomPage(`${pageUrl}?join=${server.address}`);
+    const [, code, link, join] = await server.lines.next(/^room (\S+) open (\S+) (\S+)$/);
+    assert.equal(link, `http://${server.address}/${code}`);
+    assert.equal(join, `${server.address}/${code}`);
+    assert.deepEqual(await room(host), { code, seat: 1, watching: false, frames: 1 });
+    const words = await strip(host);
+    assert.ok(words.includes(link) && words.includes(`tapatan --join ${join}`), words);
+    // The page now names its room, so a reload comes back to it.
+    assert.ok(host.url().endsWith(`?join=${server.address}/${code}`), host.url());
+
+    const friend = await openRoomPage(link);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    assert.equal((await room(friend)).seat, 2);
+    await host.waitForFunction((code) => document.getElementById("strip").textContent === `You play 1 in room ${code}.`,
+                               {}, code);
+    await host.keyboard.press("KeyX");
+    await friend.keyboard.press("Digit5");  // not the friend's turn: it waits for theirs
+    await host.keyboard.press("Digit1");
+    await allShow(["x", "1", "5"], [host, friend]);
+
+    // Ctrl+C leaves the room and never reaches its PC; the other player is told.
+    await friend.keyboard.down("Control");
+    await friend.keyboard.press("KeyC");
+    await friend.keyboard.up("Control");
+    await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
+    await friend.waitForFunction(() => tapatanPage.exitStatus !== null);
+    assert.equal(await strip(friend), "You left the room.");
+    await host.waitForFunction(() => /Player 2 dropped out/.test(document.getElementById("strip").textContent));
+    await allShow(["x", "1", "5"], [host]);
+    for (const page of [host, friend]) {
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
+    server.kill("SIGTERM");
+  });
+
+  test("the computer in a room takes the empty seat and moves; the page plays against it", async () => {
+    const server = await startServer();
+    const page = await openRoomPage(`${pageUrl}?join=${server.address}&computer`);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    assert.equal((await room(page)).seat, 1);
+    // The computer answers with a cell of its choosing: whichever it is, the page shows what
+    // the runner shows when that cell is typed for player 2.
+    const answered = async (typed) => {
+      const free = ["1", "2", "3", "4", "5", "6", "7", "8", "9"].filter((cell) => !typed.includes(cell));
+      const candidates = free.map((cell) => ({ cell, expected: expectedRun([...typed, cell]) }));
+      let found;
+      await eventually(`the computer's answer to ${typed.join(" ")}`, async () => {
+        for (const { cell, expected } of candidates)
+          if ((await wrongCells(page, expected)).length === 0) return (found = cell, []);
+        return ["no free cell's screen"];
+      });
+      return found;
+    };
+    const typed = ["x", "5"];
+    for (const token of typed) await page.keyboard.press(keyOf(token));
+    typed.push(await answered(typed));
+    const next = ["1", "3", "7", "9", "2", "4"].find((cell) => !typed.includes(cell));
+    await page.keyboard.press(keyOf(next));
+    typed.push(next);
+    typed.push(await answered(typed));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
     server.kill("SIGTERM");
   });
 
