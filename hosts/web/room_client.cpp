@@ -44,9 +44,11 @@ EM_JS(int, js_remembered_seat, (const char* room, char* out, int out_bytes), {
 
 // A page that opened a new room names it in its address from then on, so a reload comes
 // back to the room (and, through the tab's secret, to the seat) rather than opening another.
-EM_JS(void, js_name_room_in_address, (const char* join), {
+// Once the page has left its room, the address opens a new one on the same server: what
+// "play again" then does. `always`: also for a page the server handed out at /ROOM.
+EM_JS(void, js_name_room_in_address, (const char* join, bool always), {
     const query = new URLSearchParams(location.search);
-    if (!query.has("join")) return;
+    if (!query.has("join") && !always) return;
     query.set("join", UTF8ToString(join));
     query.delete("computer");
     history.replaceState(null, "", "?" + query.toString().replace(/%3A/gi, ":").replace(/%2F/gi, "/"));
@@ -97,6 +99,7 @@ public:
             sleep();
         }
         report();
+        js_name_room_in_address(address_.host.c_str(), true);
         program_ended(0);  // which also silences the speaker
     }
 
@@ -146,7 +149,7 @@ private:
         auto& update = std::get<RoomView::Update>(result);
         if (update.welcomed) {
             attempts_ = 0;
-            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code()).c_str());
+            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code()).c_str(), false);
             address_.room = view_.code();
             if (!view_.watching()) {
                 rejoin_ = Rejoin{view_.seat(), view_.secret()};

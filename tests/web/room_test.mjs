@@ -180,8 +180,13 @@ describe("a room on a server", () => {
       await page.waitForFunction(() => tapatanPage.exitStatus !== null);
       assert.match(await strip(page), /game is over/);
       assert.deepEqual(page.errors, []);
-      await page.close();
     }
+    // Playing again opens a new room on the same server.
+    await Promise.all([watcher.waitForNavigation(), watcher.click("#again")]);
+    const [, again] = await server.lines.next(/^room (\S+) open /);
+    assert.notEqual(again, code);
+    await watcher.waitForFunction(() => tapatanPage.room && tapatanPage.room.seat === 1);
+    for (const page of [player, watcher]) await page.close();
     assert.equal((await terminal.command("exit 5000", /^\S+$/))[0], "0");
     server.kill("SIGTERM");
   });
@@ -215,6 +220,7 @@ describe("a room on a server", () => {
     await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
     await friend.waitForFunction(() => tapatanPage.exitStatus !== null);
     assert.equal(await strip(friend), "You left the room.");
+    assert.ok(friend.url().endsWith(`/${code}?join=${server.address}`), `playing again opens a new room: ${friend.url()}`);
     await host.waitForFunction(() => /Player 2 dropped out/.test(document.getElementById("strip").textContent));
     await allShow(["x", "1", "5"], [host]);
     for (const page of [host, friend]) {
