@@ -12,6 +12,7 @@
 
 #include "fd_output.h"
 #include "game.h"
+#include "network.h"
 #include "options.h"
 #include "pictures_module_loader.h"
 #include "printer_file.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     auto parsed = app::parse_command_line(argc, argv);
     if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);
+    if (options.network.wanted()) return app::run_network(options, argv[0]);
     printer::PrinterFile printer(options.printer ? options.printer->c_str() : nullptr);
     if (!printer.error().empty()) {
         std::cerr << "tapatan: " << printer.error() << "\n";

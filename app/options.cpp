@@ -57,10 +57,45 @@ constexpr OptionRule kOptions[] = {
     {"--colours", "pc or terminal", [](Options& o, std::string_view v) { o.colours = std::string(v); },
      [](std::string_view v) { return v == "pc" || v == "terminal"; }},
     {"--window", "", [](Options& o, std::string_view) { o.window = true; }},
+    {"--serve", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.serve = std::string(v); }},
+    {"--host", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.host = std::string(v); }},
+    {"--join", "HOST:PORT or HOST:PORT/ROOM", [](Options& o, std::string_view v) { o.network.join = std::string(v); }},
+    {"--rejoin", "SEAT:SECRET", [](Options& o, std::string_view v) { o.network.rejoin = std::string(v); }},
+    {"--origin", "an origin", [](Options& o, std::string_view v) { o.network.origins.emplace_back(v); }},
+    {"--page", "a directory", [](Options& o, std::string_view v) { o.network.page = std::string(v); }},
+    {"--cert", "a file", [](Options& o, std::string_view v) { o.network.certificate = std::string(v); }},
+    {"--key", "a file", [](Options& o, std::string_view v) { o.network.private_key = std::string(v); }},
+    {"--room-timeout", "a number of seconds",
+     [](Options& o, std::string_view v) { o.network.room_timeout_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
 };
 
 Finished mistake(std::string_view message) {
     return {2, "tapatan: " + std::string(message) + "\nTry 'tapatan --help'.\n"};
+}
+
+std::optional<Finished> check_network(const Options& options) {
+    const NetworkOptions& n = options.network;
+    int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
+    if (ways > 1) return mistake("--serve, --host and --join cannot go together");
+    if (ways == 0) {
+        if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s)
+            return mistake("--rejoin, --origin, --page, --cert, --key and --room-timeout go with --serve, --host or --join");
+        return std::nullopt;
+    }
+    if (options.script || options.record || options.replay || options.printer)
+        return mistake("--script, --record, --replay and --printer are for a game on this machine, not in a room");
+    if (n.serve && (options.window || options.computer || options.mute || options.colours))
+        return mistake("--serve shows nothing: --window, --computer, --mute and --colours go with --host or --join");
+    if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s))
+        return mistake("--origin, --page, --cert, --key and --room-timeout are the server's: they go with --serve or --host");
+    if (n.rejoin && !n.join) return mistake("--rejoin goes with --join HOST:PORT/ROOM");
+    if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
+    std::string address, error;
+    int port = 0;
+    if (n.serve && !split_listen_address(*n.serve, address, port, error)) return mistake("--serve: " + error);
+    if (n.host && !split_listen_address(*n.host, address, port, error)) return mistake("--host: " + error);
+    return std::nullopt;
 }
 
 // Options that only make sense together, or not at all together.
@@ -77,7 +112,7 @@ std::optional<Finished> check_combinations(const Options& options) {
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
     if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
-    return std::nullopt;
+    return check_network(options);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "network_options.h"
 #include "picture_options.h"
 
 namespace app {
@@ -25,6 +26,7 @@ struct Options {
     std::optional<std::string> level;    // --level perfect|good|easy: how well it plays
     std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable
     std::optional<std::string> colours;  // --colours pc|terminal: whose colours the terminal shows
+    NetworkOptions network;              // --serve, --host, --join and what goes with them
 };
 
 // What the command line comes to: options to run with, or something to print and an exit

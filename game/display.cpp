@@ -3,7 +3,7 @@
 
 namespace pc {
 
-std::int8_t matrix[3][3];
+PC_STATE std::int8_t matrix[3][3];
 
 const std::int8_t player1_symb = 2;
 const std::int8_t player2_symb = 5;
@@ -16,10 +16,10 @@ const std::int16_t msgboxbrdrclr = 4;
 const std::int16_t msgboxbgclr = 0;
 const std::int16_t msgboxfgclr = 14;
 
-std::int16_t success = 0;
-std::int8_t success_symbol = 0;
-std::int16_t cur_player_symb = 0;
-std::int16_t highlight = 0;
+PC_STATE std::int16_t success = 0;
+PC_STATE std::int8_t success_symbol = 0;
+PC_STATE std::int16_t cur_player_symb = 0;
+PC_STATE std::int16_t highlight = 0;
 
 namespace {
 

@@ -11,7 +11,7 @@ namespace pc {
 // --- the board (display.cpp holds the definitions) --------------------------------------
 // 3 x 3 cells, row by row; cell number k (1..9) is row (k - 1) / 3, column (k - 1) % 3.
 // A cell holding a player symbol is occupied; any other value is a filler code: free.
-extern std::int8_t matrix[3][3];
+extern PC_STATE std::int8_t matrix[3][3];
 
 extern const std::int8_t player1_symb;  // 2, a face
 extern const std::int8_t player2_symb;  // 5, a club
@@ -29,10 +29,10 @@ extern const std::int16_t msgboxbgclr;
 extern const std::int16_t msgboxfgclr;
 
 // Markers the phases set.
-extern std::int16_t success;         // 1 once a line of three is found
-extern std::int8_t success_symbol;   // the winner's symbol
-extern std::int16_t cur_player_symb; // the mover's symbol in the movement phase, else 0
-extern std::int16_t highlight;       // which of the mover's symbols is selected, 1..3
+extern PC_STATE std::int16_t success;         // 1 once a line of three is found
+extern PC_STATE std::int8_t success_symbol;   // the winner's symbol
+extern PC_STATE std::int16_t cur_player_symb; // the mover's symbol in the movement phase, else 0
+extern PC_STATE std::int16_t highlight;       // which of the mover's symbols is selected, 1..3
 
 // Filler codes a move leaves in the cell it vacates.
 inline constexpr std::int8_t kLeftBehindLeft = 126;

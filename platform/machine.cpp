@@ -5,7 +5,8 @@
 namespace pc {
 
 namespace {
-Machine* g_running = nullptr;
+// Per thread, so each room of a server runs its own machine on its own thread.
+thread_local Machine* g_running = nullptr;
 
 // Ctrl+C counts as a break only while nothing older is waiting in front of it.
 bool is_break(const Key& key) { return key == kCtrlC; }

@@ -3,7 +3,7 @@
 
 namespace pc {
 
-REGS i, o;
+PC_STATE REGS i, o;
 
 std::int16_t initmouse() {
     i.x.ax = 0;

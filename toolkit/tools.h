@@ -74,7 +74,7 @@ void dispinfo(std::int16_t row, std::int16_t column, const char* string,
 
 // --- mouse and printer services (mouse.cpp, printer.cpp) ------------------------------------
 // The input and output register sets the mouse services share.
-extern REGS i, o;
+extern PC_STATE REGS i, o;
 // Resets the mouse driver: -1 when a mouse is ready, 0 when there is none.
 std::int16_t initmouse();
 void showmouseptr();

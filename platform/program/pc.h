@@ -11,6 +11,11 @@
 #include "regs.h"
 #include "video.h"
 
+// Marks the program's globals. Every thread that runs a machine has its own copy of them,
+// at the values the program starts with, so a server can run one game per thread (one per
+// room); a process that runs one game on one thread sees the plain globals it always had.
+#define PC_STATE thread_local
+
 namespace pc {
 
 // --- the colour text page at B800h -------------------------------------------------------

@@ -1,0 +1,214 @@
+#include "network.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "far_machine.h"
+#include "page_files.h"
+#include "room_client.h"
+#include "server.h"
+#include "strategy.h"
+#include "terminal_host.h"
+#include "window_launch.h"
+
+namespace app {
+
+namespace {
+
+server::Server* g_serving = nullptr;
+
+void stop_serving(int) {
+    if (g_serving) g_serving->stop();
+}
+
+// A server holds a descriptor per connection: take all the system allows.
+void raise_open_file_limit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+server::ServerOptions server_options(const Options& options, const std::string& address, int port, const char* argv0) {
+    const NetworkOptions& n = options.network;
+    server::ServerOptions s;
+    s.address = address;
+    s.port = port;
+    s.origins = n.origins;
+    s.page_folder = n.page ? *n.page : server::default_page_folder("/proc/self/exe");
+    (void)argv0;
+    s.certificate = n.certificate;
+    s.private_key = n.private_key;
+    if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
+    if (options.level) s.computer_level = *players::level_named(*options.level);
+    s.computer_seed = options.seed;
+    return s;
+}
+
+void write_event(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Sets the terminal's title: where a terminal has no spare row, the room's words go there.
+void set_terminal_title(const std::string& text) {
+    std::string sequence = "\033]0;tapatan: " + text + "\007";
+    ssize_t written = ::write(STDOUT_FILENO, sequence.data(), sequence.size());
+    (void)written;
+}
+
+int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
+                 bool print_code) {
+    client::RoomClient connection;
+    std::string error;
+    if (!connection.connect(address, hello, 5000, error)) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    net::ClientView view;
+    // The welcome comes first; what else came with it the front end shows once it starts.
+    std::vector<std::string> early = connection.take_messages();
+    for (const std::string& message : early) net::apply_server_message(message, view);
+    if (print_code && view.seat) {
+        std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
+                  << view.link_join << "\n";
+    }
+    if (view.seat)
+        std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
+                  << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
+    std::cout.flush();
+
+    std::optional<client::FarMachine> far;
+    bool in_window = options.window;
+    auto seating = [&](pc::Host& front_end) -> pc::Host& {
+        return far.emplace(front_end, connection, view,
+                           in_window ? std::function<void(const std::string&)>{} : set_terminal_title);
+    };
+    int status;
+    if (in_window) {
+        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+        std::string no_window;
+        status = window::run_in_window(&client::FarMachine::program, window_options, {}, seating, no_window);
+        if (status == window::kNoWindow) {
+            std::cerr << "tapatan: " << no_window << "\n";
+            return 2;
+        }
+    } else {
+        auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
+        status = terminal::run_in_terminal(&client::FarMachine::program, options.mute, {}, seating, colours);
+    }
+    if (far && far->failed()) {
+        std::cerr << "tapatan: " << far->ending() << "\n";
+        if (view.seat)
+            std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":"
+                      << view.secret << "\n";
+        return 1;
+    }
+    return status;
+}
+
+std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
+    net::Hello hello;
+    if (address.room.empty()) {
+        if (options.network.rejoin) {
+            error = "--rejoin needs the room: --join HOST:PORT/ROOM";
+            return std::nullopt;
+        }
+        hello.kind = net::Hello::Kind::create;
+        if (options.computer) hello.computer_seat = *options.computer;
+        return hello;
+    }
+    if (options.computer) {
+        error = "--computer opens a room of its own: --join HOST:PORT without a room";
+        return std::nullopt;
+    }
+    hello.code = address.room;
+    if (!options.network.rejoin) {
+        hello.kind = net::Hello::Kind::join;
+        return hello;
+    }
+    const std::string& rejoin = *options.network.rejoin;
+    if (rejoin.size() < 3 || (rejoin[0] != '1' && rejoin[0] != '2') || rejoin[1] != ':' ||
+        !net::valid_secret(rejoin.substr(2))) {
+        error = "--rejoin takes SEAT:SECRET as the server gave them (1:0123...)";
+        return std::nullopt;
+    }
+    hello.kind = net::Hello::Kind::rejoin;
+    hello.seat = rejoin[0] - '0';
+    hello.secret = rejoin.substr(2);
+    return hello;
+}
+
+int serve(const Options& options, const char* argv0) {
+    std::string address, error;
+    int port = 0;
+    split_listen_address(*options.network.serve, address, port, error);
+    raise_open_file_limit();
+    server::ServerOptions settings = server_options(options, address, port, argv0);
+    settings.event_line = write_event;
+    server::Server server(settings);
+    if (!server.open(error)) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
+              << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
+                                               : "the page from " + settings.page_folder)
+              << std::endl;
+    g_serving = &server;
+    std::signal(SIGINT, stop_serving);
+    std::signal(SIGTERM, stop_serving);
+    std::signal(SIGHUP, stop_serving);
+    std::signal(SIGPIPE, SIG_IGN);
+    server.run();
+    g_serving = nullptr;
+    return 0;
+}
+
+int host(const Options& options, const char* argv0) {
+    std::string address, error;
+    int port = 0;
+    split_listen_address(*options.network.host, address, port, error);
+    server::ServerOptions settings = server_options(options, address, port, argv0);
+    settings.one_room = true;
+    server::Server server(settings);
+    if (!server.open(error)) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread serving([&] { server.run(); });
+    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), "", false};
+    net::Hello hello;
+    if (options.computer) hello.computer_seat = *options.computer;
+    int status = play_in_room(options, here, hello, true);
+    server.stop();
+    serving.join();
+    return status;
+}
+
+}  // namespace
+
+int run_network(const Options& options, const char* argv0) {
+    if (options.network.serve) return serve(options, argv0);
+    if (options.network.host) return host(options, argv0);
+    std::string error;
+    auto address = client::parse_room_address(*options.network.join, error);
+    std::optional<net::Hello> hello;
+    if (address) hello = hello_for(options, *address, error);
+    if (!hello) {
+        std::cerr << "tapatan: --join: " << error << "\nTry 'tapatan --help'.\n";
+        return 2;
+    }
+    return play_in_room(options, *address, *hello, address->room.empty());
+}
+
+}  // namespace app

@@ -1,0 +1,106 @@
+#include "far_machine.h"
+
+#include "pc.h"
+
+namespace client {
+
+namespace {
+
+// How often the local machine looks for the room's frames: well under a frame of a
+// person's reaction, and idle otherwise.
+constexpr unsigned kStepMs = 4;
+
+}  // namespace
+
+FarMachine::FarMachine(pc::Host& inner, RoomClient& client, net::ClientView& view,
+                       std::function<void(const std::string&)> title)
+    : pc::HostLayer(inner), client_(client), view_(view), title_(std::move(title)) {}
+
+void FarMachine::program() {
+    for (;;) pc::delay(kStepMs);
+}
+
+void FarMachine::look_for_keys(pc::Machine& machine) { pass_time(machine, 0); }
+void FarMachine::wait_for_key(pc::Machine& machine) { pass_time(machine, kStepMs); }
+
+void FarMachine::pass_time(pc::Machine& machine, unsigned ms) {
+    apply(machine);
+    send_typed(machine);
+    inner().pass_time(machine, ms);
+    send_typed(machine);
+}
+
+void FarMachine::send_typed(pc::Machine& machine) {
+    while (!machine.keyboard.empty()) {
+        pc::Key key = machine.keyboard.take();
+        if (key == pc::kCtrlC) {
+            // Leaving: the room's PC never sees it.
+            client_.leave();
+            ending_ = "left";
+            throw pc::Halt{pc::Halt::Cause::break_key, 0};
+        }
+        if (view_.seat) client_.send_key(key);
+    }
+}
+
+void FarMachine::apply(pc::Machine& machine) {
+    bool seats_changed = !shown_once_;
+    if (!shown_once_ && view_.have_screen) {
+        for (int offset = 0; offset < pc::kVideoBytes; ++offset) machine.video.write(offset, view_.screen.page[offset]);
+        machine.cursor = view_.screen.cursor;
+    }
+    shown_once_ = true;
+    for (const std::string& message : client_.take_messages()) {
+        unsigned tone_before = view_.screen.tone_hz;
+        net::ServerUpdate update = net::apply_server_message(message, view_);
+        seats_changed |= update.seats || update.welcome || update.link;
+        if (update.screen && view_.have_screen) {
+            for (int offset = 0; offset < pc::kVideoBytes; ++offset) machine.video.write(offset, view_.screen.page[offset]);
+            machine.cursor = view_.screen.cursor;
+        }
+        if (view_.screen.tone_hz != tone_before) {
+            machine.speaker_hz = view_.screen.tone_hz;
+            inner().speaker(machine, view_.screen.tone_hz);
+        }
+        if (!update.error.empty()) {
+            ending_ = update.error;
+            failed_ = true;
+            client_.leave();
+            throw pc::Halt{pc::Halt::Cause::exit, 1};
+        }
+    }
+    if (seats_changed) show_notice();
+    if (view_.ended) {
+        ending_ = *view_.ended;
+        throw pc::Halt{pc::Halt::Cause::exit, 0};
+    }
+    if (auto ended = client_.ended()) {
+        ending_ = *ended;
+        failed_ = true;
+        throw pc::Halt{pc::Halt::Cause::exit, 1};
+    }
+}
+
+void FarMachine::show_notice() {
+    std::string notice;
+    if (view_.seat == 0) {
+        notice = "Watching room " + view_.code + ": both seats are taken";
+    } else {
+        int other = 3 - view_.seat;
+        net::SeatState friend_state = view_.seats[other - 1];
+        if (friend_state == net::SeatState::empty)
+            notice = "Player " + std::to_string(other) + " joins at " + view_.link_url + " or with tapatan --join " +
+                     view_.link_join;
+        else if (friend_state == net::SeatState::away)
+            notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
+        else
+            notice = "Room " + view_.code + ": you play " + std::to_string(view_.seat);
+        if (view_.watchers) notice += " (" + std::to_string(view_.watchers) + " watching)";
+    }
+    if (notice == notice_) return;
+    notice_ = notice;
+    set_strip_line("room", notice);
+    if (title_) title_(notice);
+}
+
+}  // namespace client

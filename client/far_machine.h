@@ -1,0 +1,48 @@
+// A front end's view of a room's PC far away: a layer at the keyboard of a local machine
+// that runs no game, only waits. Between the waits it copies the room's cells, cursor and
+// tones onto the local machine, which the front end beneath shows as it shows any machine
+// (blink on its own clock), and sends the keys the person typed to the room.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host_layer.h"
+#include "machine.h"
+#include "protocol.h"
+#include "room_client.h"
+
+namespace client {
+
+class FarMachine final : public pc::HostLayer {
+public:
+    // `title`, if given, shows words where the front end has no strip (a terminal's title).
+    FarMachine(pc::Host& inner, RoomClient& client, net::ClientView& view,
+               std::function<void(const std::string&)> title = {});
+
+    // The local program: waits in short steps for as long as the room lasts.
+    static void program();
+
+    void look_for_keys(pc::Machine& machine) override;
+    void wait_for_key(pc::Machine& machine) override;
+    void pass_time(pc::Machine& machine, unsigned ms) override;
+
+    // Why the room ended for this client, once it has: the server's reason, or "left".
+    const std::string& ending() const { return ending_; }
+    bool failed() const { return failed_; }
+
+private:
+    void apply(pc::Machine& machine);
+    void send_typed(pc::Machine& machine);
+    void show_notice();
+
+    RoomClient& client_;
+    net::ClientView& view_;
+    std::function<void(const std::string&)> title_;
+    std::string notice_;
+    std::string ending_;
+    bool failed_ = false;
+    bool shown_once_ = false;  // what came before the front end started is on the screen
+};
+
+}  // namespace client

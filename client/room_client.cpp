@@ -1,0 +1,239 @@
+#include "room_client.h"
+
+#include <libwebsockets.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstring>
+
+namespace client {
+
+namespace {
+
+int client_callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t length) {
+    auto* self = static_cast<RoomClient*>(lws_context_user(lws_get_context(wsi)));
+    if (self) return self->callback(wsi, reason, in, length);
+    return lws_callback_http_dummy(wsi, reason, user, in, length);
+}
+
+const lws_protocols kClientProtocols[] = {
+    {net::kSubprotocol, client_callback, 0, 1 << 16, 0, nullptr, 0},
+    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+};
+
+}  // namespace
+
+std::optional<RoomAddress> parse_room_address(std::string_view text, std::string& error) {
+    RoomAddress address;
+    if (text.starts_with("wss://")) {
+        address.tls = true;
+        text.remove_prefix(6);
+    } else if (text.starts_with("ws://")) {
+        text.remove_prefix(5);
+    } else if (text.starts_with("https://")) {
+        address.tls = true;
+        text.remove_prefix(8);
+    } else if (text.starts_with("http://")) {
+        text.remove_prefix(7);
+    }
+    std::size_t slash = text.find('/');
+    if (slash != std::string_view::npos) {
+        address.room = std::string(text.substr(slash + 1));
+        text = text.substr(0, slash);
+        if (!address.room.empty() && !net::valid_code(address.room)) {
+            error = "\"" + address.room + "\" is not a room code (10 letters and digits)";
+            return std::nullopt;
+        }
+    }
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        error = "give the server as HOST:PORT";
+        return std::nullopt;
+    }
+    std::string_view port = text.substr(colon + 1);
+    auto [end, failed] = std::from_chars(port.data(), port.data() + port.size(), address.port);
+    if (failed != std::errc() || end != port.data() + port.size() || address.port < 1 || address.port > 65535) {
+        error = "\"" + std::string(port) + "\" is not a port (1 to 65535)";
+        return std::nullopt;
+    }
+    address.host = std::string(text.substr(0, colon));
+    if (address.host.size() > 2 && address.host.front() == '[' && address.host.back() == ']')
+        address.host = address.host.substr(1, address.host.size() - 2);
+    return address;
+}
+
+RoomClient::~RoomClient() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    if (context_) lws_cancel_service(context_);
+    if (thread_.joinable()) thread_.join();
+    if (context_) lws_context_destroy(context_);
+}
+
+bool RoomClient::connect(const RoomAddress& address, const net::Hello& hello, unsigned timeout_ms,
+                         std::string& error) {
+    lws_set_log_level(LLL_ERR, nullptr);
+    hello_ = net::hello_message(hello);
+    lws_context_creation_info info{};
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.protocols = kClientProtocols;
+    info.user = this;
+    if (address.tls) info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    context_ = lws_create_context(&info);
+    if (!context_) {
+        error = "cannot start the network library";
+        return false;
+    }
+    host_header_ = address.host + ":" + std::to_string(address.port);
+    lws_client_connect_info connection{};
+    connection.context = context_;
+    connection.address = address.host.c_str();
+    connection.port = address.port;
+    connection.path = net::kSocketPath;
+    connection.host = host_header_.c_str();
+    connection.protocol = net::kSubprotocol;
+    connection.ssl_connection = address.tls ? LCCSCF_USE_SSL : 0;
+    connection.pwsi = &wsi_;
+    if (!lws_client_connect_via_info(&connection)) {
+        error = "cannot connect to " + host_header_;
+        return false;
+    }
+    thread_ = std::thread([this] { service(); });
+    std::unique_lock lock(mutex_);
+    bool settled = changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                     [this] { return ended_.has_value() || !incoming_.empty(); });
+    if (ended_) {
+        error = *ended_;
+        return false;
+    }
+    if (!settled) {
+        error = "no answer from " + host_header_;
+        return false;
+    }
+    return true;
+}
+
+void RoomClient::service() {
+    while (true) {
+        {
+            std::lock_guard lock(mutex_);
+            if (quit_) return;
+        }
+        lws_service(context_, 0);
+    }
+}
+
+int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
+    switch (reason) {
+        case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+            std::lock_guard lock(mutex_);
+            connected_ = true;
+            outgoing_.push_front(hello_);
+            lws_callback_on_writable(wsi);
+            return 0;
+        }
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: {
+            std::lock_guard lock(mutex_);
+            ended_ = "cannot connect to " + host_header_ +
+                     (in && length ? ": " + std::string(static_cast<const char*>(in), length) : std::string());
+            wsi_ = nullptr;
+            changed_.notify_all();
+            return 0;
+        }
+        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
+            // The close frame: two bytes of code, then the reason.
+            std::lock_guard lock(mutex_);
+            if (length > 2 && !ended_)
+                ended_ = std::string(static_cast<const char*>(in) + 2, length - 2);
+            return 0;
+        }
+        case LWS_CALLBACK_CLIENT_RECEIVE: {
+            std::lock_guard lock(mutex_);
+            partial_.append(static_cast<const char*>(in), length);
+            if (lws_is_final_fragment(wsi)) {
+                incoming_.push_back(std::move(partial_));
+                partial_.clear();
+                changed_.notify_all();
+            }
+            return 0;
+        }
+        case LWS_CALLBACK_CLIENT_WRITEABLE: {
+            std::unique_lock lock(mutex_);
+            if (leaving_ && outgoing_.empty()) {
+                static const char kBye[] = "bye";
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, reinterpret_cast<unsigned char*>(const_cast<char*>(kBye)), 3);
+                return -1;
+            }
+            if (outgoing_.empty()) return 0;
+            std::string text = std::move(outgoing_.front());
+            outgoing_.pop_front();
+            bool more = !outgoing_.empty() || leaving_;
+            lock.unlock();
+            std::vector<unsigned char> buffer(LWS_PRE + text.size());
+            std::memcpy(buffer.data() + LWS_PRE, text.data(), text.size());
+            if (lws_write(wsi, buffer.data() + LWS_PRE, text.size(), LWS_WRITE_TEXT) < static_cast<int>(text.size()))
+                return -1;
+            if (more) lws_callback_on_writable(wsi);
+            return 0;
+        }
+        case LWS_CALLBACK_CLIENT_CLOSED: {
+            std::lock_guard lock(mutex_);
+            if (!ended_) ended_ = "the connection to " + host_header_ + " was lost";
+            wsi_ = nullptr;
+            changed_.notify_all();
+            return 0;
+        }
+        case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
+            std::lock_guard lock(mutex_);
+            if (wsi_ && connected_ && (!outgoing_.empty() || leaving_)) lws_callback_on_writable(wsi_);
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+void RoomClient::send_key(pc::Key key) {
+    {
+        std::lock_guard lock(mutex_);
+        // Keys typed together go out together.
+        if (connected_ && outgoing_.size() > 0 && outgoing_.back().starts_with("key ") &&
+            outgoing_.back().size() < net::kMaxClientMessage - 16)
+            outgoing_.back() += net::key_line(key);
+        else
+            outgoing_.push_back(net::key_line(key));
+    }
+    lws_cancel_service(context_);
+}
+
+void RoomClient::leave() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!wsi_) return;
+        leaving_ = true;
+    }
+    lws_cancel_service(context_);
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(500), [this] { return wsi_ == nullptr; });
+}
+
+std::vector<std::string> RoomClient::take_messages() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.swap(incoming_);
+    return out;
+}
+
+std::optional<std::string> RoomClient::ended() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+void RoomClient::wait_for_message(unsigned ms) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended_.has_value() || !incoming_.empty(); });
+}
+
+}  // namespace client

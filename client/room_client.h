@@ -1,0 +1,74 @@
+// A native client's connection to a room: libwebsockets on a thread of its own, handing the
+// server's messages over in order and sending keys. Knows nothing of how they are shown.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "keyboard.h"
+#include "protocol.h"
+
+struct lws;
+struct lws_context;
+
+namespace client {
+
+// HOST:PORT or HOST:PORT/ROOM, as --join takes it; wss:// or ws:// may lead.
+struct RoomAddress {
+    std::string host;
+    int port = 0;
+    std::string room;  // empty: open a new one
+    bool tls = false;
+};
+std::optional<RoomAddress> parse_room_address(std::string_view text, std::string& error);
+
+class RoomClient {
+public:
+    RoomClient() = default;
+    ~RoomClient();
+    RoomClient(const RoomClient&) = delete;
+    RoomClient& operator=(const RoomClient&) = delete;
+
+    // Called once by the app before the front end starts: connects, says `hello` and waits
+    // up to `timeout_ms` for the welcome. False with `error` naming why (refused, the
+    // server's close reason).
+    bool connect(const RoomAddress& address, const net::Hello& hello, unsigned timeout_ms, std::string& error);
+
+    // From the front end's thread.
+    void send_key(pc::Key key);
+    // Closes with 1000, waiting up to a moment for the close to go out.
+    void leave();
+    // The messages that came since the last call, oldest first.
+    std::vector<std::string> take_messages();
+    // Why the connection ended (the server's reason, or that it dropped); nothing while open.
+    std::optional<std::string> ended() const;
+    // Blocks until a message comes, the connection ends, or `ms` pass.
+    void wait_for_message(unsigned ms);
+
+    int callback(lws* wsi, int reason, void* in, std::size_t length);
+
+private:
+    void service();
+
+    lws_context* context_ = nullptr;
+    lws* wsi_ = nullptr;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string hello_;
+    std::deque<std::string> outgoing_;
+    std::vector<std::string> incoming_;
+    std::string partial_;
+    std::optional<std::string> ended_;
+    bool connected_ = false, leaving_ = false, quit_ = false;
+    std::string host_header_, origin_;
+};
+
+}  // namespace client

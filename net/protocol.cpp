@@ -1,0 +1,341 @@
+#include "protocol.h"
+
+#include <charconv>
+
+namespace net {
+
+namespace {
+
+constexpr std::string_view kCodeAlphabet = "abcdefghjkmnpqrstuvwxyz23456789";
+constexpr std::size_t kCodeLength = 10, kSecretLength = 32;
+constexpr char kHex[] = "0123456789abcdef";
+
+// Splits on single spaces; an empty field (two spaces, a leading space) is kept, so it
+// fails where a field is expected.
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t space = line.find(' ', start);
+        out.push_back(line.substr(start, space - start));
+        if (space == std::string_view::npos) return out;
+        start = space + 1;
+    }
+}
+
+// Calls `each` for every line of a message; a last newline ends the last line rather than
+// starting an empty one.
+template <typename Each>
+bool for_each_line(std::string_view text, Each each) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find('\n', start);
+        if (!each(text.substr(start, end - start))) return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+std::optional<unsigned> number(std::string_view field) {
+    unsigned value = 0;
+    if (field.empty() || field.size() > 9) return std::nullopt;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> long_number(std::string_view field) {
+    std::uint64_t value = 0;
+    if (field.empty() || field.size() > 19) return std::nullopt;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return value;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::uint8_t> hex_byte(std::string_view field) {
+    if (field.size() != 2) return std::nullopt;
+    int high = hex_digit(field[0]), low = hex_digit(field[1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<std::uint8_t>(high * 16 + low);
+}
+
+void append_hex(std::string& out, std::uint8_t byte) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
+
+std::optional<Hello> parse_hello(const std::vector<std::string_view>& f, std::string& error) {
+    if (f.size() < 3) {
+        error = "malformed: hello needs a version and what to do";
+        return std::nullopt;
+    }
+    Hello hello;
+    std::string_view what = f[2];
+    if (what == "new" && f.size() == 3) {
+        hello.kind = Hello::Kind::create;
+    } else if (what == "new" && f.size() == 5 && f[3] == "computer" && (f[4] == "1" || f[4] == "2")) {
+        hello.kind = Hello::Kind::create;
+        hello.computer_seat = f[4][0] - '0';
+    } else if (what == "join" && f.size() == 4 && valid_code(f[3])) {
+        hello.kind = Hello::Kind::join;
+        hello.code = f[3];
+    } else if (what == "rejoin" && f.size() == 6 && valid_code(f[3]) && (f[4] == "1" || f[4] == "2") &&
+               valid_secret(f[5])) {
+        hello.kind = Hello::Kind::rejoin;
+        hello.code = f[3];
+        hello.seat = f[4][0] - '0';
+        hello.secret = f[5];
+    } else {
+        error = "malformed: hello";
+        return std::nullopt;
+    }
+    return hello;
+}
+
+const char* seat_word(SeatState state) {
+    switch (state) {
+        case SeatState::empty: return "empty";
+        case SeatState::here: return "here";
+        case SeatState::away: return "away";
+        case SeatState::computer: return "computer";
+    }
+    return "empty";
+}
+
+std::optional<SeatState> seat_state(std::string_view word) {
+    if (word == "empty") return SeatState::empty;
+    if (word == "here") return SeatState::here;
+    if (word == "away") return SeatState::away;
+    if (word == "computer") return SeatState::computer;
+    return std::nullopt;
+}
+
+const char* shape_word(pc::Cursor::Shape shape) {
+    switch (shape) {
+        case pc::Cursor::hidden: return "hidden";
+        case pc::Cursor::block: return "block";
+        case pc::Cursor::normal: return "normal";
+    }
+    return "normal";
+}
+
+std::optional<pc::Cursor::Shape> shape_of(std::string_view word) {
+    if (word == "hidden") return pc::Cursor::hidden;
+    if (word == "block") return pc::Cursor::block;
+    if (word == "normal") return pc::Cursor::normal;
+    return std::nullopt;
+}
+
+void append_cells(std::string& out, int row, int first, int last, const Screen& now) {
+    out += "cells " + std::to_string(row) + ' ' + std::to_string(first) + ' ';
+    for (int column = first; column <= last; ++column) {
+        std::size_t offset = static_cast<std::size_t>(row * pc::kRowBytes + column * 2);
+        append_hex(out, now.page[offset]);
+        append_hex(out, now.page[offset + 1]);
+    }
+    out += '\n';
+}
+
+bool apply_cells(const std::vector<std::string_view>& f, Screen& screen) {
+    if (f.size() != 4) return false;
+    auto row = number(f[1]), column = number(f[2]);
+    std::string_view hex = f[3];
+    if (!row || !column || *row >= pc::kScreenRows || *column >= pc::kScreenColumns) return false;
+    if (hex.empty() || hex.size() % 4 != 0 || *column + hex.size() / 4 > pc::kScreenColumns) return false;
+    std::size_t offset = *row * pc::kRowBytes + *column * 2;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        auto byte = hex_byte(hex.substr(i, 2));
+        if (!byte) return false;
+        screen.page[offset + i / 2] = *byte;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool valid_code(std::string_view code) {
+    if (code.size() != kCodeLength) return false;
+    for (char c : code)
+        if (kCodeAlphabet.find(c) == std::string_view::npos) return false;
+    return true;
+}
+
+bool valid_secret(std::string_view secret) {
+    if (secret.size() != kSecretLength) return false;
+    for (char c : secret)
+        if (hex_digit(c) < 0 || (c >= 'A' && c <= 'F')) return false;
+    return true;
+}
+
+ClientMessage parse_client_message(std::string_view text) {
+    ClientMessage message;
+    if (text.empty()) {
+        message.error = "malformed: empty message";
+        return message;
+    }
+    for_each_line(text, [&](std::string_view line) {
+        auto f = fields(line);
+        if (f[0] == "hello") {
+            if (message.hello || !message.keys.empty()) {
+                message.error = "malformed: hello must be alone";
+                return false;
+            }
+            if (f.size() >= 2 && f[1] != std::to_string(kVersion)) {
+                message.error = "version 1 only";
+                return false;
+            }
+            message.hello = parse_hello(f, message.error);
+            return message.hello.has_value();
+        }
+        if (f[0] == "key") {
+            auto scan = f.size() == 3 ? hex_byte(f[1]) : std::nullopt;
+            auto character = f.size() == 3 ? hex_byte(f[2]) : std::nullopt;
+            if (!scan || !character || message.hello) {
+                message.error = message.hello ? "malformed: hello must be alone" : "malformed: key";
+                return false;
+            }
+            message.keys.push_back(pc::Key{*scan, *character});
+            return true;
+        }
+        message.error = "malformed: unknown line";
+        return false;
+    });
+    if (!message.error.empty()) {
+        message.hello.reset();
+        message.keys.clear();
+    }
+    return message;
+}
+
+std::string hello_message(const Hello& hello) {
+    std::string out = "hello " + std::to_string(kVersion) + ' ';
+    switch (hello.kind) {
+        case Hello::Kind::create:
+            out += "new";
+            if (hello.computer_seat) out += " computer " + std::to_string(hello.computer_seat);
+            break;
+        case Hello::Kind::join: out += "join " + hello.code; break;
+        case Hello::Kind::rejoin:
+            out += "rejoin " + hello.code + ' ' + std::to_string(hello.seat) + ' ' + hello.secret;
+            break;
+    }
+    return out;
+}
+
+std::string key_line(pc::Key key) {
+    std::string out = "key ";
+    append_hex(out, key.scan);
+    out += ' ';
+    append_hex(out, key.character);
+    out += '\n';
+    return out;
+}
+
+std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& now) {
+    std::string body;
+    if (!before) body += "full\n";
+    for (int row = 0; row < pc::kScreenRows; ++row) {
+        int column = 0;
+        while (column < pc::kScreenColumns) {
+            auto differs = [&](int c) {
+                if (!before) return true;
+                std::size_t offset = static_cast<std::size_t>(row * pc::kRowBytes + c * 2);
+                return before->page[offset] != now.page[offset] || before->page[offset + 1] != now.page[offset + 1];
+            };
+            if (!differs(column)) {
+                ++column;
+                continue;
+            }
+            // A run of changes, bridging gaps of up to two unchanged cells: a new line costs
+            // more than sending them again.
+            int last = column;
+            for (int c = column + 1; c < pc::kScreenColumns && c <= last + 3; ++c)
+                if (differs(c)) last = c;
+            append_cells(body, row, column, last, now);
+            column = last + 1;
+        }
+    }
+    if (!before || before->cursor.row != now.cursor.row || before->cursor.column != now.cursor.column ||
+        before->cursor.shape != now.cursor.shape)
+        body += "cursor " + std::to_string(now.cursor.row) + ' ' + std::to_string(now.cursor.column) + ' ' +
+                shape_word(now.cursor.shape) + '\n';
+    if (!before || before->tone_hz != now.tone_hz) body += "tone " + std::to_string(now.tone_hz) + '\n';
+    if (before && body.empty()) return {};
+    return "frame " + std::to_string(ms) + '\n' + body;
+}
+
+std::string seats_line(SeatState first, SeatState second, std::size_t watchers) {
+    return std::string("seats ") + seat_word(first) + ' ' + seat_word(second) + ' ' + std::to_string(watchers) + '\n';
+}
+
+ServerUpdate apply_server_message(std::string_view text, ClientView& view) {
+    ServerUpdate update;
+    for_each_line(text, [&](std::string_view line) {
+        auto f = fields(line);
+        bool ok = true;
+        if (f[0] == "welcome") {
+            ok = f.size() >= 4 && f[1] == std::to_string(kVersion) && valid_code(f[2]);
+            if (ok && f[3] == "seat" && f.size() == 6 && (f[4] == "1" || f[4] == "2") && valid_secret(f[5])) {
+                view.seat = f[4][0] - '0';
+                view.secret = f[5];
+            } else if (ok && f[3] == "watch" && f.size() == 4) {
+                view.seat = 0;
+            } else {
+                ok = false;
+            }
+            if (ok) view.code = f[2];
+            update.welcome = ok;
+        } else if (f[0] == "link") {
+            ok = f.size() == 3;
+            if (ok) view.link_url = f[1], view.link_join = f[2];
+            update.link = ok;
+        } else if (f[0] == "seats") {
+            auto a = f.size() == 4 ? seat_state(f[1]) : std::nullopt;
+            auto b = f.size() == 4 ? seat_state(f[2]) : std::nullopt;
+            auto w = f.size() == 4 ? number(f[3]) : std::nullopt;
+            ok = a && b && w;
+            if (ok) view.seats[0] = *a, view.seats[1] = *b, view.watchers = *w;
+            update.seats = ok;
+        } else if (f[0] == "frame") {
+            auto ms = f.size() == 2 ? long_number(f[1]) : std::nullopt;
+            ok = ms.has_value();
+            if (ok) view.frame_ms = *ms;
+        } else if (f[0] == "full") {
+            view.have_screen = true;
+            update.screen = true;
+        } else if (f[0] == "cells") {
+            ok = apply_cells(f, view.screen);
+            update.screen = true;
+        } else if (f[0] == "cursor") {
+            auto row = f.size() == 4 ? number(f[1]) : std::nullopt;
+            auto column = f.size() == 4 ? number(f[2]) : std::nullopt;
+            auto shape = f.size() == 4 ? shape_of(f[3]) : std::nullopt;
+            ok = row && column && shape && *row < pc::kScreenRows && *column < pc::kScreenColumns;
+            if (ok) view.screen.cursor = pc::Cursor{static_cast<int>(*row), static_cast<int>(*column), *shape};
+            update.screen = true;
+        } else if (f[0] == "tone") {
+            auto hz = f.size() == 2 ? number(f[1]) : std::nullopt;
+            ok = hz.has_value();
+            if (ok) view.screen.tone_hz = *hz;
+            update.tone = true;
+        } else if (f[0] == "end") {
+            ok = f.size() == 2;
+            if (ok) view.ended = std::string(f[1]);
+            update.end = ok;
+        }
+        // Lines of a later version are left alone.
+        if (!ok) update.error = "cannot read the server's line: " + std::string(line.substr(0, 60));
+        return ok;
+    });
+    return update;
+}
+
+}  // namespace net

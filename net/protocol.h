@@ -1,0 +1,108 @@
+// The room protocol's messages as text, both ways (docs/protocol.md). Pure: no sockets, so
+// the server, the native clients and the bench's load client share one reading of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyboard.h"
+#include "machine.h"
+#include "video.h"
+
+namespace net {
+
+inline constexpr int kVersion = 1;
+inline constexpr const char* kSubprotocol = "tapatan";
+inline constexpr const char* kSocketPath = "/ws";
+// The most a client may send in one message; frames the other way can be whole screens.
+inline constexpr std::size_t kMaxClientMessage = 1024;
+
+// Close codes and the reasons sent with them.
+enum class CloseCode : std::uint16_t {
+    normal = 1000,
+    going_away = 1001,
+    too_big = 1009,
+    malformed = 4400,
+    version = 4401,
+    origin = 4403,
+    no_room = 4404,
+    no_hello = 4408,
+    seat_taken = 4409,
+    too_many = 4429,
+    slow_reader = 4430,
+    full = 4503,
+};
+
+struct Hello {
+    enum class Kind { create, join, rejoin };
+    Kind kind = Kind::create;
+    std::string code;          // join, rejoin
+    int seat = 0;              // rejoin: 1 or 2
+    std::string secret;        // rejoin
+    int computer_seat = 0;     // create: 0 for none, else the seat the computer plays
+};
+
+// What one client message says: a hello (first message only) or keys.
+struct ClientMessage {
+    std::optional<Hello> hello;
+    std::vector<pc::Key> keys;
+    std::string error;  // why it does not parse; empty when it does
+};
+
+// Called by the server for each whole text message a client sent.
+ClientMessage parse_client_message(std::string_view text);
+
+// Called by clients to say hello and to send keys.
+std::string hello_message(const Hello& hello);
+std::string key_line(pc::Key key);
+
+bool valid_code(std::string_view code);
+bool valid_secret(std::string_view secret);
+
+// What a room shows: the page, the cursor and the speaker's tone.
+struct Screen {
+    std::array<std::uint8_t, pc::kVideoBytes> page{};
+    pc::Cursor cursor{};
+    unsigned tone_hz = 0;
+    friend bool operator==(const Screen& a, const Screen& b) {
+        return a.page == b.page && a.cursor.row == b.cursor.row && a.cursor.column == b.cursor.column &&
+               a.cursor.shape == b.cursor.shape && a.tone_hz == b.tone_hz;
+    }
+};
+
+// Called by the room to send what changed from `before` to `now` at `ms` of its clock (the
+// whole screen when `before` is null). Empty when nothing changed.
+std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& now);
+
+// Who is in a room, as a seats line shows it.
+enum class SeatState { empty, here, away, computer };
+std::string seats_line(SeatState first, SeatState second, std::size_t watchers);
+
+// What a client keeps of the room from the server's messages.
+struct ClientView {
+    Screen screen;
+    bool have_screen = false;        // a full frame has come
+    std::string code;                // from welcome
+    int seat = 0;                    // 0: watching
+    std::string secret;
+    std::string link_url, link_join;
+    SeatState seats[2] = {SeatState::empty, SeatState::empty};
+    std::size_t watchers = 0;
+    std::optional<std::string> ended;  // the end line's reason
+    std::uint64_t frame_ms = 0;
+};
+
+// What one server message changed.
+struct ServerUpdate {
+    bool welcome = false, link = false, seats = false, screen = false, tone = false, end = false;
+    std::string error;  // a line that does not parse
+};
+
+// Called by clients for each server message, in order.
+ServerUpdate apply_server_message(std::string_view text, ClientView& view);
+
+}  // namespace net

@@ -1,0 +1,162 @@
+#include "room.h"
+
+#include <chrono>
+
+#include "computer_player.h"
+#include "game.h"
+#include "key_turn.h"
+#include "machine.h"
+#include "room_host.h"
+#include "solver.h"
+
+namespace server {
+
+namespace {
+
+std::uint64_t steady_ns() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+constexpr std::uint8_t kEscScan = 0x01;
+
+}  // namespace
+
+Room::Room(std::string code, ComputerSeat computer, RoomEvents& events)
+    : code_(std::move(code)), computer_(computer), events_(events), start_ns_(steady_ns()) {}
+
+Room::~Room() {
+    stop();
+    if (thread_started_) pthread_join(thread_, nullptr);
+}
+
+bool Room::start(std::size_t stack_bytes) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stack_bytes);
+    thread_started_ = pthread_create(&thread_, &attributes, &Room::thread_main, this) == 0;
+    pthread_attr_destroy(&attributes);
+    return thread_started_;
+}
+
+void* Room::thread_main(void* self) {
+    static_cast<Room*>(self)->run_game();
+    return nullptr;
+}
+
+void Room::run_game() {
+    {
+        RoomHost host(*this);
+        SeatLayer first(host, *this, 1);
+        SeatLayer second(first, *this, 2);
+        pc::Host* outermost = &second;
+        std::optional<players::ComputerPlayer> computer;
+        if (computer_.seat) {
+            computer.emplace(second, static_cast<players::Player>(computer_.seat),
+                             players::chooser_for(computer_.level, players::solved_game()), computer_.seed);
+            outermost = &*computer;
+        }
+        pc::Machine machine(*outermost);
+        // Each room's thread starts with the program's globals at their first values.
+        machine.run([] { pc::main(); });
+        // The last screen (the credits' end) goes out before the room says it ended.
+        net::Screen last;
+        last.page = machine.video.bytes();
+        last.cursor = machine.cursor;
+        last.tone_hz = 0;
+        publish(last);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    events_.room_ended(*this);
+}
+
+bool Room::offer_key(int seat, pc::Key key) {
+    {
+        std::lock_guard lock(mutex_);
+        auto& queue = keys_[seat - 1];
+        if (queue.size() >= kMaxWaitingKeys) return false;
+        queue.push_back({key_order_++, key});
+        ++generation_;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void Room::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+}
+
+bool Room::ended() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
+    players::KeyTurn turn = players::key_turn(page);
+    std::lock_guard lock(mutex_);
+    auto& mine = keys_[seat - 1];
+    if (mine.empty()) return std::nullopt;
+    const auto& other = keys_[2 - seat];
+    bool first_come = other.empty() || mine.front().order < other.front().order;
+    bool may = false;
+    switch (turn) {
+        case players::KeyTurn::first: may = seat == 1; break;
+        case players::KeyTurn::second: may = seat == 2; break;
+        case players::KeyTurn::exit_question: may = escape_seat_ ? seat == escape_seat_ : first_come; break;
+        case players::KeyTurn::either: may = first_come; break;
+    }
+    if (!may) return std::nullopt;
+    pc::Key key = mine.front().key;
+    mine.pop_front();
+    if (key.scan == kEscScan) escape_seat_ = seat;
+    return key;
+}
+
+void Room::wait(std::optional<std::uint64_t> until_ms) {
+    std::unique_lock lock(mutex_);
+    auto woken = [this] { return stopping_ || generation_ != seen_generation_; };
+    if (until_ms) {
+        std::uint64_t now = now_ms();
+        if (*until_ms > now) wake_.wait_for(lock, std::chrono::milliseconds(*until_ms - now), woken);
+    } else {
+        wake_.wait(lock, woken);
+    }
+    seen_generation_ = generation_;
+    if (stopping_) throw pc::Halt{pc::Halt::Cause::signal, 0};
+}
+
+std::uint64_t Room::now_ms() const { return (steady_ns() - start_ns_) / 1'000'000; }
+
+void Room::publish(const net::Screen& now) {
+    std::string message = net::frame_message(now_ms(), published_any_ ? &published_ : nullptr, now);
+    if (message.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        published_ = now;
+        published_any_ = true;
+        outbox_.push_back(std::make_shared<const std::string>(std::move(message)));
+    }
+    events_.room_output(*this);
+}
+
+void Room::take_output(std::vector<std::shared_ptr<const std::string>>& out) {
+    std::lock_guard lock(mutex_);
+    for (auto& message : outbox_) out.push_back(std::move(message));
+    outbox_.clear();
+}
+
+std::string Room::full_frame() {
+    std::lock_guard lock(mutex_);
+    if (!published_any_) return {};  // the room's first frame, whole, is on its way
+    return net::frame_message(now_ms(), nullptr, published_);
+}
+
+}  // namespace server

@@ -1,0 +1,109 @@
+// One game on the server: the emulated PC on a thread of its own (its own call stack and
+// its own copy of the program's globals), the seats' keys waiting to go in, and the frames
+// it sends. The socket side (one service thread) and the room's thread meet only here,
+// under one lock.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keyboard.h"
+#include "protocol.h"
+#include "strategy.h"
+
+namespace server {
+
+class Room;
+
+// What a room tells the socket side, from the room's own thread.
+class RoomEvents {
+public:
+    virtual ~RoomEvents() = default;
+    // New frames wait in the room's outbox.
+    virtual void room_output(Room& room) = 0;
+    // The game ended (the room's thread is about to finish).
+    virtual void room_ended(Room& room) = 0;
+};
+
+struct ComputerSeat {
+    int seat = 0;  // 0: no computer in the room
+    players::Level level = players::Level::good;
+    std::uint64_t seed = 0;
+};
+
+class Room {
+public:
+    // Most keys one seat may have waiting; more is a flood.
+    static constexpr std::size_t kMaxWaitingKeys = 64;
+
+    Room(std::string code, ComputerSeat computer, RoomEvents& events);
+    ~Room();  // stops the game and joins its thread
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+
+    // Called once by the server after construction: starts the game's thread with a
+    // small stack. False when no thread could be made.
+    bool start(std::size_t stack_bytes);
+
+    const std::string& code() const { return code_; }
+    const ComputerSeat& computer() const { return computer_; }
+
+    // --- from the socket side --------------------------------------------------------
+    // A seat's key, queued for the wait that may take it. False when that seat already
+    // has kMaxWaitingKeys waiting.
+    bool offer_key(int seat, pc::Key key);
+    // Ends the game where it stands (nobody came back, the server stops).
+    void stop();
+    // Moves the frames the game published since the last call to `out`.
+    void take_output(std::vector<std::shared_ptr<const std::string>>& out);
+    // The whole screen as it is after every frame take_output has handed out, for someone
+    // who just came in. Call take_output first, under the same service thread.
+    std::string full_frame();
+    bool ended() const;
+
+    // --- from the room's own thread (its host and seats) ---------------------------------
+    // The next key `seat` may type at this wait, taken from its queue: see key_turn.
+    std::optional<pc::Key> take_key(int seat, const pc::VideoBuffer& page);
+    // Blocks until a key arrives that was not there at the last call, or the room stops
+    // (then throws Halt). `until_ms`, if given, on the room's steady clock: return then.
+    void wait(std::optional<std::uint64_t> until_ms);
+    std::uint64_t now_ms() const;
+    // Publishes `now` if it differs from what was last published.
+    void publish(const net::Screen& now);
+
+private:
+    static void* thread_main(void* self);
+    void run_game();
+
+    const std::string code_;
+    const ComputerSeat computer_;
+    RoomEvents& events_;
+    const std::uint64_t start_ns_;
+    pthread_t thread_{};
+    bool thread_started_ = false;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    struct Waiting {
+        std::uint64_t order;
+        pc::Key key;
+    };
+    std::deque<Waiting> keys_[2];
+    std::uint64_t key_order_ = 0;
+    std::uint64_t generation_ = 0, seen_generation_ = 0;
+    int escape_seat_ = 0;  // who pressed Esc last, for the exit question
+    bool stopping_ = false, ended_ = false;
+    net::Screen published_{};
+    bool published_any_ = false;
+    std::vector<std::shared_ptr<const std::string>> outbox_;
+};
+
+}  // namespace server

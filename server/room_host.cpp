@@ -1,0 +1,56 @@
+#include "room_host.h"
+
+#include <algorithm>
+
+namespace server {
+
+namespace {
+
+net::Screen screen_of(const pc::Machine& machine) {
+    net::Screen screen;
+    screen.page = machine.video.bytes();
+    screen.cursor = machine.cursor;
+    screen.tone_hz = machine.speaker_hz;
+    return screen;
+}
+
+}  // namespace
+
+void RoomHost::publish(const pc::Machine& machine) { room_.publish(screen_of(machine)); }
+
+void RoomHost::wait_for_key(pc::Machine& machine) {
+    publish(machine);
+    room_.wait(std::nullopt);
+}
+
+void RoomHost::pass_time(pc::Machine& machine, unsigned ms) {
+    publish(machine);
+    std::uint64_t until = room_.now_ms() + ms;
+    // Keys that arrive meanwhile wait in their seats' queues for the next wait.
+    while (room_.now_ms() < until) room_.wait(until);
+}
+
+void RoomHost::speaker(pc::Machine& machine, unsigned hz) {
+    // A tone goes out at the moment it starts, with whatever was drawn before it.
+    net::Screen screen = screen_of(machine);
+    screen.tone_hz = hz;
+    room_.publish(screen);
+}
+
+bool SeatLayer::type(pc::Machine& machine) {
+    if (!machine.keyboard.empty() || machine.keyboard.pending_scan) return false;
+    auto key = room_.take_key(seat_, machine.video);
+    if (!key) return false;
+    machine.keyboard.push(*key);
+    return true;
+}
+
+void SeatLayer::look_for_keys(pc::Machine& machine) {
+    if (!type(machine)) inner().look_for_keys(machine);
+}
+
+void SeatLayer::wait_for_key(pc::Machine& machine) {
+    if (!type(machine)) inner().wait_for_key(machine);
+}
+
+}  // namespace server

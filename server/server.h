@@ -1,0 +1,59 @@
+// The game server: one port for the page over HTTP and the rooms over WebSocket
+// (docs/protocol.md), on libwebsockets, serviced by one thread. Each room's game runs on a
+// thread of its own (room.h); this side only moves keys in and frames out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "strategy.h"
+
+namespace server {
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    int port = 0;  // 0: any free port (see Server::port)
+    std::vector<std::string> origins;  // allowed besides the server's own ("null" for file pages)
+    std::string page_folder;           // empty: no page, rooms only
+    std::optional<std::string> certificate, private_key;
+    unsigned room_timeout_s = 300;  // a room with no player connected ends after this
+    unsigned hello_timeout_s = 10;
+    std::size_t max_rooms = 20000;
+    std::size_t room_stack_bytes = 256 * 1024;
+    bool one_room = false;  // --host: stop when the first room ends
+    players::Level computer_level = players::Level::good;
+    std::optional<std::uint64_t> computer_seed;
+    // One line per room event, without its newline ("room CODE open ...").
+    std::function<void(std::string_view)> event_line;
+};
+
+class Server {
+public:
+    explicit Server(ServerOptions options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Called once before run: makes the socket. False, with `error` naming why, when the
+    // address cannot be had (taken, not this machine's, a bad certificate).
+    bool open(std::string& error);
+    // The port it listens on (the one picked when asked for 0).
+    int port() const;
+    // Serves until stop() (or, with one_room, until that room ended). Every room is closed
+    // and every connection told before it returns.
+    void run();
+    // From any thread or a signal handler: run() returns soon.
+    void stop();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace server

@@ -1,0 +1,319 @@
+// The room's pieces without sockets: the protocol's text both ways, whose key the screen
+// asks for, and a real game in a room fed key by key from two seats.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "fresh_game.h"
+#include "key_turn.h"
+#include "page_files.h"
+#include "protocol.h"
+#include "room.h"
+#include "room_client.h"
+#include "support.h"
+
+namespace {
+
+using players::KeyTurn;
+
+TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
+    const std::string secret(32, 'a');
+    struct Case {
+        std::string text;
+        std::string error;  // empty: parses
+    } cases[] = {
+        {"hello 1 new", ""},
+        {"hello 1 new computer 2", ""},
+        {"hello 1 join abcdefghjk", ""},
+        {"hello 1 rejoin abcdefghjk 2 " + secret, ""},
+        {"key 1c 0d\nkey 48 00\n", ""},
+        {"hello 2 new", "version 1 only"},
+        {"hello 1", "malformed: hello needs a version and what to do"},
+        {"hello 1 join ABCDEFGHJK", "malformed: hello"},     // codes are lower case
+        {"hello 1 join abcdefghj", "malformed: hello"},      // one short
+        {"hello 1 rejoin abcdefghjk 3 " + secret, "malformed: hello"},
+        {"hello 1 rejoin abcdefghjk 1 " + secret.substr(1), "malformed: hello"},
+        {"hello 1 new computer 3", "malformed: hello"},
+        {"hello 1 new\nkey 1c 0d", "malformed: hello must be alone"},
+        {"key 1c 0d\nhello 1 new", "malformed: hello must be alone"},
+        {"key 1c", "malformed: key"},
+        {"key 1c 0g", "malformed: key"},
+        {"key  1c 0d", "malformed: key"},
+        {"keys 1c 0d", "malformed: unknown line"},
+        {"", "malformed: empty message"},
+        {"\n\n", "malformed: unknown line"},
+    };
+    for (const Case& c : cases) {
+        net::ClientMessage message = net::parse_client_message(c.text);
+        EXPECT_EQ(message.error, c.error) << c.text;
+        if (!c.error.empty()) {
+            EXPECT_TRUE(!message.hello && message.keys.empty()) << c.text;
+        }
+    }
+    auto keys = net::parse_client_message(net::key_line({0x48, 0}) + net::key_line({0x1c, 0x0d})).keys;
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], (pc::Key{0x48, 0}));
+    EXPECT_EQ(keys[1], (pc::Key{0x1c, 0x0d}));
+    net::Hello rejoin{net::Hello::Kind::rejoin, "abcdefghjk", 2, secret, 0};
+    auto back = net::parse_client_message(net::hello_message(rejoin)).hello;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->seat, 2);
+    EXPECT_EQ(back->secret, secret);
+}
+
+// A client that applies the frames a room sends ends with the room's screen, whether it
+// got the first whole frame or came in later with a full one.
+TEST(Protocol, FramesCarryOnlyChangesAndRebuildTheScreen) {
+    net::Screen first;
+    for (std::size_t i = 0; i < first.page.size(); i += 2) first.page[i] = 'a' + (i / 2) % 26, first.page[i + 1] = 0x17;
+    net::Screen second = first;
+    second.page[0] = 'X';                      // row 0, column 0
+    second.page[2 * 5] = 'Y';                  // column 5: more than two cells away, a run of its own
+    second.page[24 * 160 + 79 * 2 + 1] = 0x9e; // the last cell's attribute, blinking
+    second.cursor = {24, 79, pc::Cursor::block};
+    second.tone_hz = 440;
+
+    std::string whole = net::frame_message(0, nullptr, first);
+    std::string change = net::frame_message(15, &first, second);
+    EXPECT_EQ(net::frame_message(20, &second, second), "");
+    EXPECT_LT(change.size(), 120u) << change;
+    EXPECT_NE(change.find("cells 0 0 "), std::string::npos);
+    EXPECT_NE(change.find("cells 0 5 "), std::string::npos);
+    EXPECT_NE(change.find("tone 440"), std::string::npos);
+
+    net::ClientView view;
+    EXPECT_TRUE(net::apply_server_message(whole, view).screen);
+    EXPECT_TRUE(view.have_screen);
+    EXPECT_EQ(view.screen.page, first.page);
+    net::ServerUpdate update = net::apply_server_message(change, view);
+    EXPECT_TRUE(update.error.empty()) << update.error;
+    EXPECT_TRUE(update.tone);
+    EXPECT_EQ(view.screen, second);
+    EXPECT_EQ(view.frame_ms, 15u);
+}
+
+TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
+    for (std::string bad : {"cells 25 0 4141", "cells 0 79 41414141", "cells 0 0 414", "cursor 0 80 normal",
+                            "cursor 0 0 round", "tone high", "welcome 2 abcdefghjk watch", "seats here gone 0"}) {
+        net::ClientView view;
+        EXPECT_FALSE(net::apply_server_message(bad, view).error.empty()) << bad;
+    }
+    net::ClientView view;
+    EXPECT_TRUE(net::apply_server_message("news of a later version\nseats here away 3", view).error.empty());
+    EXPECT_EQ(view.seats[1], net::SeatState::away);
+    EXPECT_EQ(view.watchers, 3u);
+}
+
+TEST(Protocol, RoomAddresses) {
+    struct Case {
+        std::string text, host, room;
+        int port;
+        bool tls;
+    } good[] = {
+        {"example.org:8080", "example.org", "", 8080, false},
+        {"127.0.0.1:9/abcdefghjk", "127.0.0.1", "abcdefghjk", 9, false},
+        {"wss://example.org:443/abcdefghjk", "example.org", "abcdefghjk", 443, true},
+        {"[::1]:8080/", "::1", "", 8080, false},
+    };
+    for (const Case& c : good) {
+        std::string error;
+        auto address = client::parse_room_address(c.text, error);
+        ASSERT_TRUE(address) << c.text << ": " << error;
+        EXPECT_EQ(address->host, c.host);
+        EXPECT_EQ(address->port, c.port);
+        EXPECT_EQ(address->room, c.room);
+        EXPECT_EQ(address->tls, c.tls);
+    }
+    for (std::string bad : {"example.org", "example.org:0", "example.org:http", ":80", "host:80/ROOM", "host:80/abc"}) {
+        std::string error;
+        EXPECT_FALSE(client::parse_room_address(bad, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
+    std::string folder = ::testing::TempDir() + "page_files_test";
+    std::filesystem::create_directories(folder + "/sub");
+    for (std::string name : {"index.html", "game.wasm", "app.webmanifest", "sub/icon.png", "notes.txt"})
+        std::ofstream(folder + "/" + name) << "x";
+    struct Case {
+        std::string path, file, type;  // file empty: not served
+    } cases[] = {
+        {"/", "index.html", "text/html; charset=utf-8"},
+        {"/abcdefghjk", "index.html", "text/html; charset=utf-8"},
+        {"/game.wasm", "game.wasm", "application/wasm"},
+        {"/app.webmanifest", "app.webmanifest", "application/manifest+json"},
+        {"/sub/icon.png", "sub/icon.png", "image/png"},
+        {"/notes.txt", "", ""},          // a type the page never uses
+        {"/missing.js", "", ""},
+        {"/../page_files_test/index.html", "", ""},
+        {"/sub/../index.html", "", ""},
+        {"//etc/passwd.html", "", ""},
+        {"/.hidden.html", "", ""},
+        {"/abcdefghj", "", ""},          // not a code, not a file
+    };
+    for (const Case& c : cases) {
+        auto file = server::page_file(folder, c.path);
+        if (c.file.empty()) {
+            EXPECT_FALSE(file) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(file) << c.path;
+        EXPECT_EQ(file->path, folder + "/" + c.file);
+        EXPECT_EQ(file->mime_type, c.type);
+    }
+    EXPECT_FALSE(server::page_file("", "/"));
+}
+
+// The page after `script`, as the room's PC would show it.
+pc::VideoBuffer page_after(std::string_view script) {
+    auto outcome = testing_support::run_program(script, testing_support::run_fresh_game);
+    pc::VideoBuffer page;
+    for (int i = 0; i < pc::kVideoBytes; ++i) page.write(i, outcome.video[static_cast<std::size_t>(i)]);
+    return page;
+}
+
+TEST(KeyTurn, TheScreenSaysWhoseKeyGoesIn) {
+    struct Case {
+        const char* script;
+        KeyTurn turn;
+    } cases[] = {
+        {"", KeyTurn::either},                           // the title
+        {"F1", KeyTurn::either},                         // the help page
+        {"Enter", KeyTurn::first},                       // player 1 to place
+        {"Enter 1", KeyTurn::second},                    // player 2 to place
+        {"Enter 1 1", KeyTurn::second},                  // player 2 refused
+        {"Enter 1 Esc", KeyTurn::exit_question},
+        {"Enter 1 4 2 5 3", KeyTurn::either},            // player 1 won: the win box
+        {"Enter 1 2 4 5 9 7", KeyTurn::first},           // all placed: player 1 to move
+        {"Enter 1 2 4 5 9 7 Tab Right", KeyTurn::first}, // a refused move (the cell is taken)
+    };
+    for (const Case& c : cases) EXPECT_EQ(players::key_turn(page_after(c.script)), c.turn) << c.script;
+}
+
+// A room without sockets: keys go in through the seats, frames come out to one view.
+class QuietRoom : public server::RoomEvents {
+public:
+    void room_output(server::Room&) override { changed_.notify_all(); }
+    void room_ended(server::Room&) override {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    // Applies the room's frames until `done` holds or two seconds pass.
+    bool wait_for(server::Room& room, const std::function<bool(const net::ClientView&)>& done, int ms = 2000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (true) {
+            std::vector<std::shared_ptr<const std::string>> messages;
+            room.take_output(messages);
+            for (auto& message : messages) net::apply_server_message(*message, view);
+            if (done(view)) return true;
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_until(lock, until) == std::cv_status::timeout) return done(view);
+        }
+    }
+    bool ended() {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+    net::ClientView view;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+};
+
+std::string row(const net::ClientView& view, int r, int from, int to) {
+    std::string text;
+    for (int c = from; c <= to; ++c) text += static_cast<char>(view.screen.page[static_cast<std::size_t>(r * 160 + c * 2)]);
+    return text;
+}
+bool shows(const net::ClientView& view, int r, int c, std::string_view text) {
+    return row(view, r, c, c + static_cast<int>(text.size()) - 1) == text;
+}
+bool turn_of(const net::ClientView& view, int player) {
+    return shows(view, 0, 35, "PLAYER " + std::to_string(player)) && shows(view, 24, 23, "! PRESS A NUMBER");
+}
+KeyTurn turn(const net::ClientView& view) {
+    pc::VideoBuffer page;
+    for (int i = 0; i < pc::kVideoBytes; ++i) page.write(i, view.screen.page[static_cast<std::size_t>(i)]);
+    return players::key_turn(page);
+}
+std::uint8_t cell(const net::ClientView& view, int k) {
+    return view.screen.page[static_cast<std::size_t>((6 + 6 * ((k - 1) / 3)) * 160 + (20 + 19 * ((k - 1) % 3)) * 2)];
+}
+
+constexpr pc::Key kEnter{0x1c, 0x0d}, kEsc{0x01, 0x1b}, kN{0x31, 'n'}, kY{0x15, 'y'};
+pc::Key digit(int k) { return {static_cast<std::uint8_t>(k + 1), static_cast<std::uint8_t>('0' + k)}; }
+
+TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
+    QuietRoom events;
+    server::Room room("abcdefghjk", {}, events);
+    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    room.offer_key(2, kEnter);  // either seat starts the game
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+
+    // Player 2 types first, out of turn: the key waits for player 2's turn.
+    room.offer_key(2, digit(5));
+    room.offer_key(2, kEsc);  // and Esc out of turn asks nothing
+    events.wait_for(room, [](auto&) { return false; }, 150);
+    EXPECT_TRUE(turn_of(events.view, 1));
+    EXPECT_EQ(cell(events.view, 5), ' ');
+
+    room.offer_key(1, digit(1));
+    // Player 1 placed on 1, then player 2's waiting 5 went in; its Esc waits for its turn.
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return cell(v, 5) == 5 && turn_of(v, 1); }));
+    EXPECT_EQ(cell(events.view, 1), 2);
+    room.offer_key(1, digit(9));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn(v) == KeyTurn::exit_question; }));
+    EXPECT_EQ(cell(events.view, 9), 2);
+
+    // The question is player 2's to answer: player 1's Y does not end the game.
+    room.offer_key(1, kY);
+    events.wait_for(room, [](auto&) { return false; }, 150);
+    EXPECT_EQ(turn(events.view), KeyTurn::exit_question);
+    room.offer_key(2, kN);
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 2); }));
+    EXPECT_FALSE(events.ended());
+    room.stop();
+    ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+}
+
+TEST(Room, AFloodOfOneSeatsKeysIsRefusedPastTheLimit) {
+    QuietRoom events;
+    server::Room room("abcdefghjk", {}, events);
+    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    room.offer_key(1, kEnter);
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+    // Player 2's keys wait for a turn that does not come: the queue fills and says so.
+    std::size_t taken = 0;
+    while (room.offer_key(2, digit(3)) && taken < 1000) ++taken;
+    EXPECT_EQ(taken, server::Room::kMaxWaitingKeys);
+    EXPECT_TRUE(room.offer_key(1, digit(1)));  // the other seat is untouched
+}
+
+TEST(Room, TheComputerTakesItsSeatAndNeverHoldsUpTheOthers) {
+    QuietRoom events;
+    server::Room room("abcdefghjk", {2, players::Level::perfect, 1}, events);
+    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    room.offer_key(1, kEnter);
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+    room.offer_key(1, digit(5));
+    // The computer answers with a symbol of its own, and it is player 1's turn again.
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) {
+        int clubs = 0;
+        for (int k = 1; k <= 9; ++k) clubs += cell(v, k) == 5;
+        return clubs == 1 && turn_of(v, 1);
+    }));
+}
+
+}  // namespace
