@@ -51,8 +51,9 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
 }
 
 TEST(RoomLines, TheClientSends) {
-    EXPECT_EQ(web::hello_new(false), "hello 1 new");
-    EXPECT_EQ(web::hello_new(true), "hello 1 new computer");
+    EXPECT_EQ(web::hello_new(std::nullopt), "hello 1 new");
+    EXPECT_EQ(web::hello_new(2), "hello 1 new computer 2");
+    EXPECT_EQ(web::hello_new(1), "hello 1 new computer 1");
     EXPECT_EQ(web::hello_join("abcdefghjk"), "hello 1 join abcdefghjk");
     EXPECT_EQ(web::hello_rejoin("abcdefghjk", 2, kSecret), std::string("hello 1 rejoin abcdefghjk 2 ") + kSecret);
     EXPECT_EQ(web::key_line({0x1c, 0x0d}), "key 1c 0d");

@@ -79,8 +79,8 @@ constexpr const char* kStripSource = "room";
 
 class RoomClient {
 public:
-    RoomClient(RoomAddress address, bool with_computer)
-        : address_(std::move(address)), with_computer_(with_computer), start_ms_(clock_ms()) {
+    RoomClient(RoomAddress address, std::optional<int> computer_seat)
+        : address_(std::move(address)), computer_seat_(computer_seat), start_ms_(clock_ms()) {
         if (!address_.room.empty()) {
             std::array<char, 64> remembered{};
             int length = js_remembered_seat(address_.room.c_str(), remembered.data(), remembered.size());
@@ -124,7 +124,7 @@ private:
     std::string hello() const {
         if (rejoin_) return hello_rejoin(address_.room, rejoin_->seat, rejoin_->secret);
         if (!address_.room.empty()) return hello_join(address_.room);
-        return hello_new(with_computer_);
+        return hello_new(computer_seat_);
     }
 
     void take_socket_events() {
@@ -228,7 +228,7 @@ private:
     void report() const { js_report_room(view_.code().c_str(), view_.seat(), view_.watching(), frames_); }
 
     RoomAddress address_;
-    bool with_computer_;
+    std::optional<int> computer_seat_;
     double start_ms_;
     std::optional<Rejoin> rejoin_;
     std::unique_ptr<RoomSocket> socket_;
@@ -255,8 +255,8 @@ PageRoom room_of_page() {
     return NoRoom{};
 }
 
-void run_room_client(RoomAddress address, bool with_computer) {
-    RoomClient client(std::move(address), with_computer);
+void run_room_client(RoomAddress address, std::optional<int> computer_seat) {
+    RoomClient client(std::move(address), computer_seat);
     client.run();
 }
 

@@ -24,7 +24,7 @@ PageRoom room_of_page();
 
 // Plays in the room at `address` until the room ends, the socket is lost for good, or the
 // player leaves with Ctrl+C; then tells the page the program ended. A new room (no code in
-// `address`) seats the computer at seat 2 when `with_computer` says so.
-void run_room_client(RoomAddress address, bool with_computer);
+// `address`) seats the computer in `computer_seat`, if one is given.
+void run_room_client(RoomAddress address, std::optional<int> computer_seat);
 
 }  // namespace web

@@ -103,8 +103,10 @@ std::string socket_url(const RoomAddress& address, bool secure) {
     return (secure ? "wss://" : "ws://") + address.host + "/ws";
 }
 
-std::string hello_new(bool with_computer) {
-    return "hello " + std::to_string(kVersion) + (with_computer ? " new computer" : " new");
+std::string hello_new(std::optional<int> computer_seat) {
+    std::string line = "hello " + std::to_string(kVersion) + " new";
+    if (computer_seat) line += " computer " + std::to_string(*computer_seat);
+    return line;
 }
 
 std::string hello_join(std::string_view room) { return "hello " + std::to_string(kVersion) + " join " + std::string(room); }

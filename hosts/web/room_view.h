@@ -35,9 +35,9 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 // browser allows no plain socket from a secure page.
 std::string socket_url(const RoomAddress& address, bool secure);
 
-// The first message: opening a room (with the computer in seat 2), joining one, or taking a
-// seat back with its secret.
-std::string hello_new(bool with_computer);
+// The first message: opening a room (with the computer in seat `computer_seat`, if any),
+// joining one, or taking a seat back with its secret.
+std::string hello_new(std::optional<int> computer_seat);
 std::string hello_join(std::string_view room);
 std::string hello_rejoin(std::string_view room, int seat, std::string_view secret);
 // A key typed at this page, as the room takes it.

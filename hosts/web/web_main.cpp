@@ -2,9 +2,9 @@
 // The page's address may seat the computer at the keyboard, as tapatan's options do:
 // ?computer=1 or ?computer=2 plays that side; &level=perfect, good or easy says how well
 // (good, also for a level it does not know); &seed=N makes its choices repeat.
-// ?join=HOST:PORT/ROOM plays in a room on a tapatan server (?join=HOST:PORT opens a new one,
-// with &computer the computer in its second seat), as does the page the server hands out
-// at http://HOST:PORT/ROOM.
+// ?join=HOST:PORT/ROOM plays in a room on a tapatan server, as does the page the server
+// hands out at http://HOST:PORT/ROOM; ?join=HOST:PORT opens a new room, with &computer (or
+// &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -42,7 +42,11 @@ int main() {
     // A page that names a room plays there: the game runs on the server.
     web::PageRoom room = web::room_of_page();
     if (auto* address = std::get_if<web::RoomAddress>(&room)) {
-        web::run_room_client(*address, web::address_parameter("computer").has_value());
+        // &computer alone: the computer takes seat 2, as --host --computer 2 would do.
+        auto computer = web::address_parameter("computer");
+        std::optional<int> computer_seat;
+        if (computer) computer_seat = *computer == "1" ? 1 : 2;
+        web::run_room_client(*address, computer_seat);
         return 0;
     }
     if (auto* bad = std::get_if<web::BadJoin>(&room)) {
