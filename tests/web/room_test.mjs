@@ -8,6 +8,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { connect, createServer } from "node:net";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { pathToFileURL } from "node:url";
@@ -82,6 +83,26 @@ function startTerminal(args) {
     return rows;
   };
   return terminal;
+}
+
+// A TCP relay to `address` on a port of its own, which can cut every connection through it
+// at once: the network going away under a client, as far as the client can tell.
+function startRelay(address) {
+  const [host, port] = address.split(":");
+  const pairs = new Set();
+  const relay = createServer((incoming) => {
+    const outgoing = connect(Number(port), host);
+    const pair = [incoming, outgoing];
+    pairs.add(pair);
+    for (const socket of pair) socket.on("error", () => {}).on("close", () => { pairs.delete(pair); pair.forEach((s) => s.destroy()); });
+    incoming.pipe(outgoing);
+    outgoing.pipe(incoming);
+  });
+  relay.cut = () => { for (const pair of pairs) pair.forEach((socket) => socket.resetAndDestroy()); };
+  return new Promise((resolve) => relay.listen(0, "127.0.0.1", () => {
+    relay.address = `127.0.0.1:${relay.address().port}`;
+    resolve(relay);
+  }));
 }
 
 let browser;
@@ -258,6 +279,25 @@ describe("a room on a server", () => {
     assert.deepEqual(page.errors, []);
     await page.close();
     await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
+    server.kill("SIGTERM");
+  });
+
+  test("a connection lost under the page comes back to its seat by itself", async () => {
+    const server = await startServer();
+    const relay = await startRelay(server.address);
+    const page = await openRoomPage(`${pageUrl}?join=${relay.address}`);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+    relay.cut();
+    await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
+    await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+    await page.waitForFunction((code) => document.getElementById("strip").textContent.startsWith(`You play 1 in room ${code}.`),
+                               {}, code);
+    await page.keyboard.press("KeyX");
+    await allShow(["x"], [page]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    relay.close();
     server.kill("SIGTERM");
   });
 
