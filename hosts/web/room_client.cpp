@@ -151,6 +151,7 @@ private:
             attempts_ = 0;
             if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code()).c_str(), false);
             address_.room = view_.code();
+            watched_ = view_.watching();
             if (!view_.watching()) {
                 rejoin_ = Rejoin{view_.seat(), view_.secret()};
                 js_remember_seat(view_.code().c_str(), (std::to_string(view_.seat()) + " " + view_.secret()).c_str());
@@ -173,7 +174,9 @@ private:
             finished_ = true;
             return;
         }
-        bool may_rejoin = rejoin_ && (closed.code == kAbnormalClosure || closed.code == kSeatTaken);
+        // A player takes their seat back with its secret; a watcher simply comes back to watch.
+        bool may_rejoin = (rejoin_ && (closed.code == kAbnormalClosure || closed.code == kSeatTaken)) ||
+                          (watched_ && closed.code == kAbnormalClosure);
         if (may_rejoin && attempts_ < kRejoinAttempts) {
             reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
             ++attempts_;
@@ -237,6 +240,7 @@ private:
     host::StripLines strip_;
     std::optional<std::uint64_t> reconnect_at_;
     int attempts_ = 0, frames_ = 0;
+    bool watched_ = false;  // the page was welcomed as a watcher
     bool ended_ = false, left_ = false, finished_ = false;
 };
 

@@ -282,21 +282,29 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
-  test("a connection lost under the page comes back to its seat by itself", async () => {
+  test("a connection lost under the page comes back by itself: a player to the seat, a watcher to watch", async () => {
     const server = await startServer();
     const relay = await startRelay(server.address);
     const page = await openRoomPage(`${pageUrl}?join=${relay.address}`);
     const [, code] = await server.lines.next(/^room (\S+) open /);
     await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+    const friend = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    const watcher = await openRoomPage(`${pageUrl}?join=${relay.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
     relay.cut();
     await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
     await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
-    await page.waitForFunction((code) => document.getElementById("strip").textContent.startsWith(`You play 1 in room ${code}.`),
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+    await page.waitForFunction((code) => document.getElementById("strip").textContent === `You play 1 in room ${code}.`,
                                {}, code);
+    assert.match(await strip(watcher), new RegExp(`^Watching room ${code}`));
     await page.keyboard.press("KeyX");
-    await allShow(["x"], [page]);
-    assert.deepEqual(page.errors, []);
-    await page.close();
+    await page.keyboard.press("Digit5");
+    await allShow(["x", "5"], [page, friend, watcher]);
+    for (const each of [page, friend, watcher]) {
+      assert.deepEqual(each.errors, []);
+      await each.close();
+    }
     relay.close();
     server.kill("SIGTERM");
   });
