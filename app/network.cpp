@@ -105,6 +105,8 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
         status = terminal::run_in_terminal(&client::FarMachine::program, options.mute, {}, seating, colours);
     }
+    // However the front end ended (Ctrl+C is the terminal's interrupt), the room hears it.
+    connection.leave();
     if (far && far->failed()) {
         std::cerr << "tapatan: " << far->ending() << "\n";
         if (view.seat)

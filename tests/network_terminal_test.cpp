@@ -1,0 +1,171 @@
+// Games through a server on 127.0.0.1 between terminal clients in pseudo-terminals: each
+// shows, after every key, the screen the headless runner shows for the same keys.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <regex>
+
+#include "binary.h"
+#include "cp437.h"
+#include "palette.h"
+#include "server_process.h"
+#include "support.h"
+#include "terminal_helpers.h"
+
+using testing_support::PtyTerminal;
+using testing_support::ServerProcess;
+using testing_support::Snapshot;
+using testing_support::tapatan;
+
+namespace {
+
+// Every cell's glyph and colours as the snapshot has them; a blinking cell may be in
+// either phase of the terminal's own blink.
+bool same_screen(const PtyTerminal& t, const Snapshot& s, std::string* first_difference = nullptr) {
+    const terminal::Palette colours(terminal::Palette::Kind::fixed256);
+    for (int row = 0; row < pc::kScreenRows; ++row) {
+        for (int column = 0; column < pc::kScreenColumns; ++column) {
+            std::uint8_t attribute = s.attr(row, column);
+            std::uint32_t shown = t.glyph(row, column);
+            if (shown == 0) shown = ' ';
+            std::uint32_t wanted = cp437::glyph(s.ch(row, column));
+            if (wanted == 0) wanted = ' ';
+            bool glyph_ok = shown == wanted || ((attribute & 0x80) && shown == ' ');
+            bool colour_ok = t.bg(row, column) == colours.colour((attribute >> 4) & 7) &&
+                             (shown == ' ' || t.fg(row, column) == colours.colour(attribute & 15));
+            if (!glyph_ok || !colour_ok) {
+                if (first_difference)
+                    *first_difference = "row " + std::to_string(row) + " column " + std::to_string(column) + ": shows " +
+                                        t.row_text(row);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<Snapshot> runner_snapshots(const std::string& script) {
+    auto run = testing_support::run_script_text(script);
+    return testing_support::parse_transcript(run.out).snaps;
+}
+
+std::string room_code(const std::string& open_line) {
+    std::smatch match;
+    std::regex_search(open_line, match, std::regex("room ([a-z0-9]{10}) open"));
+    return match[1];
+}
+
+void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
+    bool ok = t.wait_for([&] { return same_screen(t, s); }, timeout_ms);
+    std::string difference;
+    if (!ok) same_screen(t, s, &difference);
+    EXPECT_TRUE(ok) << who << ": " << difference;
+}
+
+struct Step {
+    int player;  // who types it: 1 or 2
+    std::string bytes, token;
+};
+
+// A game player 1 wins in the placement, then the win box and the credits.
+const std::vector<Step> kShortGame = {{1, "\r", "Enter"}, {1, "1", "1"}, {2, "4", "4"}, {1, "2", "2"},
+                                      {2, "5", "5"},      {1, "3", "3"}, {2, "\r", "Enter"}};
+
+std::string script_of(const std::vector<Step>& steps) {
+    std::string script;
+    for (const Step& step : steps) script += "snap " + step.token + " ";
+    return script;
+}
+
+TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
+    auto snaps = runner_snapshots(script_of(kShortGame));
+    ASSERT_EQ(snaps.size(), kShortGame.size() + 1);
+
+    ServerProcess server;
+    PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    std::string code = room_code(*opened);
+    ASSERT_EQ(code.size(), 10u) << *opened;
+    // The link it printed before the game took the terminal is the room's own.
+    EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
+    PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("room " + code + " seat 2 joined"));
+    PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("room " + code + " watcher joined"));
+    EXPECT_TRUE(watcher.wait_for([&] { return watcher.output().find("Watching room " + code) != std::string::npos; }));
+
+    PtyTerminal* players[2] = {&first, &second};
+    for (std::size_t i = 0; i < kShortGame.size(); ++i) {
+        for (PtyTerminal* t : {&first, &second, &watcher}) expect_shows(*t, snaps[i], "before key " + std::to_string(i));
+        // The watcher's keys go nowhere: the screens stay as they are.
+        if (i == 1) watcher.send("9");
+        players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
+    }
+    // The credits run their course, then wait for a last key from either seat.
+    for (PtyTerminal* t : {&first, &second, &watcher}) expect_shows(*t, snaps.back(), "the end", 15000);
+    second.send(" ");
+    for (PtyTerminal* t : {&first, &second, &watcher}) EXPECT_EQ(t->wait_exit(5000), 0);
+    EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+}
+
+TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
+    ServerProcess server;
+    PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    std::string code = room_code(*opened);
+    PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+    ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
+    second.send("\r");  // either seat starts
+    ASSERT_TRUE(second.wait_for([&] { return testing_support::row_has(second, 24, "PRESS A NUMBER"); }));
+    second.send("5");  // player 2, out of turn: waits for its turn
+    first.send("1");
+    auto snaps = runner_snapshots("Enter 1 5 snap");
+    ASSERT_FALSE(snaps.empty());
+    expect_shows(first, snaps.back(), "player 1");
+    expect_shows(second, snaps.back(), "player 2");
+
+    second.send("\x03");  // the terminal's interrupt: status 130, as for a game here
+    EXPECT_EQ(second.wait_exit(5000), 130);
+    ASSERT_TRUE(server.wait_for_event("room " + code + " seat 2 left"));
+    // Player 1 plays on and sees the seat is free to take back.
+    EXPECT_TRUE(first.wait_for([&] { return first.output().find("dropped out") != std::string::npos; }));
+    // The one who left takes the seat back with the secret it was given.
+    std::smatch match;
+    std::string said = second.output();
+    ASSERT_TRUE(std::regex_search(said, match, std::regex("--rejoin (2:[0-9a-f]{32})")));
+    PtyTerminal back(25, 80, tapatan({"--join", server.address() + "/" + code, "--rejoin", match[1], "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("room " + code + " seat 2 joined"));
+    expect_shows(back, snaps.back(), "player 2 again");
+    first.send("2");
+    back.send("6");
+    auto later = runner_snapshots("Enter 1 5 2 6 snap");
+    expect_shows(first, later.back(), "player 1");
+    expect_shows(back, later.back(), "player 2 again");
+}
+
+TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
+    // --host with --computer: a room of one person and the computer, on a port of its own.
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    host.send("\r");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
+    host.send("5");
+    // The computer answers: a club on the board and player 1 to move again.
+    ASSERT_TRUE(host.wait_for([&] {
+        int clubs = 0;
+        for (int row : {6, 12, 18}) {
+            std::string text = host.row_text(row);
+            for (std::size_t at = text.find("\u2663"); at != std::string::npos; at = text.find("\u2663", at + 1)) ++clubs;
+        }
+        return clubs == 1 && testing_support::row_has(host, 0, "PLAYER 1");
+    }, 8000));
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+}  // namespace
