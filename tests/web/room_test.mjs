@@ -251,7 +251,7 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
-  test("the computer in a room takes the empty seat and moves; the page plays against it", async () => {
+  test("the computer in a room takes the empty seat and moves; the page plays against it, a terminal watches", async () => {
     const server = await startServer();
     const page = await openRoomPage(`${pageUrl}?join=${server.address}&computer`);
     const [, code] = await server.lines.next(/^room (\S+) open /);
@@ -269,16 +269,22 @@ describe("a room on a server", () => {
       });
       return found;
     };
+    // A terminal watches the room.
+    const terminal = startTerminal(["--join", `${server.address}/${code}`]);
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
     const typed = ["x", "5"];
     for (const token of typed) await page.keyboard.press(keyOf(token));
     typed.push(await answered(typed));
+    await allShow(typed, [page], terminal);
     const next = ["1", "3", "7", "9", "2", "4"].find((cell) => !typed.includes(cell));
     await page.keyboard.press(keyOf(next));
     typed.push(next);
     typed.push(await answered(typed));
+    await allShow(typed, [page], terminal);
     assert.deepEqual(page.errors, []);
     await page.close();
     await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
+    terminal.stdin.end();  // the player ends, and its terminal with it
     server.kill("SIGTERM");
   });
 
