@@ -18,7 +18,6 @@ import { eventually, expectedRun, keyOf, removeScratch, wrongCells } from "./pag
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 const pageFolder = path.dirname(process.env.TAPATAN_WEB_PAGE);
-const kSeed = "7";
 
 // Lines of a child's standard output, each given once to the first wait that matches it.
 class Lines {
@@ -57,9 +56,9 @@ function started(program, args, errors = "inherit") {
 }
 
 // A server on 127.0.0.1 that also hands out the page and takes pages opened from a file.
-async function startServer(extra = []) {
+async function startServer() {
   const server = started(process.env.TAPATAN_BINARY,
-    ["--serve", "127.0.0.1:0", "--origin", "null", "--page", pageFolder, ...extra], "pipe");
+    ["--serve", "127.0.0.1:0", "--origin", "null", "--page", pageFolder], "pipe");
   // It takes connections once it says where: on a port it picked, so tests running at the
   // same time never meet.
   const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
@@ -131,8 +130,8 @@ const strip = (page) => page.$eval("#strip", (line) => (line.hidden ? "" : line.
 
 // Every front end shows what the script runner shows for `tokens`: the pages' canvases
 // cell by cell, the terminal's 25 rows as text.
-async function allShow(tokens, pages, terminal, options = []) {
-  const expected = expectedRun(tokens, options);
+async function allShow(tokens, pages, terminal) {
+  const expected = expectedRun(tokens);
   const waits = pages.map((page, i) => eventually(`page ${i} after ${tokens.join(" ")}`, () => wrongCells(page, expected)));
   if (terminal) {
     waits.push(eventually(`the terminal after ${tokens.join(" ")}`, async () => {
