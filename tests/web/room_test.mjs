@@ -314,6 +314,30 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
+  test("a page that cannot join says why on its strip", async () => {
+    const server = await startServer();
+    // Without --origin null a page opened from a file is refused.
+    const strict = started(process.env.TAPATAN_BINARY, ["--serve", "127.0.0.1:0"], "pipe");
+    const [, strictAddress] = await strict.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
+    // A port that was just free and that nothing listens on any more.
+    const closed = await startRelay("127.0.0.1:1");
+    const nobody = closed.address;
+    await new Promise((resolve) => closed.close(resolve));
+    for (const [join, words] of [
+      [`${server.address}/abcdefghjk`, "Left the room: no such room (4404)."],
+      [`${strictAddress}`, "Left the room: origin not allowed (4403)."],
+      [`${nobody}/abcdefghjk`, "Left the room: the server cannot be reached (1006)."],
+    ]) {
+      const page = await browser.newPage();
+      await page.goto(`${pageUrl}?join=${join}`);
+      await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
+      assert.equal(await strip(page), words, join);
+      await page.close();
+    }
+    strict.kill("SIGTERM");
+    server.kill("SIGTERM");
+  });
+
   test("a ?join= that names no server says so, and no game starts", async () => {
     const page = await browser.newPage();
     await page.goto(`${pageUrl}?join=nowhere`);
