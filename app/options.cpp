@@ -68,6 +68,9 @@ constexpr OptionRule kOptions[] = {
     {"--room-timeout", "a number of seconds",
      [](Options& o, std::string_view v) { o.network.room_timeout_s = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
+    {"--max-backlog", "a number of kilobytes",
+     [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -79,16 +82,16 @@ std::optional<Finished> check_network(const Options& options) {
     int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
     if (ways == 0) {
-        if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s)
-            return mistake("--rejoin, --origin, --page, --cert, --key and --room-timeout go with --serve, --host or --join");
+        if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb)
+            return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout and --max-backlog go with --serve, --host or --join");
         return std::nullopt;
     }
     if (options.script || options.record || options.replay || options.printer)
         return mistake("--script, --record, --replay and --printer are for a game on this machine, not in a room");
     if (n.serve && (options.window || options.computer || options.mute || options.colours))
         return mistake("--serve shows nothing: --window, --computer, --mute and --colours go with --host or --join");
-    if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s))
-        return mistake("--origin, --page, --cert, --key and --room-timeout are the server's: they go with --serve or --host");
+    if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb))
+        return mistake("--origin, --page, --cert, --key, --room-timeout and --max-backlog are the server's: they go with --serve or --host");
     if (n.rejoin && !n.join) return mistake("--rejoin goes with --join HOST:PORT/ROOM");
     if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
     std::string address, error;

@@ -2,6 +2,7 @@
 
 #include <libwebsockets.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Message = std::shared_ptr<const std::string>;
 
-constexpr std::size_t kMaxBacklog = 1 << 20;  // bytes a client may leave unread
 constexpr int kKeysPerSecond = 100;
 constexpr int kFailedJoinsPerMinute = 10;
 constexpr std::string_view kCodeAlphabet = "abcdefghjkmnpqrstuvwxyz23456789";
@@ -173,11 +173,16 @@ struct Server::State final : RoomEvents {
         if (connection.close) return;
         connection.backlog += message->size();
         connection.outgoing.push_back(std::move(message));
-        if (connection.backlog > kMaxBacklog) {
-            // What it has not read will never be read: drop it and say why.
+        if (connection.backlog > options.max_backlog_bytes) {
+            // What it has not read will never be read. Its socket takes nothing more, so no
+            // turn to write comes: the reason goes with the close, which happens now.
             connection.outgoing.clear();
             connection.backlog = 0;
-            close(connection, net::CloseCode::slow_reader, "slow reader");
+            connection.close.emplace(net::CloseCode::slow_reader, "slow reader");
+            static const char kReason[] = "slow reader";
+            lws_close_reason(connection.wsi, static_cast<lws_close_status>(net::CloseCode::slow_reader),
+                             reinterpret_cast<unsigned char*>(const_cast<char*>(kReason)), sizeof kReason - 1);
+            lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
             return;
         }
         lws_callback_on_writable(connection.wsi);
@@ -526,6 +531,10 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
             *slot = connection;
             state->connections.insert(connection);
+            // What the kernel holds for a client that does not read stays small, so such a
+            // client is found out (and memory per connection stays bounded) soon.
+            int send_buffer = 16 * 1024;
+            setsockopt(lws_get_socket_fd(wsi), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
             if (!state->origin_allowed(wsi)) state->close(*connection, net::CloseCode::origin, "origin not allowed");
             if (state->stopping) state->close(*connection, net::CloseCode::going_away, "server stopping");
             return 0;

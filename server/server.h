@@ -24,6 +24,7 @@ struct ServerOptions {
     unsigned room_timeout_s = 300;  // a room with no player connected ends after this
     unsigned hello_timeout_s = 10;
     std::size_t max_rooms = 20000;
+    std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;
     bool one_room = false;  // --host: stop when the first room ends
     players::Level computer_level = players::Level::good;

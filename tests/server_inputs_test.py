@@ -1,0 +1,364 @@
+#!/usr/bin/python3
+"""Bad input to a game server on 127.0.0.1: each closes only the connection that sent it,
+with its close code and reason, while a room beside it plays on.
+
+Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of: messages, origins, guessing,
+flood, slow-reader, idle, abandoned, http.
+"""
+import asyncio
+import re
+import resource
+import subprocess
+import sys
+import threading
+import time
+import urllib.error
+import urllib.request
+
+import websockets
+
+TAPATAN = sys.argv[1] if len(sys.argv) > 1 else "tapatan"
+FAILURES = []
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAILED:", what, flush=True)
+
+
+class Server:
+    """tapatan --serve on a port of its own; its room events gathered as they come."""
+
+    def __init__(self, *extra):
+        self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *extra], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        line = self.process.stderr.readline()
+        match = re.search(r"serving on 127\.0\.0\.1:(\d+),", line)
+        if not match:
+            raise SystemExit("the server did not start: " + line)
+        self.port = int(match.group(1))
+        self.url = f"ws://127.0.0.1:{self.port}/ws"
+        self.events = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.events.append(line.rstrip("\n"))
+
+    def wait_event(self, text, seconds=5):
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            if any(text in event for event in self.events):
+                return True
+            time.sleep(0.02)
+        return False
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            return self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return None
+
+
+async def closed_with(ws, seconds=5):
+    """The close code and reason the server ends `ws` with."""
+    try:
+        while True:
+            await asyncio.wait_for(ws.recv(), seconds)
+    except websockets.ConnectionClosed as closed:
+        return closed.code, closed.reason
+    except asyncio.TimeoutError:
+        return None, "still open"
+
+
+async def welcome(ws):
+    """Reads up to the first whole screen; the welcome's fields."""
+    first = await asyncio.wait_for(ws.recv(), 5)
+    while True:
+        message = await asyncio.wait_for(ws.recv(), 5)
+        screen_text(ws, message)
+        if message.startswith("frame") and "\nfull\n" in message:
+            return first.split("\n")[0].split()
+
+
+class Room:
+    """Two players in a room of their own, to show it plays on whatever else happens. Both
+    read everything the room sends as it comes, so neither is ever a slow reader."""
+
+    @classmethod
+    async def open(cls, server):
+        room = cls()
+        room.first = await websockets.connect(server.url)
+        await room.first.send("hello 1 new")
+        room.code = (await welcome(room.first))[2]
+        room.second = await websockets.connect(server.url)
+        await room.second.send(f"hello 1 join {room.code}")
+        await welcome(room.second)
+        room.readers = [asyncio.create_task(room._read(ws)) for ws in (room.first, room.second)]
+        await room.first.send("key 1c 0d")  # past the title
+        await room.frames_until(room.second, "PLAYER 1")
+        room.cells = iter([("02 31", "05 34"), ("03 32", "06 35")])
+        return room
+
+    async def _read(self, ws):
+        try:
+            async for message in ws:
+                screen_text(ws, message)
+        except websockets.ConnectionClosed:
+            pass
+
+    async def frames_until(self, ws, text, seconds=5):
+        """Waits until the screen shows `text`; a player's name is looked for where the
+        turn indicator stands, on the top row."""
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            shown = screen_text(ws, "")
+            if text.startswith("PLAYER "):
+                shown = shown.split("\n")[0]
+            if text in shown:
+                return True
+            await asyncio.sleep(0.01)
+        return False
+
+    async def until_gone(self, ws, text, seconds=5):
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            if text not in screen_text(ws, ""):
+                return True
+            await asyncio.sleep(0.01)
+        return False
+
+    async def still_plays(self):
+        """Player 1 then player 2 place a symbol; the other sees each."""
+        mine, theirs = next(self.cells)
+        await self.first.send("key " + mine)
+        ok = await self.frames_until(self.second, "PLAYER 2")
+        await self.second.send("key " + theirs)
+        return ok and await self.frames_until(self.first, "PLAYER 1")
+
+
+SCREENS = {}
+
+
+def screen_text(ws, message):
+    """The screen `ws` shows once `message` is applied, as 25 lines of characters."""
+    rows = SCREENS.setdefault(id(ws), [[" "] * 80 for _ in range(25)])
+    for line in message.split("\n"):
+        parts = line.split()
+        if len(parts) == 4 and parts[0] == "cells":
+            row, column, hexes = int(parts[1]), int(parts[2]), parts[3]
+            for i in range(0, len(hexes), 4):
+                rows[row][column + i // 4] = chr(int(hexes[i:i + 2], 16))
+    return "\n".join("".join(row) for row in rows)
+
+
+async def expect_close(server, first, code, reason, what, origin=None, more=()):
+    headers = {"Origin": origin} if origin else None
+    ws = await websockets.connect(server.url, origin=origin) if origin else await websockets.connect(server.url)
+    if first is not None:
+        await ws.send(first)
+    for message in more:
+        await ws.send(message)
+    got = await closed_with(ws)
+    check(got[0] == code and got[1].startswith(reason), f"{what}: closed with {got}, not ({code}, {reason!r})")
+
+
+async def messages():
+    server = Server()
+    room = await Room.open(server)
+    big = "key 1c 0d\n" * 200
+    cases = [
+        ("x" * 5000, 1009, "message too big", "an oversize message"),
+        (big, 1009, "message too big", "an oversize run of keys"),
+        (b"\x00\x01binary", 4400, "malformed: binary", "a binary message"),
+        ("hello", 4400, "malformed", "a hello with nothing in it"),
+        ("hello 1 dance", 4400, "malformed: hello", "a hello asking for nothing known"),
+        ("hello 7 new", 4401, "version 1 only", "another version"),
+        ("key 1c 0d", 4400, "malformed: keys before hello", "keys before hello"),
+        ("what is this", 4400, "malformed: unknown line", "a line of nothing known"),
+        ("hello 1 join zzzzzzzzzz", 4404, "no such room", "a room that is not open"),
+        (f"hello 1 rejoin {room.code} 2 " + "0" * 32, 4409, "seat taken", "a seat that is taken"),
+    ]
+    for message, code, reason, what in cases:
+        await expect_close(server, message, code, reason, what)
+        check(await room.still_plays() if what in ("an oversize message", "a seat that is taken") else True,
+              f"the room plays on after {what}")
+    # A second hello, and keys of a seat that are not hex, after a good one.
+    await expect_close(server, "hello 1 new", 4400, "malformed: a second hello", "a second hello",
+                       more=["hello 1 new"])
+    await expect_close(server, f"hello 1 join {room.code}", 4400, "malformed: key", "a key that is not hex",
+                       more=["key zz 00"])
+    # A player who left and comes back with the wrong secret, then the right one.
+    await room.second.close()
+    check(server.wait_event(f"room {room.code} seat 2 left"), "seat 2 left")
+    await expect_close(server, f"hello 1 rejoin {room.code} 2 " + "f" * 32, 4409, "seat taken", "a wrong secret")
+    check(server.stop() == 0, "the server stops cleanly on SIGTERM")
+
+
+async def origins():
+    server = Server("--origin", "http://friend.example")
+    room = await Room.open(server)
+    for origin, allowed in [("http://evil.example", False), ("null", False), ("http://friend.example", True),
+                            (f"http://127.0.0.1:{server.port}", True), (f"https://127.0.0.1:{server.port}", False)]:
+        ws = await websockets.connect(server.url, origin=origin)
+        if allowed:
+            await ws.send("hello 1 new")
+            fields = await welcome(ws)
+            check(fields[0] == "welcome", f"origin {origin} is let in")
+            await ws.close()
+        else:
+            got = await closed_with(ws)
+            check(got == (4403, "origin not allowed"), f"origin {origin}: {got}")
+    check(await room.still_plays(), "the room plays on past refused origins")
+    server.stop()
+    # A page opened from a file sends null: let in when the option names it.
+    server = Server("--origin", "null")
+    ws = await websockets.connect(server.url, origin="null")
+    await ws.send("hello 1 new")
+    check((await welcome(ws))[0] == "welcome", "null is let in with --origin null")
+    server.stop()
+
+
+async def guessing():
+    server = Server()
+    room = await Room.open(server)
+    codes = ["abcdefghj" + c for c in "abcdefghjkmn"]
+    got = []
+    for code in codes:
+        ws = await websockets.connect(server.url)
+        await ws.send(f"hello 1 join {code}")
+        got.append(await closed_with(ws))
+    check(all(g == (4404, "no such room") for g in got[:10]), f"the first ten guesses: {got[:10]}")
+    check(all(g == (4429, "too many attempts") for g in got[10:]), f"guesses past ten: {got[10:]}")
+    # Past the limit even the right code is refused from that address for the minute.
+    ws = await websockets.connect(server.url)
+    await ws.send(f"hello 1 join {room.code}")
+    check(await closed_with(ws) == (4429, "too many attempts"), "a right code from a guesser")
+    check(await room.still_plays(), "the room plays on while codes are guessed")
+    server.stop()
+
+
+async def flood():
+    server = Server()
+    room = await Room.open(server)
+    other = await Room.open(server)
+    # Player 2's keys during player 1's turn wait; a flood of them is refused.
+    await other.second.send("key 05 34\n" * 100)
+    await asyncio.wait_for(other.second.wait_closed(), 5)
+    got = (other.second.close_code, other.second.close_reason)
+    check(got == (4429, "key flood"), f"a key flood: {got}")
+    check(server.wait_event(f"room {other.code} seat 2 left"), "the flooder's seat is left")
+    check(await room.still_plays(), "the other room plays on past a flood")
+    server.stop()
+
+
+async def slow_reader():
+    server = Server("--max-backlog", "24")
+    room = await Room.open(server)
+    # A watcher that reads nothing, with the smallest receive buffer the system gives.
+    import socket
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
+    sock.connect(("127.0.0.1", server.port))
+    watcher = await websockets.connect(server.url, sock=sock, max_queue=1, read_limit=1024)
+    await watcher.send(f"hello 1 join {room.code}")
+    watcher.transport.pause_reading()
+    # Keep the room busy: boxes open and close, until the watcher is dropped.
+    until = time.monotonic() + 30
+    await room.first.send("key 02 31")
+    await room.frames_until(room.second, "PLAYER 2")
+    import select
+    hang_up = select.poll()
+    hang_up.register(sock.fileno(), select.POLLRDHUP)
+
+    def server_hung_up():  # its end closed, whatever still waits unread on ours
+        return bool(hang_up.poll(0))
+
+    cycles = 0
+    while time.monotonic() < until and not server_hung_up():
+        cycles += 1
+        await room.second.send("key 02 31")  # a taken cell: the refusal box
+        await room.frames_until(room.first, "INVALID")
+        await room.second.send("key 39 20")  # closes it
+        await room.until_gone(room.first, "INVALID")
+    check(server_hung_up(), f"the server drops a watcher that reads nothing (after {cycles} boxes)")
+    watcher.transport.resume_reading()
+    got = await closed_with(watcher, 5)
+    check(got[0] in (4430, 1006), f"a slow reader is dropped: {got}")
+    check(got[0] != 4430 or got[1] == "slow reader", f"with its reason: {got}")
+    await room.second.send("key 05 34")
+    check(await room.frames_until(room.first, "PLAYER 1"), "the room plays on past a slow reader")
+    server.stop()
+
+
+async def idle():
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
+    server = Server()
+    room = await Room.open(server)
+    started = time.monotonic()
+    idle = [await websockets.connect(server.url) for _ in range(1500)]
+    check(await room.still_plays(), "a room plays on among 1500 silent connections")
+    got = await asyncio.gather(*(closed_with(ws, 20) for ws in idle))
+    check(all(g == (4408, "no hello") for g in got), f"silent connections are closed: {set(got)}")
+    check(time.monotonic() - started < 20, "within the hello time")
+    check(await room.still_plays(), "the room plays on after them")
+    server.stop()
+
+
+async def abandoned():
+    server = Server("--room-timeout", "1")
+    room = await Room.open(server)
+    kept = await Room.open(server)
+    await room.first.close()
+    await room.second.close()
+    check(server.wait_event(f"room {room.code} closed abandoned", 5), "an empty room ends after its timeout")
+    ws = await websockets.connect(server.url)
+    await ws.send(f"hello 1 join {room.code}")
+    check(await closed_with(ws) == (4404, "no such room"), "an ended room cannot be joined")
+    check(await kept.still_plays(), "a room with players in it plays on")
+    server.stop()
+    check(any(f"room {kept.code} closed server-stopping" in e for e in server.events), "rooms close when the server stops")
+
+
+def http():
+    import os
+    import tempfile
+    folder = tempfile.mkdtemp()
+    for name, body in [("index.html", "<p>page</p>"), ("game.wasm", "\0asm"), ("app.webmanifest", "{}")]:
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(body)
+    server = Server("--page", folder)
+    base = f"http://127.0.0.1:{server.port}"
+
+    def get(path):
+        try:
+            with urllib.request.urlopen(base + path, timeout=5) as answer:
+                return answer.status, answer.headers.get("Content-Type"), answer.read()
+        except urllib.error.HTTPError as error:
+            return error.code, None, b""
+
+    for path, status, kind in [("/", 200, "text/html"), ("/abcdefghjk", 200, "text/html"),
+                               ("/game.wasm", 200, "application/wasm"),
+                               ("/app.webmanifest", 200, "application/manifest+json"), ("/nothing.js", 404, None),
+                               ("/%2e%2e/etc/passwd", 404, None)]:
+        got = get(path)
+        check(got[0] == status and (kind is None or (got[1] or "").startswith(kind)), f"GET {path}: {got[:2]}")
+    server.stop()
+
+
+GROUPS = {"messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+          "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned}
+
+if __name__ == "__main__":
+    group = sys.argv[2]
+    if group == "http":
+        http()
+    else:
+        asyncio.run(GROUPS[group]())
+    if FAILURES:
+        sys.exit(1)
+    print("ok:", group)
