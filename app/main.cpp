@@ -16,6 +16,7 @@
 #include "options.h"
 #include "pictures_module_loader.h"
 #include "printer_file.h"
+#include "run_analysis.h"
 #include "script_host.h"
 #include "seats.h"
 #include "terminal_check.h"
@@ -53,17 +54,20 @@ int main(int argc, char** argv) {
         std::cerr << "tapatan: " << printer.error() << "\n";
         return 2;
     }
+    const bool headless = options.script || options.analyse;
     // The window when asked for, or when this terminal cannot show the game (a display may
     // be there; if not, the window says so).
     std::string no_terminal;
-    const bool in_window = options.window || (!options.script && !terminal::can_show_game(no_terminal));
+    const bool in_window = options.window || (!headless && !terminal::can_show_game(no_terminal));
     std::optional<app::Seats> seats;
     try {
-        seats.emplace(options, options.script ? "the script runner" : in_window ? "a window" : "the terminal");
+        seats.emplace(options, headless ? "the script runner" : in_window ? "a window" : "the terminal");
     } catch (const std::runtime_error& error) {
         std::cerr << "tapatan: " << error.what() << "\n";
         return 2;
     }
+    if (options.analyse)
+        return analysis::run_analysis({options.analyse->c_str(), options.chart}, game, seats->seating());
     if (options.script) {
         // Picture files are opened first, so an unwritable one stops the run before it starts.
         std::unique_ptr<pictures::PictureFiles> recorder;
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (in_window) {
-        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute};
+        window::WindowOptions window_options{.scale = options.window_scale, .mute = options.mute, .strip = options.hints};
         std::string no_window;
         int status = window::run_in_window(game, window_options, printer.sink(), seats->seating(), no_window);
         if (status == window::kNoWindow) {

@@ -71,6 +71,9 @@ constexpr OptionRule kOptions[] = {
     {"--max-backlog", "a number of kilobytes",
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
+    {"--analyse", "a file", [](Options& o, std::string_view v) { o.analyse = std::string(v); }},
+    {"--chart", "a file", [](Options& o, std::string_view v) { o.chart = std::string(v); }},
+    {"--hints", "", [](Options& o, std::string_view) { o.hints = true; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -115,18 +118,24 @@ std::optional<Finished> check_combinations(const Options& options) {
     if ((options.level || options.seed) && !options.computer)
         return mistake("--level and --seed go with --computer");
     if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
+    if (options.chart && !options.analyse) return mistake("--chart goes with --analyse");
+    if (options.analyse && (options.script || options.window || options.record || options.replay || options.out ||
+                            options.mute || options.colours || options.hints || options.printer ||
+                            options.pictures.wanted() || options.pictures.scale != 1))
+        return mistake("--analyse takes only --chart and --computer, --level, --seed");
     return check_network(options);
 }
 
 }  // namespace
 
 std::string usage() {
-    return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE]\n"
+    return "Usage: tapatan [--mute] [--colours pc|terminal] [--printer FILE] [--hints]\n"
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
-           "       tapatan --window [--scale N] [--mute] [--printer FILE] [--computer 1|2 ...]\n"
+           "       tapatan --window [--scale N] [--mute] [--printer FILE] [--hints] [--computer 1|2 ...]\n"
            "               [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
-           "                             [--computer 1|2 ...]\n"
+           "                             [--hints] [--computer 1|2 ...]\n"
+           "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -163,6 +172,14 @@ std::string usage() {
            "  --replay FILE   play the key script FILE back at its own pace while you watch;\n"
            "                  your keys are ignored meanwhile, except Ctrl+C or Esc twice,\n"
            "                  which stop it; then, or when its keys run out, you play on\n"
+           "  --hints         show the value of the position for the player to move and a best\n"
+           "                  move beside the picture: below it in the window, on row 26 of a\n"
+           "                  terminal of 26 rows or more, not at all in a smaller one (with\n"
+           "                  --script: a line 'strip t=MS TEXT' in the transcript at each change)\n"
+           "  --analyse FILE  run the key script FILE headless as --script does, read each move\n"
+           "                  off the screens and print its value before and after, for the\n"
+           "                  player who made it, marking each mistake with the best move\n"
+           "  --chart FILE    with --analyse, also draw the value through the game as an SVG\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "\n"

@@ -27,6 +27,9 @@ struct Options {
     std::optional<std::uint64_t> seed;   // --seed N: its random choices, repeatable
     std::optional<std::string> colours;  // --colours pc|terminal: whose colours the terminal shows
     NetworkOptions network;              // --serve, --host, --join and what goes with them
+    std::optional<std::string> analyse;  // --analyse FILE: run a script headless and value its moves
+    std::optional<std::string> chart;    // --chart FILE: with --analyse, the value through the game as SVG
+    bool hints = false;                  // --hints: the value and a best move beside the picture
 };
 
 // What the command line comes to: options to run with, or something to print and an exit

@@ -13,7 +13,14 @@ Seats::Seats(const Options& options, std::string_view front_end)
 
 pc::Seating Seats::seating() {
     // The computer sits next to the front end, so a recording keeps its keys too.
-    return keyboard_.seating(computer_seating());
+    return hint_seating(keyboard_.seating(computer_seating()));
+}
+
+pc::Seating Seats::hint_seating(pc::Seating above) {
+    if (!options_.hints) return above;
+    return [this, above = std::move(above)](pc::Host& front_end) -> pc::Host& {
+        return pc::seat(above, hints_.emplace(front_end, players::solved_game()));
+    };
 }
 
 void Seats::finish(int status) { keyboard_.finish(status); }
@@ -29,7 +36,7 @@ pc::Seating Seats::computer_seating() {
 
 std::uint64_t Seats::seed() const {
     if (options_.seed) return *options_.seed;
-    if (options_.script) return 0;
+    if (options_.script || options_.analyse) return 0;
     std::random_device device;
     return (std::uint64_t{device()} << 32) | device();
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "computer_player.h"
+#include "hint_layer.h"
 #include "host_layer.h"
 #include "options.h"
 #include "replay_seats.h"
@@ -32,9 +33,12 @@ private:
     // runner, where a script must always replay the same.
     std::uint64_t seed() const;
     pc::Seating computer_seating();
+    // The hints sit on the front end itself, under every player.
+    pc::Seating hint_seating(pc::Seating above);
 
     const Options& options_;
     std::optional<players::ComputerPlayer> computer_;
+    std::optional<players::HintLayer> hints_;
     replay::Seats keyboard_;
 };
 

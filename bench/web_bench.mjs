@@ -1,9 +1,10 @@
-// The web page's figures, in Debian's Chromium: its weight, the time from navigation to the
-// first picture on the canvas, and the main thread's busy time while the game waits for a
-// key (from the browser's own performance metrics).
+// The web page's figures, in Debian's Chromium: its weight (alone, and with the app's files),
+// the time from navigation to the first picture on the canvas, and the main thread's busy
+// time while the game waits for a key (from the browser's own performance metrics).
 // Usage: node bench/web_bench.mjs [SECONDS]   (after ./scripts/web and npm ci in tests/web)
 import { createRequire } from "node:module";
-import { readFileSync } from "node:fs";
+import { readFileSync, statSync } from "node:fs";
+import path from "node:path";
 import { gzipSync } from "node:zlib";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -15,6 +16,16 @@ const seconds = Number(process.argv[2] ?? 10);
 const bytes = readFileSync(pagePath);
 console.log(`page weight: ${bytes.length} bytes (${(bytes.length / 1024).toFixed(1)} KiB), ` +
             `${gzipSync(bytes, { level: 9 }).length} bytes gzipped`);
+// Everything a first visit to the served app fetches: the page, its manifest, its service
+// worker and the icons, as the build lists them; the budget is 400 KB.
+const kBudget = 400 * 1000;
+const appFolder = path.dirname(pagePath);
+const appFiles = readFileSync(path.join(appFolder, "served_files.tsv"), "utf8").split("\n")
+  .filter((line) => line && !line.startsWith("#")).map((line) => line.split("\t")[0]);
+const appBytes = appFiles.reduce((sum, file) => sum + statSync(path.join(appFolder, file)).size, 0);
+console.log(`app weight (${appFiles.length} files): ${appBytes} bytes (${(appBytes / 1024).toFixed(1)} KiB), ` +
+            `${appBytes <= kBudget ? "within" : "OVER"} the budget of ${kBudget} bytes`);
+if (appBytes > kBudget) process.exitCode = 1;
 
 const browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM ?? "/usr/bin/chromium",
   headless: true, args: ["--no-sandbox", "--disable-gpu"] });

@@ -20,6 +20,8 @@ constexpr Prompt kMovementPrompts[2] = {{23, 19, "! PRESS TAB KEY TO SELECT NEXT
 constexpr std::uint8_t kSymbol[2] = {2, 5};  // the face, the club
 // Yellow on red, blinking: the mover's selected symbol.
 constexpr std::uint8_t kSelectedAttribute = 0x80 | 0x40 | 0x0E;
+// A free cell is the grid's green bar showing through.
+constexpr std::uint8_t kFreeCellCharacter = ' ', kFreeCellAttribute = 0x22;
 
 int board_row(int cell) { return 6 + 6 * (cell / 3); }
 int board_column(int cell) { return 20 + 19 * (cell % 3); }
@@ -38,14 +40,6 @@ bool shows(const pc::VideoBuffer& page, int row, int column, std::string_view te
 }
 bool shows(const pc::VideoBuffer& page, const Prompt& prompt) { return shows(page, prompt.row, prompt.column, prompt.text); }
 
-// Every box of the program carries the same prompt line; finding it anywhere means a box
-// waits for its key.
-bool box_open(const pc::VideoBuffer& page) {
-    for (int row = 0; row < pc::kScreenRows; ++row)
-        for (int column = 0; column + static_cast<int>(kBoxPrompt.size()) <= pc::kScreenColumns; ++column)
-            if (shows(page, row, column, kBoxPrompt)) return true;
-    return false;
-}
 
 std::optional<Player> turn_shown(const pc::VideoBuffer& page) {
     for (int n = 0; n < 2; ++n)
@@ -57,7 +51,7 @@ std::optional<Player> turn_shown(const pc::VideoBuffer& page) {
 
 std::optional<MoveRequest> read_move_request(const pc::VideoBuffer& page) {
     auto turn = turn_shown(page);
-    if (!turn || box_open(page)) return std::nullopt;
+    if (!turn || box_shown(page)) return std::nullopt;
     MoveRequest request;
     request.position.to_move = *turn;
     for (int cell = 0; cell < kCells; ++cell) {
@@ -79,6 +73,38 @@ std::optional<MoveRequest> read_move_request(const pc::VideoBuffer& page) {
         if (!request.selected_cell) return std::nullopt;
     }
     return request;
+}
+
+bool page_shows(const pc::VideoBuffer& page, std::string_view text) {
+    for (int row = 0; row < pc::kScreenRows; ++row)
+        for (int column = 0; column + static_cast<int>(text.size()) <= pc::kScreenColumns; ++column)
+            if (shows(page, row, column, text)) return true;
+    return false;
+}
+
+// Every box of the program carries the same prompt line; finding it anywhere means a box
+// waits for its key.
+bool box_shown(const pc::VideoBuffer& page) { return page_shows(page, kBoxPrompt); }
+
+bool board_has_line(const BoardShown& board) {
+    for (Player player : {Player::first, Player::second}) {
+        Position held;
+        for (int cell = 0; cell < kCells; ++cell) held.cells[cell] = board[cell] == player ? player : Player::none;
+        if (held.has_line(player)) return true;
+    }
+    return false;
+}
+
+BoardShown read_board(const pc::VideoBuffer& page) {
+    BoardShown board;
+    for (int cell = 0; cell < kCells; ++cell) {
+        std::uint8_t shown = character(page, board_row(cell), board_column(cell));
+        if (shown == kSymbol[0]) board[cell] = Player::first;
+        else if (shown == kSymbol[1]) board[cell] = Player::second;
+        else if (shown == kFreeCellCharacter && attribute(page, board_row(cell), board_column(cell)) == kFreeCellAttribute)
+            board[cell] = Player::none;
+    }
+    return board;
 }
 
 }  // namespace players

@@ -43,10 +43,10 @@ std::optional<Level> level_named(std::string_view name) {
     return std::nullopt;
 }
 
-Move perfect_move(const Solution& solution, const Position& position, Random& random) {
-    MoveList moves = legal_moves(position), best;
+MoveList best_moves(const Solution& solution, const Position& position) {
+    MoveList best;
     int best_rank = 0;
-    for (Move move : moves) {
+    for (Move move : legal_moves(position)) {
         int r = rank(solution.value(after(position, move)));
         if (best.empty() || r > best_rank) {
             best = MoveList();
@@ -54,7 +54,11 @@ Move perfect_move(const Solution& solution, const Position& position, Random& ra
         }
         if (r == best_rank) best.push(move);
     }
-    return pick(best, random);
+    return best;
+}
+
+Move perfect_move(const Solution& solution, const Position& position, Random& random) {
+    return pick(best_moves(solution, position), random);
 }
 
 Move good_move(const Solution& solution, const Position& position, Random& random) {

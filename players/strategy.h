@@ -23,6 +23,10 @@ std::optional<Level> level_named(std::string_view name);
 // Picks a move for the player to move from `position`, which has at least one.
 using MoveChooser = std::function<Move(const Position& position, Random& random)>;
 
+// Every move that is best for the player to move from `position`, in cell order: the
+// quickest win, the longest defence, or a move that keeps a drawn position drawn.
+MoveList best_moves(const Solution& solution, const Position& position);
+
 // perfect: the quickest win, the longest defence, and from a drawn position a move that
 // keeps it drawn; equally good moves are chosen between at random.
 Move perfect_move(const Solution& solution, const Position& position, Random& random);

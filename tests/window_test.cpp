@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cp437.h"
 #include "game.h"
 #include "host_layer.h"
 #include "machine.h"
@@ -19,6 +20,7 @@
 #include "renderer.h"
 #include "sdl_keys.h"
 #include "speaker.h"
+#include "strip.h"
 #include "window_host.h"
 #include "window_screen.h"
 
@@ -314,6 +316,62 @@ TEST_F(WindowTest, FrameIsTheRenderersPictureAndRedrawsOnlyOnChange) {
         EXPECT_FALSE(screen.next_change(machine, flip));
         pc::exit(0);
     });
+}
+
+// Words on the strip show below the picture in the PC's font and leave the picture as it
+// was; with room kept for the strip the picture keeps its whole scale throughout.
+TEST_F(WindowTest, StripBelowThePictureShowsItsWords) {
+    for (bool room_kept : {true, false}) {
+        SCOPED_TRACE(room_kept ? "room kept" : "no room kept");
+        WindowScreen screen(1, room_kept);
+        audio::SilentSpeaker speaker;
+        WindowHost host(screen, speaker);
+        pc::Machine machine(host);
+        machine.cursor.shape = pc::Cursor::hidden;
+        machine.video.write(0, 'A');
+        machine.video.write(1, 0x1E);
+        std::vector<std::uint8_t> picture(render::kRgbBytes);
+        render::render_rgb(host::screen_of(machine), 0, std::span<std::uint8_t, render::kRgbBytes>(picture));
+        auto strip_of = [](std::string_view text) {
+            std::vector<std::uint8_t> indexed(render::kStripBytes), rgb(render::kStripBytes * 3);
+            render::render_strip(cp437::from_utf8(text), std::span<std::uint8_t, render::kStripBytes>(indexed));
+            render::indexed_to_rgb(indexed, rgb);
+            return rgb;
+        };
+        int width = 0, height = 0;
+
+        EXPECT_TRUE(screen.present(machine, 0));
+        std::vector<std::uint8_t> strip = screen.read_back_strip(width, height);
+        if (room_kept) {
+            EXPECT_EQ(height, render::kStripHeight);
+            EXPECT_TRUE(strip == strip_of(""));
+        } else {
+            EXPECT_TRUE(strip.empty());
+        }
+
+        const std::string words = "player 1 to move: wins in 9, best 4\u21925 \u00b7 watching";
+        host.set_strip_line("hints", words);
+        EXPECT_TRUE(screen.present(machine, 1));
+        strip = screen.read_back_strip(width, height);
+        if (room_kept) {
+            ASSERT_EQ(width, render::kImageWidth);
+            ASSERT_EQ(height, render::kStripHeight);
+            EXPECT_TRUE(strip == strip_of(words));
+            EXPECT_TRUE(screen.read_back(width, height) == picture);
+        } else {
+            EXPECT_GT(height, 0);  // the row comes out of the picture's share
+        }
+        EXPECT_FALSE(screen.present(machine, 2));  // the same words cost no frame
+
+        host.set_strip_line("hints", "");
+        EXPECT_TRUE(screen.present(machine, 3));
+        strip = screen.read_back_strip(width, height);
+        if (room_kept)
+            EXPECT_TRUE(strip == strip_of(""));
+        else
+            EXPECT_TRUE(strip.empty());
+        EXPECT_TRUE(screen.read_back(width, height) == picture);
+    }
 }
 
 // Sits at the keyboard like a player: whenever the game waits, compares the window's frame

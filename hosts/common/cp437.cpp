@@ -1,5 +1,7 @@
 #include "cp437.h"
 
+#include <algorithm>
+
 #include "utf8.h"
 
 namespace cp437 {
@@ -76,5 +78,24 @@ std::optional<std::uint8_t> typed_code(char32_t u) {
 }
 
 void append_utf8(std::string& out, std::uint8_t code) { text::append_utf8(out, kGlyphs[code]); }
+
+std::string from_utf8(std::string_view utf8) {
+    std::string codes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+        char32_t u = text::first_character(utf8.substr(i, length));
+        i += std::min(length, utf8.size() - i);
+        char code = '?';
+        // From 1: code 0 draws as a blank too, but a space is 32.
+        for (int c = 1; c < 256; ++c)
+            if (kGlyphs[c] == u) {
+                code = static_cast<char>(c);
+                break;
+            }
+        codes += code;
+    }
+    return codes;
+}
 
 }  // namespace cp437

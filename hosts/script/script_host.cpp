@@ -65,6 +65,13 @@ void ScriptHost::speaker(pc::Machine& machine, unsigned hz) {
 
 void ScriptHost::annotate(std::string_view line) { out_ << line << '\n'; }
 
+void ScriptHost::set_strip_line(std::string_view source, std::string_view text) {
+    if (!strip_.set(source, text)) return;
+    out_ << "strip t=" << now_;
+    if (!strip_.empty()) out_ << ' ' << strip_.text();
+    out_ << '\n';
+}
+
 int ScriptHost::finish(const pc::Machine& machine, const pc::RunResult& result) {
     snapshot(machine);
     write_end(out_, now_, result);

@@ -10,6 +10,7 @@
 #include "machine.h"
 #include "schedule.h"
 #include "script.h"
+#include "strip_lines.h"
 
 namespace script {
 
@@ -37,6 +38,9 @@ public:
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
     void annotate(std::string_view line) override;
+    // The strip beside the picture has no picture here: each change of its joined text is
+    // a transcript line, "strip t=MS TEXT" ("strip t=MS" once it is empty).
+    void set_strip_line(std::string_view source, std::string_view text) override;
 
     // Writes the final snapshot and the last line; returns the runner's exit status.
     int finish(const pc::Machine& machine, const pc::RunResult& result);
@@ -54,6 +58,7 @@ private:
     std::ostream& out_;
     RunObserver* observer_;
     std::uint64_t now_ = 0;
+    host::StripLines strip_;
 };
 
 // The whole runner: reads the script (a path, or "-" for standard input), runs `program`

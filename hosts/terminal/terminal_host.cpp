@@ -87,6 +87,10 @@ void TerminalHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
 // own use of it (selecting text).
 void TerminalHost::mouse_reset(pc::Machine&) { screen_.report_mouse(true); }
 
+void TerminalHost::set_strip_line(std::string_view source, std::string_view text) {
+    if (strip_.set(source, text)) screen_.show_strip(strip_.text());
+}
+
 void TerminalHost::hold_while_too_small(pc::Machine& machine) {
     if (screen_.fits()) return;
     off_program_clock([&] {

@@ -15,6 +15,7 @@
 #include "machine.h"
 #include "signals.h"
 #include "speaker.h"
+#include "strip_lines.h"
 #include "terminal_screen.h"
 #include "type_ahead.h"
 
@@ -33,6 +34,7 @@ public:
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
     void mouse_reset(pc::Machine& machine) override;
+    void set_strip_line(std::string_view source, std::string_view text) override;
 
 private:
     // Waits for input, a signal or `deadline` (none: for ever, 0: not at all) and takes in
@@ -53,6 +55,7 @@ private:
     KeyDecoder decoder_;
     TypeAhead type_ahead_;
     bool bell_;
+    host::StripLines strip_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::uint64_t held_ms_ = 0;                // in holds that have ended
     std::optional<std::uint64_t> held_since_;  // while in one

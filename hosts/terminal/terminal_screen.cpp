@@ -179,6 +179,37 @@ void TerminalScreen::draw_too_small() {
     valid_ = false;
 }
 
+void TerminalScreen::show_strip(std::string text) {
+    if (text == strip_) return;
+    strip_ = std::move(text);
+    strip_drawn_ = false;
+}
+
+void TerminalScreen::draw_strip() {
+    strip_drawn_ = true;
+    if (LINES <= pc::kScreenRows) return;
+    std::string shown;
+    int width = 0;
+    for (std::size_t i = 0; i < strip_.size(); ++i) {
+        auto byte = static_cast<unsigned char>(strip_[i]);
+        bool lead = (byte & 0xC0) != 0x80;
+        if (lead && width == COLS) break;  // a character's bytes go whole or not at all
+        if (utf8_) {
+            width += lead;
+            shown += strip_[i];
+        } else if (lead) {
+            // Without UTF-8 the strip's few signs have plain stand-ins.
+            std::string_view rest(strip_.data() + i, strip_.size() - i);
+            shown += byte < 0x80 ? strip_[i] : rest.starts_with("\u2192") ? '>' : rest.starts_with("\u00b7") ? '|' : '?';
+            ++width;
+        }
+    }
+    attrset(A_NORMAL);
+    move(pc::kScreenRows, 0);
+    clrtoeol();
+    mvaddstr(pc::kScreenRows, 0, shown.c_str());
+}
+
 void TerminalScreen::present(const pc::Machine& machine) {
     if (!fits()) {
         if (!showing_message_) draw_too_small();
@@ -192,7 +223,7 @@ void TerminalScreen::present(const pc::Machine& machine) {
     const auto& bytes = machine.video.bytes();
     int pointer = machine.mouse.visible() ? machine.mouse.row() * pc::kScreenColumns + machine.mouse.column() : -1;
     // Hosts present at every step the program takes; a frame with nothing new sends nothing.
-    if (valid_ && bytes == last_ && pointer == last_pointer_ && cursor.row == last_cursor_.row &&
+    if (valid_ && strip_drawn_ && bytes == last_ && pointer == last_pointer_ && cursor.row == last_cursor_.row &&
         cursor.column == last_cursor_.column && cursor.shape == last_cursor_.shape)
         return;
     int visibility = cursor.shape == pc::Cursor::hidden ? 0 : cursor.shape == pc::Cursor::block ? 2 : 1;
@@ -209,6 +240,7 @@ void TerminalScreen::present(const pc::Machine& machine) {
             draw_cell(row, column, bytes[at], bytes[at + 1], cell == pointer);
         }
     }
+    if (!valid_ || !strip_drawn_) draw_strip();
     last_pointer_ = pointer;
     last_ = bytes;
     last_cursor_ = cursor;
@@ -226,6 +258,7 @@ void TerminalScreen::resize_and_repaint(const pc::Machine& machine) {
     clearok(curscr, TRUE);
     erase();
     valid_ = false;
+    strip_drawn_ = false;
     showing_message_ = false;
     present(machine);
 }

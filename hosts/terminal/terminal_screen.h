@@ -27,6 +27,10 @@ public:
     void present(const pc::Machine& machine);
     // The terminal's size changed, or its contents were lost: draw all again.
     void resize_and_repaint(const pc::Machine& machine);
+    // The strip of words beside the picture: on the row below it, where the terminal has
+    // one (26 rows or more), in the terminal's own colours; nowhere in a smaller terminal.
+    // Drawn with the next present().
+    void show_strip(std::string text);
     // Gives the terminal back for a suspend, every mode this screen set undone.
     void suspend();
     // Takes the terminal again after a suspend: every mode set again, everything drawn again.
@@ -52,6 +56,7 @@ private:
     void take_terminal();
     void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute, bool pointer);
     void draw_too_small();
+    void draw_strip();
     // The SGR sequence that shows `attribute` as the game showed it, blink left out.
     std::string steady_style(std::uint8_t attribute) const;
     void print_final_frame();
@@ -65,6 +70,8 @@ private:
     bool valid_ = false;  // last_ matches what the terminal shows
     bool showing_message_ = false;
     std::array<std::uint8_t, pc::kVideoBytes> last_{};
+    std::string strip_;          // UTF-8, as the sources gave it
+    bool strip_drawn_ = false;   // the terminal's strip row shows strip_
     pc::Cursor last_cursor_{};  // the cursor as last presented, while valid_
     // Around each frame where the terminal keeps synchronized output: it then shows a
     // frame only once the whole of it has come. Empty where it does not.

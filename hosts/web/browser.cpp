@@ -59,8 +59,8 @@ EM_JS(void, js_program_has_mouse, (), {
     tapatanPage.programHasMouse();
 });
 
-EM_JS(void, js_show_strip, (const char* text, int bytes), {
-    tapatanPage.showStrip(UTF8ToString(text, bytes));
+EM_JS(void, js_show_strip, (const char* text), {
+    tapatanPage.showStrip(UTF8ToString(text));
 });
 
 EM_JS(void, js_program_ended, (int status), {
@@ -121,7 +121,7 @@ void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast
 
 void program_has_mouse() { js_program_has_mouse(); }
 
-void show_strip(std::string_view text) { js_show_strip(text.data(), static_cast<int>(text.size())); }
+void show_strip(const std::string& text) { js_show_strip(text.c_str()); }
 
 void program_ended(int status) { js_program_ended(status); }
 

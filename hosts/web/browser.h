@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace web {
@@ -58,8 +57,8 @@ void speaker(unsigned hz, std::uint64_t program_ms);
 // the canvas.
 void program_has_mouse();
 
-// The strip of words below the canvas shows `text` (UTF-8); an empty text hides it.
-void show_strip(std::string_view text);
+// The strip's words below the canvas (UTF-8); empty takes the strip away.
+void show_strip(const std::string& text);
 
 // The program ended: the page offers to start it again.
 void program_ended(int status);

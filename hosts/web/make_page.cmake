@@ -1,8 +1,14 @@
 cmake_minimum_required(VERSION 3.20)
-# Writes the page: the template with the front end's script and the program's inlined.
-# Run as: cmake -DTEMPLATE=... -DFRONT_END=... -DPROGRAM=... -DOUTPUT=... -P make_page.cmake
+# Writes the page: the template with the front end's scripts and the program's inlined.
+# Run as: cmake -DTEMPLATE=... -DFRONT_END=a.js|b.js... -DPROGRAM=... -DOUTPUT=... -P make_page.cmake
+# (the front end's files in the order they run, joined by "|").
 file(READ "${TEMPLATE}" page)
-file(READ "${FRONT_END}" front_end)
+string(REPLACE "|" ";" front_end_files "${FRONT_END}")
+set(front_end "")
+foreach(file IN LISTS front_end_files)
+    file(READ "${file}" text)
+    string(APPEND front_end "${text}")
+endforeach()
 file(READ "${PROGRAM}" program)
 # A script may not contain "</script"; neither file should, but the page would silently
 # break if one did.

@@ -31,13 +31,13 @@ void WebHost::pass_time(pc::Machine& machine, unsigned ms) {
 void WebHost::speaker(pc::Machine&, unsigned hz) { web::speaker(hz, now_ms()); }
 
 // The program has the mouse from now on: it learns where the pointer already is.
+void WebHost::set_strip_line(std::string_view source, std::string_view text) {
+    if (strip_.set(source, text)) show_strip(strip_.text());
+}
+
 void WebHost::mouse_reset(pc::Machine& machine) {
     program_has_mouse();
     if (last_mouse_) machine.mouse.report(last_mouse_->row, last_mouse_->column, last_mouse_->buttons);
-}
-
-void WebHost::set_strip_line(std::string_view source, std::string_view text) {
-    if (strip_.set(source, text)) show_strip(strip_.text());
 }
 
 void WebHost::show_last_picture(pc::Machine& machine) { display_.present(machine, now_ms()); }

@@ -1,7 +1,8 @@
 // The web page's program: the game on the emulated PC, shown by the page around it.
 // The page's address may seat the computer at the keyboard, as tapatan's options do:
 // ?computer=1 or ?computer=2 plays that side; &level=perfect, good or easy says how well
-// (good, also for a level it does not know); &seed=N makes its choices repeat.
+// (good, also for a level it does not know); &seed=N makes its choices repeat; hints=1
+// shows the value of the position and a best move on the strip below the canvas.
 // ?join=HOST:PORT/ROOM plays in a room on a tapatan server, as does the page the server
 // hands out at http://HOST:PORT/ROOM; ?join=HOST:PORT opens a new room, with &computer (or
 // &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
@@ -16,6 +17,7 @@
 #include "computer_player.h"
 #include "room_client.h"
 #include "game.h"
+#include "hint_layer.h"
 #include "solver.h"
 #include "strategy.h"
 #include "web_host.h"
@@ -64,6 +66,13 @@ int main() {
             return computer.emplace(front_end, *side == "1" ? players::Player::first : players::Player::second,
                                     players::chooser_for(level.value_or(players::Level::good), players::solved_game()),
                                     seed);
+        };
+    }
+    // The hints sit on the page itself, under the computer.
+    std::optional<players::HintLayer> hints;
+    if (web::address_parameter("hints") == "1") {
+        seating = [&, above = seating](pc::Host& front_end) -> pc::Host& {
+            return pc::seat(above, hints.emplace(front_end, players::solved_game()));
         };
     }
     web::run_in_page(game, seating);

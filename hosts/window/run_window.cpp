@@ -15,7 +15,7 @@ int run_window(const WindowRequest& request, SpeakerOpener open_speaker) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::optional<WindowScreen> screen;
     try {
-        screen.emplace(request.options.scale);
+        screen.emplace(request.options.scale, request.options.strip);
     } catch (const std::runtime_error& error) {
         if (request.why_not) *request.why_not = error.what();
         return kNoWindow;

@@ -68,6 +68,10 @@ void WindowHost::mouse_reset(pc::Machine& machine) {
     pointer(machine, x, y);
 }
 
+void WindowHost::set_strip_line(std::string_view source, std::string_view text) {
+    if (strip_.set(source, text)) screen_.show_strip(strip_.text());
+}
+
 void WindowHost::present(pc::Machine& machine) {
     if (!screen_.present(machine, now_ms())) return;
     if (key_received_ && key_presented_) key_presented_(*key_received_, SDL_GetPerformanceCounter());

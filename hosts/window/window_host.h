@@ -13,6 +13,7 @@
 #include "host.h"
 #include "machine.h"
 #include "speaker.h"
+#include "strip_lines.h"
 #include "typematic.h"
 #include "window_screen.h"
 
@@ -28,6 +29,7 @@ public:
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
     void mouse_reset(pc::Machine& machine) override;
+    void set_strip_line(std::string_view source, std::string_view text) override;
 
     // For the latency bench: called with SDL's performance counter at the receipt of a key
     // event and at the return of the present that first showed the machine after it.
@@ -49,6 +51,7 @@ private:
     WindowScreen& screen_;
     audio::Speaker& speaker_;
     keyboard::Typematic typematic_;
+    host::StripLines strip_;
     unsigned buttons_ = 0;  // the driver's bits: 0 left, 1 right, 2 middle
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     KeyToPresent key_presented_;

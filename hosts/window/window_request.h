@@ -17,6 +17,7 @@ namespace window {
 struct WindowOptions {
     int scale = 0;       // the picture's size, 1 to 4 times 720 x 400; 0 picks the largest that fits
     bool mute = false;   // no sound at all
+    bool strip = false;  // room below the picture for the strip of words from the start (hints)
 };
 
 // Builds the machine on `front_end` (with any players seated), runs the program to its end

@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "cp437.h"
 #include "machine_screen.h"
 #include "quiet_stderr.h"
+#include "strip.h"
 
 namespace window {
 
@@ -18,11 +20,11 @@ constexpr int kLargestScale = 4;
 
 // The largest whole scale, up to 4, at which the picture fits the display's usable area
 // (the screen less panels and docks); 1 where even that does not fit.
-int scale_that_fits() {
+int scale_that_fits(int height) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
     for (int scale = kLargestScale; scale > 1; --scale)
-        if (render::kImageWidth * scale <= usable.w && render::kImageHeight * scale <= usable.h) return scale;
+        if (render::kImageWidth * scale <= usable.w && height * scale <= usable.h) return scale;
     return 1;
 }
 
@@ -81,10 +83,11 @@ WindowScreen::VideoSubsystem::VideoSubsystem() {
 
 WindowScreen::VideoSubsystem::~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
-WindowScreen::WindowScreen(int scale) {
-    if (scale <= 0) scale = scale_that_fits();
+WindowScreen::WindowScreen(int scale, bool with_strip) : with_strip_(with_strip) {
+    const int height = render::kImageHeight + (with_strip ? render::kStripHeight : 0);
+    if (scale <= 0) scale = scale_that_fits(height);
     window_.reset(SDL_CreateWindow("tapatan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   render::kImageWidth * scale, render::kImageHeight * scale,
+                                   render::kImageWidth * scale, height * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) fail("cannot open a window");
     SDL_SetWindowMinimumSize(window_.get(), render::kImageWidth / 2, render::kImageHeight / 2);
@@ -107,8 +110,13 @@ WindowScreen::WindowScreen(int scale) {
     texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      render::kImageWidth, render::kImageHeight));
     if (!texture_) fail("cannot make the window's picture");
+    strip_texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           render::kImageWidth, render::kStripHeight));
+    if (!strip_texture_) fail("cannot make the window's strip");
     // Every pixel is opaque: copied, never blended.
     SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(strip_texture_.get(), SDL_BLENDMODE_NONE);
+    upload_strip();
     SDL_RendererInfo info{};
     frames_last_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && std::string_view(info.name) == "software";
 }
@@ -121,7 +129,9 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
     render::TextScreen screen = host::screen_of(machine);
     // A phase that shows nowhere on the page changes nothing, so it costs no frame.
     host::PictureState now = host::picture_state(screen, display_ms);
-    if (shown_ == now) return false;
+    if (shown_ == now && !strip_changed_) return false;
+    // New words, or a row that comes or goes, redraw everything: rare, and the layout may move.
+    if (strip_changed_) shown_.reset();
     render::render_indexed(screen, display_ms, std::span<std::uint8_t, render::kIndexedBytes>(indexed_));
     SDL_Rect to = picture_rect();
     int width = 0, height = 0;
@@ -141,6 +151,12 @@ bool WindowScreen::present(const pc::Machine& machine, std::uint64_t display_ms)
     SDL_Rect from{0, band.first * render::kCellHeight, render::kImageWidth, band.count * render::kCellHeight};
     SDL_Rect onto = band.count == render::kRows ? to : SDL_Rect{to.x, to.y + from.y * scale, to.w, from.h * scale};
     SDL_RenderCopy(renderer_.get(), texture_.get(), band.count == render::kRows ? nullptr : &from, &onto);
+    if (band.count == render::kRows && strip_rows() > 0) {
+        if (strip_changed_) upload_strip();
+        SDL_Rect strip = strip_rect();
+        SDL_RenderCopy(renderer_.get(), strip_texture_.get(), nullptr, &strip);
+    }
+    strip_changed_ = false;
     SDL_RenderPresent(renderer_.get());
     shown_ = now;
     shown_at_ = display_ms;
@@ -191,18 +207,46 @@ void WindowScreen::upload_picture(RowBand band) {
     SDL_UnlockTexture(texture_.get());
 }
 
+void WindowScreen::show_strip(std::string_view text) {
+    std::string codes = cp437::from_utf8(text);
+    if (codes == strip_codes_) return;
+    strip_codes_ = std::move(codes);
+    strip_changed_ = true;
+}
+
+void WindowScreen::upload_strip() {
+    std::vector<std::uint8_t> indexed(render::kStripBytes);
+    render::render_strip(strip_codes_, std::span<std::uint8_t, render::kStripBytes>(indexed));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(strip_texture_.get(), nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < render::kStripHeight; ++y) {
+        auto* to = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < render::kImageWidth; ++x) to[x] = kArgb[indexed[static_cast<std::size_t>(y * render::kImageWidth + x)]];
+    }
+    SDL_UnlockTexture(strip_texture_.get());
+}
+
 SDL_Rect WindowScreen::picture_rect() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     // Whichever side fits first decides the scale; the other gets the bars.
+    const long long content = render::kImageHeight + strip_rows() * render::kStripHeight;
     long long w = width, h = height;
-    if (w * render::kImageHeight > h * render::kImageWidth) {
-        w = h * render::kImageWidth / render::kImageHeight;
+    if (w * content > h * render::kImageWidth) {
+        w = h * render::kImageWidth / content;
     } else {
-        h = w * render::kImageHeight / render::kImageWidth;
+        h = w * content / render::kImageWidth;
     }
+    const long long picture = h * render::kImageHeight / content;
     return {static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2), static_cast<int>(w),
-            static_cast<int>(h)};
+            static_cast<int>(picture)};
+}
+
+SDL_Rect WindowScreen::strip_rect() const {
+    SDL_Rect picture = picture_rect();
+    const int height = strip_rows() * picture.h * render::kStripHeight / render::kImageHeight;
+    return {picture.x, picture.y + picture.h, picture.w, height};
 }
 
 std::optional<std::pair<int, int>> WindowScreen::cell_at(int x, int y) const {
@@ -232,6 +276,16 @@ std::vector<std::uint8_t> WindowScreen::read_back(int& width, int& height) const
     height = picture.h;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     if (SDL_RenderReadPixels(renderer_.get(), &picture, SDL_PIXELFORMAT_RGB24, pixels.data(), width * 3) != 0) pixels.clear();
+    return pixels;
+}
+
+std::vector<std::uint8_t> WindowScreen::read_back_strip(int& width, int& height) const {
+    SDL_Rect strip = strip_rect();
+    width = strip.w;
+    height = strip.h;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    if (pixels.empty()) return pixels;
+    if (SDL_RenderReadPixels(renderer_.get(), &strip, SDL_PIXELFORMAT_RGB24, pixels.data(), width * 3) != 0) pixels.clear();
     return pixels;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,9 @@ class WindowScreen {
 public:
     // Opens a window titled "tapatan" at `scale` times the picture (0: the largest of 1 to
     // 4 that fits the display). Throws std::runtime_error with SDL's reason where no window
-    // opens (no display).
-    explicit WindowScreen(int scale);
+    // opens (no display). `with_strip`: the window has room for the strip below the
+    // picture from the start, so the picture keeps its whole scale when words come.
+    explicit WindowScreen(int scale, bool with_strip = false);
     ~WindowScreen() = default;
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
@@ -40,12 +43,19 @@ public:
     void toggle_fullscreen();
     bool fullscreen() const;
 
+    // The strip's words (UTF-8) below the picture; empty takes them away. Without room kept
+    // for it, the strip takes its row from the picture's share of the window while it
+    // has words. Drawn with the next present().
+    void show_strip(std::string_view text);
+
     // The cell (row, column) under the window point (x, y); nothing over the bars.
     std::optional<std::pair<int, int>> cell_at(int x, int y) const;
 
     // The picture as the window last drew it, read back from the renderer as RGB triples at
     // its drawn size: for tests, with the window at scale 1.
     std::vector<std::uint8_t> read_back(int& width, int& height) const;
+    // The strip as the window last drew it, the same way; empty while it has no row.
+    std::vector<std::uint8_t> read_back_strip(int& width, int& height) const;
 
     // The display time of the frame last drawn.
     std::uint64_t shown_at() const { return shown_at_; }
@@ -53,8 +63,12 @@ public:
     std::uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
 
 private:
-    // Where the picture goes in the renderer's output: as large as fits, centred.
+    // Where the picture goes in the renderer's output: as large as fits with the strip's
+    // row below it, centred; and the strip's row.
     SDL_Rect picture_rect() const;
+    SDL_Rect strip_rect() const;
+    int strip_rows() const { return with_strip_ || !strip_codes_.empty() ? 1 : 0; }
+    void upload_strip();
     // A run of text rows: the part of the picture a frame redraws.
     struct RowBand {
         int first, count;
@@ -82,7 +96,11 @@ private:
     std::unique_ptr<SDL_Window, Destroyer<SDL_DestroyWindow>> window_;
     std::unique_ptr<SDL_Renderer, Destroyer<SDL_DestroyRenderer>> renderer_;
     std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> texture_;
+    std::unique_ptr<SDL_Texture, Destroyer<SDL_DestroyTexture>> strip_texture_;
     std::optional<host::PictureState> shown_;  // what the last frame showed
+    bool with_strip_ = false;
+    std::string strip_codes_;     // code page 437
+    bool strip_changed_ = false;  // since the last frame
     std::uint64_t shown_at_ = 0;
     bool frames_last_ = false;  // the renderer keeps the last frame (SDL's own drawing)
     std::vector<std::uint8_t> indexed_ = std::vector<std::uint8_t>(render::kIndexedBytes);

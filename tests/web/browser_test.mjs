@@ -8,6 +8,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { createServer } from "node:http";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -57,8 +58,9 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-async function openPage(query = "", url = pageUrl) {
+async function openPage(query = "", url = pageUrl, viewport = null) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(url + query);
@@ -81,10 +83,18 @@ async function play(page, tokens) {
   await settled(page);
 }
 
+// The picture the canvas holds: a canvas drawn at a whole factor above the picture's own
+// size gives one pixel of each of its squares.
 async function canvasPixels(page) {
   const base64 = await page.evaluate(() => {
     const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const scale = canvas.width / 720;
+    if (!Number.isInteger(scale) || canvas.height !== 400 * scale) throw new Error(`canvas ${canvas.width} x ${canvas.height}`);
+    const all = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = new Uint8Array(720 * 400 * 4);
+    for (let y = 0; y < 400; ++y)
+      for (let x = 0; x < 720; ++x)
+        data.set(all.subarray(((y * canvas.width + x) * scale) * 4, ((y * canvas.width + x) * scale) * 4 + 4), (y * 720 + x) * 4);
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
@@ -134,6 +144,9 @@ describe("the page in Chromium", () => {
       await play(page, tokens);
       await assertScreen(page, expectedRun(tokens));
       assert.deepEqual(page.errors, []);
+      // Opened from disk it is the page alone: no manifest, no service worker.
+      assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('link[rel="manifest"]').length,
+                                                  navigator.serviceWorker?.controller ?? null]), [0, null]);
       await page.close();
     });
   }
@@ -141,7 +154,12 @@ describe("the page in Chromium", () => {
   test("a refused cell shows its box and beeps as the script runner does; the sound can be switched off", async () => {
     const tokens = ["x", "1", "1"];
     const page = await openPage();
+    // Before a gesture the browser lets no sound play, and the button does not pretend.
+    const soundButton = () => page.$eval("#sound", (button) => [button.textContent, button.getAttribute("aria-pressed")]);
+    assert.deepEqual(await soundButton(), ["Sound: with the first key", "false"]);
     await play(page, tokens);
+    await page.waitForFunction(() => document.getElementById("sound").textContent === "Sound: on");
+    assert.deepEqual(await soundButton(), ["Sound: on", "true"]);
     const expected = expectedRun(tokens);
     await assertScreen(page, expected);
     assertTones(await page.evaluate(() => tapatanPage.toneLog), expected.tones);
@@ -191,23 +209,153 @@ describe("the page in Chromium", () => {
     await page.close();
   });
 
-  test("the canvas keeps its 720 x 400 pixels and is enlarged by whole pixels", async () => {
+  const nextFrames = (page) =>
+    page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+  test("the picture is enlarged by whole pixels where that fills the room, else smoothly to its full size", async () => {
     const page = await openPage();
-    for (const [width, height, ratio, cssWidth] of [[1600, 1000, 1, 1440], [1000, 700, 1, 720], [1600, 1000, 2, 1440]]) {
+    // Viewport, device pixel ratio; then the canvas's own size, its width on the page, and
+    // whether the browser may smooth it.
+    for (const [width, height, ratio, canvasWidth, cssWidth, rendering] of [
+      [1500, 1200, 1, 720, 1440, "pixelated"],   // 2 x fills 96 % of the width
+      [1500, 1200, 2, 720, 1440, "pixelated"],   // 4 device pixels a pixel
+      [1000, 700, 1, 1440, 1000, "auto"],        // 1 x would fill 72 %: drawn at 2 x, shown at 1.39 x
+      [600, 500, 1, 600, 600, "auto"],           // narrower than the picture: drawn at the size shown
+    ]) {
       await page.setViewport({ width, height, deviceScaleFactor: ratio });
-      // The page refits on the resize event, which comes with the next frame.
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      const size = await page.$eval("#screen", (canvas) => ({ width: canvas.width, height: canvas.height,
-        css: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
-      assert.deepEqual(size, { width: 720, height: 400, css: cssWidth, rendering: "pixelated" }, `${width} x ${height} at ${ratio}`);
+      await nextFrames(page);
+      const size = await page.$eval("#screen", (canvas) => ({ canvasWidth: canvas.width,
+        aspect: Math.abs(canvas.width / canvas.height - 1.8) < 0.01,
+        cssWidth: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
+      assert.deepEqual(size, { canvasWidth, aspect: true, cssWidth, rendering }, `${width} x ${height} at ${ratio}`);
+      // A canvas drawn at a whole factor holds the same picture, redrawn on the change.
+      if (canvasWidth % 720 === 0) await assertScreen(page, expectedRun([]));
     }
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+  test("a picture shrunk below its own size keeps every row of pixels", async () => {
+    const page = await openPage();
+    await page.setViewport({ width: 600, height: 500, deviceScaleFactor: 1 });
+    await nextFrames(page);
+    // The program ended, so nothing but these pictures reaches the canvas: each a single
+    // white row on black. Shrunk by nearest neighbour, one row in six would vanish.
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await settled(page);
+    const brightest = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const found = [];
+      for (let row = 200; row < 212; ++row) {
+        const rgba = new Uint8Array(720 * 400 * 4);
+        for (let i = 0; i < rgba.length; i += 4) rgba[i + 3] = 255;
+        rgba.fill(255, row * 720 * 4, (row + 1) * 720 * 4);
+        tapatanPage.showRows(rgba, 0, 400);
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let most = 0;
+        for (let i = 0; i < data.length; i += 4) most = Math.max(most, data[i + 1]);
+        found.push(most);
+      }
+      return found;
+    });
+    assert.ok(brightest.every((level) => level >= 64), `brightest green of each row's picture: ${brightest}`);
+    await page.close();
+  });
+
+  // Upright: the picture across the whole width, the keys below it. On its side: the
+  // board's pad left of the picture and the movement keys right of it.
+  for (const [held, width, height, keysAt] of [["upright", 412, 915, "below"], ["on its side", 915, 412, "beside"]]) {
+    test(`on a phone held ${held} the picture is smooth and as wide as it can be, the keys are on screen ${keysAt} it, nothing scrolls`, async () => {
+      const phone = { width, height, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: width > height };
+      const page = await openPage("", pageUrl, phone);
+      const layout = await page.evaluate(() => {
+        const box = (element) => {
+          const r = element.getBoundingClientRect();
+          return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+        };
+        const root = document.documentElement;
+        return { picture: box(document.getElementById("screen")), stage: box(document.getElementById("stage")),
+          rendering: getComputedStyle(document.getElementById("screen")).imageRendering,
+          cells: [...document.querySelectorAll("#pad button")].map(box),
+          keys: [...document.querySelectorAll("#moves button")].map(box),
+          scrolls: root.scrollWidth > innerWidth || root.scrollHeight > innerHeight };
+      });
+      assert.equal(layout.scrolls, false);
+      assert.equal(layout.rendering, "auto");
+      assert.deepEqual([layout.cells.length, layout.keys.length], [9, 10]);
+      // The pad is laid out as the board is numbered: 1 2 3 across the top, 1 4 7 down.
+      assert.ok(layout.cells[0].right <= layout.cells[1].left && layout.cells[1].right <= layout.cells[2].left);
+      assert.ok(layout.cells[0].bottom <= layout.cells[3].top && layout.cells[3].bottom <= layout.cells[6].top);
+      const picture = layout.picture;
+      for (const button of [...layout.cells, ...layout.keys]) {
+        assert.ok(button.left >= 0 && button.top >= 0 && button.right <= width && button.bottom <= height, JSON.stringify(button));
+        assert.ok(button.top >= picture.bottom || button.right <= picture.left || button.left >= picture.right, "clear of the picture");
+      }
+      if (keysAt === "below") {
+        assert.ok([...layout.cells, ...layout.keys].every((button) => button.top >= picture.bottom));
+        assert.ok(Math.abs(picture.right - picture.left - width) < 0.5, "the whole width");
+      } else {
+        assert.ok(layout.cells.every((cell) => cell.right <= picture.left) && layout.keys.every((key) => key.left >= picture.right));
+        // As large as the room between the keys allows.
+        assert.ok(Math.abs(picture.right - picture.left - (layout.stage.right - layout.stage.left)) < 0.5 ||
+                  Math.abs(picture.bottom - picture.top - (layout.stage.bottom - layout.stage.top)) < 0.5, JSON.stringify(layout));
+      }
+      // The screenshot itself: the title's blue runs the picture's whole width near its
+      // foot, and each key is drawn where its box says.
+      const shot = await page.screenshot({ encoding: "base64" });
+      writeFileSync(`phone_${width}x${height}.png`, Buffer.from(shot, "base64"));  // to look at
+      const ratio = phone.deviceScaleFactor;
+      const probes = { row: Math.round((picture.top + 0.9 * (picture.bottom - picture.top)) * ratio),
+        keys: [...layout.cells, ...layout.keys].map((b) => [Math.round(((b.left + b.right) / 2) * ratio), Math.round(((b.top + b.bottom) / 2) * ratio)]) };
+      const seen = await page.evaluate(async (png, probes) => {
+        const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        const line = context.getImageData(0, probes.row, image.width, 1).data;
+        let first = -1, last = -1;
+        for (let x = 0; x < image.width; ++x) {
+          const [r, g, b] = line.subarray(x * 4, x * 4 + 3);
+          if (b > 120 && r < 40 && g < 40) {
+            if (first < 0) first = x;
+            last = x;
+          }
+        }
+        const brightest = ([x, y]) => Math.max(...context.getImageData(x, y, 1, 1).data.subarray(0, 3));
+        return { width: image.width, blue: [first, last], keys: probes.keys.map(brightest) };
+      }, shot, probes);
+      assert.equal(seen.width, Math.ceil(width * ratio));
+      const [left, right] = [picture.left * ratio, picture.right * ratio];
+      assert.ok(Math.abs(seen.blue[0] - left) <= 1.5 && Math.abs(seen.blue[1] + 1 - right) <= 1.5,
+                `blue from ${seen.blue[0]} to ${seen.blue[1]}, the picture from ${left} to ${right}`);
+      assert.ok(seen.keys.every((level) => level > 20), `key faces: ${seen.keys}`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
 
   test("?computer=1 seats the computer at player 1's keys, as --computer 1 does", async () => {
     const page = await openPage("?computer=1&seed=7");
     await play(page, ["x"]);  // the title; then the computer places its first symbol
     await assertScreen(page, expectedRun(["x"], ["--computer", "1", "7"]));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("&hints=1 puts the hint for the player to move on the strip below the canvas, and nothing on the canvas", async () => {
+    const page = await openPage("?hints=1");
+    const strip = () => page.$eval("#strip", (element) => element.textContent);
+    assert.equal(await strip(), "");  // the title asks for no move
+    await play(page, ["x"]);
+    assert.equal(await strip(), "player 1 to move: wins in 9, best 5");
+    await play(page, ["5"]);
+    assert.match(await strip(), /^player 2 to move: loses in 8, best /);
+    await assertScreen(page, expectedRun(["x", "5"]));
+    const below = await page.$eval("#strip", (element) =>
+      element.getBoundingClientRect().top >= document.getElementById("screen").getBoundingClientRect().bottom);
+    assert.ok(below);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -232,7 +380,8 @@ describe("the page in Chromium", () => {
   });
 
   test("the on-screen keys type on a touch screen; play again starts afresh", async () => {
-    const page = await openPage("?touch");
+    // Upright, as a phone is held: the keys go below the picture.
+    const page = await openPage("?touch", pageUrl, { width: 720, height: 1000 });
     await page.click('#touch-keys button[data-code="F1"]');
     await settled(page);
     await assertScreen(page, expectedRun(["F1"]));
@@ -243,6 +392,144 @@ describe("the page in Chromium", () => {
     await Promise.all([page.waitForNavigation(), page.click("#again")]);
     await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
     await assertScreen(page, expectedRun([]));
+    await page.close();
+  });
+});
+
+// --- served over http, as an app ---------------------------------------------------------
+// A server on 127.0.0.1 (a secure context, as a service worker needs) that serves exactly
+// the files the build lists, with the MIME types it lists, and nothing else. `change`
+// stands for a new build: it alters the page and names the worker's cache anew.
+function appServer() {
+  const folder = path.dirname(process.env.TAPATAN_WEB_PAGE);
+  const served = new Map(readFileSync(path.join(folder, "served_files.tsv"), "utf8").split("\n")
+    .filter((line) => line && !line.startsWith("#")).map((line) => line.split("\t")));
+  const requests = [];
+  let build = 1;
+  const server = createServer((request, response) => {
+    let file = new URL(request.url, "http://127.0.0.1").pathname.slice(1) || "index.html";
+    requests.push(file);
+    if (!served.has(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    let body = readFileSync(path.join(folder, file));
+    if (build > 1 && file === "index.html") body = Buffer.concat([body, Buffer.from(`<!-- build ${build} -->`)]);
+    if (build > 1 && file === "service-worker.js")
+      body = Buffer.from(body.toString().replace(/const kCache = "tapatan-[0-9a-f]+";/, `const kCache = "tapatan-build${build}";`));
+    response.writeHead(200, { "Content-Type": served.get(file) }).end(body);
+  });
+  const sockets = new Set();
+  server.on("connection", (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  });
+  return {
+    requests, served,
+    start: () => new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}/`))),
+    change: () => ++build,
+    // The network gone: no server, and no connection left open to it.
+    stop: () => new Promise((resolve) => {
+      for (const socket of sockets) socket.destroy();
+      server.close(resolve);
+    }),
+  };
+}
+
+// Opens the served page and waits until its service worker is active and in control.
+async function openApp(url, query = "") {
+  const page = await openPage(query, url);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller)
+      await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+  });
+  return page;
+}
+
+// Each test's server has a port, so an origin, of its own: no worker or cache carries over.
+describe("the page served over http, as an app", () => {
+  test("the browser finds the manifest valid; its worker keeps the page, which offline plays a whole game", async () => {
+    const server = appServer();
+    const url = await server.start();
+    const page = await openApp(url, "");
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send("Page.getAppManifest");
+    assert.deepEqual(manifest.errors, []);
+    assert.equal(manifest.url, `${url}tapatan.webmanifest`);
+    const parsed = JSON.parse(manifest.data);
+    assert.equal(parsed.theme_color, "#0000aa");  // the PC's blue
+    assert.deepEqual([parsed.display, parsed.orientation], ["standalone", "any"]);
+    // Every icon the manifest names is one the server serves as a PNG.
+    for (const icon of parsed.icons) assert.equal(server.served.get(icon.src), "image/png", icon.src);
+    assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, []);
+    assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.state), "activated");
+
+    await server.stop();
+    await page.setOfflineMode(true);
+    await page.reload();
+    await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
+    const tokens = ["x", "1", "4", "2", "5", "6", "9", "Tab", "Tab", "Up", "k", "x"];
+    await play(page, tokens);
+    const end = expectedRun(tokens);
+    assert.equal(await page.evaluate(() => tapatanPage.exitStatus), end.status);
+    await assertScreen(page, end);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("a new build is picked up on the visit after the one that finds it", async () => {
+    const server = appServer();
+    const url = await server.start();
+    const page = await openApp(url);
+    const build = () => page.evaluate(() => [...document.childNodes].filter((node) => node.nodeType === Node.COMMENT_NODE)
+      .map((node) => node.data.trim()).join());
+    const caches = () => page.evaluate(() => caches.keys());
+    assert.equal(await build(), "");
+    const [first] = await caches();
+    server.change();
+    // This visit plays the page the worker kept, while the browser finds the new worker.
+    await page.reload();
+    assert.equal(await build(), "");
+    await page.waitForFunction(async () => (await caches.keys()).join() === "tapatan-build2", { polling: 100, timeout: 10000 });
+    assert.match(first, /^tapatan-[0-9a-f]{16}$/);
+    await page.reload();
+    assert.equal(await build(), "build 2");
+    await page.close();
+    await server.stop();
+  });
+
+  test("served plainly under a name that is not this machine's own, the page plays, with no worker", async () => {
+    const server = appServer();
+    const port = new URL(await server.start()).port;
+    // tapatan.test is 127.0.0.1 to this browser alone, but not a secure context to it.
+    const plain = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
+      args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP tapatan.test 127.0.0.1"] });
+    try {
+      const page = await plain.newPage();
+      const errors = [];
+      page.on("pageerror", (error) => errors.push(error.message));
+      await page.goto(`http://tapatan.test:${port}/`);
+      await page.waitForFunction(() => tapatanPage.firstFrameAt !== null && tapatanPage.waitingForKey);
+      assert.deepEqual(await page.evaluate(() => [window.isSecureContext, "serviceWorker" in navigator]), [false, false]);
+      await play(page, ["F1"]);
+      await assertScreen(page, expectedRun(["F1"]));
+      assert.deepEqual(errors, []);
+      assert.ok(!server.requests.includes("service-worker.js"));
+    } finally {
+      await plain.close();
+      await server.stop();
+    }
+  });
+
+  test("with the address's options the page still comes from the worker", async () => {
+    const server = appServer();
+    const url = await server.start();
+    (await openApp(url)).close();
+    await server.stop();
+    const page = await openPage("?computer=1&seed=7", url);
+    await play(page, ["x"]);
+    await assertScreen(page, expectedRun(["x"], ["--computer", "1", "7"]));
     await page.close();
   });
 });

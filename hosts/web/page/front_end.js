@@ -6,10 +6,7 @@
 const tapatanPage = (() => {
   const kWidth = 720, kHeight = 400, kColumns = 80, kRows = 25;
   const canvas = document.getElementById("screen");
-  // Desynchronized: the picture changes seldom and a little at a time, and skipping the
-  // page's compositing for it halves what a waiting page costs the main thread.
-  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
-  const picture = context.createImageData(kWidth, kHeight);
+  const picture = new ImageData(kWidth, kHeight);
 
   // --- events, and the program's sleep -----------------------------------------------------
   const events = [];
@@ -87,8 +84,12 @@ const tapatanPage = (() => {
 
   // --- on-screen keys, for touch screens ------------------------------------------------
   const touchKeys = document.getElementById("touch-keys");
-  if (window.matchMedia("(pointer: coarse)").matches || new URLSearchParams(location.search).has("touch"))
+  // ?touch in the address stands for a touch screen, on any screen.
+  const touchScreen = window.matchMedia("(pointer: coarse)").matches || new URLSearchParams(location.search).has("touch");
+  if (touchScreen) {
     touchKeys.hidden = false;
+    document.body.classList.add("touch");
+  }
   // A key held down on the screen repeats as a held key does; Num Lock counts as on.
   touchKeys.addEventListener("pointerdown", (event) => {
     const button = event.target.closest("button");
@@ -123,24 +124,14 @@ const tapatanPage = (() => {
   const programHasMouse = () => { canvas.style.cursor = "none"; };
   canvas.addEventListener("contextmenu", (event) => event.preventDefault());
 
-  // --- the canvas, scaled by whole device pixels ------------------------------------------
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const room = document.documentElement.clientWidth * ratio;
-    const roomHeight = (window.innerHeight - 120) * ratio;
-    let scale = Math.floor(Math.min(room / kWidth, roomHeight / kHeight));
-    // Narrower than the picture itself (a phone): shrink to fit, as sharp as it goes.
-    if (scale < 1) scale = Math.min(room / kWidth, 1);
-    canvas.style.width = `${(kWidth * scale) / ratio}px`;
-    canvas.style.height = `${(kHeight * scale) / ratio}px`;
-  }
-  window.addEventListener("resize", fit);
-  fit();
+  // --- the canvas, at the size the page's layout gives it (screen_fit.js) -----------------
+  // A touch screen is held close and small: it gets the picture smoothly at its full size.
+  const screen = tapatanScreen.attach(canvas, document.getElementById("stage"), () => touchScreen);
 
   let firstFrameAt = null;
   function showRows(rgba, firstRow, rows) {
     picture.data.set(rgba, firstRow * kWidth * 4);
-    context.putImageData(picture, 0, 0, 0, firstRow, kWidth, rows);
+    screen.show(picture, firstRow, rows);
     if (firstFrameAt === null) {
       firstFrameAt = performance.now();
       performance.mark("tapatan-first-frame");
@@ -163,6 +154,7 @@ const tapatanPage = (() => {
       return;
     }
     audio = new AudioContext();
+    audio.addEventListener("statechange", showSoundState);
     gain = audio.createGain();
     gain.gain.value = soundOn ? kVolume : 0;
     gain.connect(audio.destination);
@@ -193,21 +185,28 @@ const tapatanPage = (() => {
     if (audio) toneLog.push({ t: programMs, hz, wave: oscillator ? oscillator.type : null, volume: gain.gain.value });
   }
 
+  // The button says what a player hears: sound is "on" only once the browser lets it play.
   const soundButton = document.getElementById("sound");
+  function showSoundState() {
+    const playing = soundOn && audio !== null && audio.state === "running";
+    soundButton.textContent = !soundOn ? "Sound: off" : playing ? "Sound: on" : "Sound: with the first key";
+    soundButton.setAttribute("aria-pressed", String(playing));
+  }
   soundButton.addEventListener("click", () => {
-    soundOn = !soundOn;
-    soundButton.textContent = soundOn ? "Sound: on" : "Sound: off";
-    soundButton.setAttribute("aria-pressed", String(soundOn));
+    // A click is a gesture too: while sound cannot play yet, it starts the sound the label
+    // promises rather than switching it off.
+    if (audio && audio.state === "running") soundOn = !soundOn;
+    else soundOn = true;
+    startSound();
     if (gain) gain.gain.value = soundOn ? kVolume : 0;
+    showSoundState();
     canvas.focus();
   });
+  showSoundState();
 
-  // --- the strip below the picture: words beside the game, never inside it -----------------
+  // --- the strip below the canvas ----------------------------------------------------------
   const strip = document.getElementById("strip");
-  function showStrip(text) {
-    strip.textContent = text;
-    strip.hidden = text === "";
-  }
+  function showStrip(text) { strip.textContent = text; }
 
   // --- the end ---------------------------------------------------------------------------
   let exitStatus = null;
@@ -224,7 +223,7 @@ const tapatanPage = (() => {
 
   canvas.focus();
   return {
-    wait, wakeUp, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, showStrip, programEnded,
+    wait, wakeUp, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded, showStrip,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },

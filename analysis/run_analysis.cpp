@@ -1,0 +1,110 @@
+#include "run_analysis.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "analysis.h"
+#include "chart.h"
+#include "fd_output.h"
+#include "machine.h"
+#include "move_log.h"
+#include "report.h"
+#include "script.h"
+#include "script_host.h"
+#include "solver.h"
+
+namespace analysis {
+
+namespace {
+
+// Sits over every other player, so it sees each screen the program hands over, whoever
+// typed the keys that made it.
+class Watcher final : public pc::HostLayer {
+public:
+    explicit Watcher(pc::Host& inner) : HostLayer(inner) {}
+
+    void look_for_keys(pc::Machine& machine) override {
+        log.look(machine.video);
+        inner().look_for_keys(machine);
+    }
+    void wait_for_key(pc::Machine& machine) override {
+        log.look(machine.video);
+        inner().wait_for_key(machine);
+    }
+    void pass_time(pc::Machine& machine, unsigned ms) override {
+        log.look(machine.video);
+        inner().pass_time(machine, ms);
+    }
+    void speaker(pc::Machine& machine, unsigned hz) override {
+        log.look(machine.video);
+        inner().speaker(machine, hz);
+    }
+
+    MoveLog log;
+};
+
+Ending ending_of(const pc::RunResult& result, const MoveLog& log) {
+    if (log.winner()) return Ending::won;
+    switch (result.cause) {
+    case pc::Halt::Cause::break_key: return Ending::broken_off;
+    case pc::Halt::Cause::out_of_input: return Ending::out_of_keys;
+    case pc::Halt::Cause::exit: return result.status == 0 && log.exit_question_last() ? Ending::quit : Ending::other;
+    case pc::Halt::Cause::signal: return Ending::other;
+    }
+    return Ending::other;
+}
+
+}  // namespace
+
+Analysis analyse_script(script::Script script, void (*program)(), const pc::Seating& seating) {
+    // The transcript the runner would write is not wanted: only the screens are.
+    std::ostringstream discarded;
+    discarded.setstate(std::ios::badbit);
+    script::ScriptHost host(std::move(script), discarded);
+    Watcher watcher(pc::seat(seating, host));
+    pc::Machine machine(watcher);
+    machine.mouse.available = true;
+    pc::RunResult result = machine.run(program);
+    return analyse(watcher.log, ending_of(result, watcher.log), players::solved_game());
+}
+
+int run_analysis(const AnalysisRequest& request, void (*program)(), const pc::Seating& seating) {
+    auto loaded = script::load(request.script_path);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        std::cerr << "tapatan: " << *error << "\n";
+        return 2;
+    }
+    // Opened first, so a chart that cannot be written stops the run before it starts.
+    std::ofstream chart;
+    if (request.chart_path) {
+        chart.open(*request.chart_path, std::ios::out | std::ios::trunc);
+        if (!chart) {
+            std::cerr << "tapatan: cannot write the chart " << *request.chart_path << ": " << std::strerror(errno) << "\n";
+            return 2;
+        }
+    }
+
+    Analysis analysis = analyse_script(std::move(std::get<script::Script>(loaded)), program, seating);
+    if (int error = output::write_all(STDOUT_FILENO, report(analysis))) {
+        std::cerr << "tapatan: cannot write to standard output: " << std::strerror(error) << "\n";
+        return 1;
+    }
+    if (request.chart_path) {
+        chart << chart_svg(analysis);
+        chart.close();
+        if (!chart) {
+            std::cerr << "tapatan: cannot write the chart " << *request.chart_path << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace analysis

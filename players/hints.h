@@ -1,0 +1,34 @@
+// What the solved game says to a player, in words: the value of a position for the player
+// to move and a move that keeps it. The hints beside the picture and the analysis of a
+// game both speak this way, so a player reads the same words in both.
+#pragma once
+
+#include <string>
+
+#include "position.h"
+#include "solver.h"
+
+namespace players {
+
+// A value for the player it belongs to, counted in plies (one player's placement or
+// slide) to the end of the game with best play: "wins in 5", "holds", "loses in 7", and
+// "won" once that player has made a line.
+std::string value_words(Value value);
+
+// A move as the keys name cells: "5" for a placement, "4→5" for a slide.
+std::string move_words(Move move);
+
+// The value of a move for the player who made it: the value the opponent is left with,
+// turned round. A move that makes a line is worth a win in 0 plies ("won").
+Value value_for_mover(const Solution& solution, const Position& before, Move move);
+
+// A move worse for its mover than the position was: a win let go to a hold or a loss, a
+// hold to a loss. A slower win or a quicker loss is no mistake.
+bool is_mistake(Value before, Value after);
+
+// The hint for the player to move in `position` (possible, not finished): whose move,
+// what it is worth and the first best move in cell order, so a hint never varies between
+// runs: "player 1 to move: wins in 9, best 5".
+std::string hint_for(const Solution& solution, const Position& position);
+
+}  // namespace players
