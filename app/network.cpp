@@ -162,15 +162,15 @@ int serve(const Options& options, const char* argv0) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
-    std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
-              << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
-                                               : "the page from " + settings.page_folder)
-              << std::endl;
     g_serving = &server;
     std::signal(SIGINT, stop_serving);
     std::signal(SIGTERM, stop_serving);
     std::signal(SIGHUP, stop_serving);
     std::signal(SIGPIPE, SIG_IGN);
+    std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
+              << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
+                                               : "the page from " + settings.page_folder)
+              << std::endl;
     server.run();
     g_serving = nullptr;
     return 0;

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include <ev.h>
 #include <libwebsockets.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "page_files.h"
@@ -123,6 +125,9 @@ struct Server::State final : RoomEvents {
     ServerOptions options;
     lws_context* context = nullptr;
     lws_vhost* vhost = nullptr;
+    // libev's loop, when its plugin is there: it wakes only for the descriptors that have
+    // something, where poll() would look at every connection on every wake-up.
+    struct ev_loop* loop = nullptr;
     int port = 0;
     std::atomic<bool> stopping{false};
     bool stopped_rooms = false;
@@ -519,6 +524,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             return state->http(wsi, static_cast<const char*>(in));
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
             state->drain_room_events();
+            if (state->stopping && state->loop) ev_break(state->loop, EVBREAK_ALL);
             return 0;
         case LWS_CALLBACK_ESTABLISHED: {
             auto* connection = new Connection;
@@ -569,6 +575,7 @@ Server::~Server() {
         state_->stop_all_rooms();
         lws_context_destroy(state_->context);
     }
+    if (state_->loop) ev_loop_destroy(state_->loop);
 }
 
 bool Server::open(std::string& error) {
@@ -586,7 +593,19 @@ bool Server::open(std::string& error) {
         info.ssl_private_key_filepath = state_->options.private_key->c_str();
     }
     info.timeout_secs = 10;
-    state_->context = lws_create_context(&info);
+    state_->loop = ev_loop_new(EVFLAG_AUTO);
+    if (state_->loop) {
+        lws_context_creation_info with_loop = info;
+        with_loop.options |= LWS_SERVER_OPTION_LIBEV;
+        with_loop.foreign_loops = reinterpret_cast<void**>(&state_->loop);
+        state_->context = lws_create_context(&with_loop);
+    }
+    if (!state_->context && state_->loop) {
+        // No plugin: lws's own poll() loop serves, only slower with many connections.
+        ev_loop_destroy(state_->loop);
+        state_->loop = nullptr;
+        state_->context = lws_create_context(&info);
+    }
     if (!state_->context) {
         error = "cannot listen on " + state_->options.address + ":" + std::to_string(state_->options.port) +
                 " (taken, not an address of this machine, or a certificate that cannot be read)";
@@ -608,11 +627,20 @@ bool Server::open(std::string& error) {
 int Server::port() const { return state_->port; }
 
 void Server::run() {
-    while (!state_->stopping) lws_service(state_->context, 0);
+    if (state_->loop) {
+        if (!state_->stopping) ev_run(state_->loop, 0);
+    } else {
+        while (!state_->stopping) lws_service(state_->context, 0);
+    }
     state_->stop_all_rooms();
     // Let the closing words go out, for at most a second.
     auto until = Clock::now() + std::chrono::seconds(1);
-    while (!state_->connections.empty() && Clock::now() < until) lws_service(state_->context, 0);
+    while (!state_->connections.empty() && Clock::now() < until) {
+        if (state_->loop)
+            ev_run(state_->loop, EVRUN_ONCE | EVRUN_NOWAIT), std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            lws_service(state_->context, 0);
+    }
 }
 
 void Server::stop() { state_->stop_serving(); }
