@@ -3,15 +3,20 @@
 // options do: ?computer=1 or ?computer=2 plays that side; &level=perfect, good or easy says
 // how well (good, also for a level it does not know); &seed=N makes its choices repeat;
 // &hints=1 shows the value of the position and a best move on the strip below the canvas.
+// ?join=HOST:PORT/ROOM plays in a room on a tapatan server, as does the page the server
+// hands out at http://HOST:PORT/ROOM; ?join=HOST:PORT opens a new room, with &computer (or
+// &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "browser.h"
 #include "computer_seat.h"
 #include "game.h"
 #include "hint_layer.h"
+#include "room_client.h"
 #include "solver.h"
 #include "web_host.h"
 
@@ -29,6 +34,21 @@ std::optional<std::uint64_t> whole_number(const std::string& text) {
 }  // namespace
 
 int main() {
+    // A page that names a room plays there: the game runs on the server.
+    web::PageRoom room = web::room_of_page();
+    if (auto* address = std::get_if<web::RoomAddress>(&room)) {
+        // &computer alone: the computer takes seat 2, as --host --computer 2 would do.
+        auto computer = web::address_parameter("computer");
+        std::optional<int> computer_seat;
+        if (computer) computer_seat = *computer == "1" ? 1 : 2;
+        web::run_room_client(*address, computer_seat);
+        return 0;
+    }
+    if (auto* bad = std::get_if<web::BadJoin>(&room)) {
+        web::show_strip(bad->reason);
+        web::program_ended(2);
+        return 0;
+    }
     std::optional<int> side;
     auto asked = web::address_parameter("computer");
     if (asked == "1" || asked == "2") side = *asked == "1" ? 1 : 2;

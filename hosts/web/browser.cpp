@@ -43,6 +43,10 @@ EM_JS(int, js_take_event, (char* code, char* key, int field_bytes, int* numbers)
     return 0;
 });
 
+EM_JS(void, js_wake_page, (), {
+    tapatanPage.wakeUp();
+});
+
 EM_JS(void, js_show_rows, (const std::uint8_t* rgba, int first_row, int rows), {
     tapatanPage.showRows(HEAPU8.subarray(rgba, rgba + rows * 720 * 4), first_row, rows);
 });
@@ -104,6 +108,8 @@ std::optional<PageEvent> take_event() {
         return std::nullopt;
     }
 }
+
+void wake_page() { js_wake_page(); }
 
 double clock_ms() { return emscripten_get_now(); }
 

@@ -38,6 +38,10 @@ void sleep_until_event(std::optional<double> timeout_ms, bool for_key);
 // The oldest event that has arrived and not been taken, if any. Never waits.
 std::optional<PageEvent> take_event();
 
+// Ends the program's current sleep_until_event, if it sleeps: something other than the
+// page's events (a socket's message) wants the program's attention.
+void wake_page();
+
 // Milliseconds on the page's monotonic clock.
 double clock_ms();
 

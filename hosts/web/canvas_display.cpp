@@ -12,7 +12,10 @@ namespace web {
 CanvasDisplay::CanvasDisplay() : indexed_(render::kIndexedBytes), rgba_(render::kRgbaBytes) {}
 
 void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms) {
-    render::TextScreen screen = host::screen_of(machine);
+    present(host::screen_of(machine), display_ms);
+}
+
+void CanvasDisplay::present(const render::TextScreen& screen, std::uint64_t display_ms) {
     host::PictureState now = host::picture_state(screen, display_ms);
     if (shown_ == now) return;
     // Only the band of rows that differs is drawn and goes to the canvas: at a blink change
@@ -26,6 +29,15 @@ void CanvasDisplay::present(const pc::Machine& machine, std::uint64_t display_ms
     auto pixels = static_cast<std::size_t>(rows) * render::kImageWidth;
     render::indexed_to_rgba(std::span(indexed_).subspan(begin, pixels), std::span(rgba_).subspan(begin * 4, pixels * 4));
     show_rows(rgba_, first_row, rows);
+}
+
+std::optional<std::uint64_t> CanvasDisplay::next_change(const pc::Machine& machine, std::uint64_t display_ms) const {
+    return next_change(host::screen_of(machine), display_ms);
+}
+
+std::optional<std::uint64_t> CanvasDisplay::next_change(const render::TextScreen& screen,
+                                                        std::uint64_t display_ms) const {
+    return host::next_picture_change(screen, display_ms);
 }
 
 }  // namespace web

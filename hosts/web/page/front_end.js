@@ -20,6 +20,11 @@ const tapatanPage = (() => {
 
   let waitingForKey = false;
 
+  // Something besides the page's events (a message from a room) ends the current sleep.
+  function wakeUp() {
+    if (wake) wake();
+  }
+
   // Resolves when an event arrives, or after timeoutMs (negative: no time limit). forKey:
   // the program waits for a key rather than for time to pass.
   function wait(timeoutMs, forKey) {
@@ -219,7 +224,7 @@ const tapatanPage = (() => {
 
   canvas.focus();
   return {
-    wait, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded, showStrip,
+    wait, wakeUp, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded, showStrip,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },

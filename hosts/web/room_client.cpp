@@ -1,0 +1,267 @@
+#include "room_client.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <variant>
+
+#include "browser.h"
+#include "browser_keys.h"
+#include "canvas_display.h"
+#include "room_socket.h"
+#include "strip_lines.h"
+
+namespace web {
+namespace {
+
+// clang-format off
+// The page's location: which part, by number (0 protocol, 1 host, 2 path, 3 ?join=). The
+// length in bytes, -1 when missing; `out` gets what fits.
+EM_JS(int, js_location_part, (int part, char* out, int out_bytes), {
+    const value = [location.protocol, location.host, location.pathname,
+                   new URLSearchParams(location.search).get("join")][part];
+    if (value === null || value === undefined) return -1;
+    stringToUTF8(value, out, out_bytes);
+    return lengthBytesUTF8(value);
+});
+
+// A seat held in this tab survives a reload (a dropped page comes back to its seat), and
+// is gone with the tab. Storage a browser refuses (a file page in some settings) just
+// means no rejoin after a reload.
+EM_JS(void, js_remember_seat, (const char* room, const char* seat), {
+    try { sessionStorage.setItem("tapatan-seat-" + UTF8ToString(room), UTF8ToString(seat)); } catch (e) {}
+});
+
+EM_JS(int, js_remembered_seat, (const char* room, char* out, int out_bytes), {
+    let value = null;
+    try { value = sessionStorage.getItem("tapatan-seat-" + UTF8ToString(room)); } catch (e) {}
+    if (value === null) return -1;
+    stringToUTF8(value, out, out_bytes);
+    return lengthBytesUTF8(value);
+});
+
+// A page that opened a new room names it in its address from then on, so a reload comes
+// back to the room (and, through the tab's secret, to the seat) rather than opening another.
+// Once the page has left its room, the address opens a new one on the same server: what
+// "play again" then does. `always`: also for a page the server handed out at /ROOM.
+EM_JS(void, js_name_room_in_address, (const char* join, bool always), {
+    const query = new URLSearchParams(location.search);
+    if (!query.has("join") && !always) return;
+    query.set("join", UTF8ToString(join));
+    query.delete("computer");
+    history.replaceState(null, "", "?" + query.toString().replace(/%3A/gi, ":").replace(/%2F/gi, "/"));
+});
+
+// For the tests: which room the page is in, as what, and how many frames it has drawn.
+EM_JS(void, js_report_room, (const char* room, int seat, bool watching, int frames), {
+    tapatanPage.room = { code: UTF8ToString(room), seat, watching: !!watching, frames };
+});
+// clang-format on
+
+constexpr int kLocationBytes = 256;
+
+std::optional<std::string> location_part(int part) {
+    std::array<char, kLocationBytes> value{};
+    int length = js_location_part(part, value.data(), kLocationBytes);
+    if (length < 0 || length >= kLocationBytes) return std::nullopt;
+    return std::string(value.data());
+}
+
+// What the room's server may close a socket with, where a rejoin can help: the network
+// went away under it, or the old connection of a reloaded page is still being noticed.
+constexpr unsigned kAbnormalClosure = 1006, kSeatTaken = 4409;
+constexpr int kRejoinAttempts = 6;
+constexpr std::uint64_t kFirstRejoinDelayMs = 250;
+constexpr const char* kSubprotocol = "tapatan";
+constexpr const char* kStripSource = "room";
+
+class RoomClient {
+public:
+    RoomClient(RoomAddress address, std::optional<int> computer_seat)
+        : address_(std::move(address)), computer_seat_(computer_seat), start_ms_(clock_ms()) {
+        if (!address_.room.empty()) {
+            std::array<char, 64> remembered{};
+            int length = js_remembered_seat(address_.room.c_str(), remembered.data(), remembered.size());
+            std::string_view text(remembered.data());
+            if (length > 2 && length < 64 && (text[0] == '1' || text[0] == '2') && text[1] == ' ')
+                rejoin_ = Rejoin{text[0] - '0', std::string(text.substr(2))};
+        }
+    }
+
+    void run() {
+        connect();
+        while (!finished_) {
+            take_socket_events();
+            take_page_events();
+            if (finished_) break;
+            sleep();
+        }
+        report();
+        js_name_room_in_address(address_.host.c_str(), true);
+        program_ended(0);  // which also silences the speaker
+    }
+
+private:
+    struct Rejoin {
+        int seat;
+        std::string secret;
+    };
+
+    std::uint64_t now_ms() const { return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_)); }
+
+    void connect() {
+        view_ = RoomView();
+        frames_ = 0;
+        reconnect_at_.reset();
+        bool secure = location_part(0) == "https:";
+        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure), kSubprotocol);
+    }
+
+    // The first message: back to our seat when we hold one, else into the room, else a
+    // new room.
+    std::string hello() const {
+        if (rejoin_) return hello_rejoin(address_.room, rejoin_->seat, rejoin_->secret);
+        if (!address_.room.empty()) return hello_join(address_.room);
+        return hello_new(computer_seat_);
+    }
+
+    void take_socket_events() {
+        while (socket_ && !finished_) {
+            auto event = socket_->take();
+            if (!event) break;
+            if (std::holds_alternative<SocketOpened>(*event)) {
+                socket_->send_text(hello());
+            } else if (auto* message = std::get_if<SocketMessage>(&*event)) {
+                take_message(*message);
+            } else if (auto* closed = std::get_if<SocketClosed>(&*event)) {
+                socket_closed(*closed);
+            }
+        }
+    }
+
+    void take_message(const SocketMessage& message) {
+        if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
+        auto result = view_.take(message.data);
+        if (auto* bad = std::get_if<RoomView::Malformed>(&result))
+            return leave(4400, "malformed", "The server sent what this page cannot read (" + bad->reason + ").");
+        auto& update = std::get<RoomView::Update>(result);
+        if (update.welcomed) {
+            attempts_ = 0;
+            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code()).c_str(), false);
+            address_.room = view_.code();
+            watched_ = view_.watching();
+            if (!view_.watching()) {
+                rejoin_ = Rejoin{view_.seat(), view_.secret()};
+                js_remember_seat(view_.code().c_str(), (std::to_string(view_.seat()) + " " + view_.secret()).c_str());
+            }
+        }
+        if (update.screen && view_.has_screen()) ++frames_;
+        for (const RoomTone& tone : update.tones) speaker(tone.hz, tone.room_ms);
+        if (update.ended) {
+            ended_ = true;
+            set_strip("The game is over: the room has closed.");
+        } else if (update.welcomed || update.people) {
+            set_strip(view_.notice());
+        }
+        report();
+    }
+
+    void socket_closed(const SocketClosed& closed) {
+        socket_.reset();
+        if (ended_ || left_) {
+            finished_ = true;
+            return;
+        }
+        // A player takes their seat back with its secret; a watcher simply comes back to watch.
+        bool may_rejoin = (rejoin_ && (closed.code == kAbnormalClosure || closed.code == kSeatTaken)) ||
+                          (watched_ && closed.code == kAbnormalClosure);
+        if (may_rejoin && attempts_ < kRejoinAttempts) {
+            reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
+            ++attempts_;
+            set_strip("The connection to room " + address_.room + " was lost; joining it again...");
+            return;
+        }
+        std::string why = closed.reason.empty() ? "the server cannot be reached" : closed.reason;
+        set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
+        finished_ = true;
+    }
+
+    // Leaves the room, closing the socket with `code` and `reason`, and says why on the strip.
+    void leave(unsigned short code, const char* reason, const std::string& words) {
+        left_ = true;
+        set_strip(words);
+        if (socket_) socket_->close(code, reason);
+        else finished_ = true;
+    }
+
+    void take_page_events() {
+        while (auto event = take_event()) {
+            const auto* key = std::get_if<KeyEvent>(&*event);
+            if (!key) continue;  // key releases, focus and the mouse mean nothing to a room
+            keyboard::Effect effect = pc_effect_of(*key);
+            if (effect.kind == keyboard::Effect::Kind::break_key) {
+                leave(1000, "", "You left the room.");
+            } else if (effect.kind == keyboard::Effect::Kind::key && socket_ && view_.welcomed() && !view_.watching()) {
+                // One key per press: a held key's repeats would pile up in the room's queue
+                // while the other player moves.
+                socket_->send_text(key_line(effect.key));
+            }
+        }
+    }
+
+    void sleep() {
+        std::uint64_t now = now_ms();
+        if (view_.has_screen()) display_.present(view_.screen(), now);
+        if (socket_ && socket_->has_events()) return;
+        if (reconnect_at_ && now >= *reconnect_at_) return connect();
+        std::optional<std::uint64_t> wake = reconnect_at_;
+        if (view_.has_screen())
+            if (auto blink = display_.next_change(view_.screen(), now); blink && (!wake || *blink < *wake)) wake = blink;
+        std::optional<double> timeout;
+        if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
+        sleep_until_event(timeout, false);
+    }
+
+    void set_strip(const std::string& text) {
+        if (strip_.set(kStripSource, text)) show_strip(strip_.text());
+    }
+
+    void report() const { js_report_room(view_.code().c_str(), view_.seat(), view_.watching(), frames_); }
+
+    RoomAddress address_;
+    std::optional<int> computer_seat_;
+    double start_ms_;
+    std::optional<Rejoin> rejoin_;
+    std::unique_ptr<RoomSocket> socket_;
+    RoomView view_;
+    CanvasDisplay display_;
+    host::StripLines strip_;
+    std::optional<std::uint64_t> reconnect_at_;
+    int attempts_ = 0, frames_ = 0;
+    bool watched_ = false;  // the page was welcomed as a watcher
+    bool ended_ = false, left_ = false, finished_ = false;
+};
+
+}  // namespace
+
+
+PageRoom room_of_page() {
+    if (auto join = location_part(3)) {
+        if (auto address = join_address(*join)) return *address;
+        return BadJoin{"?join= names no server: it takes HOST:PORT to open a room, HOST:PORT/ROOM to join one."};
+    }
+    auto protocol = location_part(0);
+    if (protocol != "http:" && protocol != "https:") return NoRoom{};
+    if (auto address = served_room_address(location_part(1).value_or(""), location_part(2).value_or("")))
+        return *address;
+    return NoRoom{};
+}
+
+void run_room_client(RoomAddress address, std::optional<int> computer_seat) {
+    RoomClient client(std::move(address), computer_seat);
+    client.run();
+}
+
+}  // namespace web

@@ -1,0 +1,30 @@
+// The page as a client of a room on a server: it draws the screen the room sends with the
+// renderer, keeps blink on its own clock, plays the room's tones and sends the keys typed
+// here. Nothing of the game runs in the page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "room_view.h"
+
+namespace web {
+
+// Where the page's own address says to play: a room (from ?join=, or the path of a page
+// the server handed out), nowhere (the page plays the game itself), or a ?join= that names
+// no server (the reason, for the page to show).
+struct NoRoom {};
+struct BadJoin {
+    std::string reason;
+};
+using PageRoom = std::variant<NoRoom, RoomAddress, BadJoin>;
+// Called by the page's main before it starts anything; reads the page's location.
+PageRoom room_of_page();
+
+// Plays in the room at `address` until the room ends, the socket is lost for good, or the
+// player leaves with Ctrl+C; then tells the page the program ended. A new room (no code in
+// `address`) seats the computer in `computer_seat`, if one is given.
+void run_room_client(RoomAddress address, std::optional<int> computer_seat);
+
+}  // namespace web

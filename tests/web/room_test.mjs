@@ -1,0 +1,349 @@
+// Games in a room on a tapatan server on 127.0.0.1, played from the page in a headless
+// Chromium and from a terminal: every front end in the room shows the script runner's
+// screen for the keys typed so far, at every step.
+//
+// Environment (set by ctest): TAPATAN_WEB_PAGE, TAPATAN_CHROMIUM, TAPATAN_EXPECTED_RUN (as for
+// browser_test.mjs), TAPATAN_BINARY (the program, which serves the rooms and plays at the
+// terminal), TAPATAN_PTY_PLAYER (the terminal's driver).
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { connect, createServer } from "node:net";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { pathToFileURL } from "node:url";
+import puppeteer from "puppeteer-core";
+
+import { eventually, expectedRun, keyOf, removeScratch, wrongCells } from "./page_support.mjs";
+
+const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
+const pageFolder = path.dirname(process.env.TAPATAN_WEB_PAGE);
+
+// Lines of a child's standard output, each given once to the first wait that matches it.
+class Lines {
+  constructor(stream) {
+    this.lines = [];
+    this.waiters = [];
+    createInterface({ input: stream }).on("line", (line) => {
+      this.lines.push(line);
+      this.waiters = this.waiters.filter((waiter) => !waiter());
+    });
+  }
+  // The first line not yet taken that matches `pattern`, as its match.
+  next(pattern, timeoutMs = 10000) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no line like ${pattern} in:\n${this.lines.join("\n")}`)), timeoutMs);
+      const waiter = () => {
+        const at = this.lines.findIndex((line) => pattern.test(line));
+        if (at < 0) return false;
+        const [line] = this.lines.splice(at, 1);
+        clearTimeout(timer);
+        resolve(line.match(pattern));
+        return true;
+      };
+      if (!waiter()) this.waiters.push(waiter);
+    });
+  }
+}
+
+const children = [];
+function started(program, args, errors = "inherit") {
+  const child = spawn(program, args, { stdio: ["pipe", "pipe", errors] });
+  children.push(child);
+  child.lines = new Lines(child.stdout);
+  if (errors === "pipe") child.errorLines = new Lines(child.stderr);
+  return child;
+}
+
+// A server on 127.0.0.1 that also hands out the page and takes pages opened from a file.
+async function startServer() {
+  const server = started(process.env.TAPATAN_BINARY,
+    ["--serve", "127.0.0.1:0", "--origin", "null", "--page", pageFolder], "pipe");
+  // It takes connections once it says where: on a port it picked, so tests running at the
+  // same time never meet.
+  const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
+  server.address = address;
+  return server;
+}
+
+// tapatan at a terminal of 26 rows: the picture, and the row below it for words.
+function startTerminal(args) {
+  const terminal = started(process.env.TAPATAN_PTY_PLAYER, ["26", "80", process.env.TAPATAN_BINARY, ...args]);
+  terminal.command = async (line, answer) => {
+    terminal.stdin.write(line + "\n");
+    return terminal.lines.next(answer);
+  };
+  terminal.keys = (tokens) => terminal.command(`keys ${tokens.join(" ")}`, /^ok$/);
+  terminal.screen = async () => {
+    terminal.stdin.write("screen\n");
+    const rows = [];
+    for (let row = 0; row < 26; ++row) rows.push((await terminal.lines.next(/^.*$/))[0]);
+    await terminal.lines.next(/^\.$/);
+    return rows;
+  };
+  return terminal;
+}
+
+// A TCP relay to `address` on a port of its own, which can cut every connection through it
+// at once: the network going away under a client, as far as the client can tell.
+function startRelay(address) {
+  const [host, port] = address.split(":");
+  const pairs = new Set();
+  const relay = createServer((incoming) => {
+    const outgoing = connect(Number(port), host);
+    const pair = [incoming, outgoing];
+    pairs.add(pair);
+    for (const socket of pair) socket.on("error", () => {}).on("close", () => { pairs.delete(pair); pair.forEach((s) => s.destroy()); });
+    incoming.pipe(outgoing);
+    outgoing.pipe(incoming);
+  });
+  relay.cut = () => { for (const pair of pairs) pair.forEach((socket) => socket.resetAndDestroy()); };
+  return new Promise((resolve) => relay.listen(0, "127.0.0.1", () => {
+    relay.address = `127.0.0.1:${relay.address().port}`;
+    resolve(relay);
+  }));
+}
+
+let browser;
+before(async () => {
+  browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
+    args: ["--no-sandbox", "--disable-gpu"] });
+});
+after(async () => {
+  await browser?.close();
+  for (const child of children) child.kill("SIGKILL");
+  removeScratch();
+});
+
+// A page in the room, once it has drawn the room's screen.
+async function openRoomPage(url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("pageerror", (error) => page.errors.push(error.message));
+  await page.goto(url);
+  await page.waitForFunction(() => tapatanPage.room && tapatanPage.room.frames > 0, { timeout: 10000 });
+  return page;
+}
+
+const room = (page) => page.evaluate(() => tapatanPage.room);
+const strip = (page) => page.$eval("#strip", (line) => (line.hidden ? "" : line.textContent));
+
+// Every front end shows what the script runner shows for `tokens`: the pages' canvases
+// cell by cell, the terminal's 25 rows as text.
+async function allShow(tokens, pages, terminal) {
+  const expected = expectedRun(tokens);
+  const waits = pages.map((page, i) => eventually(`page ${i} after ${tokens.join(" ")}`, () => wrongCells(page, expected)));
+  if (terminal) {
+    waits.push(eventually(`the terminal after ${tokens.join(" ")}`, async () => {
+      const rows = (await terminal.screen()).slice(0, 25);
+      return rows.flatMap((row, i) => (row === expected.rows[i] ? [] : [`row ${i}: ${row} | ${expected.rows[i]}`]));
+    }));
+  }
+  await Promise.all(waits);
+  return expected;
+}
+
+describe("a room on a server", () => {
+  test("a whole game between a terminal and the page, watched, with the page dropped and back", async () => {
+    const server = await startServer();
+    const terminal = startTerminal(["--join", server.address]);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+
+    const player = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    assert.equal((await room(player)).seat, 2);
+    assert.equal(await strip(player), `You play 2 in room ${code}.`);
+    const watcher = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+    assert.equal((await room(watcher)).watching, true);
+    assert.match(await strip(watcher), new RegExp(`^Watching room ${code}`));
+
+    // Who types each key: the title takes either seat's, the moves only the mover's.
+    const steps = [["terminal", "x"], ["terminal", "1"], ["page", "4"], ["terminal", "2"], ["page", "5"], ["drop"],
+      ["terminal", "6"], ["page", "9"], ["terminal", "Tab"], ["terminal", "Tab"], ["terminal", "Up"],
+      ["page", "k"], ["terminal", "x"]];
+    const typed = [];
+    await allShow(typed, [player, watcher], terminal);
+    for (const [who, token] of steps) {
+      if (who === "drop") {
+        // The page goes away and comes back to its seat (the tab keeps its secret), and is
+        // handed the whole screen at once.
+        await player.reload();
+        await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
+        await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+        await player.waitForFunction(() => tapatanPage.room && tapatanPage.room.frames > 0);
+        assert.equal((await room(player)).seat, 2);
+      } else if (who === "terminal") {
+        await terminal.keys([token]);
+        typed.push(token);
+      } else {
+        await player.keyboard.press(keyOf(token));
+        typed.push(token);
+      }
+      await allShow(typed, [player, watcher], terminal);
+    }
+    // The tones the page heard since its sound started (with its first key after the
+    // reload), at the room's times: the runner's last tones, lasting as long within 10 ms.
+    const heard = await player.evaluate(() => tapatanPage.toneLog);
+    const wanted = expectedRun(typed).tones.slice(-heard.length);
+    assert.ok(heard.length >= 8, `the win's tune is heard (${heard.length} tones)`);
+    assert.deepEqual(heard.map((tone) => tone.hz), wanted.map((tone) => tone.hz));
+    for (let i = 0; i + 1 < heard.length; ++i) {
+      const got = heard[i + 1].t - heard[i].t, want = wanted[i + 1].t - wanted[i].t;
+      assert.ok(Math.abs(got - want) <= 10, `tone ${i} (${heard[i].hz} Hz) lasted ${got} ms, the runner's ${want} ms`);
+    }
+
+    // The game's end ends the room: everyone is told, and the pages end too.
+    await server.lines.next(new RegExp(`^room ${code} closed game-over$`));
+    for (const page of [player, watcher]) {
+      await page.waitForFunction(() => tapatanPage.exitStatus !== null);
+      assert.match(await strip(page), /game is over/);
+      assert.deepEqual(page.errors, []);
+    }
+    // Playing again opens a new room on the same server.
+    await Promise.all([watcher.waitForNavigation(), watcher.click("#again")]);
+    const [, again] = await server.lines.next(/^room (\S+) open /);
+    assert.notEqual(again, code);
+    await watcher.waitForFunction(() => tapatanPage.room && tapatanPage.room.seat === 1);
+    for (const page of [player, watcher]) await page.close();
+    assert.equal((await terminal.command("exit 5000", /^\S+$/))[0], "0");
+    server.kill("SIGTERM");
+  });
+
+  test("a room opened from the page: the friend's link on the strip, served by the server, joins it", async () => {
+    const server = await startServer();
+    const host = await openRoomPage(`${pageUrl}?join=${server.address}`);
+    const [, code, link, join] = await server.lines.next(/^room (\S+) open (\S+) (\S+)$/);
+    assert.equal(link, `http://${server.address}/${code}`);
+    assert.equal(join, `${server.address}/${code}`);
+    assert.deepEqual(await room(host), { code, seat: 1, watching: false, frames: 1 });
+    const words = await strip(host);
+    assert.ok(words.includes(link) && words.includes(`tapatan --join ${join}`), words);
+    // The page now names its room, so a reload comes back to it.
+    assert.ok(host.url().endsWith(`?join=${server.address}/${code}`), host.url());
+
+    const friend = await openRoomPage(link);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    assert.equal((await room(friend)).seat, 2);
+    await host.waitForFunction((code) => document.getElementById("strip").textContent === `You play 1 in room ${code}.`,
+                               {}, code);
+    await host.keyboard.press("KeyX");
+    await friend.keyboard.press("Digit5");  // not the friend's turn: it waits for theirs
+    await host.keyboard.press("Digit1");
+    await allShow(["x", "1", "5"], [host, friend]);
+
+    // Ctrl+C leaves the room and never reaches its PC; the other player is told.
+    await friend.keyboard.down("Control");
+    await friend.keyboard.press("KeyC");
+    await friend.keyboard.up("Control");
+    await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
+    await friend.waitForFunction(() => tapatanPage.exitStatus !== null);
+    assert.equal(await strip(friend), "You left the room.");
+    assert.ok(friend.url().endsWith(`/${code}?join=${server.address}`), `playing again opens a new room: ${friend.url()}`);
+    await host.waitForFunction(() => /Player 2 dropped out/.test(document.getElementById("strip").textContent));
+    await allShow(["x", "1", "5"], [host]);
+    for (const page of [host, friend]) {
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
+    server.kill("SIGTERM");
+  });
+
+  test("the computer in a room takes the empty seat and moves; the page plays against it, a terminal watches", async () => {
+    const server = await startServer();
+    const page = await openRoomPage(`${pageUrl}?join=${server.address}&computer`);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    assert.equal((await room(page)).seat, 1);
+    // The computer answers with a cell of its choosing: whichever it is, the page shows what
+    // the runner shows when that cell is typed for player 2.
+    const answered = async (typed) => {
+      const free = ["1", "2", "3", "4", "5", "6", "7", "8", "9"].filter((cell) => !typed.includes(cell));
+      const candidates = free.map((cell) => ({ cell, expected: expectedRun([...typed, cell]) }));
+      let found;
+      await eventually(`the computer's answer to ${typed.join(" ")}`, async () => {
+        for (const { cell, expected } of candidates)
+          if ((await wrongCells(page, expected)).length === 0) return (found = cell, []);
+        return ["no free cell's screen"];
+      });
+      return found;
+    };
+    // A terminal watches the room.
+    const terminal = startTerminal(["--join", `${server.address}/${code}`]);
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+    const typed = ["x", "5"];
+    for (const token of typed) await page.keyboard.press(keyOf(token));
+    typed.push(await answered(typed));
+    await allShow(typed, [page], terminal);
+    const next = ["1", "3", "7", "9", "2", "4"].find((cell) => !typed.includes(cell));
+    await page.keyboard.press(keyOf(next));
+    typed.push(next);
+    typed.push(await answered(typed));
+    await allShow(typed, [page], terminal);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
+    terminal.stdin.end();  // the player ends, and its terminal with it
+    server.kill("SIGTERM");
+  });
+
+  test("a connection lost under the page comes back by itself: a player to the seat, a watcher to watch", async () => {
+    const server = await startServer();
+    const relay = await startRelay(server.address);
+    const page = await openRoomPage(`${pageUrl}?join=${relay.address}`);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+    const friend = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    const watcher = await openRoomPage(`${pageUrl}?join=${relay.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+    relay.cut();
+    await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
+    await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+    await page.waitForFunction((code) => document.getElementById("strip").textContent === `You play 1 in room ${code}.`,
+                               {}, code);
+    assert.match(await strip(watcher), new RegExp(`^Watching room ${code}`));
+    await page.keyboard.press("KeyX");
+    await page.keyboard.press("Digit5");
+    await allShow(["x", "5"], [page, friend, watcher]);
+    for (const each of [page, friend, watcher]) {
+      assert.deepEqual(each.errors, []);
+      await each.close();
+    }
+    relay.close();
+    server.kill("SIGTERM");
+  });
+
+  test("a page that cannot join says why on its strip", async () => {
+    const server = await startServer();
+    // Without --origin null a page opened from a file is refused.
+    const strict = started(process.env.TAPATAN_BINARY, ["--serve", "127.0.0.1:0"], "pipe");
+    const [, strictAddress] = await strict.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
+    // A port that was just free and that nothing listens on any more.
+    const closed = await startRelay("127.0.0.1:1");
+    const nobody = closed.address;
+    await new Promise((resolve) => closed.close(resolve));
+    for (const [join, words] of [
+      [`${server.address}/abcdefghjk`, "Left the room: no such room (4404)."],
+      [`${strictAddress}`, "Left the room: origin not allowed (4403)."],
+      [`${nobody}/abcdefghjk`, "Left the room: the server cannot be reached (1006)."],
+    ]) {
+      const page = await browser.newPage();
+      await page.goto(`${pageUrl}?join=${join}`);
+      await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
+      assert.equal(await strip(page), words, join);
+      await page.close();
+    }
+    strict.kill("SIGTERM");
+    server.kill("SIGTERM");
+  });
+
+  test("a ?join= that names no server says so, and no game starts", async () => {
+    const page = await browser.newPage();
+    await page.goto(`${pageUrl}?join=nowhere`);
+    await page.waitForFunction(() => tapatanPage.exitStatus !== null);
+    assert.match(await strip(page), /\?join= names no server/);
+    assert.equal(await page.evaluate(() => tapatanPage.firstFrameAt), null);
+    await page.close();
+  });
+});
