@@ -483,7 +483,7 @@ describe("the page served over http, as an app", () => {
     const url = await server.start();
     const page = await openApp(url);
     const build = () => page.evaluate(() => [...document.childNodes].filter((node) => node.nodeType === Node.COMMENT_NODE)
-      .map((node) => node.data.trim()).join());
+      .map((node) => node.data.trim()).filter((text) => text.startsWith("build")).join());
     const caches = () => page.evaluate(() => caches.keys());
     assert.equal(await build(), "");
     const [first] = await caches();

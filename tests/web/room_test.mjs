@@ -106,8 +106,10 @@ function startRelay(address) {
 
 let browser;
 before(async () => {
+  // Room for the picture at its own size with the words below it: the canvas then holds the
+  // renderer's 720 x 400 pixels one for one, as the comparisons read them.
   browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
-    args: ["--no-sandbox", "--disable-gpu"] });
+    defaultViewport: { width: 760, height: 900 }, args: ["--no-sandbox", "--disable-gpu"] });
 });
 after(async () => {
   await browser?.close();
@@ -186,7 +188,10 @@ describe("a room on a server", () => {
     // The tones the page heard since its sound started (with its first key after the
     // reload), at the room's times: the runner's last tones, lasting as long within 10 ms.
     const heard = await player.evaluate(() => tapatanPage.toneLog);
-    const wanted = expectedRun(typed).tones.slice(-heard.length);
+    // A tone that lasts no time at all (a beep's end at the very moment the curtain's first
+    // note starts) is heard by nobody; the room sends the speaker as each wait leaves it.
+    const audible = expectedRun(typed).tones.filter((tone, i, all) => i + 1 === all.length || all[i + 1].t !== tone.t);
+    const wanted = audible.slice(-heard.length);
     assert.ok(heard.length >= 8, `the win's tune is heard (${heard.length} tones)`);
     assert.deepEqual(heard.map((tone) => tone.hz), wanted.map((tone) => tone.hz));
     for (let i = 0; i + 1 < heard.length; ++i) {
