@@ -145,6 +145,7 @@ struct Service {
     // watched on its loop; what it accepts it hands to its context.
     int listen_fd = -1;
     ev_io listening{};
+    ev_timer listen_again{};  // out of descriptors: listening pauses a moment
     std::thread thread;
     std::unordered_map<std::uint64_t, Connection*> connections;
     // The timer's list entry first, so the timer's callback finds its way back here.
@@ -250,9 +251,30 @@ void accept_waiting(struct ev_loop*, ev_io* watcher, int) {
     auto& service = *static_cast<Service*>(watcher->data);
     for (int n = 0; n < 64; ++n) {
         int fd = accept4(service.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The socket stays readable while connections wait: asking again at once
+                // would spin. They wait in the kernel's queue until a descriptor is free.
+                ev_io_stop(service.loop, &service.listening);
+                ev_timer_set(&service.listen_again, 0.1, 0.);
+                ev_timer_start(service.loop, &service.listen_again);
+            }
+            return;
+        }
         if (!lws_adopt_socket_vhost(service.vhost, fd)) ::close(fd);
     }
+}
+
+void stop_listening(Service& service) {
+    ev_io_stop(service.loop, &service.listening);
+    ev_timer_stop(service.loop, &service.listen_again);
+    ::close(service.listen_fd);
+    service.listen_fd = -1;
+}
+
+void listen_again(struct ev_loop* loop, ev_timer* timer, int) {
+    auto& service = *static_cast<Service*>(timer->data);
+    ev_io_start(loop, &service.listening);
 }
 
 }  // namespace
@@ -858,6 +880,8 @@ bool open_service(Service& service, const ServerOptions& options, int port, bool
         if (!service.vhost || service.listen_fd < 0) return false;
         ev_io_init(&service.listening, accept_waiting, service.listen_fd, EV_READ);
         service.listening.data = &service;
+        ev_timer_init(&service.listen_again, listen_again, 0.1, 0.);
+        service.listen_again.data = &service;
         ev_io_start(service.loop, &service.listening);
         return true;
     }
@@ -903,7 +927,7 @@ Server::~Server() {
     if (!state_->services.empty() && state_->services.front()->context) state_->stop_all_rooms();
     for (auto& service : state_->services) {
         Service::current = service.get();
-        if (service->listen_fd >= 0) ev_io_stop(service->loop, &service->listening), ::close(service->listen_fd);
+        if (service->listen_fd >= 0) stop_listening(*service);
         if (service->context) lws_context_destroy(service->context);
         if (service->loop) ev_loop_destroy(service->loop);
     }
@@ -917,7 +941,7 @@ bool Server::open(std::string& error) {
     std::string cannot = "cannot listen on " + options.address + ":" + std::to_string(options.port);
     auto fail = [&](std::string why) {
         for (auto& service : state_->services) {
-            if (service->listen_fd >= 0) ev_io_stop(service->loop, &service->listening), ::close(service->listen_fd);
+            if (service->listen_fd >= 0) stop_listening(*service);
             if (service->context) lws_context_destroy(service->context);
             if (service->loop) ev_loop_destroy(service->loop);
         }
