@@ -508,9 +508,9 @@ struct Server::State {
                 codes.push_back(code);
             }
         }
+        // Each service thread tells its own connections when it finishes: their lists are
+        // theirs alone.
         for (const std::string& code : codes) end_room(code);
-        for (auto& service : services)
-            for (auto& [id, connection] : service->connections) close(*connection, net::CloseCode::going_away, "server stopping");
     }
 
     void on_tick(Service& service) {
