@@ -800,6 +800,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             if (state->stopping && service->loop) ev_break(service->loop, EVBREAK_ALL);
             return 0;
         case LWS_CALLBACK_ESTABLISHED: {
+            if (!slot) return -1;  // no room for the connection's pointer: nothing to serve it with
             auto* connection = new Connection;
             connection->id = state->next_connection++;
             connection->service = service;
