@@ -1,6 +1,6 @@
 // The game server: one port for the page over HTTP and the rooms over WebSocket
-// (docs/protocol.md), on libwebsockets, serviced by a few threads that share the port. Each room's game runs on a
-// thread of its own (room.h); this side only moves keys in and frames out.
+// (docs/protocol.md), on libwebsockets, served by a few threads that share the port. Each
+// room's game runs on a thread of its own (room.h); this side only moves keys in and frames out.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Called once before run: makes the socket. False, with `error` naming why, when the
+    // Called once before run: makes the sockets. False, with `error` naming why, when the
     // address cannot be had (taken, not this machine's, a bad certificate).
     bool open(std::string& error);
     // The port it listens on (the one picked when asked for 0).
