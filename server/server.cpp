@@ -146,6 +146,10 @@ struct Service {
     int listen_fd = -1;
     ev_io listening{};
     ev_timer listen_again{};  // out of descriptors: listening pauses a moment
+    // The context picks the room protocol for clients that name none only once its
+    // protocols are set up, which with a loop of ours comes after creation: until then a
+    // connection would land on the HTTP protocol, so the socket is watched from then on.
+    bool protocols_ready = false;
     std::thread thread;
     std::unordered_map<std::uint64_t, Connection*> connections;
     // The timer's list entry first, so the timer's callback finds its way back here.
@@ -795,6 +799,13 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
     switch (reason) {
         case LWS_CALLBACK_HTTP:
             return state->http(wsi, static_cast<const char*>(in));
+        case LWS_CALLBACK_PROTOCOL_INIT:
+            if (lws_get_protocol(wsi) && std::string_view(lws_get_protocol(wsi)->name) == net::kSubprotocol) {
+                service->protocols_ready = true;
+                if (service->listen_fd >= 0 && !ev_is_active(&service->listening) && !ev_is_active(&service->listen_again))
+                    ev_io_start(service->loop, &service->listening);
+            }
+            break;
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
             state->drain(*service);
             if (state->stopping && service->loop) ev_break(service->loop, EVBREAK_ALL);
@@ -883,7 +894,7 @@ bool open_service(Service& service, const ServerOptions& options, int port, bool
         service.listening.data = &service;
         ev_timer_init(&service.listen_again, listen_again, 0.1, 0.);
         service.listen_again.data = &service;
-        ev_io_start(service.loop, &service.listening);
+        if (service.protocols_ready) ev_io_start(service.loop, &service.listening);
         return true;
     }
     if (!service.context && service.loop) {
