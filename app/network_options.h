@@ -19,6 +19,7 @@ struct NetworkOptions {
     std::optional<std::string> certificate, private_key;  // --cert FILE, --key FILE
     std::optional<unsigned> room_timeout_s;               // --room-timeout SECONDS
     std::optional<unsigned> max_backlog_kb;               // --max-backlog KB
+    std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
     bool wanted() const { return serve || host || join; }
 };
 

@@ -80,6 +80,9 @@ constexpr OptionRule kOptions[] = {
     {"--max-backlog", "a number of kilobytes",
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
+    {"--threads", "a number from 1 to 64",
+     [](Options& o, std::string_view v) { o.network.service_threads = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 64; }},
 };
 
 Finished mistake(std::string_view message) {
@@ -91,16 +94,18 @@ std::optional<Finished> check_network(const Options& options) {
     int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
     if (ways == 0) {
-        if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb)
-            return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout and --max-backlog go with --serve, --host or --join");
+        if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
+            n.service_threads)
+            return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads go with --serve, --host or --join");
         return std::nullopt;
     }
     if (options.script || options.record || options.replay || options.printer)
         return mistake("--script, --record, --replay and --printer are for a game on this machine, not in a room");
     if (n.serve && (options.window || options.computer || options.mute || options.colours))
         return mistake("--serve shows nothing: --window, --computer, --mute and --colours go with --host or --join");
-    if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb))
-        return mistake("--origin, --page, --cert, --key, --room-timeout and --max-backlog are the server's: they go with --serve or --host");
+    if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
+                   n.service_threads))
+        return mistake("--origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads are the server's: they go with --serve or --host");
     if (n.rejoin && !n.join) return mistake("--rejoin goes with --join HOST:PORT/ROOM");
     if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
     std::string address, error;
@@ -223,6 +228,7 @@ std::string usage() {
            "                  serve https and wss with this certificate and key\n"
            "  --room-timeout S  end a room nobody plays in after S seconds (default 300)\n"
            "  --max-backlog KB  drop a client that leaves more unread (default 1024)\n"
+           "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"

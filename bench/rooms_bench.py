@@ -5,7 +5,7 @@ latency from a player's key to the other player's screen, the server's memory pe
 its CPU.
 
 Usage: bench/rooms_bench.py [--rooms N] [--keys-per-second R] [--seconds S]
-                            [--processes P] [--tapatan build/tapatan]
+                            [--processes P] [--threads T] [--tapatan build/tapatan]
 """
 import argparse
 import asyncio
@@ -153,13 +153,14 @@ def main():
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--processes", type=int, default=8)
     parser.add_argument("--tapatan", default="build/tapatan")
+    parser.add_argument("--threads", type=int, help="the server's socket threads (default: its own choice)")
     args = parser.parse_args()
 
     limit = raise_open_file_limit()
     if 2 * args.rooms + 16 > limit:
         print(f"note: {2 * args.rooms} connections need more descriptors than this system's limit of {limit}",
               file=sys.stderr)
-    server = subprocess.Popen([args.tapatan, "--serve", "127.0.0.1:0"], stdout=subprocess.DEVNULL,
+    server = subprocess.Popen([args.tapatan, "--serve", "127.0.0.1:0", *(["--threads", str(args.threads)] if args.threads else [])], stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE, text=True,
                               preexec_fn=lambda: ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM))
     while True:

@@ -3,11 +3,16 @@
 #include <ev.h>
 #include <libwebsockets.h>
 #include <sys/random.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <unistd.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -84,33 +89,95 @@ std::string header(lws* wsi, lws_token_indexes token) {
 }
 
 struct RoomEntry;
+struct Service;
 
+// A connection belongs to the service thread that accepted it: only that thread touches its
+// socket and its queues. Others reach it by its id, through that thread's inbox.
 struct Connection {
+    std::uint64_t id = 0;
+    Service* service = nullptr;
     lws* wsi = nullptr;
     std::string peer;
     std::string host_header;
     std::uint64_t opened_ms = 0;
     bool greeted = false;
+    // These two under the server's lock: rooms and other threads read them.
     RoomEntry* room = nullptr;
     int seat = 0;  // 0: watching
     std::string incoming;
     std::deque<Message> outgoing;
     std::size_t backlog = 0;
     std::optional<std::pair<net::CloseCode, std::string>> close;
-    bool dirty = false;  // in the service thread's list of connections to write
+    bool dirty = false;  // in its service thread's list of connections to write
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
 };
 
-struct RoomEntry {
-    std::unique_ptr<Room> room;
+// Everything here is under the server's lock.
+struct RoomEntry final : RoomEvents {
+    Server::State* state = nullptr;
+    Service* home = nullptr;  // the service thread that opened it, and ends it
     std::string secrets[2];
     net::SeatState seats[2] = {net::SeatState::empty, net::SeatState::empty};
     Connection* players[2] = {nullptr, nullptr};
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
     std::string closing_reason;
+    bool removed = false;  // out of the server's list; its thread is being joined
+    // Last, so it goes first: its thread is joined before anything the thread may still read.
+    std::unique_ptr<Room> room;
+
+    void room_output(Room& room) override;
+    void room_ended(Room& room) override;
 };
+
+// One libwebsockets context, its loop and the thread that runs them, with its share of the
+// connections (the kernel spreads them over the listening sockets of one port).
+struct Service {
+    Server::State* state = nullptr;
+    int index = 0;
+    lws_context* context = nullptr;
+    // libev's loop, when its plugin is there: it wakes only for the descriptors that have
+    // something, where poll() would look at every connection on every wake-up.
+    struct ev_loop* loop = nullptr;
+    lws_vhost* vhost = nullptr;
+    // With several services each has its own listening socket on the port (SO_REUSEPORT),
+    // watched on its loop; what it accepts it hands to its context.
+    int listen_fd = -1;
+    ev_io listening{};
+    ev_timer listen_again{};  // out of descriptors: listening pauses a moment
+    // The context picks the room protocol for clients that name none only once its
+    // protocols are set up, which with a loop of ours comes after creation: until then a
+    // connection would land on the HTTP protocol, so the socket is watched from then on.
+    bool protocols_ready = false;
+    std::thread thread;
+    std::unordered_map<std::uint64_t, Connection*> connections;
+    // The timer's list entry first, so the timer's callback finds its way back here.
+    struct Tick {
+        lws_sorted_usec_list_t sul{};
+        Service* service = nullptr;
+    } tick;
+    std::vector<unsigned char> scratch;
+    bool batching = false;           // in a drain: writes wait for its end
+    std::vector<Connection*> dirty;  // connections with frames from this drain
+
+    // What other threads hand this one: messages and closes for its connections, rooms it
+    // opened that ended. Drained on its own thread after a wake-up.
+    struct Delivery {
+        std::uint64_t connection;
+        Message message;  // null: a close
+        net::CloseCode code{};
+        std::string reason;
+    };
+    std::mutex inbox_mutex;
+    std::vector<Delivery> inbox;
+    std::vector<std::string> rooms_ended;
+
+    // The service whose thread this is, if any.
+    static thread_local Service* current;
+};
+
+thread_local Service* Service::current = nullptr;
 
 int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t length);
 
@@ -128,39 +195,117 @@ const lws_retry_bo_t kNoValidityTimers = {nullptr, 0, 0, 0, 0, 0};
 const lws_protocol_vhost_options kDefaultProtocol = {nullptr, nullptr, "default", ""};
 const lws_protocol_vhost_options kProtocolOptions = {nullptr, &kDefaultProtocol, net::kSubprotocol, ""};
 
+// True when nothing else holds `address`:`port`, so a shared listening socket would not
+// quietly join another server's.
+bool port_free(const std::string& address, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) return true;  // lws will say
+    bool free = true;
+    for (addrinfo* at = found; at && free; at = at->ai_next) {
+        int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (fd < 0) continue;
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (bind(fd, at->ai_addr, at->ai_addrlen) != 0 && errno == EADDRINUSE) free = false;
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    return free;
+}
+
+// A listening socket on `address`:`port` (0: any) that others of this process may share;
+// -1 when it cannot be had.
+int shared_listener(const std::string& address, int port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -1;
+    int fd = socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, found->ai_protocol);
+    if (fd >= 0) {
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+int bound_port(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return -1;
+}
+
+// Takes what waits on the service's listening socket, a bounded number at a time so the
+// loop's other work goes on under a flood of connections.
+void accept_waiting(struct ev_loop*, ev_io* watcher, int) {
+    auto& service = *static_cast<Service*>(watcher->data);
+    for (int n = 0; n < 64; ++n) {
+        int fd = accept4(service.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The socket stays readable while connections wait: asking again at once
+                // would spin. They wait in the kernel's queue until a descriptor is free.
+                ev_io_stop(service.loop, &service.listening);
+                ev_timer_set(&service.listen_again, 0.1, 0.);
+                ev_timer_start(service.loop, &service.listen_again);
+            }
+            return;
+        }
+        if (!lws_adopt_socket_vhost(service.vhost, fd)) ::close(fd);
+    }
+}
+
+void stop_listening(Service& service) {
+    ev_io_stop(service.loop, &service.listening);
+    ev_timer_stop(service.loop, &service.listen_again);
+    ::close(service.listen_fd);
+    service.listen_fd = -1;
+}
+
+void listen_again(struct ev_loop* loop, ev_timer* timer, int) {
+    auto& service = *static_cast<Service*>(timer->data);
+    ev_io_start(loop, &service.listening);
+}
+
 }  // namespace
 
-struct Server::State final : RoomEvents {
+struct Server::State {
     ServerOptions options;
-    lws_context* context = nullptr;
-    lws_vhost* vhost = nullptr;
-    // libev's loop, when its plugin is there: it wakes only for the descriptors that have
-    // something, where poll() would look at every connection on every wake-up.
-    struct ev_loop* loop = nullptr;
+    std::vector<std::unique_ptr<Service>> services;
     int port = 0;
     std::atomic<bool> stopping{false};
     bool stopped_rooms = false;
-    std::string own_origin_host;
+    std::atomic<std::uint64_t> next_connection{1};
 
+    // Rooms, their seats and who is in them, and the lookup attempts: shared by every
+    // service thread and every room's thread.
+    std::mutex mutex;
     std::map<std::string, std::unique_ptr<RoomEntry>> rooms;
-    std::set<Connection*> connections;
     struct Attempts {
         std::uint64_t window_ms = 0;
         int failures = 0;
     };
     std::unordered_map<std::string, Attempts> attempts;
-    // The timer's list entry first, so the timer's callback finds its way back here.
-    struct Tick {
-        lws_sorted_usec_list_t sul{};
-        State* state = nullptr;
-    } tick;
-    std::vector<unsigned char> scratch;
-    bool batching = false;              // in a drain: writes wait for its end
-    std::vector<Connection*> dirty;     // connections with frames from this drain
 
-    // Filled by room threads, drained by the service thread.
-    std::mutex events_mutex;
-    std::vector<std::string> rooms_with_output, rooms_ended;
+    // The service threads other than the caller's wait here, after their loops, for every
+    // room to be closed, then let their closing words out.
+    std::mutex rooms_stopped_mutex;
+    std::condition_variable rooms_stopped_changed;
+    bool rooms_stopped = false;
 
     explicit State(ServerOptions o) : options(std::move(o)) {}
 
@@ -168,23 +313,71 @@ struct Server::State final : RoomEvents {
         if (options.event_line) options.event_line(line);
     }
 
-    // --- from room threads ---------------------------------------------------------------
-    // The service thread is woken once for all that piles up before it drains: under load
-    // most frames ride on a wake-up already under way.
-    void room_output(Room& room) override { queue_event(rooms_with_output, room.code()); }
-    void room_ended(Room& room) override { queue_event(rooms_ended, room.code()); }
-    void queue_event(std::vector<std::string>& queue, const std::string& code) {
-        bool wake;
-        {
-            std::lock_guard lock(events_mutex);
-            wake = rooms_with_output.empty() && rooms_ended.empty();
-            queue.push_back(code);
-        }
-        if (wake && context) lws_cancel_service(context);
+    void wake(Service& service) {
+        if (service.context) lws_cancel_service(service.context);
+    }
+    void wake_all() {
+        for (auto& service : services) wake(*service);
     }
 
-    // --- on the service thread -----------------------------------------------------------
+    // --- from room threads (RoomEntry forwards) --------------------------------------------
+    // The frames go straight to each reader's service thread: one wake-up between the game
+    // and the socket, whichever thread took the other player's key.
+    void room_output(RoomEntry& entry) {
+        std::lock_guard lock(mutex);
+        if (!entry.removed) pass_on_output(entry);
+    }
+    void room_ended(RoomEntry& entry) {
+        Service& home = *entry.home;
+        bool was_idle;
+        {
+            std::lock_guard lock(home.inbox_mutex);
+            was_idle = home.inbox.empty() && home.rooms_ended.empty();
+            home.rooms_ended.push_back(entry.room->code());
+        }
+        if (was_idle) wake(home);
+    }
+
+    // --- any thread, under the lock: what goes to a connection -----------------------------
+    // Written on the spot when this is the connection's own thread and nothing for it is
+    // still in the inbox (so the order it was sent in holds); otherwise handed over.
     void send(Connection& connection, Message message) {
+        Service& owner = *connection.service;
+        bool was_idle;
+        {
+            std::lock_guard lock(owner.inbox_mutex);
+            if (Service::current == &owner && owner.inbox.empty()) {
+                was_idle = false;
+            } else {
+                was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+                owner.inbox.push_back({connection.id, std::move(message), {}, {}});
+                message = nullptr;
+            }
+        }
+        if (message) return send_here(connection, std::move(message));
+        if (was_idle) wake(owner);
+    }
+    void send(Connection& connection, std::string text) {
+        send(connection, std::make_shared<const std::string>(std::move(text)));
+    }
+    void close(Connection& connection, net::CloseCode code, std::string reason) {
+        Service& owner = *connection.service;
+        bool here = false, was_idle = false;
+        {
+            std::lock_guard lock(owner.inbox_mutex);
+            if (Service::current == &owner && owner.inbox.empty()) {
+                here = true;
+            } else {
+                was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+                owner.inbox.push_back({connection.id, nullptr, code, std::move(reason)});
+            }
+        }
+        if (here) return close_here(connection, code, std::move(reason));
+        if (was_idle) wake(owner);
+    }
+
+    // --- on the connection's own service thread --------------------------------------------
+    void send_here(Connection& connection, Message message) {
         if (connection.close) return;
         connection.backlog += message->size();
         connection.outgoing.push_back(std::move(message));
@@ -200,38 +393,61 @@ struct Server::State final : RoomEvents {
             lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
             return;
         }
-        if (batching) {
-            if (!connection.dirty) dirty.push_back(&connection);
+        Service& service = *connection.service;
+        if (service.batching) {
+            if (!connection.dirty) service.dirty.push_back(&connection);
             connection.dirty = true;
         } else {
             lws_callback_on_writable(connection.wsi);
         }
     }
+    void close_here(Connection& connection, net::CloseCode code, std::string reason) {
+        if (connection.close) return;
+        connection.close.emplace(code, std::move(reason));
+        lws_callback_on_writable(connection.wsi);
+    }
     // After a drain: each connection's frames go out in one write now where its socket
     // takes them, sparing the wait for a turn to write (two more system calls a frame).
-    void flush_dirty() {
-        for (Connection* connection : dirty) {
+    void flush_dirty(Service& service) {
+        for (Connection* connection : service.dirty) {
             connection->dirty = false;
             if (connection->close || connection->outgoing.empty()) continue;
             if (lws_send_pipe_choked(connection->wsi)) {
                 lws_callback_on_writable(connection->wsi);
                 continue;
             }
-            if (write_queued(*connection, connection->wsi) < 0) {
+            if (write_queued(service, *connection, connection->wsi) < 0) {
                 // The library could not take it: the connection is gone; it closes itself.
-                close(*connection, net::CloseCode::going_away, "write failed");
+                close_here(*connection, net::CloseCode::going_away, "write failed");
             }
         }
-        dirty.clear();
+        service.dirty.clear();
     }
-    void send(Connection& connection, std::string text) {
-        send(connection, std::make_shared<const std::string>(std::move(text)));
+
+    // The service is woken once for all that piles up before it drains: under load most
+    // frames ride on a wake-up already under way.
+    void drain(Service& service) {
+        std::vector<Service::Delivery> inbox;
+        std::vector<std::string> ended;
+        {
+            std::lock_guard lock(service.inbox_mutex);
+            inbox.swap(service.inbox);
+            ended.swap(service.rooms_ended);
+        }
+        service.batching = true;
+        for (Service::Delivery& delivery : inbox) {
+            auto found = service.connections.find(delivery.connection);
+            if (found == service.connections.end()) continue;  // closed meanwhile
+            if (delivery.message)
+                send_here(*found->second, std::move(delivery.message));
+            else
+                close_here(*found->second, delivery.code, std::move(delivery.reason));
+        }
+        service.batching = false;
+        flush_dirty(service);
+        for (const std::string& code : ended) end_room(code);
     }
-    void close(Connection& connection, net::CloseCode code, std::string reason) {
-        if (connection.close) return;
-        connection.close.emplace(code, std::move(reason));
-        lws_callback_on_writable(connection.wsi);
-    }
+
     template <typename Each>
     void each_in_room(RoomEntry& entry, Each each) {
         for (Connection* player : entry.players)
@@ -239,31 +455,7 @@ struct Server::State final : RoomEvents {
         for (Connection* watcher : entry.watchers) each(*watcher);
     }
 
-    void drain_room_events() {
-        batching = true;
-        drain_room_output();
-        batching = false;
-        flush_dirty();
-    }
-    void drain_room_output() {
-        std::vector<std::string> output, ended;
-        {
-            std::lock_guard lock(events_mutex);
-            output.swap(rooms_with_output);
-            ended.swap(rooms_ended);
-        }
-        for (const std::string& code : output) {
-            auto found = rooms.find(code);
-            if (found == rooms.end()) continue;
-            pass_on_output(*found->second);
-        }
-        for (const std::string& code : ended) {
-            auto found = rooms.find(code);
-            if (found == rooms.end()) continue;
-            end_room(found, found->second->closing_reason.empty() ? "game-over" : found->second->closing_reason);
-        }
-    }
-
+    // Under the lock.
     void pass_on_output(RoomEntry& entry) {
         std::vector<Message> messages;
         entry.room->take_output(messages);
@@ -273,57 +465,82 @@ struct Server::State final : RoomEvents {
         });
     }
 
-    void end_room(std::map<std::string, std::unique_ptr<RoomEntry>>::iterator found, const std::string& reason) {
-        RoomEntry& entry = *found->second;
-        pass_on_output(entry);
-        std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
-        auto code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
-        each_in_room(entry, [&](Connection& connection) {
-            send(connection, "end " + reason + "\n");
-            close(connection, code, why);
-            connection.room = nullptr;
-        });
-        event("room " + found->first + " closed " + reason);
-        rooms.erase(found);  // joins the room's thread, which has ended or is ending
+    // Tells everyone in the room, takes it off the list and joins its thread (outside the
+    // lock: the thread may be waiting for it to pass on its last frames).
+    void end_room(const std::string& code) {
+        std::unique_ptr<RoomEntry> gone;
+        {
+            std::lock_guard lock(mutex);
+            auto found = rooms.find(code);
+            if (found == rooms.end()) return;
+            RoomEntry& entry = *found->second;
+            std::string reason = entry.closing_reason.empty() ? "game-over" : entry.closing_reason;
+            pass_on_output(entry);
+            std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
+            auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
+            auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
+            each_in_room(entry, [&](Connection& connection) {
+                send(connection, end_line);
+                close(connection, close_code, why);
+                connection.room = nullptr;
+            });
+            entry.players[0] = entry.players[1] = nullptr;
+            entry.watchers.clear();
+            entry.removed = true;
+            event("room " + found->first + " closed " + reason);
+            gone = std::move(found->second);
+            rooms.erase(found);
+        }
+        gone.reset();
         if (options.one_room) stop_serving();
     }
 
     void stop_serving() {
         stopping = true;
-        if (context) lws_cancel_service(context);
+        wake_all();
     }
 
     void stop_all_rooms() {
-        if (stopped_rooms) return;
-        stopped_rooms = true;
-        for (auto& [code, entry] : rooms) {
-            entry->closing_reason = "server-stopping";
-            entry->room->stop();
-        }
-        while (!rooms.empty()) end_room(rooms.begin(), "server-stopping");
-        for (Connection* connection : connections) close(*connection, net::CloseCode::going_away, "server stopping");
-    }
-
-    void on_tick() {
-        std::uint64_t now = now_ms();
-        for (Connection* connection : connections)
-            if (!connection->greeted && now - connection->opened_ms > options.hello_timeout_s * 1000ull)
-                close(*connection, net::CloseCode::no_hello, "no hello");
-        for (auto& [code, entry] : rooms) {
-            bool someone = (entry->players[0] || entry->players[1]);
-            if (someone) entry->last_player_ms = now;
-            if (!someone && entry->closing_reason.empty() &&
-                now - entry->last_player_ms > options.room_timeout_s * 1000ull) {
-                entry->closing_reason = "abandoned";
+        std::vector<std::string> codes;
+        {
+            std::lock_guard lock(mutex);
+            if (stopped_rooms) return;
+            stopped_rooms = true;
+            for (auto& [code, entry] : rooms) {
+                entry->closing_reason = "server-stopping";
                 entry->room->stop();
+                codes.push_back(code);
             }
         }
-        for (auto it = attempts.begin(); it != attempts.end();)
-            it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
-        lws_sul_schedule(context, 0, &tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
+        // Each service thread tells its own connections when it finishes: their lists are
+        // theirs alone.
+        for (const std::string& code : codes) end_room(code);
+    }
+
+    void on_tick(Service& service) {
+        std::uint64_t now = now_ms();
+        for (auto& [id, connection] : service.connections)
+            if (!connection->greeted && now - connection->opened_ms > options.hello_timeout_s * 1000ull)
+                close_here(*connection, net::CloseCode::no_hello, "no hello");
+        if (service.index == 0) {
+            std::lock_guard lock(mutex);
+            for (auto& [code, entry] : rooms) {
+                bool someone = (entry->players[0] || entry->players[1]);
+                if (someone) entry->last_player_ms = now;
+                if (!someone && entry->closing_reason.empty() &&
+                    now - entry->last_player_ms > options.room_timeout_s * 1000ull) {
+                    entry->closing_reason = "abandoned";
+                    entry->room->stop();
+                }
+            }
+            for (auto it = attempts.begin(); it != attempts.end();)
+                it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
+        }
+        lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
     }
     static void tick_callback(lws_sorted_usec_list_t* sul) {
-        reinterpret_cast<Tick*>(sul)->state->on_tick();
+        Service& service = *reinterpret_cast<Service::Tick*>(sul)->service;
+        service.state->on_tick(service);
     }
 
     bool origin_allowed(lws* wsi) {
@@ -343,7 +560,7 @@ struct Server::State final : RoomEvents {
         return options.address + ":" + std::to_string(port);
     }
 
-    // A failed lookup of a code from this address; true while it may still try.
+    // A failed lookup of a code from this address; true while it may still try. Under the lock.
     bool may_look_up(const std::string& peer) {
         auto& record = attempts[peer];
         if (now_ms() - record.window_ms > 60'000) record = Attempts{now_ms(), 0};
@@ -359,6 +576,7 @@ struct Server::State final : RoomEvents {
 
     void greet(Connection& connection, const net::Hello& hello) {
         using Kind = net::Hello::Kind;
+        std::lock_guard lock(mutex);
         if (hello.kind == Kind::create) {
             if (rooms.size() >= options.max_rooms || stopping) {
                 close(connection, net::CloseCode::full, "server full");
@@ -382,7 +600,9 @@ struct Server::State final : RoomEvents {
             entry->secrets[0] = random_secret();
             entry->secrets[1] = random_secret();
             entry->last_player_ms = now_ms();
-            entry->room = std::make_unique<Room>(code, computer, *this);
+            entry->state = this;
+            entry->home = connection.service;
+            entry->room = std::make_unique<Room>(code, computer, *entry);
             if (!entry->room->start(options.room_stack_bytes)) {
                 close(connection, net::CloseCode::full, "server full");
                 return;
@@ -421,7 +641,7 @@ struct Server::State final : RoomEvents {
         enter(connection, entry, seat);
     }
 
-    // Seats or seats to watch `connection`, then sends it the whole screen.
+    // Seats or seats to watch `connection`, then sends it the whole screen. Under the lock.
     void enter(Connection& connection, RoomEntry& entry, int seat) {
         // Frames published so far go to those already in, so the screen a newcomer gets
         // next is exactly what every later frame follows.
@@ -450,6 +670,7 @@ struct Server::State final : RoomEvents {
     }
 
     void leave(Connection& connection) {
+        std::lock_guard lock(mutex);
         RoomEntry* entry = connection.room;
         connection.room = nullptr;
         if (!entry) return;
@@ -467,7 +688,7 @@ struct Server::State final : RoomEvents {
 
     // A key from a seat; false when the connection was closed for it.
     bool key(Connection& connection, pc::Key key) {
-        if (!connection.seat || !connection.room) return true;  // a watcher's keys go nowhere
+        if (!connection.seat) return true;  // a watcher's keys go nowhere
         std::uint64_t now = now_ms();
         connection.key_tokens =
             std::min<double>(kKeysPerSecond, connection.key_tokens + (now - connection.tokens_at_ms) * kKeysPerSecond / 1000.0);
@@ -479,7 +700,8 @@ struct Server::State final : RoomEvents {
         connection.key_tokens -= 1;
         // A key held down through the other player's turn repeats: past what may wait, the
         // repeats are dropped, as a PC's full keyboard buffer drops them.
-        connection.room->room->offer_key(connection.seat, key);
+        std::lock_guard lock(mutex);
+        if (connection.room) connection.room->room->offer_key(connection.seat, key);
         return true;
     }
 
@@ -523,7 +745,8 @@ struct Server::State final : RoomEvents {
     }
 
     // Writes what waits as one message; asks for another turn if more is left.
-    int write_queued(Connection& connection, lws* wsi) {
+    int write_queued(Service& service, Connection& connection, lws* wsi) {
+            std::vector<unsigned char>& scratch = service.scratch;
             // Whatever waits goes out as one message: on loopback and under load a write
             // costs more than the bytes in it.
             scratch.resize(LWS_PRE);
@@ -542,7 +765,7 @@ struct Server::State final : RoomEvents {
     }
 
     int writeable(Connection& connection, lws* wsi) {
-        if (!connection.outgoing.empty()) return write_queued(connection, wsi);
+        if (!connection.outgoing.empty()) return write_queued(*connection.service, connection, wsi);
         if (connection.close) {
             const std::string& reason = connection.close->second;
             lws_close_reason(wsi, static_cast<lws_close_status>(connection.close->first),
@@ -564,20 +787,34 @@ struct Server::State final : RoomEvents {
     }
 };
 
+void RoomEntry::room_output(Room&) { state->room_output(*this); }
+void RoomEntry::room_ended(Room&) { state->room_ended(*this); }
+
 namespace {
 
 int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t length) {
-    auto* state = static_cast<Server::State*>(lws_context_user(lws_get_context(wsi)));
+    auto* service = static_cast<Service*>(lws_context_user(lws_get_context(wsi)));
+    Server::State* state = service->state;
     auto** slot = static_cast<Connection**>(user);
     switch (reason) {
         case LWS_CALLBACK_HTTP:
             return state->http(wsi, static_cast<const char*>(in));
+        case LWS_CALLBACK_PROTOCOL_INIT:
+            if (lws_get_protocol(wsi) && std::string_view(lws_get_protocol(wsi)->name) == net::kSubprotocol) {
+                service->protocols_ready = true;
+                if (service->listen_fd >= 0 && !ev_is_active(&service->listening) && !ev_is_active(&service->listen_again))
+                    ev_io_start(service->loop, &service->listening);
+            }
+            break;
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-            state->drain_room_events();
-            if (state->stopping && state->loop) ev_break(state->loop, EVBREAK_ALL);
+            state->drain(*service);
+            if (state->stopping && service->loop) ev_break(service->loop, EVBREAK_ALL);
             return 0;
         case LWS_CALLBACK_ESTABLISHED: {
+            if (!slot) return -1;  // no room for the connection's pointer: nothing to serve it with
             auto* connection = new Connection;
+            connection->id = state->next_connection++;
+            connection->service = service;
             connection->wsi = wsi;
             connection->opened_ms = now_ms();
             connection->tokens_at_ms = connection->opened_ms;
@@ -586,7 +823,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             connection->peer = peer;
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
             *slot = connection;
-            state->connections.insert(connection);
+            service->connections.emplace(connection->id, connection);
             // What the kernel holds for a client that does not read stays small, so such a
             // client is found out (and memory per connection stays bounded) soon.
             int send_buffer = 16 * 1024, no_delay = 1;
@@ -607,7 +844,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             if (slot && *slot) {
                 Connection* connection = *slot;
                 state->leave(*connection);
-                state->connections.erase(connection);
+                service->connections.erase(connection->id);
                 delete connection;
                 *slot = nullptr;
             }
@@ -618,82 +855,178 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
     return lws_callback_http_dummy(wsi, reason, user, in, length);
 }
 
+unsigned service_count(unsigned asked) {
+    if (asked) return asked;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// Makes `service`'s context listening on `port` (0: any), on libev's loop where its plugin
+// is there. False when the address cannot be had.
+bool open_service(Service& service, const ServerOptions& options, int port, bool shared) {
+    lws_context_creation_info info{};
+    info.port = shared ? CONTEXT_PORT_NO_LISTEN_SERVER : port;
+    info.iface = options.address.c_str();
+    info.protocols = kProtocols;
+    info.pvo = &kProtocolOptions;
+    info.user = &service;
+    info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
+    if (options.certificate) {
+        info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;  // without it a context serves no TLS
+        info.ssl_cert_filepath = options.certificate->c_str();
+        info.ssl_private_key_filepath = options.private_key->c_str();
+    }
+    info.timeout_secs = 10;
+    info.retry_and_idle_policy = &kNoValidityTimers;
+    service.loop = ev_loop_new(EVFLAG_AUTO);
+    if (service.loop) {
+        lws_context_creation_info with_loop = info;
+        with_loop.options |= LWS_SERVER_OPTION_LIBEV;
+        with_loop.foreign_loops = reinterpret_cast<void**>(&service.loop);
+        service.context = lws_create_context(&with_loop);
+    }
+    if (shared) {
+        // Shared listening needs the loop to watch the socket on.
+        if (!service.context) return false;
+        service.vhost = lws_get_vhost_by_name(service.context, "default");
+        service.listen_fd = shared_listener(options.address, port);
+        if (!service.vhost || service.listen_fd < 0) return false;
+        ev_io_init(&service.listening, accept_waiting, service.listen_fd, EV_READ);
+        service.listening.data = &service;
+        ev_timer_init(&service.listen_again, listen_again, 0.1, 0.);
+        service.listen_again.data = &service;
+        if (service.protocols_ready) ev_io_start(service.loop, &service.listening);
+        return true;
+    }
+    if (!service.context && service.loop) {
+        // No plugin: lws's own poll() loop serves, only slower with many connections.
+        ev_loop_destroy(service.loop);
+        service.loop = nullptr;
+        service.context = lws_create_context(&info);
+    }
+    return service.context != nullptr;
+}
+
+// Runs the service's loop until the server stops.
+void run_loop(Service& service, const std::atomic<bool>& stopping) {
+    if (service.loop) {
+        if (!stopping) ev_run(service.loop, 0);
+    } else {
+        while (!stopping) lws_service(service.context, 0);
+    }
+}
+
+// After every room is closed: tells the service's connections, and lets the closing words
+// go out, for at most a second.
+void finish(Service& service) {
+    Server::State& state = *service.state;
+    state.drain(service);
+    for (auto& [id, connection] : service.connections) state.close_here(*connection, net::CloseCode::going_away, "server stopping");
+    auto until = Clock::now() + std::chrono::seconds(1);
+    while (!service.connections.empty() && Clock::now() < until) {
+        state.drain(service);
+        if (service.loop)
+            ev_run(service.loop, EVRUN_ONCE | EVRUN_NOWAIT), std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            lws_service(service.context, 0);
+    }
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options) : state_(std::make_unique<State>(std::move(options))) {}
 
 Server::~Server() {
-    if (state_->context) {
-        state_->stop_all_rooms();
-        lws_context_destroy(state_->context);
+    if (!state_->services.empty() && state_->services.front()->context) state_->stop_all_rooms();
+    for (auto& service : state_->services) {
+        Service::current = service.get();
+        if (service->listen_fd >= 0) stop_listening(*service);
+        if (service->context) lws_context_destroy(service->context);
+        if (service->loop) ev_loop_destroy(service->loop);
     }
-    if (state_->loop) ev_loop_destroy(state_->loop);
+    Service::current = nullptr;
 }
 
 bool Server::open(std::string& error) {
     lws_set_log_level(LLL_ERR, nullptr);
-    lws_context_creation_info info{};
-    info.port = state_->options.port;
-    info.iface = state_->options.address.c_str();
-    info.protocols = kProtocols;
-    info.pvo = &kProtocolOptions;
-    info.user = state_.get();
-    info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
-    if (state_->options.certificate) {
-        info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-        info.ssl_cert_filepath = state_->options.certificate->c_str();
-        info.ssl_private_key_filepath = state_->options.private_key->c_str();
-    }
-    info.timeout_secs = 10;
-    info.retry_and_idle_policy = &kNoValidityTimers;
-    state_->loop = ev_loop_new(EVFLAG_AUTO);
-    if (state_->loop) {
-        lws_context_creation_info with_loop = info;
-        with_loop.options |= LWS_SERVER_OPTION_LIBEV;
-        with_loop.foreign_loops = reinterpret_cast<void**>(&state_->loop);
-        state_->context = lws_create_context(&with_loop);
-    }
-    if (!state_->context && state_->loop) {
-        // No plugin: lws's own poll() loop serves, only slower with many connections.
-        ev_loop_destroy(state_->loop);
-        state_->loop = nullptr;
-        state_->context = lws_create_context(&info);
-    }
-    if (!state_->context) {
-        error = "cannot listen on " + state_->options.address + ":" + std::to_string(state_->options.port) +
-                " (taken, not an address of this machine, or a certificate that cannot be read)";
+    const ServerOptions& options = state_->options;
+    unsigned count = service_count(options.service_threads);
+    std::string cannot = "cannot listen on " + options.address + ":" + std::to_string(options.port);
+    auto fail = [&](std::string why) {
+        for (auto& service : state_->services) {
+            if (service->listen_fd >= 0) stop_listening(*service);
+            if (service->context) lws_context_destroy(service->context);
+            if (service->loop) ev_loop_destroy(service->loop);
+        }
+        state_->services.clear();
+        error = std::move(why);
         return false;
+    };
+    // Shared listening sockets would join another server's quietly: ask first.
+    if (count > 1 && options.port != 0 && !port_free(options.address, options.port))
+        return fail(cannot + " (taken)");
+    int port = options.port;
+    for (unsigned n = 0; n < count; ++n) {
+        auto service = std::make_unique<Service>();
+        service->state = state_.get();
+        service->index = static_cast<int>(n);
+        service->tick.service = service.get();
+        bool opened = open_service(*service, options, port, count > 1);
+        Service& made = *service;
+        state_->services.push_back(std::move(service));
+        if (!opened && n == 0 && count > 1 && !made.context) {
+            // No libev plugin (lws's own loop cannot watch a socket of ours): one service
+            // listens by itself. A real failure comes again there and is said.
+            fail("");
+            count = 1;
+            n = static_cast<unsigned>(-1);
+            continue;
+        }
+        if (!opened)
+            return fail(cannot + " (taken, not an address of this machine, or a certificate that cannot be read)");
+        if (n == 0) {
+            if (made.listen_fd >= 0) {
+                port = bound_port(made.listen_fd);
+            } else {
+                lws_vhost* vhost = lws_get_vhost_by_name(made.context, "default");
+                port = vhost ? lws_get_vhost_listen_port(vhost) : options.port;
+            }
+            if (port <= 0) return fail(cannot);
+        }
     }
-    state_->vhost = lws_get_vhost_by_name(state_->context, "default");
-    state_->port = state_->vhost ? lws_get_vhost_listen_port(state_->vhost) : state_->options.port;
-    if (state_->port <= 0) {
-        error = "cannot listen on " + state_->options.address + ":" + std::to_string(state_->options.port);
-        lws_context_destroy(state_->context);
-        state_->context = nullptr;
-        return false;
-    }
-    state_->tick.state = state_.get();
-    lws_sul_schedule(state_->context, 0, &state_->tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
+    state_->port = port;
+    for (auto& service : state_->services)
+        lws_sul_schedule(service->context, 0, &service->tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
     return true;
 }
 
 int Server::port() const { return state_->port; }
 
 void Server::run() {
-    if (state_->loop) {
-        if (!state_->stopping) ev_run(state_->loop, 0);
-    } else {
-        while (!state_->stopping) lws_service(state_->context, 0);
+    State& state = *state_;
+    for (std::size_t n = 1; n < state.services.size(); ++n) {
+        Service& service = *state.services[n];
+        service.thread = std::thread([&state, &service] {
+            Service::current = &service;
+            run_loop(service, state.stopping);
+            std::unique_lock lock(state.rooms_stopped_mutex);
+            state.rooms_stopped_changed.wait(lock, [&] { return state.rooms_stopped; });
+            lock.unlock();
+            finish(service);
+        });
     }
-    state_->stop_all_rooms();
-    // Let the closing words go out, for at most a second.
-    auto until = Clock::now() + std::chrono::seconds(1);
-    while (!state_->connections.empty() && Clock::now() < until) {
-        if (state_->loop)
-            ev_run(state_->loop, EVRUN_ONCE | EVRUN_NOWAIT), std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        else
-            lws_service(state_->context, 0);
+    Service& first = *state.services.front();
+    Service::current = &first;
+    run_loop(first, state.stopping);
+    state.stop_all_rooms();
+    {
+        std::lock_guard lock(state.rooms_stopped_mutex);
+        state.rooms_stopped = true;
     }
+    state.rooms_stopped_changed.notify_all();
+    finish(first);
+    for (auto& service : state.services)
+        if (service->thread.joinable()) service->thread.join();
+    Service::current = nullptr;
 }
 
 void Server::stop() { state_->stop_serving(); }

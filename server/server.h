@@ -1,6 +1,6 @@
 // The game server: one port for the page over HTTP and the rooms over WebSocket
-// (docs/protocol.md), on libwebsockets, serviced by one thread. Each room's game runs on a
-// thread of its own (room.h); this side only moves keys in and frames out.
+// (docs/protocol.md), on libwebsockets, served by a few threads that share the port. Each
+// room's game runs on a thread of its own (room.h); this side only moves keys in and frames out.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,7 @@ struct ServerOptions {
     std::size_t max_rooms = 20000;
     std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;
+    unsigned service_threads = 0;  // threads serving the sockets; 0: one a core, at most 8
     bool one_room = false;  // --host: stop when the first room ends
     players::Level computer_level = players::Level::good;
     std::optional<std::uint64_t> computer_seed;
@@ -40,7 +41,7 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Called once before run: makes the socket. False, with `error` naming why, when the
+    // Called once before run: makes the sockets. False, with `error` naming why, when the
     // address cannot be had (taken, not this machine's, a bad certificate).
     bool open(std::string& error);
     // The port it listens on (the one picked when asked for 0).

@@ -184,6 +184,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve 99999", 2, "is not a port"},
         {"--serve 0 --window", 2, "--serve shows nothing"},
         {"--join h:1 --origin x", 2, "are the server's"},
+        {"--join h:1 --threads 2", 2, "are the server's"},
+        {"--serve 0 --threads 0", 2, "--threads"},
         {"--join h:1/abcdefghjk --rejoin 3:x", 2, "--rejoin takes SEAT:SECRET"},
         {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
         {"--serve 0 --cert a", 2, "--cert and --key go together"},

@@ -388,7 +388,31 @@ async def tls():
     server.stop()
 
 
-GROUPS = {"tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+async def threads():
+    """Rooms whose players and watchers land on different socket threads play, and all hear
+    the server stop, as on one thread."""
+    for count in ("1", "4"):
+        server = Server("--threads", count)
+        rooms = [await Room.open(server) for _ in range(6)]
+        watcher = await websockets.connect(server.url)
+        await watcher.send(f"hello 1 join {rooms[0].code}")
+        check((await welcome(watcher))[3] == "watch", "a watcher in")
+        watching = asyncio.create_task(rooms[0]._read(watcher))
+        played = await asyncio.gather(*(room.still_plays() for room in rooms))
+        check(all(played), f"every room plays, {count} thread(s): {played}")
+        until = time.monotonic() + 5
+        while screen_text(watcher, "") != screen_text(rooms[0].first, "") and time.monotonic() < until:
+            await asyncio.sleep(0.01)
+        check(screen_text(watcher, "") == screen_text(rooms[0].first, ""), f"the watcher sees the game, {count} thread(s)")
+        check(server.stop() == 0, f"the server stops cleanly, {count} thread(s)")
+        readers = [task for room in rooms for task in room.readers] + [watching]
+        await asyncio.wait_for(asyncio.gather(*readers), 5)
+        clients = [ws for room in rooms for ws in (room.first, room.second)] + [watcher]
+        told = [(ws.close_code, ws.close_reason) for ws in clients]
+        check(all(t == (1001, "server stopping") for t in told), f"every client told, {count} thread(s): {told}")
+
+
+GROUPS = {"threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned}
 
 if __name__ == "__main__":
