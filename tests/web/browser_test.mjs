@@ -258,12 +258,20 @@ describe("the page in Chromium", () => {
     ]) {
       await page.setViewport({ width, height, deviceScaleFactor: ratio });
       await nextFrames(page);
-      const size = await page.$eval("#screen", (canvas) => ({ canvasWidth: canvas.width,
-        aspect: Math.abs(canvas.width / canvas.height - 1.8) < 0.01,
-        cssWidth: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
-      assert.deepEqual(size, { canvasWidth, aspect: true, cssWidth, rendering }, `${width} x ${height} at ${ratio}`);
+      // Every blink phase's canvas alike, lying exactly on the others.
+      const sizes = await page.$$eval("#picture > canvas", (canvases) => canvases.map((canvas) => ({
+        canvasWidth: canvas.width, aspect: Math.abs(canvas.width / canvas.height - 1.8) < 0.01,
+        cssWidth: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering,
+        at: `${canvas.getBoundingClientRect().left},${canvas.getBoundingClientRect().top}` })));
+      assert.equal(sizes.length, 4);
+      for (const size of sizes)
+        assert.deepEqual(size, { canvasWidth, aspect: true, cssWidth, rendering, at: sizes[0].at }, `${width} x ${height} at ${ratio}`);
       // A canvas drawn at a whole factor holds the same picture, redrawn on the change.
-      if (canvasWidth % 720 === 0) await assertScreen(page, expectedRun([]));
+      if (canvasWidth % 720 === 0) {
+        const expected = expectedRun([]);
+        for (let phase = 0; phase < 4; ++phase)
+          assert.ok((await canvasPixels(page, phase)).equals(expected.phases[phase]), `phase ${phase} at ${width} x ${height}`);
+      }
     }
     assert.deepEqual(page.errors, []);
     await page.close();
