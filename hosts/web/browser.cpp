@@ -47,8 +47,12 @@ EM_JS(void, js_wake_page, (), {
     tapatanPage.wakeUp();
 });
 
-EM_JS(void, js_show_rows, (const std::uint8_t* rgba, int first_row, int rows), {
-    tapatanPage.showRows(HEAPU8.subarray(rgba, rgba + rows * 720 * 4), first_row, rows);
+EM_JS(void, js_show_rows, (const std::uint8_t* rgba, int first_row, int rows, int phase), {
+    tapatanPage.showRows(HEAPU8.subarray(rgba, rgba + rows * 720 * 4), first_row, rows, phase);
+});
+
+EM_JS(void, js_blink_from, (double clock_origin_ms), {
+    tapatanPage.blinkFrom(clock_origin_ms);
 });
 
 EM_JS(void, js_speaker, (unsigned hz, double program_ms), {
@@ -113,9 +117,11 @@ void wake_page() { js_wake_page(); }
 
 double clock_ms() { return emscripten_get_now(); }
 
-void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows) {
-    js_show_rows(rgba.data() + static_cast<std::size_t>(first_row) * render::kImageWidth * 4, first_row, rows);
+void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows, int phase) {
+    js_show_rows(rgba.data() + static_cast<std::size_t>(first_row) * render::kImageWidth * 4, first_row, rows, phase);
 }
+
+void blink_from(double clock_origin_ms) { js_blink_from(clock_origin_ms); }
 
 void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast<double>(program_ms)); }
 

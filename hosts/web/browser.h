@@ -46,8 +46,14 @@ void wake_page();
 double clock_ms();
 
 // Puts pixel rows [first_row, first_row + rows) of the whole 720 x 400 RGBA picture
-// `rgba` on the canvas.
-void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows);
+// `rgba` on the canvas of blink phase `phase` (0 to 3: characters and cursor shown,
+// cursor hidden, characters hidden, both hidden). Called by CanvasDisplay.
+void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows, int phase);
+
+// The page's canvases take turns by themselves, in the display's blink pace, from the
+// moment `clock_origin_ms` (on clock_ms()'s clock) on: no program wakes for a blink.
+// Called by each host when its display clock starts.
+void blink_from(double clock_origin_ms);
 
 // The speaker starts at, or changes to, `hz`; 0 silences it. `program_ms` is the host's
 // clock, which the page's tone log keeps beside each tone.

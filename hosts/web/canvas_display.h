@@ -1,5 +1,7 @@
-// The machine's screen on the page's canvas: rendered by the pixel renderer, and only the
-// text rows that changed since the last picture are drawn and handed to the page.
+// The machine's screen on the page's canvases: one for each of the four blink phases,
+// rendered by the pixel renderer, and only the text rows that changed since the last picture
+// are drawn and handed to the page. The page flips between the canvases by itself, so a
+// program waiting on a blinking screen sleeps until a key or the end of its delay.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +18,12 @@ class CanvasDisplay {
 public:
     CanvasDisplay();
 
-    // Shows the machine's screen as it looks at `display_ms` on the display's clock. Does
-    // nothing when neither the screen nor a blink phase it shows has changed.
-    void present(const pc::Machine& machine, std::uint64_t display_ms);
+    // Shows the machine's screen in every blink phase. Does nothing when the screen has not
+    // changed. Called by the page's host whenever the program waits.
+    void present(const pc::Machine& machine);
     // The same for a screen that is not this page's machine (a room's, sent over the
-    // network).
-    void present(const render::TextScreen& screen, std::uint64_t display_ms);
-
-    // When the machine's unchanged screen next looks different (something on it blinks);
-    // nothing when it stays as it is until the program changes it.
-    std::optional<std::uint64_t> next_change(const pc::Machine& machine, std::uint64_t display_ms) const;
-    std::optional<std::uint64_t> next_change(const render::TextScreen& screen, std::uint64_t display_ms) const;
+    // network). Called by the room client.
+    void present(const render::TextScreen& screen);
 
 private:
     std::optional<host::PictureState> shown_;

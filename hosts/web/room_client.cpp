@@ -10,6 +10,7 @@
 #include "browser.h"
 #include "browser_keys.h"
 #include "canvas_display.h"
+#include "picture_changes.h"
 #include "room_socket.h"
 #include "strip_lines.h"
 
@@ -81,6 +82,7 @@ class RoomClient {
 public:
     RoomClient(RoomAddress address, std::optional<int> computer_seat)
         : address_(std::move(address)), computer_seat_(computer_seat), start_ms_(clock_ms()) {
+        blink_from(start_ms_);
         if (!address_.room.empty()) {
             std::array<char, 64> remembered{};
             int length = js_remembered_seat(address_.room.c_str(), remembered.data(), remembered.size());
@@ -213,12 +215,14 @@ private:
 
     void sleep() {
         std::uint64_t now = now_ms();
-        if (view_.has_screen()) display_.present(view_.screen(), now);
+        if (view_.has_screen()) display_.present(view_.screen());
         if (socket_ && socket_->has_events()) return;
         if (reconnect_at_ && now >= *reconnect_at_) return connect();
         std::optional<std::uint64_t> wake = reconnect_at_;
+        // The page blinks by itself; the loop still looks in at each blink change, the pace
+        // its handling of the socket and of reconnection was written and tested against.
         if (view_.has_screen())
-            if (auto blink = display_.next_change(view_.screen(), now); blink && (!wake || *blink < *wake)) wake = blink;
+            if (auto blink = host::next_picture_change(view_.screen(), now); blink && (!wake || *blink < *wake)) wake = blink;
         std::optional<double> timeout;
         if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
         sleep_until_event(timeout, false);

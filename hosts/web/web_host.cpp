@@ -6,12 +6,11 @@
 #include "browser.h"
 #include "browser_keys.h"
 #include "machine_screen.h"
-#include "picture_changes.h"
 #include "press_effect.h"
 
 namespace web {
 
-WebHost::WebHost(CanvasDisplay& display) : display_(display), start_ms_(clock_ms()) {}
+WebHost::WebHost(CanvasDisplay& display) : display_(display), start_ms_(clock_ms()) { blink_from(start_ms_); }
 
 std::uint64_t WebHost::now_ms() const {
     return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_));
@@ -49,14 +48,16 @@ void WebHost::mouse_reset(pc::Machine& machine) {
 }
 
 void WebHost::show_last_picture(pc::Machine& machine) {
-    display_.present(machine, now_ms());
+    display_.present(machine);
     words_.at_wait(machine);
 }
 
 void WebHost::sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
     std::uint64_t now = now_ms();
-    display_.present(machine, now);
-    auto wake = host::wake_time(host::screen_of(machine), now, {deadline, typematic_.deadline()});
+    display_.present(machine);
+    // The page blinks by itself: only the delay's end and the next key repeat wake us.
+    std::optional<std::uint64_t> wake = deadline;
+    if (auto repeat = typematic_.deadline(); repeat && (!wake || *repeat < *wake)) wake = repeat;
     std::optional<double> timeout;
     if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
     sleep_until_event(timeout, !deadline);

@@ -36,8 +36,8 @@ public:
 
 private:
     // Shows the screen, then sleeps until an event, `deadline` (none: the program waits for
-    // a key) or the next blink change, whichever comes first, and takes in the events that
-    // came.
+    // a key) or the next key repeat, whichever comes first, and takes in the events that
+    // came. The page blinks on its own meanwhile.
     void sleep(pc::Machine& machine, std::optional<std::uint64_t> deadline);
     // Takes in every event that has arrived, and the keyboard's repeats that are due.
     void take_events(pc::Machine& machine);

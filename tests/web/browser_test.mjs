@@ -83,11 +83,12 @@ async function play(page, tokens) {
   await settled(page);
 }
 
-// The picture the canvas holds: a canvas drawn at a whole factor above the picture's own
-// size gives one pixel of each of its squares.
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+// The picture a player sees now (the canvas of the blink phase that shows): a canvas drawn
+// at a whole factor above the picture's own size gives one pixel of each of its squares.
+// With `layer`, the canvas of that blink phase, shown or not.
+async function canvasPixels(page, layer = null) {
+  const base64 = await page.evaluate((layer) => {
+    const canvas = layer === null ? tapatanPage.shownCanvas() : document.querySelectorAll("#picture > canvas")[layer];
     const scale = canvas.width / 720;
     if (!Number.isInteger(scale) || canvas.height !== 400 * scale) throw new Error(`canvas ${canvas.width} x ${canvas.height}`);
     const all = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
@@ -98,7 +99,7 @@ async function canvasPixels(page) {
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
-  });
+  }, layer);
   return Buffer.from(base64, "base64");
 }
 
@@ -150,6 +151,39 @@ describe("the page in Chromium", () => {
       await page.close();
     });
   }
+
+  test("blinks by itself: each phase's canvas holds that phase's picture, and they take turns on the display's clock while the program sleeps", async () => {
+    // The movement phase: the selected symbol blinks, and so do the title's lines before it.
+    const tokens = ["x", "1", "4", "2", "5", "6", "9", "Tab"];
+    const page = await openPage();
+    await play(page, tokens);
+    const expected = expectedRun(tokens);
+    for (let phase = 0; phase < 4; ++phase)
+      assert.ok((await canvasPixels(page, phase)).equals(expected.phases[phase]), `the canvas of phase ${phase}`);
+    const watched = await page.evaluate(async () => {
+      let sleeps = 0;
+      const wait = tapatanPage.wait;
+      tapatanPage.wait = (...args) => { ++sleeps; return wait(...args); };
+      const layers = [...document.querySelectorAll("#picture > canvas")];
+      const seen = new Set(), offPace = [];
+      const until = performance.now() + 1500;
+      while (performance.now() < until) {
+        await new Promise((resolve) => setTimeout(resolve, 10));
+        const atMs = performance.now() - tapatanPage.blinkOrigin;
+        const shown = layers.indexOf(tapatanPage.shownCanvas());
+        seen.add(shown);
+        // 8 frames of 70 Hz a phase. Styles are computed at the browser's last frame, so a
+        // sample up to a frame (of 60 Hz) from a change may see either side of it.
+        const frames = (atMs * 70) / 1000, nearChange = Math.abs(frames / 8 - Math.round(frames / 8)) * 8000 / 70 < 20;
+        if (!nearChange && shown !== Math.floor(frames / 8) % 4) offPace.push(`${shown} at ${atMs.toFixed(1)} ms`);
+      }
+      tapatanPage.wait = wait;
+      return { sleeps, seen: [...seen].sort(), offPace };
+    });
+    assert.deepEqual(watched, { sleeps: 0, seen: [0, 1, 2, 3], offPace: [] });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 
   test("a refused cell shows its box and beeps as the script runner does; the sound can be switched off", async () => {
     const tokens = ["x", "1", "1"];
@@ -224,12 +258,20 @@ describe("the page in Chromium", () => {
     ]) {
       await page.setViewport({ width, height, deviceScaleFactor: ratio });
       await nextFrames(page);
-      const size = await page.$eval("#screen", (canvas) => ({ canvasWidth: canvas.width,
-        aspect: Math.abs(canvas.width / canvas.height - 1.8) < 0.01,
-        cssWidth: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering }));
-      assert.deepEqual(size, { canvasWidth, aspect: true, cssWidth, rendering }, `${width} x ${height} at ${ratio}`);
+      // Every blink phase's canvas alike, lying exactly on the others.
+      const sizes = await page.$$eval("#picture > canvas", (canvases) => canvases.map((canvas) => ({
+        canvasWidth: canvas.width, aspect: Math.abs(canvas.width / canvas.height - 1.8) < 0.01,
+        cssWidth: canvas.getBoundingClientRect().width, rendering: getComputedStyle(canvas).imageRendering,
+        at: `${canvas.getBoundingClientRect().left},${canvas.getBoundingClientRect().top}` })));
+      assert.equal(sizes.length, 4);
+      for (const size of sizes)
+        assert.deepEqual(size, { canvasWidth, aspect: true, cssWidth, rendering, at: sizes[0].at }, `${width} x ${height} at ${ratio}`);
       // A canvas drawn at a whole factor holds the same picture, redrawn on the change.
-      if (canvasWidth % 720 === 0) await assertScreen(page, expectedRun([]));
+      if (canvasWidth % 720 === 0) {
+        const expected = expectedRun([]);
+        for (let phase = 0; phase < 4; ++phase)
+          assert.ok((await canvasPixels(page, phase)).equals(expected.phases[phase]), `phase ${phase} at ${width} x ${height}`);
+      }
     }
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -482,6 +524,7 @@ describe("the page served over http, as an app", () => {
     const server = appServer();
     const url = await server.start();
     const page = await openApp(url);
+    // The build's comment, beside the licence's that every build carries.
     const build = () => page.evaluate(() => [...document.childNodes].filter((node) => node.nodeType === Node.COMMENT_NODE)
       .map((node) => node.data.trim()).filter((text) => text.startsWith("build")).join());
     const caches = () => page.evaluate(() => caches.keys());

@@ -122,6 +122,9 @@ async function openRoomPage(url) {
   const page = await browser.newPage();
   page.errors = [];
   page.on("pageerror", (error) => page.errors.push(error.message));
+  // Room for the picture at its own size under a strip of two or three lines (a friend's
+  // link), so the canvas holds the picture pixel for pixel.
+  await page.setViewport({ width: 790, height: 720 });
   await page.goto(url);
   await page.waitForFunction(() => tapatanPage.room && tapatanPage.room.frames > 0, { timeout: 10000 });
   return page;

@@ -7,7 +7,9 @@
 const tapatanPage = (() => {
   const kWidth = 720, kHeight = 400, kColumns = 80, kRows = 25;
   const canvas = document.getElementById("screen");
-  const picture = new ImageData(kWidth, kHeight);
+  // The picture in each blink phase, on canvases lying on one another (see blinkFrom).
+  const layers = [canvas, ...document.querySelectorAll("#picture > canvas.blink")];
+  const pictures = layers.map(() => new ImageData(kWidth, kHeight));
 
   // --- events, and the program's sleep -----------------------------------------------------
   const events = [];
@@ -127,16 +129,46 @@ const tapatanPage = (() => {
 
   // --- the canvas, at the size the page's layout gives it (screen_fit.js) -----------------
   // A touch screen is held close and small: it gets the picture smoothly at its full size.
-  const screen = tapatanScreen.attach(canvas, document.getElementById("stage"), () => touchScreen);
+  const screen = tapatanScreen.attach(layers, document.getElementById("stage"), () => touchScreen);
 
   let firstFrameAt = null;
-  function showRows(rgba, firstRow, rows) {
-    picture.data.set(rgba, firstRow * kWidth * 4);
-    screen.show(picture, firstRow, rows);
+  function showRows(rgba, firstRow, rows, phase = 0) {
+    pictures[phase].data.set(rgba, firstRow * kWidth * 4);
+    screen.show(pictures[phase], firstRow, rows, phase);
     if (firstFrameAt === null) {
       firstFrameAt = performance.now();
       performance.mark("tapatan-first-frame");
     }
+  }
+
+  // The blink, without the program: the display counts 70 Hz frames, and a cycle of 32 is
+  // four phases of 8 (both shown, the cursor hidden, the characters hidden, both hidden;
+  // blinking characters change every 16, the cursor every 8). The canvas of phase k lies
+  // above the screen and shows only in its quarter of the cycle; the animations change
+  // nothing but opacity, in steps, so the compositor runs them and the main thread sleeps.
+  // The cycle starts at originMs on performance.now()'s clock, the program's display clock.
+  const kBlinkCycleMs = (32 * 1000) / 70;
+  let blinks = [], blinkOrigin = null;
+  function blinkFrom(originMs) {
+    blinkOrigin = originMs;
+    for (const animation of blinks) animation.cancel();
+    blinks = layers.slice(1).map((layer, index) => {
+      const quarter = (index + 1) / 4;
+      const animation = layer.animate([
+        { offset: 0, opacity: 0, easing: "step-end" },
+        { offset: quarter, opacity: 1, easing: "step-end" },
+        { offset: quarter + 0.25, opacity: 0 },
+      ], { duration: kBlinkCycleMs, iterations: Infinity });
+      animation.startTime = originMs;
+      return animation;
+    });
+  }
+
+  // For the tests: the canvas a player sees now.
+  function shownCanvas() {
+    for (let index = layers.length - 1; index > 0; --index)
+      if (Number(getComputedStyle(layers[index]).opacity) > 0.5) return layers[index];
+    return canvas;
   }
 
   // --- the speaker -----------------------------------------------------------------------
@@ -224,10 +256,12 @@ const tapatanPage = (() => {
 
   canvas.focus();
   return {
-    wait, wakeUp, takeEvent: () => events.shift() || null, showRows, speaker, programHasMouse, programEnded, showStrip,
+    wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, speaker, programHasMouse, programEnded, showStrip,
+    shownCanvas,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get firstFrameAt() { return firstFrameAt; },
+    get blinkOrigin() { return blinkOrigin; },
     get exitStatus() { return exitStatus; },
     // The program waits for a key, and every key pressed so far has been taken in.
     get waitingForKey() { return waitingForKey && events.length === 0; },

@@ -27,27 +27,29 @@ const tapatanScreen = (() => {
     return { factor: exact, drawnAt: exact >= 1 ? Math.ceil(exact) : exact, smooth: true };
   }
 
-  // Shows the picture on `canvas`, sized to fill `room` (an element whose size the page's
-  // layout gives, never the canvas's). Called once by the page's script at start.
-  function attach(canvas, room, coarsePointer) {
-    // Desynchronized: the picture changes seldom and a little at a time, and skipping the
-    // page's compositing for it halves what a waiting page costs the main thread.
-    const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+  // Shows pictures on `canvases` (lying on one another, each with a picture of its own),
+  // all sized alike to fill `room` (an element whose size the page's layout gives, never a
+  // canvas's). Called once by the page's script at start.
+  function attach(canvases, room, coarsePointer) {
+    const layers = canvases.map((canvas) => ({ canvas, context: canvas.getContext("2d", { alpha: false }), picture: null }));
     // The picture at its own size, for canvases drawn at another; kept only while needed.
     let source = null, sourceContext = null;
-    let drawnAt = 1, lastPicture = null;
+    let drawnAt = 1;
 
-    function redraw(firstRow, rows) {
+    function redraw(layer, firstRow, rows) {
+      const { canvas, context, picture } = layer;
       if (drawnAt === 1) {
-        context.putImageData(lastPicture, 0, 0, 0, firstRow, kWidth, rows);
+        context.putImageData(picture, 0, 0, 0, firstRow, kWidth, rows);
         return;
       }
-      sourceContext.putImageData(lastPicture, 0, 0, 0, firstRow, kWidth, rows);
+      sourceContext.putImageData(picture, 0, 0, 0, firstRow, kWidth, rows);
       if (drawnAt > 1) {
         context.imageSmoothingEnabled = false;
         context.drawImage(source, 0, firstRow, kWidth, rows, 0, firstRow * drawnAt, kWidth * drawnAt, rows * drawnAt);
       } else {
-        // Averaged as a whole: a band drawn alone would blend with nothing at its edges.
+        // Averaged as a whole: a band drawn alone would blend with nothing at its edges. The
+        // source holds this layer's picture only where it was just put, so all of it is.
+        if (rows !== kHeight) sourceContext.putImageData(picture, 0, 0);
         context.imageSmoothingEnabled = true;
         context.imageSmoothingQuality = "high";
         context.drawImage(source, 0, 0, canvas.width, canvas.height);
@@ -55,28 +57,34 @@ const tapatanScreen = (() => {
     }
 
     // The rows firstRow .. firstRow + rows - 1 of `picture` (an ImageData of 720 x 400, the
-    // page's copy of the screen) have changed. Called by the page for each frame.
-    function show(picture, firstRow, rows) {
-      lastPicture = picture;
-      redraw(firstRow, rows);
+    // page's copy of the screen in one blink phase) have changed; it belongs on canvas
+    // number `layer`. Called by the page for each frame.
+    function show(picture, firstRow, rows, layer = 0) {
+      layers[layer].picture = picture;
+      redraw(layers[layer], firstRow, rows);
     }
 
-    // Sizes the canvas to the room, and redraws it where its pixels changed size.
+    // Sizes the canvases to the room, and redraws them where their pixels changed size.
     function fit() {
       const ratio = window.devicePixelRatio || 1;
       const chosen = plan(room.clientWidth * ratio, room.clientHeight * ratio, coarsePointer());
       const width = chosen.drawnAt >= 1 ? kWidth * chosen.drawnAt : Math.max(1, Math.round(kWidth * chosen.drawnAt));
       const height = chosen.drawnAt >= 1 ? kHeight * chosen.drawnAt : Math.max(1, Math.round(kHeight * chosen.drawnAt));
-      // Below one the canvas is shown pixel for pixel, so its size on screen is its own.
+      // Below one a canvas is shown pixel for pixel, so its size on screen is its own.
       const shownWidth = chosen.drawnAt >= 1 ? kWidth * chosen.factor : width;
       const shownHeight = chosen.drawnAt >= 1 ? kHeight * chosen.factor : height;
-      canvas.style.width = `${shownWidth / ratio}px`;
-      canvas.style.height = `${shownHeight / ratio}px`;
-      canvas.style.imageRendering = chosen.smooth ? "auto" : "pixelated";
-      if (canvas.width === width && canvas.height === height && drawnAt === chosen.drawnAt) return;
+      for (const { canvas } of layers) {
+        canvas.style.width = `${shownWidth / ratio}px`;
+        canvas.style.height = `${shownHeight / ratio}px`;
+        canvas.style.imageRendering = chosen.smooth ? "auto" : "pixelated";
+      }
+      const first = layers[0].canvas;
+      if (first.width === width && first.height === height && drawnAt === chosen.drawnAt) return;
       drawnAt = chosen.drawnAt;
-      canvas.width = width;  // clears it, so all of it is drawn again
-      canvas.height = height;
+      for (const { canvas } of layers) {
+        canvas.width = width;  // clears it, so all of it is drawn again
+        canvas.height = height;
+      }
       if (drawnAt === 1) {
         source = sourceContext = null;
       } else if (!source) {
@@ -85,7 +93,7 @@ const tapatanScreen = (() => {
         source.height = kHeight;
         sourceContext = source.getContext("2d", { alpha: false });
       }
-      if (lastPicture) redraw(0, kHeight);
+      for (const layer of layers) if (layer.picture) redraw(layer, 0, kHeight);
     }
 
     new ResizeObserver(fit).observe(room);
