@@ -106,10 +106,8 @@ function startRelay(address) {
 
 let browser;
 before(async () => {
-  // Room for the picture at its own size with the words below it: the canvas then holds the
-  // renderer's 720 x 400 pixels one for one, as the comparisons read them.
   browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
-    defaultViewport: { width: 760, height: 900 }, args: ["--no-sandbox", "--disable-gpu"] });
+    args: ["--no-sandbox", "--disable-gpu"] });
 });
 after(async () => {
   await browser?.close();
