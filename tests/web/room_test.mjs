@@ -308,7 +308,9 @@ describe("a room on a server", () => {
     await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
     await page.waitForFunction((code) => document.getElementById("strip").textContent === `You play 1 in room ${code}.`,
                                {}, code);
-    assert.match(await strip(watcher), new RegExp(`^Watching room ${code}`));
+    // The server counts the watcher in before the page has read its welcome.
+    await watcher.waitForFunction((code) => document.getElementById("strip").textContent.startsWith(`Watching room ${code}`),
+                                  {}, code);
     await page.keyboard.press("KeyX");
     await page.keyboard.press("Digit5");
     await allShow(["x", "5"], [page, friend, watcher]);
