@@ -107,6 +107,7 @@ struct RoomEntry {
     std::string secrets[2];
     net::SeatState seats[2] = {net::SeatState::empty, net::SeatState::empty};
     Connection* players[2] = {nullptr, nullptr};
+    bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
     std::string closing_reason;
@@ -357,6 +358,17 @@ struct Server::State final : RoomEvents {
         each_in_room(entry, [&](Connection& connection) { send(connection, message); });
     }
 
+    // Hints show while every taken seat asked for them (the computer does not mind). A seat
+    // whose player dropped out stays theirs, and so does what they said: one dropped
+    // connection does not hand the other player hints.
+    void show_hints_if_all_asked(RoomEntry& entry) {
+        bool all = true;
+        for (int n = 0; n < 2; ++n)
+            if (entry.seats[n] == net::SeatState::here || entry.seats[n] == net::SeatState::away)
+                all = all && entry.asked_hints[n];
+        entry.room->show_hints(all);
+    }
+
     void greet(Connection& connection, const net::Hello& hello) {
         using Kind = net::Hello::Kind;
         if (hello.kind == Kind::create) {
@@ -391,7 +403,7 @@ struct Server::State final : RoomEvents {
             std::string address = options.address + ":" + std::to_string(port);
             std::string scheme = options.certificate ? "https://" : "http://";
             event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
-            enter(connection, added, hello.computer_seat == 1 ? 2 : 1);
+            enter(connection, added, hello.computer_seat == 1 ? 2 : 1, hello.hints);
             return;
         }
         if (!may_look_up(connection.peer)) {
@@ -412,17 +424,17 @@ struct Server::State final : RoomEvents {
                 close(connection, net::CloseCode::seat_taken, "seat taken");
                 return;
             }
-            enter(connection, entry, seat);
+            enter(connection, entry, seat, hello.hints);
             return;
         }
         int seat = 0;
         for (int n = 1; n <= 2 && !seat; ++n)
             if (entry.seats[n - 1] == net::SeatState::empty) seat = n;
-        enter(connection, entry, seat);
+        enter(connection, entry, seat, hello.hints);
     }
 
     // Seats or seats to watch `connection`, then sends it the whole screen.
-    void enter(Connection& connection, RoomEntry& entry, int seat) {
+    void enter(Connection& connection, RoomEntry& entry, int seat, bool asked_hints) {
         // Frames published so far go to those already in, so the screen a newcomer gets
         // next is exactly what every later frame follows.
         pass_on_output(entry);
@@ -434,6 +446,8 @@ struct Server::State final : RoomEvents {
         if (seat) {
             entry.players[seat - 1] = &connection;
             entry.seats[seat - 1] = net::SeatState::here;
+            entry.asked_hints[seat - 1] = asked_hints;
+            show_hints_if_all_asked(entry);
             welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
             event("room " + code + " seat " + std::to_string(seat) + " joined");
         } else {
