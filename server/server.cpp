@@ -18,6 +18,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "hint_layer.h"
 #include "page_files.h"
 #include "protocol.h"
 #include "room.h"
@@ -362,11 +363,11 @@ struct Server::State final : RoomEvents {
     // whose player dropped out stays theirs, and so does what they said: one dropped
     // connection does not hand the other player hints.
     void show_hints_if_all_asked(RoomEntry& entry) {
-        bool all = true;
-        for (int n = 0; n < 2; ++n)
-            if (entry.seats[n] == net::SeatState::here || entry.seats[n] == net::SeatState::away)
-                all = all && entry.asked_hints[n];
-        entry.room->show_hints(all);
+        auto asks = [&](int n) {
+            bool taken = entry.seats[n] == net::SeatState::here || entry.seats[n] == net::SeatState::away;
+            return !taken || entry.asked_hints[n];
+        };
+        entry.room->show_hints(players::room_shows_hints({asks(0), asks(1)}));
     }
 
     void greet(Connection& connection, const net::Hello& hello) {
