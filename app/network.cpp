@@ -141,6 +141,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
 
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
+    hello.hints = options.hints;
     if (address.room.empty()) {
         if (options.network.rejoin) {
             error = "--rejoin needs the room: --join HOST:PORT/ROOM";
@@ -212,6 +213,7 @@ int host(const Options& options, const char* argv0) {
     std::thread serving([&] { server.run(); });
     client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), "", false};
     net::Hello hello;
+    hello.hints = options.hints;
     if (options.computer) hello.computer_seat = *options.computer;
     int status = play_in_room(options, here, hello, true);
     server.stop();

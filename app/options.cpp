@@ -101,8 +101,8 @@ std::optional<Finished> check_network(const Options& options) {
     }
     if (options.script || options.record || options.replay || options.printer)
         return mistake("--script, --record, --replay and --printer are for a game on this machine, not in a room");
-    if (n.serve && (options.window || options.computer || options.mute || options.colours))
-        return mistake("--serve shows nothing: --window, --computer, --mute and --colours go with --host or --join");
+    if (n.serve && (options.window || options.computer || options.mute || options.colours || options.hints))
+        return mistake("--serve shows nothing: --window, --computer, --mute, --colours and --hints go with --host or --join");
     if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
                    n.service_threads))
         return mistake("--origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads are the server's: they go with --serve or --host");
@@ -156,8 +156,8 @@ std::string usage() {
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
            "                             [--computer 1|2 ...]\n"
            "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
-           "       tapatan --host [ADDR:]PORT [--window] [--computer 1|2 ...]\n"
-           "       tapatan --join HOST:PORT[/ROOM] [--rejoin SEAT:SECRET] [--window] [--computer 1|2 ...]\n"
+           "       tapatan --host [ADDR:]PORT [--window] [--hints] [--computer 1|2 ...]\n"
+           "       tapatan --join HOST:PORT[/ROOM] [--rejoin SEAT:SECRET] [--window] [--hints] [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -205,7 +205,8 @@ std::string usage() {
            "  --hints         show the value of the position for the player to move and a best\n"
            "                  move beside the picture: below it in the window, on row 26 of a\n"
            "                  terminal of 26 rows or more, not at all in a smaller one (with\n"
-           "                  --script: a line 'strip t=MS TEXT' in the transcript at each change)\n"
+           "                  --script: a line 'strip t=MS TEXT' in the transcript at each change);\n"
+           "                  in a room (--host, --join) only while every seat asked for them\n"
            "  --analyse FILE  run the key script FILE headless as --script does, read each move\n"
            "                  off the screens and print its value before and after, for the\n"
            "                  player who made it, marking each mistake with the best move\n"

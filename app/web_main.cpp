@@ -41,7 +41,7 @@ int main() {
         auto computer = web::address_parameter("computer");
         std::optional<int> computer_seat;
         if (computer) computer_seat = *computer == "1" ? 1 : 2;
-        web::run_room_client(*address, computer_seat);
+        web::run_room_client(*address, computer_seat, web::address_parameter("hints") == "1");
         return 0;
     }
     if (auto* bad = std::get_if<web::BadJoin>(&room)) {

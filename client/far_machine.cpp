@@ -45,6 +45,7 @@ void FarMachine::send_typed(pc::Machine& machine) {
 
 void FarMachine::apply(pc::Machine& machine) {
     bool seats_changed = !shown_once_;
+    bool hint_changed = !shown_once_ && !view_.hint.empty();
     if (!shown_once_ && view_.have_screen) {
         for (int offset = 0; offset < pc::kVideoBytes; ++offset) machine.video.write(offset, view_.screen.page[offset]);
         machine.cursor = view_.screen.cursor;
@@ -54,6 +55,7 @@ void FarMachine::apply(pc::Machine& machine) {
         unsigned tone_before = view_.screen.tone_hz;
         net::ServerUpdate update = net::apply_server_message(message, view_);
         seats_changed |= update.seats || update.welcome || update.link;
+        hint_changed |= update.hint;
         if (update.screen && view_.have_screen) {
             for (int offset = 0; offset < pc::kVideoBytes; ++offset) machine.video.write(offset, view_.screen.page[offset]);
             machine.cursor = view_.screen.cursor;
@@ -70,6 +72,8 @@ void FarMachine::apply(pc::Machine& machine) {
         }
     }
     if (seats_changed) show_notice();
+    // The room's hints go on this front end's own strip, beside its notice.
+    if (hint_changed) set_strip_line("hints", view_.hint);
     if (view_.ended) {
         ending_ = *view_.ended;
         throw pc::Halt{pc::Halt::Cause::exit, 0};

@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -73,7 +74,10 @@ void append_hex(std::string& out, std::uint8_t byte) {
     out += kHex[byte & 15];
 }
 
-std::optional<Hello> parse_hello(const std::vector<std::string_view>& f, std::string& error) {
+std::optional<Hello> parse_hello(std::vector<std::string_view> f, std::string& error) {
+    // A last word `hints` may follow any hello: the seat asks for hints.
+    bool hints = f.size() > 3 && f.back() == "hints";
+    if (hints) f.pop_back();
     if (f.size() < 3) {
         error = "malformed: hello needs a version and what to do";
         return std::nullopt;
@@ -98,6 +102,7 @@ std::optional<Hello> parse_hello(const std::vector<std::string_view>& f, std::st
         error = "malformed: hello";
         return std::nullopt;
     }
+    hello.hints = hints;
     return hello;
 }
 
@@ -228,6 +233,7 @@ std::string hello_message(const Hello& hello) {
             out += "rejoin " + hello.code + ' ' + std::to_string(hello.seat) + ' ' + hello.secret;
             break;
     }
+    if (hello.hints) out += " hints";
     return out;
 }
 
@@ -274,6 +280,10 @@ std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& 
     if (!before || before->tone_hz != now.tone_hz) body += "tone " + std::to_string(now.tone_hz) + '\n';
     if (before && body.empty()) return {};
     return "frame " + std::to_string(ms) + '\n' + body;
+}
+
+std::string hint_line(std::string_view text) {
+    return text.empty() ? std::string("hint\n") : "hint " + std::string(text) + '\n';
 }
 
 std::string seats_line(SeatState first, SeatState second, std::size_t watchers) {
@@ -330,6 +340,17 @@ ServerUpdate apply_server_message(std::string_view text, ClientView& view) {
             ok = hz.has_value();
             if (ok) view.screen.tone_hz = *hz;
             update.tone = true;
+        } else if (f[0] == "hint") {
+            // The rest of the line, as it goes on the client's strip: printable text only,
+            // so a server cannot send a terminal's control sequences through it.
+            std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view{};
+            ok = (line.size() == 4 || line[4] == ' ') && text.size() <= kMaxHintText &&
+                 std::none_of(text.begin(), text.end(), [](char c) {
+                     auto byte = static_cast<unsigned char>(c);
+                     return byte < 0x20 || byte == 0x7f;
+                 });
+            if (ok) view.hint = std::string(text);
+            update.hint = ok;
         } else if (f[0] == "end") {
             ok = f.size() == 2;
             if (ok) view.ended = std::string(f[1]);

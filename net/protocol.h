@@ -44,6 +44,7 @@ struct Hello {
     int seat = 0;              // rejoin: 1 or 2
     std::string secret;        // rejoin
     int computer_seat = 0;     // create: 0 for none, else the seat the computer plays
+    bool hints = false;        // this seat asks for hints (a last word `hints`)
 };
 
 // What one client message says: a hello (first message only) or keys.
@@ -78,6 +79,12 @@ struct Screen {
 // whole screen when `before` is null). Empty when nothing changed.
 std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& now);
 
+// The most a hint line's text may hold; the hints a room gives are far shorter.
+inline constexpr std::size_t kMaxHintText = 200;
+
+// Called by the room: the room's hint as a line, or `hint` alone when there is none.
+std::string hint_line(std::string_view text);
+
 // Who is in a room, as a seats line shows it.
 enum class SeatState { empty, here, away, computer };
 std::string seats_line(SeatState first, SeatState second, std::size_t watchers);
@@ -94,11 +101,12 @@ struct ClientView {
     std::size_t watchers = 0;
     std::optional<std::string> ended;  // the end line's reason
     std::uint64_t frame_ms = 0;
+    std::string hint;                  // the room's hint; empty when it shows none
 };
 
 // What one server message changed.
 struct ServerUpdate {
-    bool welcome = false, link = false, seats = false, screen = false, tone = false, end = false;
+    bool welcome = false, link = false, seats = false, screen = false, tone = false, end = false, hint = false;
     std::string error;  // a line that does not parse
 };
 

@@ -4,6 +4,7 @@
 
 #include "computer_player.h"
 #include "game.h"
+#include "hint_layer.h"
 #include "key_turn.h"
 #include "machine.h"
 #include "room_host.h"
@@ -23,8 +24,8 @@ constexpr std::uint8_t kEscScan = 0x01;
 
 }  // namespace
 
-Room::Room(std::string code, ComputerSeat computer, RoomEvents& events)
-    : code_(std::move(code)), computer_(computer), events_(events), start_ns_(steady_ns()) {}
+Room::Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hints)
+    : code_(std::move(code)), computer_(computer), events_(events), start_ns_(steady_ns()), hints_wanted_(hints) {}
 
 Room::~Room() {
     stop();
@@ -48,7 +49,13 @@ void* Room::thread_main(void* self) {
 void Room::run_game() {
     {
         RoomHost host(*this);
-        SeatLayer first(host, *this, 1);
+        // The hints read the room's screen like any player's and write to the room's strip,
+        // under the seats, so they see every screen the program asks at.
+        players::HintLayer hints(host, players::solved_game());
+        hint_layer_ = &hints;
+        hints.set_shown(false);
+        follow_hints_wanted();
+        SeatLayer first(hints, *this, 1);
         SeatLayer second(first, *this, 2);
         pc::Host* outermost = &second;
         std::optional<players::ComputerPlayer> computer;
@@ -66,6 +73,7 @@ void Room::run_game() {
         last.cursor = machine.cursor;
         last.tone_hz = 0;
         publish(last);
+        hint_layer_ = nullptr;
     }
     {
         std::lock_guard lock(mutex_);
@@ -83,6 +91,46 @@ bool Room::offer_key(int seat, pc::Key key) {
         ++generation_;
     }
     wake_.notify_one();
+    return true;
+}
+
+void Room::show_hints(bool shown) {
+    {
+        std::lock_guard lock(mutex_);
+        if (hints_wanted_ == shown) return;
+        hints_wanted_ = shown;
+        ++generation_;  // wakes the room's thread to take it up
+    }
+    wake_.notify_one();
+}
+
+void Room::follow_hints_wanted() {
+    bool wanted;
+    {
+        std::lock_guard lock(mutex_);
+        wanted = hints_wanted_;
+    }
+    if (!hint_layer_ || wanted == hints_followed_) return;
+    hints_followed_ = wanted;
+    hint_layer_->set_shown(wanted);
+    // Hints taken away go at once, not with the next frame, which may be a while off.
+    bool queued;
+    {
+        std::lock_guard lock(mutex_);
+        queued = queue_hint_locked();
+    }
+    if (queued) events_.room_output(*this);
+}
+
+void Room::set_hint(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    hint_ = text.substr(0, net::kMaxHintText);
+}
+
+bool Room::queue_hint_locked() {
+    if (hint_ == published_hint_) return false;
+    published_hint_ = hint_;
+    outbox_.push_back(std::make_shared<const std::string>(net::hint_line(hint_)));
     return true;
 }
 
@@ -135,18 +183,25 @@ void Room::wait(std::optional<std::uint64_t> until_ms) {
     }
     seen_generation_ = generation_;
     if (stopping_) throw pc::Halt{pc::Halt::Cause::signal, 0};
+    lock.unlock();
+    follow_hints_wanted();
 }
 
 std::uint64_t Room::now_ms() const { return (steady_ns() - start_ns_) / 1'000'000; }
 
 void Room::publish(const net::Screen& now) {
     std::string message = net::frame_message(now_ms(), published_any_ ? &published_ : nullptr, now);
-    if (message.empty()) return;
     {
         std::lock_guard lock(mutex_);
-        published_ = now;
-        published_any_ = true;
-        outbox_.push_back(std::make_shared<const std::string>(std::move(message)));
+        bool queued = queue_hint_locked();
+        if (message.empty() && !queued) return;
+        if (!message.empty()) {
+            published_ = now;
+            published_any_ = true;
+            // The frame goes before the hint that came with it.
+            outbox_.insert(queued ? outbox_.end() - 1 : outbox_.end(),
+                           std::make_shared<const std::string>(std::move(message)));
+        }
     }
     events_.room_output(*this);
 }
@@ -160,7 +215,9 @@ void Room::take_output(std::vector<std::shared_ptr<const std::string>>& out) {
 std::string Room::full_frame() {
     std::lock_guard lock(mutex_);
     if (!published_any_) return {};  // the room's first frame, whole, is on its way
-    return net::frame_message(now_ms(), nullptr, published_);
+    std::string full = net::frame_message(now_ms(), nullptr, published_);
+    if (!published_hint_.empty()) full += net::hint_line(published_hint_);
+    return full;
 }
 
 }  // namespace server

@@ -19,6 +19,10 @@
 #include "protocol.h"
 #include "strategy.h"
 
+namespace players {
+class HintLayer;
+}
+
 namespace server {
 
 class Room;
@@ -44,7 +48,8 @@ public:
     // Most keys one seat may have waiting; more are dropped.
     static constexpr std::size_t kMaxWaitingKeys = 64;
 
-    Room(std::string code, ComputerSeat computer, RoomEvents& events);
+    // `hints`: whether the room starts with its hints shown (see show_hints).
+    Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hints = false);
     ~Room();  // stops the game and joins its thread
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
@@ -68,6 +73,9 @@ public:
     // who just came in. Call take_output first, under the same service thread.
     std::string full_frame();
     bool ended() const;
+    // Called by the server whenever a seat is taken: hints on while every taken seat asked
+    // for them. The room's thread takes it up at its next wait.
+    void show_hints(bool shown);
 
     // --- from the room's own thread (its host and seats) ---------------------------------
     // The next key `seat` may type at this wait, taken from its queue: see key_turn.
@@ -76,12 +84,20 @@ public:
     // (then throws Halt). `until_ms`, if given, on the room's steady clock: return then.
     void wait(std::optional<std::uint64_t> until_ms);
     std::uint64_t now_ms() const;
-    // Publishes `now` if it differs from what was last published.
+    // Publishes `now` if it differs from what was last published, and then the hint if it
+    // changed since.
     void publish(const net::Screen& now);
+    // The hint beside the room's screen changed: it goes out after the next frame, so a
+    // client never shows a hint ahead of the board it is for.
+    void set_hint(std::string_view text);
 
 private:
     static void* thread_main(void* self);
     void run_game();
+    // On the room's thread: makes the hint layer follow show_hints.
+    void follow_hints_wanted();
+    // Puts the hint in the outbox if it differs from the one sent last. Under the lock.
+    bool queue_hint_locked();
 
     const std::string code_;
     const ComputerSeat computer_;
@@ -104,6 +120,12 @@ private:
     net::Screen published_{};
     bool published_any_ = false;
     std::vector<std::shared_ptr<const std::string>> outbox_;
+    bool hints_wanted_;
+    std::string hint_, published_hint_;  // the hint as set, and as last put in the outbox
+
+    // The room's thread only.
+    players::HintLayer* hint_layer_ = nullptr;
+    bool hints_followed_ = false;
 };
 
 }  // namespace server

@@ -35,6 +35,8 @@ void RoomHost::speaker(pc::Machine&, unsigned) {
     // once (a tone is always followed by a delay or a wait), stamped with that same moment.
 }
 
+void RoomHost::set_strip_line(std::string_view, std::string_view text) { room_.set_hint(text); }
+
 bool SeatLayer::type(pc::Machine& machine) {
     if (!machine.keyboard.empty() || machine.keyboard.pending_scan) return false;
     auto key = room_.take_key(seat_, machine.video);

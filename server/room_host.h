@@ -21,6 +21,8 @@ public:
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
     void speaker(pc::Machine& machine, unsigned hz) override;
+    // The room's strip holds its hints only: they go to every client in the room.
+    void set_strip_line(std::string_view source, std::string_view text) override;
 
 private:
     void publish(const pc::Machine& machine);

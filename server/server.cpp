@@ -23,6 +23,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "hint_layer.h"
 #include "page_files.h"
 #include "protocol.h"
 #include "room.h"
@@ -120,6 +121,7 @@ struct RoomEntry final : RoomEvents {
     std::string secrets[2];
     net::SeatState seats[2] = {net::SeatState::empty, net::SeatState::empty};
     Connection* players[2] = {nullptr, nullptr};
+    bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
     std::string closing_reason;
@@ -574,6 +576,17 @@ struct Server::State {
         each_in_room(entry, [&](Connection& connection) { send(connection, message); });
     }
 
+    // Hints show while every taken seat asked for them (the computer does not mind). A seat
+    // whose player dropped out stays theirs, and so does what they said: one dropped
+    // connection does not hand the other player hints.
+    void show_hints_if_all_asked(RoomEntry& entry) {
+        auto asks = [&](int n) {
+            bool taken = entry.seats[n] == net::SeatState::here || entry.seats[n] == net::SeatState::away;
+            return !taken || entry.asked_hints[n];
+        };
+        entry.room->show_hints(players::room_shows_hints({asks(0), asks(1)}));
+    }
+
     void greet(Connection& connection, const net::Hello& hello) {
         using Kind = net::Hello::Kind;
         std::lock_guard lock(mutex);
@@ -611,7 +624,7 @@ struct Server::State {
             std::string address = options.address + ":" + std::to_string(port);
             std::string scheme = options.certificate ? "https://" : "http://";
             event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
-            enter(connection, added, hello.computer_seat == 1 ? 2 : 1);
+            enter(connection, added, hello.computer_seat == 1 ? 2 : 1, hello.hints);
             return;
         }
         if (!may_look_up(connection.peer)) {
@@ -632,17 +645,17 @@ struct Server::State {
                 close(connection, net::CloseCode::seat_taken, "seat taken");
                 return;
             }
-            enter(connection, entry, seat);
+            enter(connection, entry, seat, hello.hints);
             return;
         }
         int seat = 0;
         for (int n = 1; n <= 2 && !seat; ++n)
             if (entry.seats[n - 1] == net::SeatState::empty) seat = n;
-        enter(connection, entry, seat);
+        enter(connection, entry, seat, hello.hints);
     }
 
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the lock.
-    void enter(Connection& connection, RoomEntry& entry, int seat) {
+    void enter(Connection& connection, RoomEntry& entry, int seat, bool asked_hints) {
         // Frames published so far go to those already in, so the screen a newcomer gets
         // next is exactly what every later frame follows.
         pass_on_output(entry);
@@ -654,6 +667,8 @@ struct Server::State {
         if (seat) {
             entry.players[seat - 1] = &connection;
             entry.seats[seat - 1] = net::SeatState::here;
+            entry.asked_hints[seat - 1] = asked_hints;
+            show_hints_if_all_asked(entry);
             welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
             event("room " + code + " seat " + std::to_string(seat) + " joined");
         } else {

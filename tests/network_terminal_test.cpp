@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <regex>
+#include <tuple>
 
 #include "binary.h"
 #include "cp437.h"
@@ -168,6 +169,42 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
+// Hints in a room stand on row 26 of every terminal in it, watchers too, while both seats
+// asked for them with --hints; where one did not, on none.
+TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
+    for (bool second_asks : {true, false}) {
+        SCOPED_TRACE(second_asks ? "both ask" : "player 2 does not ask");
+        ServerProcess server;
+        PtyTerminal first(26, 80, tapatan({"--join", server.address(), "--hints", "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        ASSERT_TRUE(opened);
+        std::string code = room_code(*opened);
+        std::vector<std::string> join{"--join", server.address() + "/" + code, "--mute"};
+        if (second_asks) join.push_back("--hints");
+        PtyTerminal second(26, 80, tapatan(join));
+        ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+        PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        ASSERT_TRUE(server.wait_for_event("watcher joined"));
+        ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
+        PtyTerminal* everyone[] = {&first, &second, &watcher};
+        first.send("\r");
+        // The row is cut at 80 columns, after the watcher's notice: the hints' first words.
+        for (auto [key, from, hint] : {std::tuple{"5", &first, "player 1 to move: wins in 9"},
+                                       std::tuple{"1", &second, "player 2 to move: loses in 8"}}) {
+            for (PtyTerminal* t : everyone) {
+                if (second_asks) {
+                    EXPECT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 25, hint); })) << t->row_text(25);
+                } else {
+                    ASSERT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 24, "PRESS A NUMBER"); }));
+                    t->wait_for([] { return false; }, 200);
+                    EXPECT_EQ(t->row_text(25).find("to move"), std::string::npos) << t->row_text(25);
+                }
+            }
+            from->send(key);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -183,6 +220,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join h:80/BAD", 2, "is not a room code"},
         {"--serve 99999", 2, "is not a port"},
         {"--serve 0 --window", 2, "--serve shows nothing"},
+        {"--serve 0 --hints", 2, "--serve shows nothing"},
         {"--join h:1 --origin x", 2, "are the server's"},
         {"--join h:1 --threads 2", 2, "are the server's"},
         {"--serve 0 --threads 0", 2, "--threads"},

@@ -7,14 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "fresh_game.h"
+#include "hint_layer.h"
 #include "key_turn.h"
 #include "page_files.h"
 #include "protocol.h"
 #include "room.h"
 #include "room_client.h"
+#include "script.h"
+#include "script_host.h"
+#include "solver.h"
 #include "support.h"
 
 namespace {
@@ -31,6 +36,13 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
         {"hello 1 new computer 2", ""},
         {"hello 1 join abcdefghjk", ""},
         {"hello 1 rejoin abcdefghjk 2 " + secret, ""},
+        {"hello 1 new hints", ""},
+        {"hello 1 new computer 2 hints", ""},
+        {"hello 1 join abcdefghjk hints", ""},
+        {"hello 1 rejoin abcdefghjk 2 " + secret + " hints", ""},
+        {"hello 1 new hints hints", "malformed: hello"},
+        {"hello 1 hints", "malformed: hello"},
+        {"hello 1 join hints", "malformed: hello"},
         {"key 1c 0d\nkey 48 00\n", ""},
         {"hello 2 new", "version 1 only"},
         {"hello 1", "malformed: hello needs a version and what to do"},
@@ -64,6 +76,14 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->seat, 2);
     EXPECT_EQ(back->secret, secret);
+    EXPECT_FALSE(back->hints);
+    for (auto kind : {net::Hello::Kind::create, net::Hello::Kind::join, net::Hello::Kind::rejoin}) {
+        net::Hello asking{kind, "abcdefghjk", 1, secret, kind == net::Hello::Kind::create ? 2 : 0, true};
+        auto parsed = net::parse_client_message(net::hello_message(asking)).hello;
+        ASSERT_TRUE(parsed) << net::hello_message(asking);
+        EXPECT_TRUE(parsed->hints) << net::hello_message(asking);
+        EXPECT_EQ(parsed->kind, kind);
+    }
 }
 
 // A client that applies the frames a room sends ends with the room's screen, whether it
@@ -98,8 +118,10 @@ TEST(Protocol, FramesCarryOnlyChangesAndRebuildTheScreen) {
 }
 
 TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
-    for (std::string bad : {"cells 25 0 4141", "cells 0 79 41414141", "cells 0 0 414", "cursor 0 80 normal",
-                            "cursor 0 0 round", "tone high", "welcome 2 abcdefghjk watch", "seats here gone 0"}) {
+    for (std::string bad : std::initializer_list<std::string>{"cells 25 0 4141", "cells 0 79 41414141", "cells 0 0 414", "cursor 0 80 normal",
+                            "cursor 0 0 round", "tone high", "welcome 2 abcdefghjk watch", "seats here gone 0",
+                            // hints are words for a strip: no terminal controls, nothing huge
+                            "hint \x1b]0;owned\x07", "hint a\tb", "hint \x7f", std::string("hint ") + std::string(201, 'a')}) {
         net::ClientView view;
         EXPECT_FALSE(net::apply_server_message(bad, view).error.empty()) << bad;
     }
@@ -107,6 +129,14 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     EXPECT_TRUE(net::apply_server_message("news of a later version\nseats here away 3", view).error.empty());
     EXPECT_EQ(view.seats[1], net::SeatState::away);
     EXPECT_EQ(view.watchers, 3u);
+
+    // A hint is the rest of its line, spaces and UTF-8 kept; `hint` alone takes it away.
+    const std::string hint = "player 1 to move: wins in 7, best 4\u21925";
+    auto update = net::apply_server_message(net::hint_line(hint), view);
+    EXPECT_TRUE(update.hint && update.error.empty());
+    EXPECT_EQ(view.hint, hint);
+    EXPECT_TRUE(net::apply_server_message(net::hint_line(""), view).hint);
+    EXPECT_EQ(view.hint, "");
 }
 
 TEST(Protocol, RoomAddresses) {
@@ -211,7 +241,8 @@ public:
         while (true) {
             std::vector<std::shared_ptr<const std::string>> messages;
             room.take_output(messages);
-            for (auto& message : messages) net::apply_server_message(*message, view);
+            for (auto& message : messages)
+                if (net::apply_server_message(*message, view).hint) hints.push_back(view.hint);
             if (done(view)) return true;
             std::unique_lock lock(mutex_);
             if (changed_.wait_until(lock, until) == std::cv_status::timeout) return done(view);
@@ -222,6 +253,7 @@ public:
         return ended_;
     }
     net::ClientView view;
+    std::vector<std::string> hints;  // every hint line the room sent, in order
 
 private:
     std::mutex mutex_;
@@ -315,6 +347,92 @@ TEST(Room, TheComputerTakesItsSeatAndNeverHoldsUpTheOthers) {
         for (int k = 1; k <= 9; ++k) clubs += cell(v, k) == 5;
         return clubs == 1 && turn_of(v, 1);
     }));
+}
+
+// The strip's lines of `keys` run headless with hints, as --script --hints writes them.
+std::vector<std::string> script_hints(std::string_view keys) {
+    auto parsed = script::parse(std::string(keys));
+    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed));
+    std::ostringstream transcript;
+    script::ScriptHost host(std::get<script::Script>(std::move(parsed)), transcript);
+    players::HintLayer hints(host, players::solved_game());
+    pc::Machine machine(hints);
+    machine.run(testing_support::run_fresh_game);
+    std::vector<std::string> strip;
+    std::istringstream in(transcript.str());
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("strip t=", 0) != 0) continue;
+        std::size_t text = line.find(' ', 6);
+        strip.push_back(text == std::string::npos ? "" : line.substr(text + 1));
+    }
+    return strip;
+}
+
+constexpr pc::Key kX{0x2d, 'x'}, kK{0x25, 'k'};
+
+// A game with a refused cell (its box keeps the hint) that player 1 wins (its box takes
+// the hint away). Each step: the seat, its key, and how many hint lines have come after it.
+struct HintStep {
+    int seat;
+    pc::Key key;
+    std::size_t hints_after;
+};
+const HintStep kHintGame[] = {{1, kX, 1},       {1, digit(5), 2}, {2, digit(1), 3}, {1, digit(1), 3}, {1, kK, 3},
+                              {1, digit(2), 4}, {2, digit(3), 5}, {1, digit(8), 6}};
+
+void play_hint_game(server::Room& room, QuietRoom& events, bool hints_shown) {
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    for (const HintStep& step : kHintGame) {
+        room.offer_key(step.seat, step.key);
+        // One key at a time, as people type: each hint goes out before the next key.
+        events.wait_for(room, [&](auto&) { return events.hints.size() >= (hints_shown ? step.hints_after : 1); },
+                        hints_shown ? 1000 : 100);
+    }
+    // Player 1's line 2-5-8 and the winner's box.
+    EXPECT_TRUE(events.wait_for(room, [](auto& v) { return turn(v) == KeyTurn::either && cell(v, 8) == 2; }));
+}
+
+TEST(Room, HintsEveryoneAskedForAreTheScriptRunnersAfterEachMove) {
+    std::vector<std::string> expected = script_hints("x 5 1 1 k 2 3 8");
+    ASSERT_EQ(expected.size(), 6u);
+    QuietRoom events;
+    server::Room room("abcdefghjk", {}, events, true);
+    ASSERT_TRUE(room.start(256 * 1024));
+    play_hint_game(room, events, true);
+    EXPECT_EQ(events.hints, expected);
+    // Whoever comes in now gets the hint with the screen: none, the game being won.
+    EXPECT_EQ(room.full_frame().find("\nhint"), std::string::npos);
+}
+
+TEST(Room, NoHintLineWhileASeatDidNotAsk) {
+    QuietRoom events;
+    server::Room room("abcdefghjk", {}, events);
+    ASSERT_TRUE(room.start(256 * 1024));
+    play_hint_game(room, events, false);
+    EXPECT_TRUE(events.hints.empty());
+}
+
+TEST(Room, HintsComeAndGoAsTheSeatsChangeTheirMinds) {
+    QuietRoom events;
+    server::Room room("abcdefghjk", {}, events);
+    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    room.offer_key(1, kX);
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+    // Turned on at a wait for a key: the hint for the move asked comes without a key.
+    room.show_hints(true);
+    ASSERT_TRUE(events.wait_for(room, [&](auto&) { return !events.hints.empty(); }));
+    EXPECT_EQ(events.hints.back(), "player 1 to move: wins in 9, best 5");
+    EXPECT_NE(room.full_frame().find("\nhint player 1 to move: wins in 9, best 5\n"), std::string::npos);
+    // Turned off: the line goes at once, and no other comes with the next move.
+    room.show_hints(false);
+    ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.hints.size() == 2; }));
+    EXPECT_EQ(events.hints.back(), "");
+    room.offer_key(1, digit(5));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 2); }));
+    events.wait_for(room, [](auto&) { return false; }, 150);
+    EXPECT_EQ(events.hints.size(), 2u);
+    EXPECT_EQ(room.full_frame().find("\nhint"), std::string::npos);
 }
 
 }  // namespace

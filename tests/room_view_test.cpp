@@ -56,6 +56,11 @@ TEST(RoomLines, TheClientSends) {
     EXPECT_EQ(web::hello_new(1), "hello 1 new computer 1");
     EXPECT_EQ(web::hello_join("abcdefghjk"), "hello 1 join abcdefghjk");
     EXPECT_EQ(web::hello_rejoin("abcdefghjk", 2, kSecret), std::string("hello 1 rejoin abcdefghjk 2 ") + kSecret);
+    // A seat that asks for hints says so with a last word.
+    EXPECT_EQ(web::hello_new(2, true), "hello 1 new computer 2 hints");
+    EXPECT_EQ(web::hello_join("abcdefghjk", true), "hello 1 join abcdefghjk hints");
+    EXPECT_EQ(web::hello_rejoin("abcdefghjk", 1, kSecret, true),
+              std::string("hello 1 rejoin abcdefghjk 1 ") + kSecret + " hints");
     EXPECT_EQ(web::key_line({0x1c, 0x0d}), "key 1c 0d");
     EXPECT_EQ(web::key_line({0x48, 0x00}), "key 48 00");
 }
@@ -119,6 +124,15 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
     EXPECT_TRUE(watcher.watching());
     EXPECT_EQ(watcher.seat(), 0);
     EXPECT_NE(watcher.notice().find("Watching room abcdefghjk"), std::string::npos) << watcher.notice();
+
+    // The room's hint is the rest of its line, with the frame it came after; `hint` alone
+    // takes it away.
+    EXPECT_FALSE(take(watcher, "frame 5\nfull\ncursor 0 0 hidden").hint);
+    auto hinted = take(watcher, "frame 6\ncells 0 0 0741\nhint player 1 to move: wins in 7, best 4\u21925");
+    EXPECT_TRUE(hinted.hint && hinted.screen);
+    EXPECT_EQ(watcher.hint(), "player 1 to move: wins in 7, best 4\u21925");
+    EXPECT_TRUE(take(watcher, "hint").hint);
+    EXPECT_EQ(watcher.hint(), "");
 }
 
 TEST(RoomView, RefusesWhatItCannotTrust) {
@@ -138,6 +152,9 @@ TEST(RoomView, RefusesWhatItCannotTrust) {
              welcome + "seats here nobody 0",
              welcome + "frame soon",
              welcome + "tone loud",
+             welcome + "hint \x1b[2J",                                // no terminal's controls
+             welcome + "hint a\tb",
+             welcome + "hint " + std::string(201, 'a'),
          }) {
         RoomView view;
         EXPECT_TRUE(std::holds_alternative<RoomView::Malformed>(view.take(message))) << message;

@@ -77,11 +77,12 @@ constexpr int kRejoinAttempts = 6;
 constexpr std::uint64_t kFirstRejoinDelayMs = 250;
 constexpr const char* kSubprotocol = "tapatan";
 constexpr const char* kStripSource = "room";
+constexpr const char* kHintSource = "hints";
 
 class RoomClient {
 public:
-    RoomClient(RoomAddress address, std::optional<int> computer_seat)
-        : address_(std::move(address)), computer_seat_(computer_seat), start_ms_(clock_ms()) {
+    RoomClient(RoomAddress address, std::optional<int> computer_seat, bool hints)
+        : address_(std::move(address)), computer_seat_(computer_seat), hints_(hints), start_ms_(clock_ms()) {
         blink_from(start_ms_);
         if (!address_.room.empty()) {
             std::array<char, 64> remembered{};
@@ -124,9 +125,9 @@ private:
     // The first message: back to our seat when we hold one, else into the room, else a
     // new room.
     std::string hello() const {
-        if (rejoin_) return hello_rejoin(address_.room, rejoin_->seat, rejoin_->secret);
-        if (!address_.room.empty()) return hello_join(address_.room);
-        return hello_new(computer_seat_);
+        if (rejoin_) return hello_rejoin(address_.room, rejoin_->seat, rejoin_->secret, hints_);
+        if (!address_.room.empty()) return hello_join(address_.room, hints_);
+        return hello_new(computer_seat_, hints_);
     }
 
     void take_socket_events() {
@@ -167,6 +168,8 @@ private:
         } else if (update.welcomed || update.people) {
             set_strip(view_.notice());
         }
+        // The room's hint beside its notice; a room that ended or a new connection has none.
+        if (update.hint || update.ended || update.welcomed) set_strip(kHintSource, update.ended ? "" : view_.hint());
         report();
     }
 
@@ -228,14 +231,16 @@ private:
         sleep_until_event(timeout, false);
     }
 
-    void set_strip(const std::string& text) {
-        if (strip_.set(kStripSource, text)) show_strip(strip_.text());
+    void set_strip(const std::string& text) { set_strip(kStripSource, text); }
+    void set_strip(std::string_view source, const std::string& text) {
+        if (strip_.set(source, text)) show_strip(strip_.text());
     }
 
     void report() const { js_report_room(view_.code().c_str(), view_.seat(), view_.watching(), frames_); }
 
     RoomAddress address_;
     std::optional<int> computer_seat_;
+    bool hints_;
     double start_ms_;
     std::optional<Rejoin> rejoin_;
     std::unique_ptr<RoomSocket> socket_;
@@ -263,8 +268,8 @@ PageRoom room_of_page() {
     return NoRoom{};
 }
 
-void run_room_client(RoomAddress address, std::optional<int> computer_seat) {
-    RoomClient client(std::move(address), computer_seat);
+void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints) {
+    RoomClient client(std::move(address), computer_seat, hints);
     client.run();
 }
 

@@ -24,7 +24,8 @@ PageRoom room_of_page();
 
 // Plays in the room at `address` until the room ends, the socket is lost for good, or the
 // player leaves with Ctrl+C; then tells the page the program ended. A new room (no code in
-// `address`) seats the computer in `computer_seat`, if one is given.
-void run_room_client(RoomAddress address, std::optional<int> computer_seat);
+// `address`) seats the computer in `computer_seat`, if one is given. `hints`: this seat
+// asks for hints, which the room shows on the strip while every seat has asked.
+void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints);
 
 }  // namespace web

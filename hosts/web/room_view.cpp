@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kCodeLetters = "abcdefghjkmnpqrstuvwxyz23456789";
 constexpr std::size_t kCodeLength = 10;
 constexpr int kVersion = 1;
+// The most a hint line's text may hold; the room's hints are far shorter.
+constexpr std::size_t kMaxHintBytes = 200;
 
 // The fields of one line, split at single spaces.
 std::vector<std::string_view> fields_of(std::string_view line) {
@@ -103,17 +105,19 @@ std::string socket_url(const RoomAddress& address, bool secure) {
     return (secure ? "wss://" : "ws://") + address.host + "/ws";
 }
 
-std::string hello_new(std::optional<int> computer_seat) {
+std::string hello_new(std::optional<int> computer_seat, bool hints) {
     std::string line = "hello " + std::to_string(kVersion) + " new";
     if (computer_seat) line += " computer " + std::to_string(*computer_seat);
-    return line;
+    return hints ? line + " hints" : line;
 }
 
-std::string hello_join(std::string_view room) { return "hello " + std::to_string(kVersion) + " join " + std::string(room); }
+std::string hello_join(std::string_view room, bool hints) {
+    return "hello " + std::to_string(kVersion) + " join " + std::string(room) + (hints ? " hints" : "");
+}
 
-std::string hello_rejoin(std::string_view room, int seat, std::string_view secret) {
+std::string hello_rejoin(std::string_view room, int seat, std::string_view secret, bool hints) {
     return "hello " + std::to_string(kVersion) + " rejoin " + std::string(room) + " " + std::to_string(seat) + " " +
-           std::string(secret);
+           std::string(secret) + (hints ? " hints" : "");
 }
 
 std::string key_line(pc::Key key) {
@@ -219,6 +223,14 @@ std::optional<std::string> RoomView::take_line(std::string_view line, Update& up
         auto hz = f.size() == 2 ? number_of<unsigned>(f[1]) : std::nullopt;
         if (!hz) return "a bad tone";
         update.tones.push_back(RoomTone{*hz, frame_ms_});
+    } else if (name == "hint") {
+        // The rest of the line goes on the strip as it is: printable text only, and short.
+        std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view{};
+        if ((line.size() > 4 && line[4] != ' ') || text.size() > kMaxHintBytes) return "a bad hint";
+        for (char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "a bad hint";
+        hint_ = text;
+        update.hint = true;
     } else if (name == "end") {
         std::string reason;
         for (std::size_t i = 1; i < f.size(); ++i) reason += (i > 1 ? " " : "") + std::string(f[i]);

@@ -36,10 +36,10 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 std::string socket_url(const RoomAddress& address, bool secure);
 
 // The first message: opening a room (with the computer in seat `computer_seat`, if any),
-// joining one, or taking a seat back with its secret.
-std::string hello_new(std::optional<int> computer_seat);
-std::string hello_join(std::string_view room);
-std::string hello_rejoin(std::string_view room, int seat, std::string_view secret);
+// joining one, or taking a seat back with its secret; `hints`: this seat asks for hints.
+std::string hello_new(std::optional<int> computer_seat, bool hints = false);
+std::string hello_join(std::string_view room, bool hints = false);
+std::string hello_rejoin(std::string_view room, int seat, std::string_view secret, bool hints = false);
 // A key typed at this page, as the room takes it.
 std::string key_line(pc::Key key);
 
@@ -61,6 +61,7 @@ public:
         bool welcomed = false;  // this message welcomed the page to the room
         bool screen = false;    // the screen or its cursor changed
         bool people = false;    // the link, the seats or the watchers changed
+        bool hint = false;      // the room's hint changed
         std::vector<RoomTone> tones;
         std::optional<std::string> ended;  // the room ended, and why
     };
@@ -83,6 +84,8 @@ public:
     const std::string& code() const { return code_; }
     const std::string& secret() const { return secret_; }
     SeatState seat_state(int seat) const { return seats_.at(static_cast<std::size_t>(seat - 1)); }
+    // The room's hint for the strip (UTF-8); empty while it shows none.
+    const std::string& hint() const { return hint_; }
 
     // The words the page shows beside the picture about the room: that it only watches,
     // the friend's link while the other seat is empty, a player who dropped out.
@@ -99,7 +102,7 @@ private:
 
     bool welcomed_ = false;
     int seat_ = 0;
-    std::string code_, secret_, link_url_, link_join_;
+    std::string code_, secret_, link_url_, link_join_, hint_;
     std::array<SeatState, 2> seats_{SeatState::empty, SeatState::empty};
     unsigned watchers_ = 0;
 };

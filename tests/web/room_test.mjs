@@ -322,6 +322,49 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
+  test("hints on the page's strip and a terminal's row 26 while both seats asked, on none where one did not", async () => {
+    const server = await startServer();
+    for (const pageAsks of [true, false]) {
+      const terminal = startTerminal(["--join", server.address, "--hints"]);
+      const [, code] = await server.lines.next(/^room (\S+) open /);
+      await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+      const player = await openRoomPage(`${pageUrl}?join=${server.address}/${code}${pageAsks ? "&hints=1" : ""}`);
+      await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+      // A watcher asks for nothing: it sees what the room shows.
+      const watcher = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+      await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+      const typed = [];
+      for (const [who, token, hint] of [["terminal", "x", "player 1 to move: wins in 9, best 5"],
+                                        ["terminal", "5", "player 2 to move: loses in 8, best 1"],
+                                        ["page", "1", "player 1 to move: wins in 7, best 6"]]) {
+        if (who === "terminal") await terminal.keys([token]);
+        else await player.keyboard.press(keyOf(token));
+        typed.push(token);
+        // The screens are the other tests' concern (a strip of two lines draws the canvas
+        // smaller); here the room has moved on once the terminal shows it.
+        await allShow(typed, [], terminal);
+        for (const page of [player, watcher]) {
+          if (pageAsks) {
+            await page.waitForFunction((hint) => document.getElementById("strip").textContent.endsWith(` · ${hint}`), {}, hint);
+          } else {
+            await new Promise((resolve) => setTimeout(resolve, 200));
+            assert.doesNotMatch(await strip(page), /to move/);
+          }
+        }
+        const row26 = (await terminal.screen())[25];
+        if (pageAsks) assert.ok(row26.includes(hint.slice(0, 20)), row26);
+        else assert.doesNotMatch(row26, /to move/);
+      }
+      for (const page of [player, watcher]) {
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      }
+      await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
+      terminal.stdin.end();
+    }
+    server.kill("SIGTERM");
+  });
+
   test("a page that cannot join says why on its strip", async () => {
     const server = await startServer();
     // Without --origin null a page opened from a file is refused.
