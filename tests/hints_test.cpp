@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fresh_game.h"
+#include "hint_strip.h"
 #include "hint_layer.h"
 #include "host_layer.h"
 #include "machine.h"
@@ -15,33 +16,10 @@
 #include "script_host.h"
 #include "solver.h"
 
-namespace {
-
-// The "strip" lines of the transcript of `keys` played with hints, without their times.
-std::vector<std::string> strip_after_each_turn(std::string_view keys) {
-    auto parsed = script::parse(std::string(keys));
-    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed));
-    std::ostringstream transcript;
-    script::ScriptHost host(std::get<script::Script>(std::move(parsed)), transcript);
-    players::HintLayer hints(host, players::solved_game());
-    pc::Machine machine(hints);
-    machine.run(testing_support::run_fresh_game);
-    std::vector<std::string> strip;
-    std::istringstream in(transcript.str());
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("strip t=", 0) != 0) continue;
-        std::size_t text = line.find(' ', 6);
-        strip.push_back(text == std::string::npos ? "" : line.substr(text + 1));
-    }
-    return strip;
-}
-
-}  // namespace
-
 TEST(Hints, TheStripAfterEachMoveOfAScriptedGame) {
     // The title shows no hint; a refused cell (the second 1) and its box leave the hint as it
     // was; the winner's box takes it away.
-    EXPECT_EQ(strip_after_each_turn("x 5 1 1 k 2 3 8 k x"), (std::vector<std::string>{
+    EXPECT_EQ(testing_support::strip_with_hints("x 5 1 1 k 2 3 8 k x"), (std::vector<std::string>{
                                                                 "player 1 to move: wins in 9, best 5",
                                                                 "player 2 to move: loses in 8, best 1",
                                                                 "player 1 to move: wins in 7, best 6",
@@ -52,7 +30,7 @@ TEST(Hints, TheStripAfterEachMoveOfAScriptedGame) {
                                                             }));
     // In the movement phase the best move is a slide; Tabs change nothing; the exit question
     // answered N leaves the hint.
-    std::vector<std::string> sliding = strip_after_each_turn("x 5 1 3 7 4 6 Tab Esc n");
+    std::vector<std::string> sliding = testing_support::strip_with_hints("x 5 1 3 7 4 6 Tab Esc n");
     ASSERT_EQ(sliding.size(), 7u);
     EXPECT_NE(sliding.back().find("player 1 to move: "), std::string::npos);
     EXPECT_NE(sliding.back().find("\u2192"), std::string::npos) << sliding.back();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fresh_game.h"
+#include "hint_strip.h"
 #include "hint_layer.h"
 #include "key_turn.h"
 #include "page_files.h"
@@ -349,24 +350,6 @@ TEST(Room, TheComputerTakesItsSeatAndNeverHoldsUpTheOthers) {
     }));
 }
 
-// The strip's lines of `keys` run headless with hints, as --script --hints writes them.
-std::vector<std::string> script_hints(std::string_view keys) {
-    auto parsed = script::parse(std::string(keys));
-    EXPECT_TRUE(std::holds_alternative<script::Script>(parsed));
-    std::ostringstream transcript;
-    script::ScriptHost host(std::get<script::Script>(std::move(parsed)), transcript);
-    players::HintLayer hints(host, players::solved_game());
-    pc::Machine machine(hints);
-    machine.run(testing_support::run_fresh_game);
-    std::vector<std::string> strip;
-    std::istringstream in(transcript.str());
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("strip t=", 0) != 0) continue;
-        std::size_t text = line.find(' ', 6);
-        strip.push_back(text == std::string::npos ? "" : line.substr(text + 1));
-    }
-    return strip;
-}
 
 constexpr pc::Key kX{0x2d, 'x'}, kK{0x25, 'k'};
 
@@ -393,7 +376,7 @@ void play_hint_game(server::Room& room, QuietRoom& events, bool hints_shown) {
 }
 
 TEST(Room, HintsEveryoneAskedForAreTheScriptRunnersAfterEachMove) {
-    std::vector<std::string> expected = script_hints("x 5 1 1 k 2 3 8");
+    std::vector<std::string> expected = testing_support::strip_with_hints("x 5 1 1 k 2 3 8");
     ASSERT_EQ(expected.size(), 6u);
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events, true);
