@@ -7,45 +7,15 @@
 // TAPATAN_EXPECTED_RUN (the helper that runs the script runner and renders its last screen).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
-const kWidth = 720, kHeight = 400, kCellWidth = 9, kCellHeight = 16;
-const kPictureBytes = kWidth * kHeight * 4;
+import { canvasPixels, expectedRun, keyOf, removeScratch, wrongCells } from "./page_support.mjs";
+
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
-
-// Script tokens as the keys puppeteer presses.
-const kNamedKeys = { Tab: "Tab", Up: "ArrowUp", Down: "ArrowDown", Left: "ArrowLeft", Right: "ArrowRight",
-  Esc: "Escape", Enter: "Enter", F1: "F1" };
-function keyOf(token) {
-  if (/^[0-9]$/.test(token)) return `Digit${token}`;
-  if (/^[a-z]$/.test(token)) return `Key${token.toUpperCase()}`;
-  if (token in kNamedKeys) return kNamedKeys[token];
-  throw new Error(`no key for script token ${token}`);
-}
-
-// --- what the script runner makes of the same keys -----------------------------------------
-const scratch = mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
-function expectedRun(tokens, options = []) {
-  const script = path.join(scratch, "keys.txt"), transcript = path.join(scratch, "out.txt");
-  const pictures = path.join(scratch, "pictures.rgba");
-  writeFileSync(script, tokens.join(" ") + "\n");
-  const run = spawnSync(process.env.TAPATAN_EXPECTED_RUN, [...options, script, transcript, pictures]);
-  assert.ok(run.status === 0 || run.status === 3 || run.status === 130, `runner failed: ${run.stderr}`);
-  const lines = readFileSync(transcript, "utf8").split("\n");
-  const tones = lines.filter((l) => l.startsWith("tone ")).map((l) => {
-    const [, t, hz] = /^tone t=(\d+) (?:hz=(\d+)|off)$/.exec(l);
-    return { t: Number(t), hz: hz === undefined ? 0 : Number(hz) };
-  });
-  const all = readFileSync(pictures);
-  const phases = [0, 1, 2, 3].map((i) => all.subarray(i * kPictureBytes, (i + 1) * kPictureBytes));
-  return { status: run.status, tones, phases };
-}
 
 // --- the page ----------------------------------------------------------------------------
 let browser;
@@ -55,7 +25,7 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  rmSync(scratch, { recursive: true, force: true });
+  removeScratch();
 });
 
 async function openPage(query = "", url = pageUrl, viewport = null) {
@@ -83,43 +53,9 @@ async function play(page, tokens) {
   await settled(page);
 }
 
-// The picture a player sees now (the canvas of the blink phase that shows): a canvas drawn
-// at a whole factor above the picture's own size gives one pixel of each of its squares.
-// With `layer`, the canvas of that blink phase, shown or not.
-async function canvasPixels(page, layer = null) {
-  const base64 = await page.evaluate((layer) => {
-    const canvas = layer === null ? tapatanPage.shownCanvas() : document.querySelectorAll("#picture > canvas")[layer];
-    const scale = canvas.width / 720;
-    if (!Number.isInteger(scale) || canvas.height !== 400 * scale) throw new Error(`canvas ${canvas.width} x ${canvas.height}`);
-    const all = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    const data = new Uint8Array(720 * 400 * 4);
-    for (let y = 0; y < 400; ++y)
-      for (let x = 0; x < 720; ++x)
-        data.set(all.subarray(((y * canvas.width + x) * scale) * 4, ((y * canvas.width + x) * scale) * 4 + 4), (y * 720 + x) * 4);
-    let text = "";
-    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return btoa(text);
-  }, layer);
-  return Buffer.from(base64, "base64");
-}
-
-function cellMatches(actual, picture, row, column) {
-  for (let y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
-    const start = (y * kWidth + column * kCellWidth) * 4, end = start + kCellWidth * 4;
-    if (actual.compare(picture, start, end, start, end) !== 0) return false;
-  }
-  return true;
-}
-
 // Every cell of the canvas as the renderer draws it in one of the blink phases.
 async function assertScreen(page, expected) {
-  const actual = await canvasPixels(page);
-  assert.equal(actual.length, kPictureBytes);
-  const wrong = [];
-  for (let row = 0; row < 25; ++row)
-    for (let column = 0; column < 80; ++column)
-      if (!expected.phases.some((picture) => cellMatches(actual, picture, row, column))) wrong.push(`${row},${column}`);
-  assert.deepEqual(wrong, [], "cells (row,column) that differ from the renderer's picture");
+  assert.deepEqual(await wrongCells(page, expected), [], "cells (row,column) that differ from the renderer's picture");
 }
 
 // The same tones in the same order, each sounding as long as the runner's within 10 ms,

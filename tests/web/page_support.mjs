@@ -1,4 +1,4 @@
-// What the room tests share with a page in Chromium: the script runner's screens and tones
+// What the browser tests share with a page in Chromium: the script runner's screens and tones
 // for a list of keys, the canvas read back, and the two compared cell by cell.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -22,7 +22,7 @@ export function keyOf(token) {
 // The script runner with `tokens` (through TAPATAN_EXPECTED_RUN): its exit status, tones,
 // the last screen as the renderer draws it in each blink phase, and that screen's rows as
 // text (trailing blanks cut, as the terminal player reports them).
-const scratch = mkdtempSync(path.join(tmpdir(), "tapatan-room-"));
+const scratch = mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
 export function removeScratch() { rmSync(scratch, { recursive: true, force: true }); }
 export function expectedRun(tokens, options = []) {
   const script = path.join(scratch, "keys.txt"), transcript = path.join(scratch, "out.txt");
@@ -42,18 +42,27 @@ export function expectedRun(tokens, options = []) {
   return { status: run.status, tones, phases, rows };
 }
 
-export async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = tapatanPage.shownCanvas();
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+// The picture a player sees now (the canvas of the blink phase that shows): a canvas drawn
+// at a whole factor above the picture's own size gives one pixel of each of its squares.
+// With `layer`, the canvas of that blink phase, shown or not.
+export async function canvasPixels(page, layer = null) {
+  const base64 = await page.evaluate((layer) => {
+    const canvas = layer === null ? tapatanPage.shownCanvas() : document.querySelectorAll("#picture > canvas")[layer];
+    const scale = canvas.width / 720;
+    if (!Number.isInteger(scale) || canvas.height !== 400 * scale) throw new Error(`canvas ${canvas.width} x ${canvas.height}`);
+    const all = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = new Uint8Array(720 * 400 * 4);
+    for (let y = 0; y < 400; ++y)
+      for (let x = 0; x < 720; ++x)
+        data.set(all.subarray(((y * canvas.width + x) * scale) * 4, ((y * canvas.width + x) * scale) * 4 + 4), (y * 720 + x) * 4);
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
-  });
+  }, layer);
   return Buffer.from(base64, "base64");
 }
 
-function cellMatches(actual, picture, row, column) {
+export function cellMatches(actual, picture, row, column) {
   for (let y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
     const start = (y * kWidth + column * kCellWidth) * 4, end = start + kCellWidth * 4;
     if (actual.compare(picture, start, end, start, end) !== 0) return false;
