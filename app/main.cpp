@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         return status;
     }
     if (options.text) {
-        int status = textmode::run_in_text(game, options.mute, printer.sink(), seats->seating());
+        auto speaker = app::open_speaker(app::FrontEnd::text, options.mute);
+        int status = textmode::run_in_text(game, *speaker, !options.mute, printer.sink(), seats->seating());
         seats->finish(status);
         return status;
     }

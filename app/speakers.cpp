@@ -1,5 +1,7 @@
 #include "speakers.h"
 
+#include <unistd.h>
+
 #include "bell_speaker.h"
 #include "sdl_module_loader.h"
 
@@ -10,6 +12,10 @@ audio::SpeakerTable speakers_for(FrontEnd front_end, bool mute) {
     switch (front_end) {
     case FrontEnd::terminal: return {sdl::sound_card(), terminal::bell(), audio::silence()};
     case FrontEnd::window: return {sdl::sound_card(), audio::silence()};
+    case FrontEnd::text:
+        // Lines may go to a file or a pipe, where a bell is a stray byte, not a sound.
+        if (::isatty(STDOUT_FILENO)) return {sdl::sound_card(), terminal::bell(), audio::silence()};
+        return {sdl::sound_card(), audio::silence()};
     }
     return {audio::silence()};
 }

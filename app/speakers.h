@@ -8,11 +8,11 @@
 
 namespace app {
 
-enum class FrontEnd { terminal, window };
+enum class FrontEnd { terminal, window, text };
 
 // Called by main before the front end starts (the sound card opens before the terminal is
 // taken over). The terminal falls back on its bell; a window has none and stays silent;
-// --mute is silence alone.
+// lines of text ring the bell only where they go to a terminal; --mute is silence alone.
 audio::SpeakerTable speakers_for(FrontEnd front_end, bool mute);
 
 // The first speaker of the front end's table that opens: called by the entry points before

@@ -13,26 +13,8 @@
 
 #include "fd_output.h"
 #include "screen_words.h"
-#include "sdl_module_loader.h"
 
 namespace textmode {
-
-namespace {
-
-// Where no sound card opens, a tone that starts rings the terminal's bell: a byte in the
-// output, so only where the output is a terminal that rings it, not a file or a pipe.
-class BellSpeaker final : public audio::Speaker {
-public:
-    void set(unsigned hz) override {
-        if (hz != 0 && !sounding_) output::write_all(STDOUT_FILENO, "\a");
-        sounding_ = hz != 0;
-    }
-
-private:
-    bool sounding_ = false;
-};
-
-}  // namespace
 
 TextHost::TextHost(audio::Speaker& speaker, terminal::SignalWatch& signals, RawInput& input, bool bell)
     : speaker_(speaker), signals_(signals), input_(input), bell_(bell) {}
@@ -145,23 +127,17 @@ void TextHost::act_on_signals(pc::Machine& machine) {
     // A resize changes nothing: lines have no size.
 }
 
-int run_in_text(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer, const pc::Seating& seating) {
+int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer,
+                const pc::Seating& seating) {
     try {
-        std::unique_ptr<audio::Speaker> speaker;
-        std::string no_audio;
-        if (mute)
-            speaker = std::make_unique<audio::SilentSpeaker>();
-        else if (!(speaker = sdl::open_speaker(no_audio)))
-            speaker = ::isatty(STDOUT_FILENO) ? std::unique_ptr<audio::Speaker>(std::make_unique<BellSpeaker>())
-                                              : std::make_unique<audio::SilentSpeaker>();
         RawInput input;
         terminal::SignalWatch signals("", input.original());
-        TextHost host(*speaker, signals, input, !mute && ::isatty(STDOUT_FILENO));
+        TextHost host(speaker, signals, input, bell && ::isatty(STDOUT_FILENO));
         output::write_all(STDOUT_FILENO, "tapatan in words. Ctrl+L reads the whole screen.\n");
         pc::Machine machine(pc::seat(seating, host));
         if (printer) machine.printer.attach(printer);
         pc::RunResult result = machine.run(program);
-        speaker->set(0);
+        speaker.set(0);
         host.tell_last_change(machine);
         return result.status;
     } catch (const std::runtime_error& error) {

@@ -75,11 +75,11 @@ private:
 };
 
 // Runs `program` with its screen told in lines on standard output and its keys read from
-// standard input; returns the process exit status. Tones play on the sound card, or ring
-// the terminal's bell where no audio device opens and standard output is a terminal;
-// `mute` silences both. `printer`, if given, receives what the program prints; `seating`
-// puts players between this front end and the machine.
-int run_in_text(void (*program)(), bool mute, const pc::PrinterPort::Sink& printer = {},
+// standard input; returns the process exit status. Tones go to `speaker` (the entry point
+// chose it from its table); `bell` rings the terminal bell, where standard output is one,
+// when typed keys overflow. `printer`, if given, receives what the program prints;
+// `seating` puts players between this front end and the machine.
+int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer = {},
                 const pc::Seating& seating = {});
 
 }  // namespace textmode
