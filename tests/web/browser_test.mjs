@@ -11,17 +11,15 @@ import { createServer } from "node:http";
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
 
-import { canvasPixels, expectedRun, keyOf, removeScratch, wrongCells } from "./page_support.mjs";
+import { canvasPixels, expectedRun, keyOf, launchChromium, removeScratch, wrongCells } from "./page_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 
 // --- the page ----------------------------------------------------------------------------
 let browser;
 before(async () => {
-  browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
-    args: ["--no-sandbox", "--disable-gpu"] });
+  browser = await launchChromium();
 });
 after(async () => {
   await browser?.close();
@@ -482,8 +480,7 @@ describe("the page served over http, as an app", () => {
     const server = appServer();
     const port = new URL(await server.start()).port;
     // tapatan.test is 127.0.0.1 to this browser alone, but not a secure context to it.
-    const plain = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
-      args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP tapatan.test 127.0.0.1"] });
+    const plain = await launchChromium(["--host-resolver-rules=MAP tapatan.test 127.0.0.1"]);
     try {
       const page = await plain.newPage();
       const errors = [];

@@ -5,6 +5,15 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+// Debian's Chromium, headless, with `args` besides. Its sandbox cannot start as root, so only
+// there it goes without.
+export function launchChromium(args = []) {
+  const sandbox = process.getuid?.() === 0 ? ["--no-sandbox"] : [];
+  return puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
+    args: [...sandbox, "--disable-gpu", ...args] });
+}
 
 export const kWidth = 720, kHeight = 400, kCellWidth = 9, kCellHeight = 16, kRows = 25, kColumns = 80;
 const kPictureBytes = kWidth * kHeight * 4;
@@ -22,9 +31,10 @@ export function keyOf(token) {
 // The script runner with `tokens` (through TAPATAN_EXPECTED_RUN): its exit status, tones,
 // the last screen as the renderer draws it in each blink phase, and that screen's rows as
 // text (trailing blanks cut, as the terminal player reports them).
-const scratch = mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
-export function removeScratch() { rmSync(scratch, { recursive: true, force: true }); }
+let scratch = null;  // made at the first run, so a test that runs none leaves nothing behind
+export function removeScratch() { if (scratch) rmSync(scratch, { recursive: true, force: true }); }
 export function expectedRun(tokens, options = []) {
+  scratch ??= mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
   const script = path.join(scratch, "keys.txt"), transcript = path.join(scratch, "out.txt");
   const pictures = path.join(scratch, "pictures.rgba");
   writeFileSync(script, tokens.join(" ") + "\n");

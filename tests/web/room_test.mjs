@@ -12,9 +12,8 @@ import { connect, createServer } from "node:net";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
 
-import { eventually, expectedRun, keyOf, removeScratch, wrongCells } from "./page_support.mjs";
+import { eventually, expectedRun, keyOf, launchChromium, removeScratch, wrongCells } from "./page_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 const pageFolder = path.dirname(process.env.TAPATAN_WEB_PAGE);
@@ -106,8 +105,7 @@ function startRelay(address) {
 
 let browser;
 before(async () => {
-  browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
-    args: ["--no-sandbox", "--disable-gpu"] });
+  browser = await launchChromium();
 });
 after(async () => {
   await browser?.close();

@@ -6,14 +6,13 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./page_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 
 let browser;
 before(async () => {
-  browser = await puppeteer.launch({ executablePath: process.env.TAPATAN_CHROMIUM, headless: true,
-    args: ["--no-sandbox", "--disable-gpu"] });
+  browser = await launchChromium();
 });
 after(async () => { await browser?.close(); });
 
