@@ -1,16 +1,15 @@
 #!/usr/bin/python3
-"""Many rooms on one server, on 127.0.0.1: pairs of clients (Python's websockets, in
-several processes) each type whole games at a steady pace, room after room. Reports the
-latency from a player's key to the other player's screen, the server's memory per room and
-its CPU.
+"""Many rooms on one server, on 127.0.0.1: pairs of clients (the bench's own load client on
+libwebsockets, bench/rooms_load.cpp, in several processes) each type whole games at a steady
+pace, room after room. Reports the latency from a player's key to the other player's screen,
+the server's memory per room and its CPU, and the load processes' CPU.
 
 Usage: bench/rooms_bench.py [--rooms N] [--keys-per-second R] [--seconds S]
                             [--processes P] [--threads T] [--tapatan build/tapatan]
+                            [--load build/bench/rooms_load]
 """
 import argparse
-import asyncio
 import ctypes
-import multiprocessing
 import os
 import re
 import resource
@@ -18,86 +17,6 @@ import signal
 import subprocess
 import sys
 import time
-
-import websockets
-
-# One game: player 1 wins in the placement; a key closes the win box, one ends the credits.
-# (who, key, measured): the measured keys change the other player's screen at once.
-GAME = [(1, "1c 0d", True), (1, "02 31", True), (2, "05 34", True), (1, "03 32", True), (2, "06 35", True),
-        (1, "04 33", True), (2, "39 20", False), (1, "39 20", False)]
-
-
-class Seat:
-    def __init__(self, ws):
-        self.ws = ws
-        self.frames = 0
-        self.last_frame_at = 0.0
-        self.ended = asyncio.Event()
-        self.changed = asyncio.Event()
-
-    async def read(self):
-        try:
-            async for message in self.ws:
-                lines = message.split("\n")
-                if any(line.startswith("frame ") for line in lines):
-                    self.frames += 1
-                    self.last_frame_at = time.monotonic()
-                    self.changed.set()
-                if any(line.startswith("end ") for line in lines):
-                    self.ended.set()
-        except websockets.ConnectionClosed:
-            pass
-        self.ended.set()
-        self.changed.set()
-
-
-async def first_frame_after(seat, count, timeout):
-    until = time.monotonic() + timeout
-    while seat.frames <= count:
-        seat.changed.clear()
-        left = until - time.monotonic()
-        if left <= 0:
-            return None
-        try:
-            await asyncio.wait_for(seat.changed.wait(), left)
-        except asyncio.TimeoutError:
-            return None
-    return seat.last_frame_at
-
-
-async def pair(url, interval, stop_at, measure_from, latencies, counters):
-    """Two players, one room after another, until stop_at."""
-    while time.monotonic() < stop_at:
-        a = await websockets.connect(url, max_size=None)
-        await a.send("hello 1 new")
-        welcome = await a.recv()
-        code = welcome.split()[2]
-        b = await websockets.connect(url, max_size=None)
-        await b.send(f"hello 1 join {code}")
-        seats = {1: Seat(a), 2: Seat(b)}
-        readers = [asyncio.create_task(s.read()) for s in seats.values()]
-        await asyncio.sleep(interval)
-        counters["rooms"] += 1
-        next_at = time.monotonic()
-        for who, key, measured in GAME:
-            next_at += interval
-            await asyncio.sleep(max(0.0, next_at - time.monotonic()))
-            other = seats[3 - who]
-            before = other.frames
-            sent = time.monotonic()
-            await seats[who].ws.send("key " + key)
-            counters["keys"] += 1
-            if measured:
-                arrived = await first_frame_after(other, before, 5)
-                if arrived is None:
-                    counters["lost"] += 1
-                elif sent >= measure_from:
-                    latencies.append(arrived - sent)
-        await asyncio.wait_for(seats[1].ended.wait(), 20)
-        for s in seats.values():
-            await s.ws.close()
-        for r in readers:
-            r.cancel()
 
 
 def raise_open_file_limit():
@@ -110,24 +29,15 @@ def raise_open_file_limit():
     return resource.getrlimit(resource.RLIMIT_NOFILE)[0]
 
 
-def worker(url, pairs, interval, ramp, seconds, measure_from_offset, start, out):
-    raise_open_file_limit()
+def die_with_parent():
+    ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)
 
-    async def main():
-        latencies = []
-        counters = {"rooms": 0, "keys": 0, "lost": 0}
-        stop_at = start + ramp + seconds
-        tasks = []
-        for i in range(pairs):
-            # Spread the openings over the ramp, so the server is not asked for all at once.
-            await asyncio.sleep(max(0.0, start + ramp * i / pairs - time.monotonic()))
-            tasks.append(asyncio.create_task(pair(url, interval, stop_at, start + ramp + measure_from_offset,
-                                                  latencies, counters)))
-        results = await asyncio.gather(*tasks, return_exceptions=True)
-        counters["errors"] = sum(1 for r in results if isinstance(r, Exception))
-        out.put((latencies, counters))
 
-    asyncio.run(main())
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    tick = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / tick, int(fields[12]) / tick
 
 
 def server_sample(pid):
@@ -135,10 +45,7 @@ def server_sample(pid):
         status = f.read()
     rss_kb = int(re.search(r"VmRSS:\s+(\d+)", status).group(1))
     threads = int(re.search(r"Threads:\s+(\d+)", status).group(1))
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    tick = os.sysconf("SC_CLK_TCK")
-    return rss_kb, threads, (int(fields[11]) / tick, int(fields[12]) / tick)
+    return rss_kb, threads, cpu_seconds(pid)
 
 
 def percentile(values, p):
@@ -150,75 +57,88 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rooms", type=int, default=1000)
     parser.add_argument("--keys-per-second", type=float, default=1.0, help="per client")
-    parser.add_argument("--seconds", type=float, default=30)
-    parser.add_argument("--processes", type=int, default=8)
+    parser.add_argument("--seconds", type=int, default=30)
+    parser.add_argument("--processes", type=int, default=4, help="load client processes")
     parser.add_argument("--tapatan", default="build/tapatan")
+    parser.add_argument("--load", default="build/bench/rooms_load")
     parser.add_argument("--threads", type=int, help="the server's socket threads (default: its own choice)")
     args = parser.parse_args()
 
     limit = raise_open_file_limit()
-    if 2 * args.rooms + 16 > limit:
-        print(f"note: {2 * args.rooms} connections need more descriptors than this system's limit of {limit}",
-              file=sys.stderr)
-    server = subprocess.Popen([args.tapatan, "--serve", "127.0.0.1:0", *(["--threads", str(args.threads)] if args.threads else [])], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, text=True,
-                              preexec_fn=lambda: ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM))
+    # The server holds both connections of every room, and a few descriptors of its own.
+    if 2 * args.rooms + 64 > limit:
+        print(f"note: {2 * args.rooms} connections need more descriptors than this system's limit of {limit} "
+              "a process", file=sys.stderr)
+    threads = ["--threads", str(args.threads)] if args.threads else []
+    server = subprocess.Popen([args.tapatan, "--serve", "127.0.0.1:0", *threads], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
     while True:
         line = server.stderr.readline()
         found = re.search(r"serving on [^ ]*:(\d+),", line)
         if found or not line:
             break
-    port = int(found.group(1))
-    url = f"ws://127.0.0.1:{port}/ws"
+    if not found:
+        print("the server did not start", file=sys.stderr)
+        return 1
+    port = found.group(1)
     time.sleep(0.3)
     rss_empty, _, _ = server_sample(server.pid)
 
     # Each client types a key every 1/R seconds; the two of a room take turns.
-    interval = 1.0 / (2 * args.keys_per_second)
-    ramp = max(2.0, args.rooms / 500)
+    interval_ms = max(1, round(1000 / (2 * args.keys_per_second)))
+    ramp = max(2, round(args.rooms / 500))
+    warm_up = 2
     start = time.monotonic() + 0.5
-    out = multiprocessing.Queue()
     per = [args.rooms // args.processes + (1 if i < args.rooms % args.processes else 0) for i in range(args.processes)]
-    workers = [multiprocessing.Process(target=worker, args=(url, n, interval, ramp, args.seconds, 2.0, start, out))
-               for n in per if n]
-    for w in workers:
-        w.start()
+    loads = [subprocess.Popen([args.load, "--port", port, "--pairs", str(n), "--interval-ms", str(interval_ms),
+                               "--start-us", str(int(start * 1e6)), "--ramp-s", str(ramp),
+                               "--seconds", str(args.seconds), "--warm-up-s", str(warm_up)],
+                              stdout=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
+             for n in per if n]
 
     # Samples while every room is open: memory at the busiest, CPU over the measured span.
-    time.sleep(max(0.0, start + ramp + 2.0 - time.monotonic()))
+    time.sleep(max(0.0, start + ramp + warm_up - time.monotonic()))
     _, _, (user_from, system_from) = server_sample(server.pid)
+    loads_from = [sum(cpu_seconds(load.pid)) for load in loads]
     measured_from = time.monotonic()
     peak_rss, peak_threads = 0, 0
     while time.monotonic() < start + ramp + args.seconds - 1:
-        rss, threads, cpu = server_sample(server.pid)
-        peak_rss, peak_threads = max(peak_rss, rss), max(peak_threads, threads)
+        rss, threads_now, _ = server_sample(server.pid)
+        peak_rss, peak_threads = max(peak_rss, rss), max(peak_threads, threads_now)
         time.sleep(0.5)
     _, _, (user_to, system_to) = server_sample(server.pid)
+    loads_to = [sum(cpu_seconds(load.pid)) for load in loads]
     span = time.monotonic() - measured_from
     user_share, system_share = (user_to - user_from) / span, (system_to - system_from) / span
+    load_shares = [(to - since) / span for since, to in zip(loads_from, loads_to)]
 
-    latencies, totals = [], {"rooms": 0, "keys": 0, "lost": 0, "errors": 0}
-    for _ in workers:
-        got, counters = out.get()
-        latencies += got
-        for k in totals:
-            totals[k] += counters.get(k, 0)
-    for w in workers:
-        w.join()
+    latencies, rooms, keys, lost, failed = [], 0, 0, 0, 0
+    for load in loads:
+        out, _ = load.communicate(timeout=args.seconds + ramp + 60)
+        for line in out.splitlines():
+            if line.startswith("latency "):
+                latencies.append(int(line.split()[1]) / 1e6)
+            elif line.startswith("counts "):
+                counted = [int(x) for x in line.split()[1:]]
+                rooms, keys, lost, failed = rooms + counted[0], keys + counted[1], lost + counted[2], failed + counted[3]
+        if load.returncode != 0:
+            failed += 1
     server.terminate()
     server.wait(10)
 
     rooms_open = max(1, peak_threads - 1)
-    print(f"rooms {args.rooms} (threads at the peak {peak_threads}), {args.keys_per_second:g} keys/s per client, "
-          f"{args.seconds:g} s measured")
+    print(f"rooms {args.rooms} (server threads at the peak {peak_threads}), {args.keys_per_second:g} keys/s per "
+          f"client, {args.seconds} s, measured after {ramp + warm_up} s")
     print(f"key -> other player's screen: p50 {percentile(latencies, 50) * 1000:.2f} ms, "
           f"p99 {percentile(latencies, 99) * 1000:.2f} ms, max {max(latencies) * 1000 if latencies else 0:.1f} ms "
-          f"over {len(latencies)} keys ({totals['lost']} without an answer, {totals['errors']} pairs failed)")
+          f"over {len(latencies)} keys ({lost} without an answer, {failed} rooms failed)")
     print(f"server memory: {peak_rss / 1024:.0f} MB at the peak, {rss_empty / 1024:.1f} MB empty: "
           f"{(peak_rss - rss_empty) / rooms_open:.0f} KB per room (two players each)")
     print(f"server CPU: {(user_share + system_share) * 100:.0f} % of one core ({user_share * 100:.0f} % user, "
-          f"{system_share * 100:.0f} % system); {totals['rooms']} games begun, {totals['keys']} keys")
-    return 0 if totals["errors"] == 0 and totals["lost"] == 0 else 1
+          f"{system_share * 100:.0f} % system); {rooms} games begun, {keys} keys")
+    print(f"load clients: {len(loads)} processes, " + ", ".join(f"{share * 100:.0f} %" for share in load_shares)
+          + " of a core each")
+    return 0 if failed == 0 and lost == 0 else 1
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@
 #include "hint_layer.h"
 #include "page_files.h"
 #include "protocol.h"
+#include "reaper.h"
 #include "room.h"
 
 namespace server {
@@ -309,6 +310,9 @@ struct Server::State {
     std::condition_variable rooms_stopped_changed;
     bool rooms_stopped = false;
 
+    // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
+    Reaper<RoomEntry> reaper;
+
     explicit State(ServerOptions o) : options(std::move(o)) {}
 
     void event(const std::string& line) {
@@ -318,6 +322,32 @@ struct Server::State {
     void wake(Service& service) {
         if (service.context) lws_cancel_service(service.context);
     }
+
+    // The server's lock. Wake-ups asked for while a thread holds it go out once it lets go:
+    // each is a system call, and every room's thread and socket thread waits on this lock.
+    inline static thread_local bool holding_lock = false;
+    inline static thread_local std::vector<Service*> wakes_after_unlock;
+    class Locked {
+    public:
+        explicit Locked(State& state) : state_(state), lock_(state.mutex) { holding_lock = true; }
+        ~Locked() {
+            lock_.unlock();
+            holding_lock = false;
+            for (Service* service : wakes_after_unlock) state_.wake(*service);
+            wakes_after_unlock.clear();
+        }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        State& state_;
+        std::unique_lock<std::mutex> lock_;
+    };
+    void wake_soon(Service& service) {
+        if (!holding_lock) return wake(service);
+        if (std::find(wakes_after_unlock.begin(), wakes_after_unlock.end(), &service) == wakes_after_unlock.end())
+            wakes_after_unlock.push_back(&service);
+    }
     void wake_all() {
         for (auto& service : services) wake(*service);
     }
@@ -326,7 +356,7 @@ struct Server::State {
     // The frames go straight to each reader's service thread: one wake-up between the game
     // and the socket, whichever thread took the other player's key.
     void room_output(RoomEntry& entry) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (!entry.removed) pass_on_output(entry);
     }
     void room_ended(RoomEntry& entry) {
@@ -357,7 +387,7 @@ struct Server::State {
             }
         }
         if (message) return send_here(connection, std::move(message));
-        if (was_idle) wake(owner);
+        if (was_idle) wake_soon(owner);
     }
     void send(Connection& connection, std::string text) {
         send(connection, std::make_shared<const std::string>(std::move(text)));
@@ -375,7 +405,7 @@ struct Server::State {
             }
         }
         if (here) return close_here(connection, code, std::move(reason));
-        if (was_idle) wake(owner);
+        if (was_idle) wake_soon(owner);
     }
 
     // --- on the connection's own service thread --------------------------------------------
@@ -467,12 +497,13 @@ struct Server::State {
         });
     }
 
-    // Tells everyone in the room, takes it off the list and joins its thread (outside the
-    // lock: the thread may be waiting for it to pass on its last frames).
+    // Tells everyone in the room, takes it off the list and hands it to the reaper, which
+    // joins its thread (outside the lock: the thread may be waiting for it to pass on its
+    // last frames).
     void end_room(const std::string& code) {
         std::unique_ptr<RoomEntry> gone;
         {
-            std::lock_guard lock(mutex);
+            Locked lock(*this);
             auto found = rooms.find(code);
             if (found == rooms.end()) return;
             RoomEntry& entry = *found->second;
@@ -493,7 +524,7 @@ struct Server::State {
             gone = std::move(found->second);
             rooms.erase(found);
         }
-        gone.reset();
+        reaper.hand_over(std::move(gone));
         if (options.one_room) stop_serving();
     }
 
@@ -505,7 +536,7 @@ struct Server::State {
     void stop_all_rooms() {
         std::vector<std::string> codes;
         {
-            std::lock_guard lock(mutex);
+            Locked lock(*this);
             if (stopped_rooms) return;
             stopped_rooms = true;
             for (auto& [code, entry] : rooms) {
@@ -517,6 +548,7 @@ struct Server::State {
         // Each service thread tells its own connections when it finishes: their lists are
         // theirs alone.
         for (const std::string& code : codes) end_room(code);
+        reaper.wait_until_done();
     }
 
     void on_tick(Service& service) {
@@ -525,7 +557,7 @@ struct Server::State {
             if (!connection->greeted && now - connection->opened_ms > options.hello_timeout_s * 1000ull)
                 close_here(*connection, net::CloseCode::no_hello, "no hello");
         if (service.index == 0) {
-            std::lock_guard lock(mutex);
+            Locked lock(*this);
             for (auto& [code, entry] : rooms) {
                 bool someone = (entry->players[0] || entry->players[1]);
                 if (someone) entry->last_player_ms = now;
@@ -589,7 +621,7 @@ struct Server::State {
 
     void greet(Connection& connection, const net::Hello& hello) {
         using Kind = net::Hello::Kind;
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (hello.kind == Kind::create) {
             if (rooms.size() >= options.max_rooms || stopping) {
                 close(connection, net::CloseCode::full, "server full");
@@ -685,7 +717,7 @@ struct Server::State {
     }
 
     void leave(Connection& connection) {
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         RoomEntry* entry = connection.room;
         connection.room = nullptr;
         if (!entry) return;
@@ -715,7 +747,7 @@ struct Server::State {
         connection.key_tokens -= 1;
         // A key held down through the other player's turn repeats: past what may wait, the
         // repeats are dropped, as a PC's full keyboard buffer drops them.
-        std::lock_guard lock(mutex);
+        Locked lock(*this);
         if (connection.room) connection.room->room->offer_key(connection.seat, key);
         return true;
     }
@@ -952,6 +984,7 @@ Server::Server(ServerOptions options) : state_(std::make_unique<State>(std::move
 
 Server::~Server() {
     if (!state_->services.empty() && state_->services.front()->context) state_->stop_all_rooms();
+    state_->reaper.wait_until_done();  // no room's thread may outlive the contexts it wakes
     for (auto& service : state_->services) {
         Service::current = service.get();
         if (service->listen_fd >= 0) stop_listening(*service);

@@ -1,0 +1,422 @@
+// The rooms bench's load: pairs of players on one server, each pair typing whole games at a
+// steady pace, room after room, on one libwebsockets context and libev loop. Each pair's two
+// connections live on this one thread, so the time from one player's key leaving to the
+// other player's frame arriving is read off one clock with no hand-over between threads.
+//
+// Usage: rooms_load --port P --pairs N --interval-ms MS --start-us T --ramp-s R --seconds S
+//                   [--warm-up-s W]
+//   T is CLOCK_MONOTONIC in microseconds: the processes of one run start together.
+// Writes one `latency US` line per measured key once the run is over, then
+// `counts ROOMS KEYS LOST FAILED`.
+#include <ev.h>
+#include <libwebsockets.h>
+#include <sys/resource.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol.h"
+
+namespace {
+
+std::int64_t now_us() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// One game: player 1 wins in the placement; a key closes the win box, one ends the credits.
+// The measured keys change the other player's screen at once.
+struct Step {
+    int who;
+    pc::Key key;
+    bool measured;
+};
+const Step kGame[] = {
+    {1, {0x1c, 0x0d}, true}, {1, {0x02, 0x31}, true}, {2, {0x05, 0x34}, true}, {1, {0x03, 0x32}, true},
+    {2, {0x06, 0x35}, true}, {1, {0x04, 0x33}, true}, {2, {0x39, 0x20}, false}, {1, {0x39, 0x20}, false},
+};
+
+// A wait for the other player's screen gives up after this long: the key counts as lost.
+constexpr std::int64_t kAnswerTimeoutUs = 5'000'000;
+// Past this long without the room's end after the last key, the pair counts as failed.
+constexpr std::int64_t kEndTimeoutUs = 20'000'000;
+
+struct Options {
+    int port = 0;
+    int pairs = 0;
+    std::int64_t interval_us = 0;
+    std::int64_t start_us = 0;
+    std::int64_t ramp_us = 0;
+    std::int64_t run_us = 0;
+    std::int64_t warm_up_us = 2'000'000;
+};
+
+struct Totals {
+    std::vector<std::uint32_t> latencies_us;
+    long rooms = 0, keys = 0, lost = 0, failed = 0, messages = 0;
+};
+
+struct Pair;
+
+// One player's connection.
+struct Seat {
+    Pair* pair = nullptr;
+    int who = 0;
+    lws* wsi = nullptr;
+    std::string partial;
+    std::deque<std::string> outgoing;
+    bool open = false;  // connecting or connected
+    bool closing = false;
+    long frames = 0;
+    bool welcomed = false, ended = false;
+};
+
+struct Load;
+
+struct Pair {
+    Load* load = nullptr;
+    Seat seats[2];
+    std::string code;
+    ev_timer timer{};
+    std::size_t step = 0;
+    std::int64_t next_at = 0;
+    // The measured key on its way: when it was written, and the other seat's frame count then.
+    std::optional<std::int64_t> sent_at;
+    long frames_before = 0;
+    int waiting_on = 0;  // the seat whose frame answers it
+    enum class Phase { idle, opening, joining, playing, answering, ending, closing, done } phase = Phase::idle;
+    std::int64_t deadline = 0;
+    bool failed = false;  // this room already counted as failed
+};
+
+struct Load {
+    Options options;
+    struct ev_loop* loop = nullptr;
+    lws_context* context = nullptr;
+    std::vector<std::unique_ptr<Pair>> pairs;
+    int pairs_done = 0;
+    Totals totals;
+    std::string host_header;
+    ev_timer ticker{};  // deadlines
+};
+
+void connect(Seat& seat);
+void begin_room(Pair& pair);
+void schedule(Pair& pair, std::int64_t at);
+
+void send(Seat& seat, std::string text) {
+    seat.outgoing.push_back(std::move(text));
+    if (seat.wsi) lws_callback_on_writable(seat.wsi);
+}
+
+void close_seat(Seat& seat) {
+    seat.closing = true;
+    if (seat.wsi) lws_callback_on_writable(seat.wsi);
+}
+
+void finish_room(Pair& pair) {
+    pair.phase = Pair::Phase::closing;
+    for (Seat& seat : pair.seats) close_seat(seat);
+}
+
+void fail_room(Pair& pair) {
+    if (!pair.failed) ++pair.load->totals.failed;
+    pair.failed = true;
+    finish_room(pair);
+}
+
+// A connection that ends before its room did fails the room. After both are gone: the next
+// room, or this pair is done.
+void seat_gone(Seat& seat) {
+    seat.open = false;
+    seat.wsi = nullptr;
+    Pair& pair = *seat.pair;
+    if (!seat.ended && pair.phase != Pair::Phase::closing) fail_room(pair);
+    if (pair.seats[0].open || pair.seats[1].open) return;
+    Load& load = *pair.load;
+    if (now_us() < load.options.start_us + load.options.ramp_us + load.options.run_us) {
+        begin_room(pair);
+        return;
+    }
+    pair.phase = Pair::Phase::done;
+    if (++load.pairs_done == static_cast<int>(load.pairs.size())) ev_break(load.loop, EVBREAK_ALL);
+}
+
+void next_key(Pair& pair) {
+    Load& load = *pair.load;
+    if (pair.step == std::size(kGame)) {
+        pair.phase = Pair::Phase::ending;
+        pair.deadline = now_us() + kEndTimeoutUs;
+        if (pair.seats[0].ended) finish_room(pair);
+        return;
+    }
+    const Step& step = kGame[pair.step++];
+    Seat& typist = pair.seats[step.who - 1];
+    Seat& other = pair.seats[2 - step.who];
+    ++load.totals.keys;
+    send(typist, net::key_line(step.key));
+    pair.next_at += load.options.interval_us;
+    if (step.measured) {
+        pair.phase = Pair::Phase::answering;
+        pair.frames_before = other.frames;
+        pair.waiting_on = 3 - step.who;
+        pair.sent_at.reset();  // stamped when the key is written
+        pair.deadline = now_us() + kAnswerTimeoutUs;
+    } else {
+        pair.phase = Pair::Phase::playing;
+        schedule(pair, pair.next_at);
+    }
+}
+
+void timer_fired(struct ev_loop*, ev_timer* timer, int) {
+    auto& pair = *static_cast<Pair*>(timer->data);
+    if (pair.phase == Pair::Phase::idle) {
+        begin_room(pair);
+    } else if (pair.phase == Pair::Phase::playing) {
+        next_key(pair);
+    }
+}
+
+void schedule(Pair& pair, std::int64_t at) {
+    ev_timer_stop(pair.load->loop, &pair.timer);
+    ev_timer_set(&pair.timer, std::max<std::int64_t>(0, at - now_us()) / 1e6, 0.);
+    ev_timer_start(pair.load->loop, &pair.timer);
+}
+
+void begin_room(Pair& pair) {
+    ++pair.load->totals.rooms;
+    pair.code.clear();
+    pair.step = 0;
+    pair.failed = false;
+    pair.sent_at.reset();
+    for (Seat& seat : pair.seats) {
+        seat.partial.clear();
+        seat.outgoing.clear();
+        seat.closing = seat.welcomed = seat.ended = false;
+        seat.frames = 0;
+    }
+    pair.phase = Pair::Phase::opening;
+    connect(pair.seats[0]);
+}
+
+// Keys that found no answer in time, and rooms that never ended.
+void check_deadlines(struct ev_loop*, ev_timer* timer, int) {
+    auto& load = *static_cast<Load*>(timer->data);
+    std::int64_t now = now_us();
+    for (auto& pair : load.pairs) {
+        if (now < pair->deadline) continue;
+        if (pair->phase == Pair::Phase::answering) {
+            ++load.totals.lost;
+            pair->phase = Pair::Phase::playing;
+            schedule(*pair, pair->next_at);
+        } else if (pair->phase == Pair::Phase::ending) {
+            fail_room(*pair);
+        }
+    }
+}
+
+void received(Seat& seat, std::string_view message) {
+    Pair& pair = *seat.pair;
+    Load& load = *pair.load;
+    std::int64_t arrived = now_us();
+    bool frame = false;
+    for (std::size_t from = 0; from < message.size();) {
+        std::size_t end = message.find('\n', from);
+        if (end == std::string_view::npos) end = message.size();
+        std::string_view line = message.substr(from, end - from);
+        from = end + 1;
+        if (line.starts_with("frame ")) {
+            frame = true;
+        } else if (line.starts_with("end ")) {
+            seat.ended = true;
+        } else if (line.starts_with("welcome ") && !seat.welcomed) {
+            seat.welcomed = true;
+            if (seat.who == 1) {
+                // welcome 1 CODE seat 1 SECRET
+                std::size_t code_at = line.find(' ', 8);
+                if (code_at != std::string_view::npos) {
+                    std::string_view rest = line.substr(code_at + 1);
+                    pair.code = std::string(rest.substr(0, rest.find(' ')));
+                }
+                pair.phase = Pair::Phase::joining;
+                connect(pair.seats[1]);
+            } else {
+                pair.phase = Pair::Phase::playing;
+                pair.next_at = arrived + load.options.interval_us;
+                schedule(pair, pair.next_at);
+            }
+        }
+    }
+    if (frame) ++seat.frames;
+    if (pair.phase == Pair::Phase::answering && seat.who == pair.waiting_on && pair.sent_at &&
+        seat.frames > pair.frames_before) {
+        if (*pair.sent_at >= load.options.start_us + load.options.ramp_us + load.options.warm_up_us)
+            load.totals.latencies_us.push_back(static_cast<std::uint32_t>(arrived - *pair.sent_at));
+        pair.phase = Pair::Phase::playing;
+        schedule(pair, pair.next_at);
+    }
+    if (pair.phase == Pair::Phase::ending && pair.seats[0].ended) finish_room(pair);
+}
+
+int callback(lws* wsi, lws_callback_reasons reason, void*, void* in, std::size_t length) {
+    auto* seat = static_cast<Seat*>(lws_get_opaque_user_data(wsi));
+    switch (reason) {
+        case LWS_CALLBACK_CLIENT_ESTABLISHED:
+            if (seat->who == 1)
+                send(*seat, "hello 1 new");
+            else
+                send(*seat, "hello 1 join " + seat->pair->code);
+            return 0;
+        case LWS_CALLBACK_CLIENT_RECEIVE:
+            seat->partial.append(static_cast<const char*>(in), length);
+            if (lws_is_final_fragment(wsi)) {
+                std::string message = std::move(seat->partial);
+                seat->partial.clear();
+                ++seat->pair->load->totals.messages;
+                received(*seat, message);
+            }
+            return 0;
+        case LWS_CALLBACK_CLIENT_WRITEABLE: {
+            if (seat->outgoing.empty()) {
+                if (!seat->closing) return 0;
+                static const char kBye[] = "bye";
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, (unsigned char*)kBye, 3);
+                return -1;
+            }
+            std::string text = std::move(seat->outgoing.front());
+            seat->outgoing.pop_front();
+            std::vector<unsigned char> buffer(LWS_PRE + text.size());
+            std::memcpy(buffer.data() + LWS_PRE, text.data(), text.size());
+            if (lws_write(wsi, buffer.data() + LWS_PRE, text.size(), LWS_WRITE_TEXT) < int(text.size())) return -1;
+            Pair& pair = *seat->pair;
+            if (pair.phase == Pair::Phase::answering && !pair.sent_at && text.starts_with("key ")) pair.sent_at = now_us();
+            if (!seat->outgoing.empty() || seat->closing) lws_callback_on_writable(wsi);
+            return 0;
+        }
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+        case LWS_CALLBACK_CLIENT_CLOSED:
+            if (seat && seat->open) seat_gone(*seat);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+const lws_protocols kProtocols[] = {
+    {net::kSubprotocol, callback, 0, 1 << 16, 0, nullptr, 0},
+    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+};
+
+// No pings or idle hang-ups: the bench's connections are busy or about to close.
+const lws_retry_bo_t kNoValidityTimers = {nullptr, 0, 0, 0, 0, 0};
+
+void connect(Seat& seat) {
+    Load& load = *seat.pair->load;
+    lws_client_connect_info info{};
+    info.context = load.context;
+    info.address = "127.0.0.1";
+    info.port = load.options.port;
+    info.path = net::kSocketPath;
+    info.host = load.host_header.c_str();
+    info.protocol = net::kSubprotocol;
+    info.opaque_user_data = &seat;
+    info.retry_and_idle_policy = &kNoValidityTimers;
+    info.pwsi = &seat.wsi;
+    seat.open = true;
+    if (!lws_client_connect_via_info(&info) && seat.open) seat_gone(seat);
+}
+
+std::optional<std::int64_t> number(const char* text) {
+    std::int64_t value = 0;
+    auto [end, failed] = std::from_chars(text, text + std::strlen(text), value);
+    if (failed != std::errc() || *end) return std::nullopt;
+    return value;
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int n = 1; n + 1 < argc; n += 2) {
+        std::string_view name = argv[n];
+        auto value = number(argv[n + 1]);
+        if (!value) return std::nullopt;
+        if (name == "--port") options.port = int(*value);
+        else if (name == "--pairs") options.pairs = int(*value);
+        else if (name == "--interval-ms") options.interval_us = *value * 1000;
+        else if (name == "--start-us") options.start_us = *value;
+        else if (name == "--ramp-s") options.ramp_us = *value * 1'000'000;
+        else if (name == "--seconds") options.run_us = *value * 1'000'000;
+        else if (name == "--warm-up-s") options.warm_up_us = *value * 1'000'000;
+        else return std::nullopt;
+    }
+    if (argc % 2 == 0 || options.port <= 0 || options.pairs <= 0 || options.interval_us <= 0) return std::nullopt;
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: rooms_load --port P --pairs N --interval-ms MS --start-us T --ramp-s R --seconds S "
+                     "[--warm-up-s W]\n");
+        return 2;
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    Load load;
+    load.options = *options;
+    load.host_header = "127.0.0.1:" + std::to_string(options->port);
+    lws_set_log_level(LLL_ERR, nullptr);
+    load.loop = ev_loop_new(EVFLAG_AUTO);
+    lws_context_creation_info info{};
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.protocols = kProtocols;
+    info.options = LWS_SERVER_OPTION_LIBEV;
+    info.foreign_loops = reinterpret_cast<void**>(&load.loop);
+    info.fd_limit_per_thread = static_cast<unsigned>(2 * options->pairs + 64);
+    load.context = lws_create_context(&info);
+    if (!load.context) {
+        std::fprintf(stderr, "rooms_load: cannot start libwebsockets on libev (is libwebsockets-evlib-ev installed?)\n");
+        return 1;
+    }
+
+    // Openings spread over the ramp, so the server is not asked for every room at once.
+    for (int n = 0; n < options->pairs; ++n) {
+        auto pair = std::make_unique<Pair>();
+        pair->load = &load;
+        for (int s = 0; s < 2; ++s) {
+            pair->seats[s].pair = pair.get();
+            pair->seats[s].who = s + 1;
+        }
+        ev_timer_init(&pair->timer, timer_fired, 0., 0.);
+        pair->timer.data = pair.get();
+        std::int64_t at = options->start_us + options->ramp_us * n / options->pairs;
+        load.pairs.push_back(std::move(pair));
+        schedule(*load.pairs.back(), at);
+    }
+    ev_timer_init(&load.ticker, check_deadlines, 0.1, 0.1);
+    load.ticker.data = &load;
+    ev_timer_start(load.loop, &load.ticker);
+    ev_run(load.loop, 0);
+
+    for (std::uint32_t latency : load.totals.latencies_us) std::printf("latency %u\n", latency);
+    std::printf("counts %ld %ld %ld %ld\n", load.totals.rooms, load.totals.keys, load.totals.lost, load.totals.failed);
+    std::fprintf(stderr, "messages %ld\n", load.totals.messages);
+    std::fflush(stdout);
+    lws_context_destroy(load.context);
+    ev_loop_destroy(load.loop);
+    return 0;
+}
