@@ -23,6 +23,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "futex_table.h"
 #include "hint_layer.h"
 #include "page_files.h"
 #include "protocol.h"
@@ -103,8 +104,9 @@ struct Connection {
     std::string host_header;
     std::uint64_t opened_ms = 0;
     bool greeted = false;
-    // These two under the server's lock: rooms and other threads read them.
-    RoomEntry* room = nullptr;
+    // Set by this connection's own thread only. A room that ends leaves them as they are and
+    // marks itself removed, which its lock guards.
+    std::shared_ptr<RoomEntry> room;
     int seat = 0;  // 0: watching
     std::string incoming;
     std::deque<Message> outgoing;
@@ -115,10 +117,14 @@ struct Connection {
     std::uint64_t tokens_at_ms = 0;
 };
 
-// Everything here is under the server's lock.
+// A room as the sockets know it: the game and who is in it. Its own lock guards it, so rooms
+// never wait on each other: the server's lock guards only the list of rooms.
 struct RoomEntry final : RoomEvents {
     Server::State* state = nullptr;
     Service* home = nullptr;  // the service thread that opened it, and ends it
+    std::string code;
+    std::mutex mutex;
+    // Under `mutex` from here on.
     std::string secrets[2];
     net::SeatState seats[2] = {net::SeatState::empty, net::SeatState::empty};
     Connection* players[2] = {nullptr, nullptr};
@@ -126,12 +132,19 @@ struct RoomEntry final : RoomEvents {
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
     std::string closing_reason;
-    bool removed = false;  // out of the server's list; its thread is being joined
+    bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
     std::unique_ptr<Room> room;
 
     void room_output(Room& room) override;
     void room_ended(Room& room) override;
+};
+
+// What the reaper frees of an ended room: its game first, joining its thread (which may
+// still pass its last frames through the entry), then the entry, if nobody else holds it.
+struct EndedRoom {
+    std::shared_ptr<RoomEntry> entry;
+    std::unique_ptr<Room> room;  // last, so destroyed first
 };
 
 // One libwebsockets context, its loop and the thread that runs them, with its share of the
@@ -174,7 +187,13 @@ struct Service {
     };
     std::mutex inbox_mutex;
     std::vector<Delivery> inbox;
-    std::vector<std::string> rooms_ended;
+    // Games that ended on their own, by code; the entry only tells it apart from a later
+    // room of the same code, and is never followed (it may be gone by the time this drains).
+    struct EndedGame {
+        std::string code;
+        const RoomEntry* entry;
+    };
+    std::vector<EndedGame> rooms_ended;
 
     // The service whose thread this is, if any.
     static thread_local Service* current;
@@ -294,10 +313,10 @@ struct Server::State {
     bool stopped_rooms = false;
     std::atomic<std::uint64_t> next_connection{1};
 
-    // Rooms, their seats and who is in them, and the lookup attempts: shared by every
-    // service thread and every room's thread.
+    // The list of rooms and the lookup attempts: shared by every service thread. What is in
+    // a room has the room's own lock, always taken after this one when both are.
     std::mutex mutex;
-    std::map<std::string, std::unique_ptr<RoomEntry>> rooms;
+    std::map<std::string, std::shared_ptr<RoomEntry>> rooms;
     struct Attempts {
         std::uint64_t window_ms = 0;
         int failures = 0;
@@ -311,7 +330,7 @@ struct Server::State {
     bool rooms_stopped = false;
 
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
-    Reaper<RoomEntry> reaper;
+    Reaper<EndedRoom> reaper;
 
     explicit State(ServerOptions o) : options(std::move(o)) {}
 
@@ -323,16 +342,17 @@ struct Server::State {
         if (service.context) lws_cancel_service(service.context);
     }
 
-    // The server's lock. Wake-ups asked for while a thread holds it go out once it lets go:
-    // each is a system call, and every room's thread and socket thread waits on this lock.
-    inline static thread_local bool holding_lock = false;
+    // The server's lock, or a room's. Wake-ups asked for while a thread holds one go out
+    // once it has let go of all: each is a system call, and others wait on these locks.
+    inline static thread_local int locks_held = 0;
     inline static thread_local std::vector<Service*> wakes_after_unlock;
     class Locked {
     public:
-        explicit Locked(State& state) : state_(state), lock_(state.mutex) { holding_lock = true; }
+        explicit Locked(State& state) : Locked(state, state.mutex) {}
+        Locked(State& state, std::mutex& mutex) : state_(state), lock_(mutex) { ++locks_held; }
         ~Locked() {
             lock_.unlock();
-            holding_lock = false;
+            if (--locks_held > 0) return;
             for (Service* service : wakes_after_unlock) state_.wake(*service);
             wakes_after_unlock.clear();
         }
@@ -344,7 +364,7 @@ struct Server::State {
         std::unique_lock<std::mutex> lock_;
     };
     void wake_soon(Service& service) {
-        if (!holding_lock) return wake(service);
+        if (locks_held == 0) return wake(service);
         if (std::find(wakes_after_unlock.begin(), wakes_after_unlock.end(), &service) == wakes_after_unlock.end())
             wakes_after_unlock.push_back(&service);
     }
@@ -356,7 +376,7 @@ struct Server::State {
     // The frames go straight to each reader's service thread: one wake-up between the game
     // and the socket, whichever thread took the other player's key.
     void room_output(RoomEntry& entry) {
-        Locked lock(*this);
+        Locked lock(*this, entry.mutex);
         if (!entry.removed) pass_on_output(entry);
     }
     void room_ended(RoomEntry& entry) {
@@ -365,7 +385,7 @@ struct Server::State {
         {
             std::lock_guard lock(home.inbox_mutex);
             was_idle = home.inbox.empty() && home.rooms_ended.empty();
-            home.rooms_ended.push_back(entry.room->code());
+            home.rooms_ended.push_back({entry.code, &entry});
         }
         if (was_idle) wake(home);
     }
@@ -460,7 +480,7 @@ struct Server::State {
     // frames ride on a wake-up already under way.
     void drain(Service& service) {
         std::vector<Service::Delivery> inbox;
-        std::vector<std::string> ended;
+        std::vector<Service::EndedGame> ended;
         {
             std::lock_guard lock(service.inbox_mutex);
             inbox.swap(service.inbox);
@@ -477,7 +497,7 @@ struct Server::State {
         }
         service.batching = false;
         flush_dirty(service);
-        for (const std::string& code : ended) end_room(code);
+        for (const Service::EndedGame& game : ended) end_room(game.code, game.entry);
     }
 
     template <typename Each>
@@ -487,7 +507,7 @@ struct Server::State {
         for (Connection* watcher : entry.watchers) each(*watcher);
     }
 
-    // Under the lock.
+    // Under the room's lock.
     void pass_on_output(RoomEntry& entry) {
         std::vector<Message> messages;
         entry.room->take_output(messages);
@@ -497,34 +517,39 @@ struct Server::State {
         });
     }
 
-    // Tells everyone in the room, takes it off the list and hands it to the reaper, which
-    // joins its thread (outside the lock: the thread may be waiting for it to pass on its
-    // last frames).
-    void end_room(const std::string& code) {
-        std::unique_ptr<RoomEntry> gone;
+    // Takes the room off the list, tells everyone in it and hands its game to the reaper,
+    // which joins its thread (away from every lock: the thread may be waiting for one to
+    // pass on its last frames).
+    // `which`, when given, is the room meant: another may have that code by now.
+    void end_room(const std::string& code, const RoomEntry* which = nullptr) {
+        std::shared_ptr<RoomEntry> entry;
         {
             Locked lock(*this);
             auto found = rooms.find(code);
-            if (found == rooms.end()) return;
-            RoomEntry& entry = *found->second;
-            std::string reason = entry.closing_reason.empty() ? "game-over" : entry.closing_reason;
-            pass_on_output(entry);
+            if (found == rooms.end() || (which && found->second.get() != which)) return;
+            entry = std::move(found->second);
+            rooms.erase(found);
+        }
+        auto ended = std::make_unique<EndedRoom>();
+        {
+            Locked lock(*this, entry->mutex);
+            std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
+            pass_on_output(*entry);
             std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
             auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
             auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
-            each_in_room(entry, [&](Connection& connection) {
+            each_in_room(*entry, [&](Connection& connection) {
                 send(connection, end_line);
                 close(connection, close_code, why);
-                connection.room = nullptr;
             });
-            entry.players[0] = entry.players[1] = nullptr;
-            entry.watchers.clear();
-            entry.removed = true;
-            event("room " + found->first + " closed " + reason);
-            gone = std::move(found->second);
-            rooms.erase(found);
+            entry->players[0] = entry->players[1] = nullptr;
+            entry->watchers.clear();
+            entry->removed = true;
+            event("room " + code + " closed " + reason);
+            ended->room = std::move(entry->room);
         }
-        reaper.hand_over(std::move(gone));
+        ended->entry = std::move(entry);
+        reaper.hand_over(std::move(ended));
         if (options.one_room) stop_serving();
     }
 
@@ -540,6 +565,7 @@ struct Server::State {
             if (stopped_rooms) return;
             stopped_rooms = true;
             for (auto& [code, entry] : rooms) {
+                Locked room_lock(*this, entry->mutex);
                 entry->closing_reason = "server-stopping";
                 entry->room->stop();
                 codes.push_back(code);
@@ -559,6 +585,7 @@ struct Server::State {
         if (service.index == 0) {
             Locked lock(*this);
             for (auto& [code, entry] : rooms) {
+                Locked room_lock(*this, entry->mutex);
                 bool someone = (entry->players[0] || entry->players[1]);
                 if (someone) entry->last_player_ms = now;
                 if (!someone && entry->closing_reason.empty() &&
@@ -602,6 +629,7 @@ struct Server::State {
     }
     void failed_look_up(const std::string& peer) { ++attempts[peer].failures; }
 
+    // Under the room's lock.
     void send_seats(RoomEntry& entry) {
         std::string line = net::seats_line(entry.seats[0], entry.seats[1], entry.watchers.size());
         auto message = std::make_shared<const std::string>(line);
@@ -610,7 +638,7 @@ struct Server::State {
 
     // Hints show while every taken seat asked for them (the computer does not mind). A seat
     // whose player dropped out stays theirs, and so does what they said: one dropped
-    // connection does not hand the other player hints.
+    // connection does not hand the other player hints. Under the room's lock.
     void show_hints_if_all_asked(RoomEntry& entry) {
         auto asks = [&](int n) {
             bool taken = entry.seats[n] == net::SeatState::here || entry.seats[n] == net::SeatState::away;
@@ -620,17 +648,19 @@ struct Server::State {
     }
 
     void greet(Connection& connection, const net::Hello& hello) {
-        using Kind = net::Hello::Kind;
-        Locked lock(*this);
-        if (hello.kind == Kind::create) {
-            if (rooms.size() >= options.max_rooms || stopping) {
-                close(connection, net::CloseCode::full, "server full");
-                return;
-            }
-            std::string code;
-            do code = random_code();
-            while (rooms.count(code));
-            auto entry = std::make_unique<RoomEntry>();
+        if (hello.kind == net::Hello::Kind::create)
+            open_room(connection, hello);
+        else
+            join_room(connection, hello);
+    }
+
+    // A new room with `connection` in its first free seat. The room's thread is made
+    // outside every lock (making one takes a while); the room goes on the list after.
+    void open_room(Connection& connection, const net::Hello& hello) {
+        while (true) {
+            if (stopping) return close(connection, net::CloseCode::full, "server full");
+            auto entry = std::make_shared<RoomEntry>();
+            entry->code = random_code();
             ComputerSeat computer;
             if (hello.computer_seat) {
                 computer.seat = hello.computer_seat;
@@ -647,54 +677,86 @@ struct Server::State {
             entry->last_player_ms = now_ms();
             entry->state = this;
             entry->home = connection.service;
-            entry->room = std::make_unique<Room>(code, computer, *entry);
-            if (!entry->room->start(options.room_stack_bytes)) {
-                close(connection, net::CloseCode::full, "server full");
-                return;
+            entry->room = std::make_unique<Room>(entry->code, computer, *entry);
+            if (!entry->room->start(options.room_stack_bytes)) return close(connection, net::CloseCode::full, "server full");
+            bool full = false, listed = false;
+            {
+                Locked lock(*this);
+                full = rooms.size() >= options.max_rooms || stopping || stopped_rooms;
+                if (!full && !rooms.count(entry->code)) {
+                    rooms.emplace(entry->code, entry);
+                    listed = true;
+                }
             }
-            RoomEntry& added = *rooms.emplace(code, std::move(entry)).first->second;
+            if (!listed) {
+                // Refused, or its code already taken (once in many lifetimes): its game goes.
+                entry->room->stop();
+                auto ended = std::make_unique<EndedRoom>();
+                ended->room = std::move(entry->room);
+                ended->entry = std::move(entry);
+                reaper.hand_over(std::move(ended));
+                if (full) return close(connection, net::CloseCode::full, "server full");
+                continue;
+            }
+            Locked lock(*this, entry->mutex);
+            if (entry->removed) return close(connection, net::CloseCode::full, "server full");  // stopped already
             std::string address = options.address + ":" + std::to_string(port);
             std::string scheme = options.certificate ? "https://" : "http://";
+            const std::string& code = entry->code;
             event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
-            enter(connection, added, hello.computer_seat == 1 ? 2 : 1, hello.hints);
+            enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
             return;
         }
-        if (!may_look_up(connection.peer)) {
-            close(connection, net::CloseCode::too_many, "too many attempts");
-            return;
-        }
-        auto found = rooms.find(hello.code);
-        if (found == rooms.end() || !found->second->closing_reason.empty()) {
-            failed_look_up(connection.peer);
-            close(connection, net::CloseCode::no_room, "no such room");
-            return;
-        }
-        RoomEntry& entry = *found->second;
-        if (hello.kind == Kind::rejoin) {
-            int seat = hello.seat;
-            if (entry.seats[seat - 1] != net::SeatState::away || !same_secret(hello.secret, entry.secrets[seat - 1])) {
-                failed_look_up(connection.peer);
-                close(connection, net::CloseCode::seat_taken, "seat taken");
-                return;
-            }
-            enter(connection, entry, seat, hello.hints);
-            return;
-        }
-        int seat = 0;
-        for (int n = 1; n <= 2 && !seat; ++n)
-            if (entry.seats[n - 1] == net::SeatState::empty) seat = n;
-        enter(connection, entry, seat, hello.hints);
     }
 
-    // Seats or seats to watch `connection`, then sends it the whole screen. Under the lock.
-    void enter(Connection& connection, RoomEntry& entry, int seat, bool asked_hints) {
+    // `connection` into a room by its code: a free seat, its own seat back, or watching.
+    void join_room(Connection& connection, const net::Hello& hello) {
+        std::shared_ptr<RoomEntry> entry;
+        {
+            Locked lock(*this);
+            if (!may_look_up(connection.peer)) return close(connection, net::CloseCode::too_many, "too many attempts");
+            auto found = rooms.find(hello.code);
+            if (found != rooms.end()) entry = found->second;
+            if (!entry) failed_look_up(connection.peer);
+        }
+        if (!entry) return close(connection, net::CloseCode::no_room, "no such room");
+        std::optional<std::pair<net::CloseCode, const char*>> refused;
+        {
+            Locked lock(*this, entry->mutex);
+            if (entry->removed || !entry->closing_reason.empty()) {
+                refused.emplace(net::CloseCode::no_room, "no such room");
+            } else if (hello.kind == net::Hello::Kind::rejoin) {
+                int seat = hello.seat;
+                if (entry->seats[seat - 1] != net::SeatState::away || !same_secret(hello.secret, entry->secrets[seat - 1]))
+                    refused.emplace(net::CloseCode::seat_taken, "seat taken");
+                else
+                    enter(connection, entry, seat, hello.hints);
+            } else {
+                int seat = 0;
+                for (int n = 1; n <= 2 && !seat; ++n)
+                    if (entry->seats[n - 1] == net::SeatState::empty) seat = n;
+                enter(connection, entry, seat, hello.hints);
+            }
+        }
+        if (!refused) return;
+        {
+            Locked lock(*this);
+            failed_look_up(connection.peer);
+        }
+        close(connection, refused->first, refused->second);
+    }
+
+    // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
+    // lock, on the connection's own thread.
+    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints) {
+        RoomEntry& entry = *joined;
         // Frames published so far go to those already in, so the screen a newcomer gets
         // next is exactly what every later frame follows.
         pass_on_output(entry);
         connection.greeted = true;
-        connection.room = &entry;
+        connection.room = joined;
         connection.seat = seat;
-        const std::string& code = entry.room->code();
+        const std::string& code = entry.code;
         std::string welcome = "welcome " + std::to_string(net::kVersion) + ' ' + code;
         if (seat) {
             entry.players[seat - 1] = &connection;
@@ -717,11 +779,11 @@ struct Server::State {
     }
 
     void leave(Connection& connection) {
-        Locked lock(*this);
-        RoomEntry* entry = connection.room;
-        connection.room = nullptr;
+        std::shared_ptr<RoomEntry> entry = std::move(connection.room);
         if (!entry) return;
-        const std::string& code = entry->room->code();
+        Locked lock(*this, entry->mutex);
+        if (entry->removed) return;  // its end let everyone go
+        const std::string& code = entry->code;
         if (connection.seat) {
             entry->players[connection.seat - 1] = nullptr;
             entry->seats[connection.seat - 1] = net::SeatState::away;
@@ -747,8 +809,10 @@ struct Server::State {
         connection.key_tokens -= 1;
         // A key held down through the other player's turn repeats: past what may wait, the
         // repeats are dropped, as a PC's full keyboard buffer drops them.
-        Locked lock(*this);
-        if (connection.room) connection.room->room->offer_key(connection.seat, key);
+        if (RoomEntry* entry = connection.room.get()) {
+            Locked lock(*this, entry->mutex);
+            if (!entry->removed) entry->room->offer_key(connection.seat, key);
+        }
         return true;
     }
 
@@ -996,6 +1060,7 @@ Server::~Server() {
 
 bool Server::open(std::string& error) {
     lws_set_log_level(LLL_ERR, nullptr);
+    use_system_wide_futex_table();
     const ServerOptions& options = state_->options;
     unsigned count = service_count(options.service_threads);
     std::string cannot = "cannot listen on " + options.address + ":" + std::to_string(options.port);
