@@ -62,6 +62,8 @@ def main():
     parser.add_argument("--tapatan", default="build/tapatan")
     parser.add_argument("--load", default="build/bench/rooms_load")
     parser.add_argument("--threads", type=int, help="the server's socket threads (default: its own choice)")
+    parser.add_argument("--game", choices=["whole", "short"], default="whole",
+                        help="what each pair types: a whole game (37 keys) or the shortest (8 keys)")
     args = parser.parse_args()
 
     limit = raise_open_file_limit()
@@ -92,9 +94,9 @@ def main():
     per = [args.rooms // args.processes + (1 if i < args.rooms % args.processes else 0) for i in range(args.processes)]
     loads = [subprocess.Popen([args.load, "--port", port, "--pairs", str(n), "--interval-ms", str(interval_ms),
                                "--start-us", str(int(start * 1e6)), "--ramp-s", str(ramp),
-                               "--seconds", str(args.seconds), "--warm-up-s", str(warm_up)],
+                               "--seconds", str(args.seconds), "--warm-up-s", str(warm_up), "--process", str(k), "--game", args.game],
                               stdout=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
-             for n in per if n]
+             for k, n in enumerate(per) if n]
 
     # Samples while every room is open: memory at the busiest, CPU over the measured span.
     time.sleep(max(0.0, start + ramp + warm_up - time.monotonic()))
@@ -128,7 +130,7 @@ def main():
 
     rooms_open = max(1, peak_threads - 1)
     print(f"rooms {args.rooms} (server threads at the peak {peak_threads}), {args.keys_per_second:g} keys/s per "
-          f"client, {args.seconds} s, measured after {ramp + warm_up} s")
+          f"client, {args.game} games, {args.seconds} s, measured after {ramp + warm_up} s")
     print(f"key -> other player's screen: p50 {percentile(latencies, 50) * 1000:.2f} ms, "
           f"p99 {percentile(latencies, 99) * 1000:.2f} ms, max {max(latencies) * 1000 if latencies else 0:.1f} ms "
           f"over {len(latencies)} keys ({lost} without an answer, {failed} rooms failed)")

@@ -4,7 +4,7 @@
 // other player's frame arriving is read off one clock with no hand-over between threads.
 //
 // Usage: rooms_load --port P --pairs N --interval-ms MS --start-us T --ramp-s R --seconds S
-//                   [--warm-up-s W]
+//                   [--warm-up-s W] [--process K] [--game short|whole]
 //   T is CLOCK_MONOTONIC in microseconds: the processes of one run start together.
 // Writes one `latency US` line per measured key once the run is over, then
 // `counts ROOMS KEYS LOST FAILED`.
@@ -33,16 +33,43 @@ std::int64_t now_us() {
     return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-// One game: player 1 wins in the placement; a key closes the win box, one ends the credits.
-// The measured keys change the other player's screen at once.
+// The games the pairs type. Every key but the last two changes the other player's screen at
+// once (those two close the win box and end the credits) and is measured.
 struct Step {
     int who;
     pc::Key key;
-    bool measured;
+    bool measured = true;
 };
-const Step kGame[] = {
-    {1, {0x1c, 0x0d}, true}, {1, {0x02, 0x31}, true}, {2, {0x05, 0x34}, true}, {1, {0x03, 0x32}, true},
-    {2, {0x06, 0x35}, true}, {1, {0x04, 0x33}, true}, {2, {0x39, 0x20}, false}, {1, {0x39, 0x20}, false},
+constexpr pc::Key kEnter{0x1c, 0x0d}, kSpace{0x39, 0x20}, kTab{0x0f, 0x09};
+constexpr pc::Key kUp{0x48, 0}, kDown{0x50, 0}, kLeft{0x4b, 0}, kRight{0x4d, 0};
+constexpr pc::Key cell(int n) { return {static_cast<std::uint8_t>(1 + n), static_cast<std::uint8_t>('0' + n)}; }
+
+// The shortest game there is: player 1 wins in the placement. Rooms open and close most
+// often per key with it.
+const std::vector<Step> kShortGame = {
+    {1, kEnter}, {1, cell(1)}, {2, cell(4)}, {1, cell(2)}, {2, cell(5)}, {1, cell(3)},
+    {2, kSpace, false}, {1, kSpace, false},
+};
+// A whole game as people play one: six placements, then twenty moves (a Tab picks the next
+// symbol, an arrow slides it) until player 2 makes a diagonal.
+const std::vector<Step> kWholeGame = {
+    {1, kEnter},
+    {1, cell(1)}, {2, cell(4)}, {1, cell(2)}, {2, cell(5)}, {1, cell(6)}, {2, cell(9)},
+    {1, kTab}, {1, kRight},                // 2 to 3
+    {2, kDown},                            // 4 to 7
+    {1, kDown},                            // 1 to 4
+    {2, kUp},                              // 5 to 2
+    {1, kTab}, {1, kRight},                // 4 to 5
+    {2, kLeft},                            // 2 to 1
+    {1, kTab}, {1, kLeft},                 // 5 to 4
+    {2, kTab}, {2, kTab}, {2, kLeft},      // 9 to 8
+    {1, kLeft},                            // 3 to 2
+    {2, kTab}, {2, kTab}, {2, kUp},        // 8 to 5
+    {1, kTab}, {1, kTab}, {1, kUp},        // 6 to 3
+    {2, kTab}, {2, kTab}, {2, kRight},     // 7 to 8
+    {1, kTab}, {1, kDown},                 // 3 to 6
+    {2, kTab}, {2, kTab}, {2, kRight},     // 8 to 9: a diagonal
+    {1, kSpace, false}, {2, kSpace, false},
 };
 
 // A wait for the other player's screen gives up after this long: the key counts as lost.
@@ -58,11 +85,13 @@ struct Options {
     std::int64_t ramp_us = 0;
     std::int64_t run_us = 0;
     std::int64_t warm_up_us = 2'000'000;
+    int process = 0;  // which of the run's load processes this is
+    const std::vector<Step>* game = &kShortGame;
 };
 
 struct Totals {
     std::vector<std::uint32_t> latencies_us;
-    long rooms = 0, keys = 0, lost = 0, failed = 0, messages = 0;
+    long rooms = 0, keys = 0, lost = 0, failed = 0;
 };
 
 struct Pair;
@@ -84,6 +113,10 @@ struct Load;
 
 struct Pair {
     Load* load = nullptr;
+    // Each pair connects from an address of its own on 127/8: a connection's port is then
+    // found at once, where tens of thousands of connections (and the closed ones the
+    // kernel still remembers) from one address would make every connect look long for one.
+    std::string source_address;
     Seat seats[2];
     std::string code;
     ev_timer timer{};
@@ -153,13 +186,14 @@ void seat_gone(Seat& seat) {
 
 void next_key(Pair& pair) {
     Load& load = *pair.load;
-    if (pair.step == std::size(kGame)) {
+    const std::vector<Step>& game = *load.options.game;
+    if (pair.step == game.size()) {
         pair.phase = Pair::Phase::ending;
         pair.deadline = now_us() + kEndTimeoutUs;
         if (pair.seats[0].ended) finish_room(pair);
         return;
     }
-    const Step& step = kGame[pair.step++];
+    const Step& step = game[pair.step++];
     Seat& typist = pair.seats[step.who - 1];
     Seat& other = pair.seats[2 - step.who];
     ++load.totals.keys;
@@ -281,7 +315,6 @@ int callback(lws* wsi, lws_callback_reasons reason, void*, void* in, std::size_t
             if (lws_is_final_fragment(wsi)) {
                 std::string message = std::move(seat->partial);
                 seat->partial.clear();
-                ++seat->pair->load->totals.messages;
                 received(*seat, message);
             }
             return 0;
@@ -328,6 +361,7 @@ void connect(Seat& seat) {
     info.path = net::kSocketPath;
     info.host = load.host_header.c_str();
     info.protocol = net::kSubprotocol;
+    info.iface = seat.pair->source_address.c_str();
     info.opaque_user_data = &seat;
     info.retry_and_idle_policy = &kNoValidityTimers;
     info.pwsi = &seat.wsi;
@@ -346,6 +380,12 @@ std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int n = 1; n + 1 < argc; n += 2) {
         std::string_view name = argv[n];
+        if (name == "--game") {
+            std::string_view which = argv[n + 1];
+            if (which != "short" && which != "whole") return std::nullopt;
+            options.game = which == "short" ? &kShortGame : &kWholeGame;
+            continue;
+        }
         auto value = number(argv[n + 1]);
         if (!value) return std::nullopt;
         if (name == "--port") options.port = int(*value);
@@ -355,6 +395,7 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (name == "--ramp-s") options.ramp_us = *value * 1'000'000;
         else if (name == "--seconds") options.run_us = *value * 1'000'000;
         else if (name == "--warm-up-s") options.warm_up_us = *value * 1'000'000;
+        else if (name == "--process") options.process = int(*value);
         else return std::nullopt;
     }
     if (argc % 2 == 0 || options.port <= 0 || options.pairs <= 0 || options.interval_us <= 0) return std::nullopt;
@@ -368,7 +409,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "usage: rooms_load --port P --pairs N --interval-ms MS --start-us T --ramp-s R --seconds S "
-                     "[--warm-up-s W]\n");
+                     "[--warm-up-s W] [--process K] [--game short|whole]\n");
         return 2;
     }
     rlimit limit{};
@@ -386,7 +427,6 @@ int main(int argc, char** argv) {
     info.protocols = kProtocols;
     info.options = LWS_SERVER_OPTION_LIBEV;
     info.foreign_loops = reinterpret_cast<void**>(&load.loop);
-    info.fd_limit_per_thread = static_cast<unsigned>(2 * options->pairs + 64);
     load.context = lws_create_context(&info);
     if (!load.context) {
         std::fprintf(stderr, "rooms_load: cannot start libwebsockets on libev (is libwebsockets-evlib-ev installed?)\n");
@@ -397,6 +437,8 @@ int main(int argc, char** argv) {
     for (int n = 0; n < options->pairs; ++n) {
         auto pair = std::make_unique<Pair>();
         pair->load = &load;
+        pair->source_address = "127." + std::to_string(1 + options->process % 254) + "." +
+                               std::to_string(n / 250 % 256) + "." + std::to_string(1 + n % 250);
         for (int s = 0; s < 2; ++s) {
             pair->seats[s].pair = pair.get();
             pair->seats[s].who = s + 1;
@@ -414,7 +456,6 @@ int main(int argc, char** argv) {
 
     for (std::uint32_t latency : load.totals.latencies_us) std::printf("latency %u\n", latency);
     std::printf("counts %ld %ld %ld %ld\n", load.totals.rooms, load.totals.keys, load.totals.lost, load.totals.failed);
-    std::fprintf(stderr, "messages %ld\n", load.totals.messages);
     std::fflush(stdout);
     lws_context_destroy(load.context);
     ev_loop_destroy(load.loop);

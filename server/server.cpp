@@ -329,6 +329,8 @@ struct Server::State {
     std::condition_variable rooms_stopped_changed;
     bool rooms_stopped = false;
 
+    std::vector<std::shared_ptr<RoomEntry>> tick_rooms;  // the first service thread's, for on_tick
+
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
     Reaper<EndedRoom> reaper;
 
@@ -583,9 +585,18 @@ struct Server::State {
             if (!connection->greeted && now - connection->opened_ms > options.hello_timeout_s * 1000ull)
                 close_here(*connection, net::CloseCode::no_hello, "no hello");
         if (service.index == 0) {
-            Locked lock(*this);
-            for (auto& [code, entry] : rooms) {
+            // The list is copied out and each room looked at under its own lock only, so
+            // rooms opening and ending never wait for a walk of thousands.
+            tick_rooms.clear();
+            {
+                Locked lock(*this);
+                for (auto& [code, entry] : rooms) tick_rooms.push_back(entry);
+                for (auto it = attempts.begin(); it != attempts.end();)
+                    it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
+            }
+            for (const std::shared_ptr<RoomEntry>& entry : tick_rooms) {
                 Locked room_lock(*this, entry->mutex);
+                if (entry->removed) continue;
                 bool someone = (entry->players[0] || entry->players[1]);
                 if (someone) entry->last_player_ms = now;
                 if (!someone && entry->closing_reason.empty() &&
@@ -594,8 +605,7 @@ struct Server::State {
                     entry->room->stop();
                 }
             }
-            for (auto it = attempts.begin(); it != attempts.end();)
-                it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
+            tick_rooms.clear();
         }
         lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
     }
