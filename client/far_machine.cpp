@@ -65,7 +65,7 @@ void FarMachine::apply(pc::Machine& machine) {
             inner().speaker(machine, view_.screen.tone_hz);
         }
         if (!update.error.empty()) {
-            ending_ = update.error;
+            ending_ = "the server sent what this client cannot read (" + update.error + ")";
             failed_ = true;
             client_->leave();
             throw pc::Halt{pc::Halt::Cause::exit, 1};
@@ -108,6 +108,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     client_ = std::move(again);
     lost_at_.reset();
     view_.have_screen = false;
+    view_.welcomed = false;  // the new connection begins with a welcome of its own
     shown_once_ = false;
     (void)machine;
     return true;

@@ -150,19 +150,98 @@ void append_cells(std::string& out, int row, int first, int last, const Screen& 
     out += '\n';
 }
 
+// Writes the cells only once all of them parse, so a refused line leaves the screen as it was.
 bool apply_cells(const std::vector<std::string_view>& f, Screen& screen) {
     if (f.size() != 4) return false;
     auto row = number(f[1]), column = number(f[2]);
     std::string_view hex = f[3];
     if (!row || !column || *row >= pc::kScreenRows || *column >= pc::kScreenColumns) return false;
     if (hex.empty() || hex.size() % 4 != 0 || *column + hex.size() / 4 > pc::kScreenColumns) return false;
-    std::size_t offset = *row * pc::kRowBytes + *column * 2;
+    std::array<std::uint8_t, pc::kRowBytes> bytes{};
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         auto byte = hex_byte(hex.substr(i, 2));
         if (!byte) return false;
-        screen.page[offset + i / 2] = *byte;
+        bytes[i / 2] = *byte;
     }
+    std::copy_n(bytes.begin(), hex.size() / 2, screen.page.begin() + *row * pc::kRowBytes + *column * 2);
     return true;
+}
+
+// A hint goes on a strip or a terminal as it is: printable text only, so a server cannot
+// send a terminal's control sequences through it.
+bool printable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+// Applies one line; returns what is wrong with it, or null when it parses (or is not known).
+const char* apply_server_line(std::string_view line, ClientView& view, ServerUpdate& update) {
+    auto f = fields(line);
+    if (f[0].empty() && f.size() == 1) return nullptr;  // an empty line says nothing
+    if (f[0] == "welcome") {
+        if (view.welcomed) return "a second welcome";
+        if (f.size() < 4 || f[1] != std::to_string(kVersion) || !valid_code(f[2])) return "a bad welcome";
+        if (f[3] == "seat" && f.size() == 6 && (f[4] == "1" || f[4] == "2") && valid_secret(f[5])) {
+            view.seat = f[4][0] - '0';
+            view.secret = f[5];
+        } else if (f[3] == "watch" && f.size() == 4) {
+            view.seat = 0;
+        } else {
+            return "a bad welcome";
+        }
+        view.code = f[2];
+        view.welcomed = update.welcome = true;
+        return nullptr;
+    }
+    if (!view.welcomed) return "a line before the welcome";
+    if (f[0] == "link") {
+        if (f.size() != 3) return "a bad link";
+        view.link_url = f[1], view.link_join = f[2];
+        update.link = true;
+    } else if (f[0] == "seats") {
+        if (f.size() != 4) return "bad seats";
+        auto first = seat_state(f[1]), second = seat_state(f[2]);
+        auto watchers = number(f[3]);
+        if (!first || !second || !watchers) return "bad seats";
+        view.seats[0] = *first, view.seats[1] = *second, view.watchers = *watchers;
+        update.seats = true;
+    } else if (f[0] == "frame") {
+        auto ms = f.size() == 2 ? long_number(f[1]) : std::nullopt;
+        if (!ms) return "a bad frame";
+        view.frame_ms = *ms;
+    } else if (f[0] == "full") {
+        view.have_screen = true;
+        update.screen = true;
+    } else if (f[0] == "cells") {
+        if (!apply_cells(f, view.screen)) return "bad cells";
+        update.screen = true;
+    } else if (f[0] == "cursor") {
+        auto row = f.size() == 4 ? number(f[1]) : std::nullopt;
+        auto column = f.size() == 4 ? number(f[2]) : std::nullopt;
+        auto shape = f.size() == 4 ? shape_of(f[3]) : std::nullopt;
+        if (!row || !column || !shape) return "a bad cursor";
+        view.screen.cursor = pc::Cursor{static_cast<int>(*row), static_cast<int>(*column), *shape};
+        update.screen = true;
+    } else if (f[0] == "tone") {
+        auto hz = f.size() == 2 ? number(f[1]) : std::nullopt;
+        if (!hz) return "a bad tone";
+        view.screen.tone_hz = *hz;
+        update.tone = true;
+        update.tones.push_back(Tone{*hz, view.frame_ms});
+    } else if (f[0] == "hint") {
+        // The rest of the line, spaces and UTF-8 kept; short enough for a strip.
+        std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view{};
+        if (text.size() > kMaxHintText || !printable(text)) return "a bad hint";
+        view.hint = std::string(text);
+        update.hint = true;
+    } else if (f[0] == "end") {
+        // The reason is the rest of the line: a word today, perhaps more in a later version.
+        view.ended = std::string(line.size() > 4 ? line.substr(4) : std::string_view{});
+        update.end = true;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -290,75 +369,18 @@ std::string seats_line(SeatState first, SeatState second, std::size_t watchers) 
     return std::string("seats ") + seat_word(first) + ' ' + seat_word(second) + ' ' + std::to_string(watchers) + '\n';
 }
 
+Screen blank_screen() {
+    Screen screen;
+    for (std::size_t i = 0; i < screen.page.size(); i += 2) screen.page[i] = ' ', screen.page[i + 1] = 0x07;
+    return screen;
+}
+
 ServerUpdate apply_server_message(std::string_view text, ClientView& view) {
     ServerUpdate update;
     for_each_line(text, [&](std::string_view line) {
-        auto f = fields(line);
-        bool ok = true;
-        if (f[0] == "welcome") {
-            ok = f.size() >= 4 && f[1] == std::to_string(kVersion) && valid_code(f[2]);
-            if (ok && f[3] == "seat" && f.size() == 6 && (f[4] == "1" || f[4] == "2") && valid_secret(f[5])) {
-                view.seat = f[4][0] - '0';
-                view.secret = f[5];
-            } else if (ok && f[3] == "watch" && f.size() == 4) {
-                view.seat = 0;
-            } else {
-                ok = false;
-            }
-            if (ok) view.code = f[2];
-            update.welcome = ok;
-        } else if (f[0] == "link") {
-            ok = f.size() == 3;
-            if (ok) view.link_url = f[1], view.link_join = f[2];
-            update.link = ok;
-        } else if (f[0] == "seats") {
-            auto a = f.size() == 4 ? seat_state(f[1]) : std::nullopt;
-            auto b = f.size() == 4 ? seat_state(f[2]) : std::nullopt;
-            auto w = f.size() == 4 ? number(f[3]) : std::nullopt;
-            ok = a && b && w;
-            if (ok) view.seats[0] = *a, view.seats[1] = *b, view.watchers = *w;
-            update.seats = ok;
-        } else if (f[0] == "frame") {
-            auto ms = f.size() == 2 ? long_number(f[1]) : std::nullopt;
-            ok = ms.has_value();
-            if (ok) view.frame_ms = *ms;
-        } else if (f[0] == "full") {
-            view.have_screen = true;
-            update.screen = true;
-        } else if (f[0] == "cells") {
-            ok = apply_cells(f, view.screen);
-            update.screen = true;
-        } else if (f[0] == "cursor") {
-            auto row = f.size() == 4 ? number(f[1]) : std::nullopt;
-            auto column = f.size() == 4 ? number(f[2]) : std::nullopt;
-            auto shape = f.size() == 4 ? shape_of(f[3]) : std::nullopt;
-            ok = row && column && shape && *row < pc::kScreenRows && *column < pc::kScreenColumns;
-            if (ok) view.screen.cursor = pc::Cursor{static_cast<int>(*row), static_cast<int>(*column), *shape};
-            update.screen = true;
-        } else if (f[0] == "tone") {
-            auto hz = f.size() == 2 ? number(f[1]) : std::nullopt;
-            ok = hz.has_value();
-            if (ok) view.screen.tone_hz = *hz;
-            update.tone = true;
-        } else if (f[0] == "hint") {
-            // The rest of the line, as it goes on the client's strip: printable text only,
-            // so a server cannot send a terminal's control sequences through it.
-            std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view{};
-            ok = (line.size() == 4 || line[4] == ' ') && text.size() <= kMaxHintText &&
-                 std::none_of(text.begin(), text.end(), [](char c) {
-                     auto byte = static_cast<unsigned char>(c);
-                     return byte < 0x20 || byte == 0x7f;
-                 });
-            if (ok) view.hint = std::string(text);
-            update.hint = ok;
-        } else if (f[0] == "end") {
-            ok = f.size() == 2;
-            if (ok) view.ended = std::string(f[1]);
-            update.end = ok;
-        }
-        // Lines of a later version are left alone.
-        if (!ok) update.error = "cannot read the server's line: " + std::string(line.substr(0, 60));
-        return ok;
+        const char* wrong = apply_server_line(line, view, update);
+        if (wrong) update.error = std::string(wrong) + ": " + std::string(line.substr(0, 40));
+        return !wrong;
     });
     return update;
 }

@@ -89,10 +89,19 @@ std::string hint_line(std::string_view text);
 enum class SeatState { empty, here, away, computer };
 std::string seats_line(SeatState first, SeatState second, std::size_t watchers);
 
-// What a client keeps of the room from the server's messages.
+// A screen as a client has it before the room sends one (each new ClientView): blank in the
+// PC's default colours.
+Screen blank_screen();
+
+// What a client keeps of the room from the server's messages. One view stands for one
+// connection: a client that connects again clears `welcomed` (or starts a new view), since
+// each connection's first line is its welcome.
 struct ClientView {
-    Screen screen;
+    // Blank until the room sends its screen. Its cursor is as the room sent it, which may be
+    // off the page (a program hides it there): each front end shows only one on the page.
+    Screen screen = blank_screen();
     bool have_screen = false;        // a full frame has come
+    bool welcomed = false;           // this connection's welcome has come
     std::string code;                // from welcome
     int seat = 0;                    // 0: watching
     std::string secret;
@@ -104,13 +113,27 @@ struct ClientView {
     std::string hint;                  // the room's hint; empty when it shows none
 };
 
+// A tone the room's speaker started, at the time of the frame it came in on the room's
+// clock: a client that schedules its tones plays each one as far from the others as the
+// room did, though one message brought them all.
+struct Tone {
+    unsigned hz = 0;
+    std::uint64_t room_ms = 0;
+    friend bool operator==(const Tone&, const Tone&) = default;
+};
+
 // What one server message changed.
 struct ServerUpdate {
     bool welcome = false, link = false, seats = false, screen = false, tone = false, end = false, hint = false;
-    std::string error;  // a line that does not parse
+    std::vector<Tone> tones;  // every tone line, in order
+    // The first line that does not parse, as what is wrong with it and how it starts; the
+    // lines before it are applied, the ones after it are not. Empty when all parse.
+    std::string error;
 };
 
-// Called by clients for each server message, in order.
+// Called by the native client's far machine and the page's room client for each server
+// message, in order. Lines of a later version are left alone, except before the welcome:
+// nothing may come before it.
 ServerUpdate apply_server_message(std::string_view text, ClientView& view);
 
 }  // namespace net

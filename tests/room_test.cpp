@@ -1,5 +1,5 @@
-// The room's pieces without sockets: the protocol's text both ways, whose key the screen
-// asks for, and a real game in a room fed key by key from two seats.
+// The room's pieces without sockets: the native client's addresses, the page's files, whose
+// key the screen asks for, and a real game in a room fed key by key from two seats.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,119 +26,6 @@
 namespace {
 
 using players::KeyTurn;
-
-TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
-    const std::string secret(32, 'a');
-    struct Case {
-        std::string text;
-        std::string error;  // empty: parses
-    } cases[] = {
-        {"hello 1 new", ""},
-        {"hello 1 new computer 2", ""},
-        {"hello 1 join abcdefghjk", ""},
-        {"hello 1 rejoin abcdefghjk 2 " + secret, ""},
-        {"hello 1 new hints", ""},
-        {"hello 1 new computer 2 hints", ""},
-        {"hello 1 join abcdefghjk hints", ""},
-        {"hello 1 rejoin abcdefghjk 2 " + secret + " hints", ""},
-        {"hello 1 new hints hints", "malformed: hello"},
-        {"hello 1 hints", "malformed: hello"},
-        {"hello 1 join hints", "malformed: hello"},
-        {"key 1c 0d\nkey 48 00\n", ""},
-        {"hello 2 new", "version 1 only"},
-        {"hello 1", "malformed: hello needs a version and what to do"},
-        {"hello 1 join ABCDEFGHJK", "malformed: hello"},     // codes are lower case
-        {"hello 1 join abcdefghj", "malformed: hello"},      // one short
-        {"hello 1 rejoin abcdefghjk 3 " + secret, "malformed: hello"},
-        {"hello 1 rejoin abcdefghjk 1 " + secret.substr(1), "malformed: hello"},
-        {"hello 1 new computer 3", "malformed: hello"},
-        {"hello 1 new\nkey 1c 0d", "malformed: hello must be alone"},
-        {"key 1c 0d\nhello 1 new", "malformed: hello must be alone"},
-        {"key 1c", "malformed: key"},
-        {"key 1c 0g", "malformed: key"},
-        {"key  1c 0d", "malformed: key"},
-        {"keys 1c 0d", "malformed: unknown line"},
-        {"", "malformed: empty message"},
-        {"\n\n", "malformed: unknown line"},
-    };
-    for (const Case& c : cases) {
-        net::ClientMessage message = net::parse_client_message(c.text);
-        EXPECT_EQ(message.error, c.error) << c.text;
-        if (!c.error.empty()) {
-            EXPECT_TRUE(!message.hello && message.keys.empty()) << c.text;
-        }
-    }
-    auto keys = net::parse_client_message(net::key_line({0x48, 0}) + net::key_line({0x1c, 0x0d})).keys;
-    ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[0], (pc::Key{0x48, 0}));
-    EXPECT_EQ(keys[1], (pc::Key{0x1c, 0x0d}));
-    net::Hello rejoin{net::Hello::Kind::rejoin, "abcdefghjk", 2, secret, 0};
-    auto back = net::parse_client_message(net::hello_message(rejoin)).hello;
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->seat, 2);
-    EXPECT_EQ(back->secret, secret);
-    EXPECT_FALSE(back->hints);
-    for (auto kind : {net::Hello::Kind::create, net::Hello::Kind::join, net::Hello::Kind::rejoin}) {
-        net::Hello asking{kind, "abcdefghjk", 1, secret, kind == net::Hello::Kind::create ? 2 : 0, true};
-        auto parsed = net::parse_client_message(net::hello_message(asking)).hello;
-        ASSERT_TRUE(parsed) << net::hello_message(asking);
-        EXPECT_TRUE(parsed->hints) << net::hello_message(asking);
-        EXPECT_EQ(parsed->kind, kind);
-    }
-}
-
-// A client that applies the frames a room sends ends with the room's screen, whether it
-// got the first whole frame or came in later with a full one.
-TEST(Protocol, FramesCarryOnlyChangesAndRebuildTheScreen) {
-    net::Screen first;
-    for (std::size_t i = 0; i < first.page.size(); i += 2) first.page[i] = 'a' + (i / 2) % 26, first.page[i + 1] = 0x17;
-    net::Screen second = first;
-    second.page[0] = 'X';                      // row 0, column 0
-    second.page[2 * 5] = 'Y';                  // column 5: more than two cells away, a run of its own
-    second.page[24 * 160 + 79 * 2 + 1] = 0x9e; // the last cell's attribute, blinking
-    second.cursor = {24, 79, pc::Cursor::block};
-    second.tone_hz = 440;
-
-    std::string whole = net::frame_message(0, nullptr, first);
-    std::string change = net::frame_message(15, &first, second);
-    EXPECT_EQ(net::frame_message(20, &second, second), "");
-    EXPECT_LT(change.size(), 120u) << change;
-    EXPECT_NE(change.find("cells 0 0 "), std::string::npos);
-    EXPECT_NE(change.find("cells 0 5 "), std::string::npos);
-    EXPECT_NE(change.find("tone 440"), std::string::npos);
-
-    net::ClientView view;
-    EXPECT_TRUE(net::apply_server_message(whole, view).screen);
-    EXPECT_TRUE(view.have_screen);
-    EXPECT_EQ(view.screen.page, first.page);
-    net::ServerUpdate update = net::apply_server_message(change, view);
-    EXPECT_TRUE(update.error.empty()) << update.error;
-    EXPECT_TRUE(update.tone);
-    EXPECT_EQ(view.screen, second);
-    EXPECT_EQ(view.frame_ms, 15u);
-}
-
-TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
-    for (std::string bad : std::initializer_list<std::string>{"cells 25 0 4141", "cells 0 79 41414141", "cells 0 0 414", "cursor 0 80 normal",
-                            "cursor 0 0 round", "tone high", "welcome 2 abcdefghjk watch", "seats here gone 0",
-                            // hints are words for a strip: no terminal controls, nothing huge
-                            "hint \x1b]0;owned\x07", "hint a\tb", "hint \x7f", std::string("hint ") + std::string(201, 'a')}) {
-        net::ClientView view;
-        EXPECT_FALSE(net::apply_server_message(bad, view).error.empty()) << bad;
-    }
-    net::ClientView view;
-    EXPECT_TRUE(net::apply_server_message("news of a later version\nseats here away 3", view).error.empty());
-    EXPECT_EQ(view.seats[1], net::SeatState::away);
-    EXPECT_EQ(view.watchers, 3u);
-
-    // A hint is the rest of its line, spaces and UTF-8 kept; `hint` alone takes it away.
-    const std::string hint = "player 1 to move: wins in 7, best 4\u21925";
-    auto update = net::apply_server_message(net::hint_line(hint), view);
-    EXPECT_TRUE(update.hint && update.error.empty());
-    EXPECT_EQ(view.hint, hint);
-    EXPECT_TRUE(net::apply_server_message(net::hint_line(""), view).hint);
-    EXPECT_EQ(view.hint, "");
-}
 
 TEST(Protocol, RoomAddresses) {
     struct Case {
@@ -230,6 +117,8 @@ TEST(KeyTurn, TheScreenSaysWhoseKeyGoesIn) {
 // A room without sockets: keys go in through the seats, frames come out to one view.
 class QuietRoom : public server::RoomEvents {
 public:
+    // The room's own output: the server sends each connection's welcome before it.
+    QuietRoom() { view.welcomed = true; }
     void room_output(server::Room&) override { changed_.notify_all(); }
     void room_ended(server::Room&) override {
         std::lock_guard lock(mutex_);

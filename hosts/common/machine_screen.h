@@ -11,4 +11,7 @@ namespace host {
 // is when rendered. The mouse pointer shows once the program reset the driver and showed it.
 render::TextScreen screen_of(const pc::Machine& machine);
 
+// The renderer's name for a machine's cursor shape; also for a screen a room sent.
+render::CursorShape cursor_shape_of(pc::Cursor::Shape shape);
+
 }  // namespace host

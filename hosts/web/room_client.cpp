@@ -75,7 +75,6 @@ std::optional<std::string> location_part(int part) {
 constexpr unsigned kAbnormalClosure = 1006, kSeatTaken = 4409;
 constexpr int kRejoinAttempts = 6;
 constexpr std::uint64_t kFirstRejoinDelayMs = 250;
-constexpr const char* kSubprotocol = "tapatan";
 constexpr const char* kStripSource = "room";
 constexpr const char* kHintSource = "hints";
 
@@ -115,20 +114,34 @@ private:
     std::uint64_t now_ms() const { return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_)); }
 
     void connect() {
-        view_ = RoomView();
+        view_ = net::ClientView();
         frames_ = 0;
         reconnect_at_.reset();
         bool secure = location_part(0) == "https:";
-        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure), kSubprotocol);
+        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure), net::kSubprotocol);
     }
 
     // The first message: back to our seat when we hold one, else into the room, else a
     // new room.
     std::string hello() const {
-        if (rejoin_) return hello_rejoin(address_.room, rejoin_->seat, rejoin_->secret, hints_);
-        if (!address_.room.empty()) return hello_join(address_.room, hints_);
-        return hello_new(computer_seat_, hints_);
+        net::Hello hello;
+        hello.hints = hints_;
+        if (rejoin_) {
+            hello.kind = net::Hello::Kind::rejoin;
+            hello.code = address_.room;
+            hello.seat = rejoin_->seat;
+            hello.secret = rejoin_->secret;
+        } else if (!address_.room.empty()) {
+            hello.kind = net::Hello::Kind::join;
+            hello.code = address_.room;
+        } else {
+            hello.kind = net::Hello::Kind::create;
+            hello.computer_seat = computer_seat_.value_or(0);
+        }
+        return net::hello_message(hello);
     }
+
+    bool watching() const { return view_.welcomed && view_.seat == 0; }
 
     void take_socket_events() {
         while (socket_ && !finished_) {
@@ -146,30 +159,31 @@ private:
 
     void take_message(const SocketMessage& message) {
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
-        auto result = view_.take(message.data);
-        if (auto* bad = std::get_if<RoomView::Malformed>(&result))
-            return leave(4400, "malformed", "The server sent what this page cannot read (" + bad->reason + ").");
-        auto& update = std::get<RoomView::Update>(result);
-        if (update.welcomed) {
+        // What a bad message did to the view before its bad line is never shown: the page
+        // leaves, since it can no longer trust what it shows.
+        net::ServerUpdate update = net::apply_server_message(message.data, view_);
+        if (!update.error.empty())
+            return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
+        if (update.welcome) {
             attempts_ = 0;
-            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code()).c_str(), false);
-            address_.room = view_.code();
-            watched_ = view_.watching();
-            if (!view_.watching()) {
-                rejoin_ = Rejoin{view_.seat(), view_.secret()};
-                js_remember_seat(view_.code().c_str(), (std::to_string(view_.seat()) + " " + view_.secret()).c_str());
+            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code).c_str(), false);
+            address_.room = view_.code;
+            watched_ = watching();
+            if (!watching()) {
+                rejoin_ = Rejoin{view_.seat, view_.secret};
+                js_remember_seat(view_.code.c_str(), (std::to_string(view_.seat) + " " + view_.secret).c_str());
             }
         }
-        if (update.screen && view_.has_screen()) ++frames_;
-        for (const RoomTone& tone : update.tones) speaker(tone.hz, tone.room_ms);
-        if (update.ended) {
+        if (update.screen && view_.have_screen) ++frames_;
+        for (const net::Tone& tone : update.tones) speaker(tone.hz, tone.room_ms);
+        if (update.end) {
             ended_ = true;
             set_strip("The game is over: the room has closed.");
-        } else if (update.welcomed || update.people) {
-            set_strip(view_.notice());
+        } else if (update.welcome || update.link || update.seats) {
+            set_strip(notice(view_));
         }
         // The room's hint beside its notice; a room that ended or a new connection has none.
-        if (update.hint || update.ended || update.welcomed) set_strip(kHintSource, update.ended ? "" : view_.hint());
+        if (update.hint || update.end || update.welcome) set_strip(kHintSource, update.end ? "" : view_.hint);
         report();
     }
 
@@ -208,24 +222,24 @@ private:
             keyboard::Effect effect = pc_effect_of(*key);
             if (effect.kind == keyboard::Effect::Kind::break_key) {
                 leave(1000, "", "You left the room.");
-            } else if (effect.kind == keyboard::Effect::Kind::key && socket_ && view_.welcomed() && !view_.watching()) {
+            } else if (effect.kind == keyboard::Effect::Kind::key && socket_ && view_.welcomed && !watching()) {
                 // One key per press: a held key's repeats would pile up in the room's queue
                 // while the other player moves.
-                socket_->send_text(key_line(effect.key));
+                socket_->send_text(net::key_line(effect.key));
             }
         }
     }
 
     void sleep() {
         std::uint64_t now = now_ms();
-        if (view_.has_screen()) display_.present(view_.screen());
+        if (view_.have_screen) display_.present(screen_of(view_));
         if (socket_ && socket_->has_events()) return;
         if (reconnect_at_ && now >= *reconnect_at_) return connect();
         std::optional<std::uint64_t> wake = reconnect_at_;
         // The page blinks by itself; the loop still looks in at each blink change, the pace
         // its handling of the socket and of reconnection was written and tested against.
-        if (view_.has_screen())
-            if (auto blink = host::next_picture_change(view_.screen(), now); blink && (!wake || *blink < *wake)) wake = blink;
+        if (view_.have_screen)
+            if (auto blink = host::next_picture_change(screen_of(view_), now); blink && (!wake || *blink < *wake)) wake = blink;
         std::optional<double> timeout;
         if (wake) timeout = *wake > now ? static_cast<double>(*wake - now) : 0.0;
         sleep_until_event(timeout, false);
@@ -236,7 +250,7 @@ private:
         if (strip_.set(source, text)) show_strip(strip_.text());
     }
 
-    void report() const { js_report_room(view_.code().c_str(), view_.seat(), view_.watching(), frames_); }
+    void report() const { js_report_room(view_.code.c_str(), view_.seat, watching(), frames_); }
 
     RoomAddress address_;
     std::optional<int> computer_seat_;
@@ -244,7 +258,7 @@ private:
     double start_ms_;
     std::optional<Rejoin> rejoin_;
     std::unique_ptr<RoomSocket> socket_;
-    RoomView view_;
+    net::ClientView view_;
     CanvasDisplay display_;
     host::StripLines strip_;
     std::optional<std::uint64_t> reconnect_at_;

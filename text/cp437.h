@@ -1,4 +1,5 @@
-// The glyphs of the PC's code page 437, for hosts that show the text page.
+// The glyphs of the PC's code page 437, for the hosts that show the text page and the
+// renderer's glyph tool.
 #pragma once
 
 #include <cstdint>
