@@ -53,11 +53,10 @@ int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void _setcursortype(int shape);
 
-// The program's standard input. Only its own buffer exists, and nothing is read through
-// it, so fflush(stdin) resets that and leaves the keyboard alone.
-struct Stream {
-    std::size_t buffered = 0;  // bytes read ahead into the stream's own buffer
-};
+// The program's standard input. Only its own buffer exists (one for each PC, as with the
+// program's globals), and nothing is read through it, so fflush(stdin) resets that and
+// leaves the keyboard alone. A stream here names a device; what it holds is kept apart.
+struct Stream {};
 extern Stream* const stdin;
 int fflush(Stream* stream);
 
