@@ -4,9 +4,10 @@ libwebsockets, bench/rooms_load.cpp, in several processes) each type whole games
 pace, room after room. Reports the latency from a player's key to the other player's screen,
 the server's memory per room and its CPU, and the load processes' CPU.
 
-Usage: bench/rooms_bench.py [--rooms N] [--keys-per-second R] [--seconds S]
+Usage: bench/rooms_bench.py [--rooms N] [--keys-per-second R] [--game whole|short] [--seconds S]
                             [--processes P] [--threads T] [--tapatan build/tapatan]
                             [--load build/bench/rooms_load]
+Exits 1 when a key went unanswered or a room did not end (the tests use it that way too).
 """
 import argparse
 import ctypes
