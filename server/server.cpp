@@ -667,8 +667,14 @@ struct Server::State {
     // A new room with `connection` in its first free seat. The room's thread is made
     // outside every lock (making one takes a while); the room goes on the list after.
     void open_room(Connection& connection, const net::Hello& hello) {
+        auto refuse = [&] { close(connection, net::CloseCode::full, "server full"); };
         while (true) {
-            if (stopping) return close(connection, net::CloseCode::full, "server full");
+            {
+                // A full server makes no thread only to end it again; the count is asked once
+                // more when the room goes on the list.
+                Locked lock(*this);
+                if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return refuse();
+            }
             auto entry = std::make_shared<RoomEntry>();
             entry->code = random_code();
             ComputerSeat computer;
@@ -688,7 +694,7 @@ struct Server::State {
             entry->state = this;
             entry->home = connection.service;
             entry->room = std::make_unique<Room>(entry->code, computer, *entry);
-            if (!entry->room->start(options.room_stack_bytes)) return close(connection, net::CloseCode::full, "server full");
+            if (!entry->room->start(options.room_stack_bytes)) return refuse();
             bool full = false, listed = false;
             {
                 Locked lock(*this);
@@ -705,11 +711,11 @@ struct Server::State {
                 ended->room = std::move(entry->room);
                 ended->entry = std::move(entry);
                 reaper.hand_over(std::move(ended));
-                if (full) return close(connection, net::CloseCode::full, "server full");
+                if (full) return refuse();
                 continue;
             }
             Locked lock(*this, entry->mutex);
-            if (entry->removed) return close(connection, net::CloseCode::full, "server full");  // stopped already
+            if (entry->removed) return refuse();  // the server stopped it already
             std::string address = options.address + ":" + std::to_string(port);
             std::string scheme = options.certificate ? "https://" : "http://";
             const std::string& code = entry->code;
