@@ -2,12 +2,10 @@
 
 #include <ev.h>
 #include <libwebsockets.h>
-#include <sys/random.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <unistd.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +27,8 @@
 #include "protocol.h"
 #include "reaper.h"
 #include "room.h"
+#include "room_codes.h"
+#include "shared_port.h"
 
 namespace server {
 
@@ -41,45 +41,10 @@ constexpr int kKeysPerSecond = 100;
 // The most one write puts in one message (more than any frame; below deflate's trouble).
 constexpr std::size_t kMaxWrite = 64 * 1024;
 constexpr int kFailedJoinsPerMinute = 10;
-constexpr std::string_view kCodeAlphabet = "abcdefghjkmnpqrstuvwxyz23456789";
 
 std::uint64_t now_ms() {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
-}
-
-void random_bytes(unsigned char* out, std::size_t size) {
-    while (size > 0) {
-        ssize_t got = getrandom(out, size, 0);
-        if (got <= 0) continue;
-        out += got;
-        size -= static_cast<std::size_t>(got);
-    }
-}
-
-std::string random_code() {
-    unsigned char bytes[10];
-    random_bytes(bytes, sizeof bytes);
-    std::string code;
-    for (unsigned char byte : bytes) code += kCodeAlphabet[byte % kCodeAlphabet.size()];
-    return code;
-}
-
-std::string random_secret() {
-    unsigned char bytes[16];
-    random_bytes(bytes, sizeof bytes);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string secret;
-    for (unsigned char byte : bytes) secret += kHex[byte >> 4], secret += kHex[byte & 15];
-    return secret;
-}
-
-// Compares the whole of both, so the time taken says nothing of where they differ.
-bool same_secret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char differs = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) differs |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return differs == 0;
 }
 
 std::string header(lws* wsi, lws_token_indexes token) {
@@ -216,60 +181,6 @@ const lws_retry_bo_t kNoValidityTimers = {nullptr, 0, 0, 0, 0, 0};
 // Clients that name no subprotocol get the room protocol rather than the HTTP one.
 const lws_protocol_vhost_options kDefaultProtocol = {nullptr, nullptr, "default", ""};
 const lws_protocol_vhost_options kProtocolOptions = {nullptr, &kDefaultProtocol, net::kSubprotocol, ""};
-
-// True when nothing else holds `address`:`port`, so a shared listening socket would not
-// quietly join another server's.
-bool port_free(const std::string& address, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) return true;  // lws will say
-    bool free = true;
-    for (addrinfo* at = found; at && free; at = at->ai_next) {
-        int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
-        if (fd < 0) continue;
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (bind(fd, at->ai_addr, at->ai_addrlen) != 0 && errno == EADDRINUSE) free = false;
-        ::close(fd);
-    }
-    freeaddrinfo(found);
-    return free;
-}
-
-// A listening socket on `address`:`port` (0: any) that others of this process may share;
-// -1 when it cannot be had.
-int shared_listener(const std::string& address, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -1;
-    int fd = socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, found->ai_protocol);
-    if (fd >= 0) {
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-        if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    freeaddrinfo(found);
-    return fd;
-}
-
-int bound_port(int fd) {
-    sockaddr_storage address{};
-    socklen_t size = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
-    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-    return -1;
-}
 
 // Takes what waits on the service's listening socket, a bounded number at a time so the
 // loop's other work goes on under a flood of connections.
