@@ -118,6 +118,12 @@ async function openRoomPage(url) {
   const page = await browser.newPage();
   page.errors = [];
   page.on("pageerror", (error) => page.errors.push(error.message));
+  // Only the page opened last is in the front, and a page behind it gets no animation
+  // frames, puppeteer's way of asking a wait's question again: it would ask once and never
+  // see the answer change. Every wait on these pages asks on a timer instead.
+  const waitForFunction = page.waitForFunction.bind(page);
+  page.waitForFunction = (question, options = {}, ...args) =>
+    waitForFunction(question, { polling: 50, ...options }, ...args);
   // Room for the picture at its own size under a strip of two or three lines (a friend's
   // link), so the canvas holds the picture pixel for pixel.
   await page.setViewport({ width: 790, height: 720 });
