@@ -23,6 +23,9 @@ TAPATAN = sys.argv[1] if len(sys.argv) > 1 else "tapatan"
 FAILURES = []
 
 
+SERVERS = []  # every server started, for their errors when something fails
+
+
 def check(condition, what):
     if not condition:
         FAILURES.append(what)
@@ -47,11 +50,20 @@ class Server:
         self.port = int(match.group(1))
         self.url = f"ws://127.0.0.1:{self.port}/ws"
         self.events = []
+        # What it says on stderr after starting, for a failure to show (and so a server
+        # that says much never waits on a full pipe).
+        self.errors = []
+        SERVERS.append(self)
         threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._read_errors, daemon=True).start()
 
     def _read(self):
         for line in self.process.stdout:
             self.events.append(line.rstrip("\n"))
+
+    def _read_errors(self):
+        for line in self.process.stderr:
+            self.errors.append(line.rstrip("\n"))
 
     def wait_event(self, text, seconds=5):
         until = time.monotonic() + seconds
@@ -415,12 +427,23 @@ async def threads():
 GROUPS = {"threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned}
 
+def show_server_errors():
+    for server in SERVERS:
+        if server.errors:
+            print(f"the server on port {server.port} said:", *server.errors, sep="\n  ", flush=True)
+
+
 if __name__ == "__main__":
     group = sys.argv[2]
-    if group == "http":
-        http()
-    else:
-        asyncio.run(GROUPS[group]())
+    try:
+        if group == "http":
+            http()
+        else:
+            asyncio.run(GROUPS[group]())
+    except BaseException:
+        show_server_errors()
+        raise
     if FAILURES:
+        show_server_errors()
         sys.exit(1)
     print("ok:", group)
