@@ -1,0 +1,145 @@
+// What goes out to a connection, from whichever thread: straight into its socket on its own
+// thread, else through that thread's inbox, written there in one go after each wake-up.
+#include "server_state.h"
+
+#include <cstring>
+
+namespace server {
+
+void Server::State::send(Connection& connection, Message message) {
+    Service& owner = *connection.service;
+    bool was_idle;
+    {
+        std::lock_guard lock(owner.inbox_mutex);
+        if (Service::current == &owner && owner.inbox.empty()) {
+            was_idle = false;
+        } else {
+            was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+            owner.inbox.push_back({connection.id, std::move(message), {}, {}});
+            message = nullptr;
+        }
+    }
+    if (message) return send_here(connection, std::move(message));
+    if (was_idle) wake_soon(owner);
+}
+
+void Server::State::send(Connection& connection, std::string text) {
+    send(connection, std::make_shared<const std::string>(std::move(text)));
+}
+
+void Server::State::close(Connection& connection, net::CloseCode code, std::string reason) {
+    Service& owner = *connection.service;
+    bool here = false, was_idle = false;
+    {
+        std::lock_guard lock(owner.inbox_mutex);
+        if (Service::current == &owner && owner.inbox.empty()) {
+            here = true;
+        } else {
+            was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+            owner.inbox.push_back({connection.id, nullptr, code, std::move(reason)});
+        }
+    }
+    if (here) return close_here(connection, code, std::move(reason));
+    if (was_idle) wake_soon(owner);
+}
+
+void Server::State::send_here(Connection& connection, Message message) {
+    if (connection.close) return;
+    connection.backlog += message->size();
+    connection.outgoing.push_back(std::move(message));
+    if (connection.backlog > options.max_backlog_bytes) {
+        // What it has not read will never be read. Its socket takes nothing more, so no
+        // turn to write comes: the reason goes with the close, which happens now.
+        connection.outgoing.clear();
+        connection.backlog = 0;
+        connection.close.emplace(net::CloseCode::slow_reader, "slow reader");
+        static const char kReason[] = "slow reader";
+        lws_close_reason(connection.wsi, static_cast<lws_close_status>(net::CloseCode::slow_reader),
+                         reinterpret_cast<unsigned char*>(const_cast<char*>(kReason)), sizeof kReason - 1);
+        lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+        return;
+    }
+    Service& service = *connection.service;
+    if (service.batching) {
+        if (!connection.dirty) service.dirty.push_back(&connection);
+        connection.dirty = true;
+    } else {
+        lws_callback_on_writable(connection.wsi);
+    }
+}
+
+void Server::State::close_here(Connection& connection, net::CloseCode code, std::string reason) {
+    if (connection.close) return;
+    connection.close.emplace(code, std::move(reason));
+    lws_callback_on_writable(connection.wsi);
+}
+
+void Server::State::flush_dirty(Service& service) {
+    for (Connection* connection : service.dirty) {
+        connection->dirty = false;
+        if (connection->close || connection->outgoing.empty()) continue;
+        if (lws_send_pipe_choked(connection->wsi)) {
+            lws_callback_on_writable(connection->wsi);
+            continue;
+        }
+        if (write_queued(service, *connection, connection->wsi) < 0) {
+            // The library could not take it: the connection is gone; it closes itself.
+            close_here(*connection, net::CloseCode::going_away, "write failed");
+        }
+    }
+    service.dirty.clear();
+}
+
+void Server::State::drain(Service& service) {
+    std::vector<Service::Delivery> inbox;
+    std::vector<Service::EndedGame> ended;
+    {
+        std::lock_guard lock(service.inbox_mutex);
+        inbox.swap(service.inbox);
+        ended.swap(service.rooms_ended);
+    }
+    service.batching = true;
+    for (Service::Delivery& delivery : inbox) {
+        auto found = service.connections.find(delivery.connection);
+        if (found == service.connections.end()) continue;  // closed meanwhile
+        if (delivery.message)
+            send_here(*found->second, std::move(delivery.message));
+        else
+            close_here(*found->second, delivery.code, std::move(delivery.reason));
+    }
+    service.batching = false;
+    flush_dirty(service);
+    for (const Service::EndedGame& game : ended) end_room(game.code, game.entry);
+}
+
+int Server::State::write_queued(Service& service, Connection& connection, lws* wsi) {
+        std::vector<unsigned char>& scratch = service.scratch;
+        // Whatever waits goes out as one message: on loopback and under load a write
+        // costs more than the bytes in it.
+        scratch.resize(LWS_PRE);
+        std::size_t length = 0;
+        while (!connection.outgoing.empty() && (length == 0 || length + connection.outgoing.front()->size() <= kMaxWrite)) {
+            const std::string& text = *connection.outgoing.front();
+            scratch.insert(scratch.end(), text.begin(), text.end());
+            length += text.size();
+            connection.backlog -= text.size();
+            connection.outgoing.pop_front();
+        }
+        int written = lws_write(wsi, scratch.data() + LWS_PRE, length, LWS_WRITE_TEXT);
+        if (written < static_cast<int>(length)) return -1;
+        if (!connection.outgoing.empty() || connection.close) lws_callback_on_writable(wsi);
+        return 0;
+}
+
+int Server::State::writeable(Connection& connection, lws* wsi) {
+    if (!connection.outgoing.empty()) return write_queued(*connection.service, connection, wsi);
+    if (connection.close) {
+        const std::string& reason = connection.close->second;
+        lws_close_reason(wsi, static_cast<lws_close_status>(connection.close->first),
+                         reinterpret_cast<unsigned char*>(const_cast<char*>(reason.data())), reason.size());
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace server

@@ -1,0 +1,306 @@
+// The rooms as the sockets know them: opening and joining one, its seats and watchers, keys
+// in, frames out, and its end.
+#include "server_state.h"
+
+#include "hint_layer.h"
+#include "room_codes.h"
+
+namespace server {
+
+void Server::State::room_output(RoomEntry& entry) {
+    Locked lock(*this, entry.mutex);
+    if (!entry.removed) pass_on_output(entry);
+}
+
+void Server::State::room_ended(RoomEntry& entry) {
+    Service& home = *entry.home;
+    bool was_idle;
+    {
+        std::lock_guard lock(home.inbox_mutex);
+        was_idle = home.inbox.empty() && home.rooms_ended.empty();
+        home.rooms_ended.push_back({entry.code, &entry});
+    }
+    if (was_idle) wake(home);
+}
+
+void Server::State::pass_on_output(RoomEntry& entry) {
+    std::vector<Message> messages;
+    entry.room->take_output(messages);
+    if (messages.empty()) return;
+    each_in_room(entry, [&](Connection& connection) {
+        for (const Message& message : messages) send(connection, message);
+    });
+}
+
+void Server::State::end_room(const std::string& code, const RoomEntry* which) {
+    std::shared_ptr<RoomEntry> entry;
+    {
+        Locked lock(*this);
+        auto found = rooms.find(code);
+        if (found == rooms.end() || (which && found->second.get() != which)) return;
+        entry = std::move(found->second);
+        rooms.erase(found);
+    }
+    auto ended = std::make_unique<EndedRoom>();
+    {
+        Locked lock(*this, entry->mutex);
+        std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
+        pass_on_output(*entry);
+        std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
+        auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
+        auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
+        each_in_room(*entry, [&](Connection& connection) {
+            send(connection, end_line);
+            close(connection, close_code, why);
+        });
+        entry->players[0] = entry->players[1] = nullptr;
+        entry->watchers.clear();
+        entry->removed = true;
+        event("room " + code + " closed " + reason);
+        ended->room = std::move(entry->room);
+    }
+    ended->entry = std::move(entry);
+    reaper.hand_over(std::move(ended));
+    if (options.one_room) stop_serving();
+}
+
+void Server::State::stop_all_rooms() {
+    std::vector<std::string> codes;
+    {
+        Locked lock(*this);
+        if (stopped_rooms) return;
+        stopped_rooms = true;
+        for (auto& [code, entry] : rooms) {
+            Locked room_lock(*this, entry->mutex);
+            entry->closing_reason = "server-stopping";
+            entry->room->stop();
+            codes.push_back(code);
+        }
+    }
+    // Each service thread tells its own connections when it finishes: their lists are
+    // theirs alone.
+    for (const std::string& code : codes) end_room(code);
+    reaper.wait_until_done();
+}
+
+void Server::State::on_tick(Service& service) {
+    std::uint64_t now = now_ms();
+    for (auto& [id, connection] : service.connections)
+        if (!connection->greeted && now - connection->opened_ms > options.hello_timeout_s * 1000ull)
+            close_here(*connection, net::CloseCode::no_hello, "no hello");
+    if (service.index == 0) {
+        // The list is copied out and each room looked at under its own lock only, so
+        // rooms opening and ending never wait for a walk of thousands.
+        tick_rooms.clear();
+        {
+            Locked lock(*this);
+            for (auto& [code, entry] : rooms) tick_rooms.push_back(entry);
+            for (auto it = attempts.begin(); it != attempts.end();)
+                it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
+        }
+        for (const std::shared_ptr<RoomEntry>& entry : tick_rooms) {
+            Locked room_lock(*this, entry->mutex);
+            if (entry->removed) continue;
+            bool someone = (entry->players[0] || entry->players[1]);
+            if (someone) entry->last_player_ms = now;
+            if (!someone && entry->closing_reason.empty() &&
+                now - entry->last_player_ms > options.room_timeout_s * 1000ull) {
+                entry->closing_reason = "abandoned";
+                entry->room->stop();
+            }
+        }
+        tick_rooms.clear();
+    }
+    lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
+}
+
+bool Server::State::may_look_up(const std::string& peer) {
+    auto& record = attempts[peer];
+    if (now_ms() - record.window_ms > 60'000) record = Attempts{now_ms(), 0};
+    return record.failures < kFailedJoinsPerMinute;
+}
+
+void Server::State::send_seats(RoomEntry& entry) {
+    std::string line = net::seats_line(entry.seats[0], entry.seats[1], entry.watchers.size());
+    auto message = std::make_shared<const std::string>(line);
+    each_in_room(entry, [&](Connection& connection) { send(connection, message); });
+}
+
+void Server::State::show_hints_if_all_asked(RoomEntry& entry) {
+    auto asks = [&](int n) {
+        bool taken = entry.seats[n] == net::SeatState::here || entry.seats[n] == net::SeatState::away;
+        return !taken || entry.asked_hints[n];
+    };
+    entry.room->show_hints(players::room_shows_hints({asks(0), asks(1)}));
+}
+
+void Server::State::greet(Connection& connection, const net::Hello& hello) {
+    if (hello.kind == net::Hello::Kind::create)
+        open_room(connection, hello);
+    else
+        join_room(connection, hello);
+}
+
+void Server::State::open_room(Connection& connection, const net::Hello& hello) {
+    auto refuse = [&] { close(connection, net::CloseCode::full, "server full"); };
+    while (true) {
+        {
+            // A full server makes no thread only to end it again; the count is asked once
+            // more when the room goes on the list.
+            Locked lock(*this);
+            if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return refuse();
+        }
+        auto entry = std::make_shared<RoomEntry>();
+        entry->code = random_code();
+        ComputerSeat computer;
+        if (hello.computer_seat) {
+            computer.seat = hello.computer_seat;
+            computer.level = options.computer_level;
+            if (options.computer_seed) {
+                computer.seed = *options.computer_seed;
+            } else {
+                random_bytes(reinterpret_cast<unsigned char*>(&computer.seed), sizeof computer.seed);
+            }
+            entry->seats[computer.seat - 1] = net::SeatState::computer;
+        }
+        entry->secrets[0] = random_secret();
+        entry->secrets[1] = random_secret();
+        entry->last_player_ms = now_ms();
+        entry->state = this;
+        entry->home = connection.service;
+        entry->room = std::make_unique<Room>(entry->code, computer, *entry);
+        if (!entry->room->start(options.room_stack_bytes)) return refuse();
+        bool full = false, listed = false;
+        {
+            Locked lock(*this);
+            full = rooms.size() >= options.max_rooms || stopping || stopped_rooms;
+            if (!full && !rooms.count(entry->code)) {
+                rooms.emplace(entry->code, entry);
+                listed = true;
+            }
+        }
+        if (!listed) {
+            // Refused, or its code already taken (once in many lifetimes): its game goes.
+            entry->room->stop();
+            auto ended = std::make_unique<EndedRoom>();
+            ended->room = std::move(entry->room);
+            ended->entry = std::move(entry);
+            reaper.hand_over(std::move(ended));
+            if (full) return refuse();
+            continue;
+        }
+        Locked lock(*this, entry->mutex);
+        if (entry->removed) return refuse();  // the server stopped it already
+        std::string address = options.address + ":" + std::to_string(port);
+        std::string scheme = options.certificate ? "https://" : "http://";
+        const std::string& code = entry->code;
+        event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
+        enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
+        return;
+    }
+}
+
+void Server::State::join_room(Connection& connection, const net::Hello& hello) {
+    std::shared_ptr<RoomEntry> entry;
+    {
+        Locked lock(*this);
+        if (!may_look_up(connection.peer)) return close(connection, net::CloseCode::too_many, "too many attempts");
+        auto found = rooms.find(hello.code);
+        if (found != rooms.end()) entry = found->second;
+        if (!entry) failed_look_up(connection.peer);
+    }
+    if (!entry) return close(connection, net::CloseCode::no_room, "no such room");
+    std::optional<std::pair<net::CloseCode, const char*>> refused;
+    {
+        Locked lock(*this, entry->mutex);
+        if (entry->removed || !entry->closing_reason.empty()) {
+            refused.emplace(net::CloseCode::no_room, "no such room");
+        } else if (hello.kind == net::Hello::Kind::rejoin) {
+            int seat = hello.seat;
+            if (entry->seats[seat - 1] != net::SeatState::away || !same_secret(hello.secret, entry->secrets[seat - 1]))
+                refused.emplace(net::CloseCode::seat_taken, "seat taken");
+            else
+                enter(connection, entry, seat, hello.hints);
+        } else {
+            int seat = 0;
+            for (int n = 1; n <= 2 && !seat; ++n)
+                if (entry->seats[n - 1] == net::SeatState::empty) seat = n;
+            enter(connection, entry, seat, hello.hints);
+        }
+    }
+    if (!refused) return;
+    {
+        Locked lock(*this);
+        failed_look_up(connection.peer);
+    }
+    close(connection, refused->first, refused->second);
+}
+
+void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints) {
+    RoomEntry& entry = *joined;
+    // Frames published so far go to those already in, so the screen a newcomer gets
+    // next is exactly what every later frame follows.
+    pass_on_output(entry);
+    connection.greeted = true;
+    connection.room = joined;
+    connection.seat = seat;
+    const std::string& code = entry.code;
+    std::string welcome = "welcome " + std::to_string(net::kVersion) + ' ' + code;
+    if (seat) {
+        entry.players[seat - 1] = &connection;
+        entry.seats[seat - 1] = net::SeatState::here;
+        entry.asked_hints[seat - 1] = asked_hints;
+        show_hints_if_all_asked(entry);
+        welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
+        event("room " + code + " seat " + std::to_string(seat) + " joined");
+    } else {
+        entry.watchers.insert(&connection);
+        welcome += " watch";
+        event("room " + code + " watcher joined");
+    }
+    std::string address = join_address(connection);
+    std::string scheme = options.certificate ? "https://" : "http://";
+    send(connection, welcome + "\nlink " + scheme + address + "/" + code + " " + address + "/" + code + "\n");
+    send_seats(entry);
+    std::string full = entry.room->full_frame();
+    if (!full.empty()) send(connection, std::move(full));
+}
+
+void Server::State::leave(Connection& connection) {
+    std::shared_ptr<RoomEntry> entry = std::move(connection.room);
+    if (!entry) return;
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return;  // its end let everyone go
+    const std::string& code = entry->code;
+    if (connection.seat) {
+        entry->players[connection.seat - 1] = nullptr;
+        entry->seats[connection.seat - 1] = net::SeatState::away;
+        entry->last_player_ms = now_ms();
+        event("room " + code + " seat " + std::to_string(connection.seat) + " left");
+    } else {
+        entry->watchers.erase(&connection);
+    }
+    send_seats(*entry);
+}
+
+bool Server::State::key(Connection& connection, pc::Key key) {
+    if (!connection.seat) return true;  // a watcher's keys go nowhere
+    std::uint64_t now = now_ms();
+    connection.key_tokens =
+        std::min<double>(kKeysPerSecond, connection.key_tokens + (now - connection.tokens_at_ms) * kKeysPerSecond / 1000.0);
+    connection.tokens_at_ms = now;
+    if (connection.key_tokens < 1) {
+        close(connection, net::CloseCode::too_many, "key flood");
+        return false;
+    }
+    connection.key_tokens -= 1;
+    // A key held down through the other player's turn repeats: past what may wait, the
+    // repeats are dropped, as a PC's full keyboard buffer drops them.
+    if (RoomEntry* entry = connection.room.get()) {
+        Locked lock(*this, entry->mutex);
+        if (!entry->removed) entry->room->offer_key(connection.seat, key);
+    }
+    return true;
+}
+
+}  // namespace server

@@ -1,0 +1,314 @@
+// What the server's threads share, inside the server only: the connections (each its socket
+// thread's), the rooms as the sockets know them, the socket threads themselves, and the state
+// that ties them together (Server::State). server.cpp runs the sockets; room_list.cpp keeps the
+// rooms and their seats; client_requests.cpp reads what clients send; connection_output.cpp
+// hands what goes out to each connection's own thread.
+#pragma once
+
+#include <ev.h>
+#include <libwebsockets.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "protocol.h"
+#include "reaper.h"
+#include "room.h"
+#include "server.h"
+
+namespace server {
+
+using Clock = std::chrono::steady_clock;
+using Message = std::shared_ptr<const std::string>;
+
+constexpr int kKeysPerSecond = 100;
+// The most one write puts in one message (more than any frame; below deflate's trouble).
+constexpr std::size_t kMaxWrite = 64 * 1024;
+constexpr int kFailedJoinsPerMinute = 10;
+
+inline std::uint64_t now_ms() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+// A request header's value, empty when it is missing or longer than any we read.
+std::string header(lws* wsi, lws_token_indexes token);
+
+struct RoomEntry;
+struct Service;
+
+// A connection belongs to the service thread that accepted it: only that thread touches its
+// socket and its queues. Others reach it by its id, through that thread's inbox.
+struct Connection {
+    std::uint64_t id = 0;
+    Service* service = nullptr;
+    lws* wsi = nullptr;
+    std::string peer;
+    std::string host_header;
+    std::uint64_t opened_ms = 0;
+    bool greeted = false;
+    // Set by this connection's own thread only. A room that ends leaves them as they are and
+    // marks itself removed, which its lock guards.
+    std::shared_ptr<RoomEntry> room;
+    int seat = 0;  // 0: watching
+    std::string incoming;
+    std::deque<Message> outgoing;
+    std::size_t backlog = 0;
+    std::optional<std::pair<net::CloseCode, std::string>> close;
+    bool dirty = false;  // in its service thread's list of connections to write
+    double key_tokens = kKeysPerSecond;
+    std::uint64_t tokens_at_ms = 0;
+};
+
+// A room as the sockets know it: the game and who is in it. Its own lock guards it, so rooms
+// never wait on each other: the server's lock guards only the list of rooms.
+struct RoomEntry final : RoomEvents {
+    Server::State* state = nullptr;
+    Service* home = nullptr;  // the service thread that opened it, and ends it
+    std::string code;
+    std::mutex mutex;
+    // Under `mutex` from here on.
+    std::string secrets[2];
+    net::SeatState seats[2] = {net::SeatState::empty, net::SeatState::empty};
+    Connection* players[2] = {nullptr, nullptr};
+    bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
+    std::set<Connection*> watchers;
+    std::uint64_t last_player_ms = 0;
+    std::string closing_reason;
+    bool removed = false;  // out of the server's list, its game handed to the reaper
+    // Last, so it goes first: its thread is joined before anything the thread may still read.
+    std::unique_ptr<Room> room;
+
+    void room_output(Room& room) override;
+    void room_ended(Room& room) override;
+};
+
+// What the reaper frees of an ended room: its game first, joining its thread (which may
+// still pass its last frames through the entry), then the entry, if nobody else holds it.
+struct EndedRoom {
+    std::shared_ptr<RoomEntry> entry;
+    std::unique_ptr<Room> room;  // last, so destroyed first
+};
+
+// One libwebsockets context, its loop and the thread that runs them, with its share of the
+// connections (the kernel spreads them over the listening sockets of one port).
+struct Service {
+    Server::State* state = nullptr;
+    int index = 0;
+    lws_context* context = nullptr;
+    // libev's loop, when its plugin is there: it wakes only for the descriptors that have
+    // something, where poll() would look at every connection on every wake-up.
+    struct ev_loop* loop = nullptr;
+    lws_vhost* vhost = nullptr;
+    // With several services each has its own listening socket on the port (SO_REUSEPORT),
+    // watched on its loop; what it accepts it hands to its context.
+    int listen_fd = -1;
+    ev_io listening{};
+    ev_timer listen_again{};  // out of descriptors: listening pauses a moment
+    // The context picks the room protocol for clients that name none only once its
+    // protocols are set up, which with a loop of ours comes after creation: until then a
+    // connection would land on the HTTP protocol, so the socket is watched from then on.
+    bool protocols_ready = false;
+    std::thread thread;
+    std::unordered_map<std::uint64_t, Connection*> connections;
+    // The timer's list entry first, so the timer's callback finds its way back here.
+    struct Tick {
+        lws_sorted_usec_list_t sul{};
+        Service* service = nullptr;
+    } tick;
+    std::vector<unsigned char> scratch;
+    bool batching = false;           // in a drain: writes wait for its end
+    std::vector<Connection*> dirty;  // connections with frames from this drain
+
+    // What other threads hand this one: messages and closes for its connections, rooms it
+    // opened that ended. Drained on its own thread after a wake-up.
+    struct Delivery {
+        std::uint64_t connection;
+        Message message;  // null: a close
+        net::CloseCode code{};
+        std::string reason;
+    };
+    std::mutex inbox_mutex;
+    std::vector<Delivery> inbox;
+    // Games that ended on their own, by code; the entry only tells it apart from a later
+    // room of the same code, and is never followed (it may be gone by the time this drains).
+    struct EndedGame {
+        std::string code;
+        const RoomEntry* entry;
+    };
+    std::vector<EndedGame> rooms_ended;
+
+    // The service whose thread this is, if any.
+    inline static thread_local Service* current = nullptr;
+};
+
+struct Server::State {
+    ServerOptions options;
+    std::vector<std::unique_ptr<Service>> services;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    bool stopped_rooms = false;
+    std::atomic<std::uint64_t> next_connection{1};
+
+    // The list of rooms and the lookup attempts: shared by every service thread. What is in
+    // a room has the room's own lock, always taken after this one when both are.
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<RoomEntry>> rooms;
+    struct Attempts {
+        std::uint64_t window_ms = 0;
+        int failures = 0;
+    };
+    std::unordered_map<std::string, Attempts> attempts;
+
+    // The service threads other than the caller's wait here, after their loops, for every
+    // room to be closed, then let their closing words out.
+    std::mutex rooms_stopped_mutex;
+    std::condition_variable rooms_stopped_changed;
+    bool rooms_stopped = false;
+
+    std::vector<std::shared_ptr<RoomEntry>> tick_rooms;  // the first service thread's, for on_tick
+
+    // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
+    Reaper<EndedRoom> reaper;
+
+    explicit State(ServerOptions o) : options(std::move(o)) {}
+
+    void event(const std::string& line) {
+        if (options.event_line) options.event_line(line);
+    }
+
+    void wake(Service& service) {
+        if (service.context) lws_cancel_service(service.context);
+    }
+
+    // The server's lock, or a room's. Wake-ups asked for while a thread holds one go out
+    // once it has let go of all: each is a system call, and others wait on these locks.
+    inline static thread_local int locks_held = 0;
+    inline static thread_local std::vector<Service*> wakes_after_unlock;
+    class Locked {
+    public:
+        explicit Locked(State& state) : Locked(state, state.mutex) {}
+        Locked(State& state, std::mutex& mutex) : state_(state), lock_(mutex) { ++locks_held; }
+        ~Locked() {
+            lock_.unlock();
+            if (--locks_held > 0) return;
+            for (Service* service : wakes_after_unlock) state_.wake(*service);
+            wakes_after_unlock.clear();
+        }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        State& state_;
+        std::unique_lock<std::mutex> lock_;
+    };
+    void wake_soon(Service& service) {
+        if (locks_held == 0) return wake(service);
+        if (std::find(wakes_after_unlock.begin(), wakes_after_unlock.end(), &service) == wakes_after_unlock.end())
+            wakes_after_unlock.push_back(&service);
+    }
+    void wake_all() {
+        for (auto& service : services) wake(*service);
+    }
+
+    void stop_serving() {
+        stopping = true;
+        wake_all();
+    }
+
+    // --- what goes out to a connection (connection_output.cpp) ------------------------------
+    // From any thread, under a lock: written on the spot when this is the connection's own
+    // thread and nothing for it is still in the inbox (so the order it was sent in holds);
+    // otherwise handed over to its thread.
+    void send(Connection& connection, Message message);
+    void send(Connection& connection, std::string text);
+    void close(Connection& connection, net::CloseCode code, std::string reason);
+    // On the connection's own service thread.
+    void send_here(Connection& connection, Message message);
+    void close_here(Connection& connection, net::CloseCode code, std::string reason);
+    // The service is woken once for all that piles up before it drains: under load most
+    // frames ride on a wake-up already under way.
+    void drain(Service& service);
+    // After a drain: each connection's frames go out in one write now where its socket
+    // takes them, sparing the wait for a turn to write (two more system calls a frame).
+    void flush_dirty(Service& service);
+    // Writes what waits as one message; asks for another turn if more is left.
+    int write_queued(Service& service, Connection& connection, lws* wsi);
+    // The library's turn to write: what waits, else the close with its reason.
+    int writeable(Connection& connection, lws* wsi);
+
+    // --- the rooms and their seats (room_list.cpp) --------------------------------------------
+    // From room threads (RoomEntry forwards). The frames go straight to each reader's
+    // service thread: one wake-up between the game and the socket, whichever thread took the
+    // other player's key.
+    void room_output(RoomEntry& entry);
+    void room_ended(RoomEntry& entry);
+    // A hello: a new room, or into one by its code.
+    void greet(Connection& connection, const net::Hello& hello);
+    // A new room with `connection` in its first free seat. The room's thread is made
+    // outside every lock (making one takes a while); the room goes on the list after.
+    void open_room(Connection& connection, const net::Hello& hello);
+    // `connection` into a room by its code: a free seat, its own seat back, or watching.
+    void join_room(Connection& connection, const net::Hello& hello);
+    // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
+    // lock, on the connection's own thread.
+    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints);
+    // A closed connection: its seat stays its player's (away) until they come back.
+    void leave(Connection& connection);
+    // A key from a seat; false when the connection was closed for it.
+    bool key(Connection& connection, pc::Key key);
+    // Takes the room off the list, tells everyone in it and hands its game to the reaper,
+    // which joins its thread (away from every lock: the thread may be waiting for one to
+    // pass on its last frames). `which`, when given, is the room meant: another may have
+    // that code by now.
+    void end_room(const std::string& code, const RoomEntry* which = nullptr);
+    void stop_all_rooms();
+    // Every quarter second on each service thread: hellos that never came, and (on the first)
+    // rooms nobody came back to.
+    void on_tick(Service& service);
+    static void tick_callback(lws_sorted_usec_list_t* sul) {
+        Service& service = *reinterpret_cast<Service::Tick*>(sul)->service;
+        service.state->on_tick(service);
+    }
+    // Under the room's lock from here on.
+    void pass_on_output(RoomEntry& entry);
+    void send_seats(RoomEntry& entry);
+    // Hints show while every taken seat asked for them (the computer does not mind). A seat
+    // whose player dropped out stays theirs, and so does what they said: one dropped
+    // connection does not hand the other player hints.
+    void show_hints_if_all_asked(RoomEntry& entry);
+    template <typename Each>
+    void each_in_room(RoomEntry& entry, Each each) {
+        for (Connection* player : entry.players)
+            if (player) each(*player);
+        for (Connection* watcher : entry.watchers) each(*watcher);
+    }
+    // A failed lookup of a code from this address; true while it may still try. Under the
+    // server's lock.
+    bool may_look_up(const std::string& peer);
+    void failed_look_up(const std::string& peer) { ++attempts[peer].failures; }
+
+    // --- what clients send and ask (client_requests.cpp) -------------------------------------
+    // A whole message from a client: its hello, then its keys.
+    void receive(Connection& connection, lws* wsi, const void* in, std::size_t length);
+    bool origin_allowed(lws* wsi);
+    // How a friend reaches this server, as this client wrote its address.
+    std::string join_address(const Connection& connection) const;
+    // A file of the page, for a path that names one or a room.
+    int http(lws* wsi, const char* path);
+};
+
+}  // namespace server
