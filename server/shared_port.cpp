@@ -6,18 +6,32 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace server {
 
-bool port_free(const std::string& address, int port) {
+namespace {
+
+using Addresses = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+// What `address`:`port` stands for, to listen on; null when it names nothing.
+Addresses listening_addresses(const std::string& address, int port) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
-    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) return true;  // lws will say
+    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0) found = nullptr;
+    return Addresses(found, &freeaddrinfo);
+}
+
+}  // namespace
+
+bool port_free(const std::string& address, int port) {
+    Addresses found = listening_addresses(address, port);
+    if (!found) return true;  // the library says what is wrong with it
     bool free = true;
-    for (addrinfo* at = found; at && free; at = at->ai_next) {
+    for (addrinfo* at = found.get(); at && free; at = at->ai_next) {
         int fd = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
         if (fd < 0) continue;
         int on = 1;
@@ -25,28 +39,21 @@ bool port_free(const std::string& address, int port) {
         if (bind(fd, at->ai_addr, at->ai_addrlen) != 0 && errno == EADDRINUSE) free = false;
         ::close(fd);
     }
-    freeaddrinfo(found);
     return free;
 }
 
 int shared_listener(const std::string& address, int port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) return -1;
+    Addresses found = listening_addresses(address, port);
+    if (!found) return -1;
     int fd = socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, found->ai_protocol);
-    if (fd >= 0) {
-        int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-        if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
+    if (fd < 0) return -1;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
     }
-    freeaddrinfo(found);
     return fd;
 }
 
