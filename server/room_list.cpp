@@ -180,10 +180,16 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
             }
         }
         if (!listed) {
-            // Refused, or its code already taken (once in many lifetimes): its game goes.
-            entry->room->stop();
+            // Refused, or its code already taken (once in many lifetimes): its game goes. Its
+            // thread is running already and passes its first frames through the entry, so
+            // the game leaves the entry under the entry's lock, marked removed.
             auto ended = std::make_unique<EndedRoom>();
-            ended->room = std::move(entry->room);
+            {
+                Locked lock(*this, entry->mutex);
+                entry->removed = true;
+                entry->room->stop();
+                ended->room = std::move(entry->room);
+            }
             ended->entry = std::move(entry);
             reaper.hand_over(std::move(ended));
             if (full) return refuse();

@@ -424,8 +424,31 @@ async def threads():
         check(all(t == (1001, "server stopping") for t in told), f"every client told, {count} thread(s): {told}")
 
 
+async def stopping():
+    """A server told to stop while clients keep opening rooms stops cleanly: rooms whose
+    thread had started when the stop came are refused and their games ended."""
+    async def open_rooms(server, answers):
+        while True:
+            try:
+                ws = await websockets.connect(server.url)
+                await ws.send("hello 1 new")
+                answers.append((await welcome(ws))[0])
+                await ws.close()
+            except (OSError, websockets.WebSocketException, asyncio.TimeoutError, IndexError):
+                return  # the server has gone
+    for attempt in range(3):
+        server = Server()
+        answers = []
+        openers = [asyncio.create_task(open_rooms(server, answers)) for _ in range(24)]
+        await asyncio.sleep(0.5)
+        status = await asyncio.get_running_loop().run_in_executor(None, server.stop)
+        await asyncio.wait_for(asyncio.gather(*openers), 10)
+        check(answers.count("welcome") > 0, f"rooms opened before the stop, attempt {attempt + 1}")
+        check(status == 0, f"the server stops cleanly while rooms open, attempt {attempt + 1}: status {status}")
+
+
 GROUPS = {"threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
-          "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned}
+          "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned, "stopping": stopping}
 
 def show_server_errors():
     for server in SERVERS:
