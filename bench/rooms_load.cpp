@@ -106,7 +106,8 @@ struct Seat {
     bool open = false;  // connecting or connected
     bool closing = false;
     long frames = 0;
-    bool welcomed = false, ended = false;
+    // The room as this player's client reads it, through the protocol's own reading.
+    net::ClientView view;
 };
 
 struct Load;
@@ -173,7 +174,7 @@ void seat_gone(Seat& seat) {
     seat.open = false;
     seat.wsi = nullptr;
     Pair& pair = *seat.pair;
-    if (!seat.ended && pair.phase != Pair::Phase::closing) fail_room(pair);
+    if (!seat.view.ended && pair.phase != Pair::Phase::closing) fail_room(pair);
     if (pair.seats[0].open || pair.seats[1].open) return;
     Load& load = *pair.load;
     if (now_us() < load.options.start_us + load.options.ramp_us + load.options.run_us) {
@@ -190,7 +191,7 @@ void next_key(Pair& pair) {
     if (pair.step == game.size()) {
         pair.phase = Pair::Phase::ending;
         pair.deadline = now_us() + kEndTimeoutUs;
-        if (pair.seats[0].ended) finish_room(pair);
+        if (pair.seats[0].view.ended) finish_room(pair);
         return;
     }
     const Step& step = game[pair.step++];
@@ -235,8 +236,9 @@ void begin_room(Pair& pair) {
     for (Seat& seat : pair.seats) {
         seat.partial.clear();
         seat.outgoing.clear();
-        seat.closing = seat.welcomed = seat.ended = false;
+        seat.closing = false;
         seat.frames = 0;
+        seat.view = net::ClientView();
     }
     pair.phase = Pair::Phase::opening;
     connect(pair.seats[0]);
@@ -262,32 +264,18 @@ void received(Seat& seat, std::string_view message) {
     Pair& pair = *seat.pair;
     Load& load = *pair.load;
     std::int64_t arrived = now_us();
-    bool frame = false;
-    for (std::size_t from = 0; from < message.size();) {
-        std::size_t end = message.find('\n', from);
-        if (end == std::string_view::npos) end = message.size();
-        std::string_view line = message.substr(from, end - from);
-        from = end + 1;
-        if (line.starts_with("frame ")) {
-            frame = true;
-        } else if (line.starts_with("end ")) {
-            seat.ended = true;
-        } else if (line.starts_with("welcome ") && !seat.welcomed) {
-            seat.welcomed = true;
-            if (seat.who == 1) {
-                // welcome 1 CODE seat 1 SECRET
-                std::size_t code_at = line.find(' ', 8);
-                if (code_at != std::string_view::npos) {
-                    std::string_view rest = line.substr(code_at + 1);
-                    pair.code = std::string(rest.substr(0, rest.find(' ')));
-                }
-                pair.phase = Pair::Phase::joining;
-                connect(pair.seats[1]);
-            } else {
-                pair.phase = Pair::Phase::playing;
-                pair.next_at = arrived + load.options.interval_us;
-                schedule(pair, pair.next_at);
-            }
+    net::ServerUpdate update = net::apply_server_message(message, seat.view);
+    if (!update.error.empty()) return fail_room(pair);  // a client would leave such a server
+    bool frame = update.screen || update.tone;
+    if (update.welcome) {
+        if (seat.who == 1) {
+            pair.code = seat.view.code;
+            pair.phase = Pair::Phase::joining;
+            connect(pair.seats[1]);
+        } else {
+            pair.phase = Pair::Phase::playing;
+            pair.next_at = arrived + load.options.interval_us;
+            schedule(pair, pair.next_at);
         }
     }
     if (frame) ++seat.frames;
@@ -298,7 +286,7 @@ void received(Seat& seat, std::string_view message) {
         pair.phase = Pair::Phase::playing;
         schedule(pair, pair.next_at);
     }
-    if (pair.phase == Pair::Phase::ending && pair.seats[0].ended) finish_room(pair);
+    if (pair.phase == Pair::Phase::ending && pair.seats[0].view.ended) finish_room(pair);
 }
 
 int callback(lws* wsi, lws_callback_reasons reason, void*, void* in, std::size_t length) {
