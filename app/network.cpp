@@ -81,8 +81,9 @@ void restore_terminal_title() {
     g_title_saved = false;
 }
 
+// `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code) {
+                 bool print_code, bool hosting = false) {
     auto connection = std::make_unique<client::RoomClient>();
     std::string error;
     if (!connection->connect(address, hello, 5000, error)) {
@@ -94,8 +95,14 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     std::vector<std::string> early = connection->take_messages();
     for (const std::string& message : early) net::apply_server_message(message, view);
     if (print_code && view.seat) {
-        std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                  << view.link_join << "\n";
+        // With the computer in the other seat, a friend can only watch.
+        if (hello.computer_seat)
+            std::cout << "room " << view.code << ": the computer plays " << hello.computer_seat
+                      << "; a friend can watch at " << view.link_url << " or with tapatan --join " << view.link_join
+                      << "\n";
+        else
+            std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
+                      << view.link_join << "\n";
     }
     if (view.seat)
         std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
@@ -131,14 +138,16 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         far->leave();
     else if (connection)
         connection->leave();
-    if (far && far->failed()) {
-        std::cerr << "tapatan: " << far->ending() << "\n";
-        if (view.seat)
-            std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":"
-                      << view.secret << "\n";
-        return 1;
-    }
-    return status;
+    // Why it ended, said last, under whatever the front end left on the screen. The seat
+    // can be taken back only while the room goes on: after this person left, or lost it.
+    bool left = !far || far->ending().empty();
+    std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
+    bool room_goes_on = left ? !hosting : far->may_rejoin();
+    std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
+    if (view.seat && room_goes_on)
+        std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":" << view.secret
+                  << "\n";
+    return far && far->failed() ? 1 : status;
 }
 
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
@@ -217,8 +226,9 @@ int host(const Options& options, const char* argv0) {
     net::Hello hello;
     hello.hints = options.hints;
     if (options.computer) hello.computer_seat = *options.computer;
-    int status = play_in_room(options, here, hello, true);
-    server.stop();
+    int status = play_in_room(options, here, hello, true, true);
+    // The others in the room hear that its player left, not merely that a server stopped.
+    server.stop(server::Server::StopReason::host_left);
     serving.join();
     return status;
 }

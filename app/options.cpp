@@ -239,6 +239,11 @@ std::string usage() {
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
            "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
            "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
+           "\n"
+           "Exit status: 0 when the game ended (in a room, too, when the window is closed); 1\n"
+           "when a room ended otherwise (the other player left, the server stopped, the room was\n"
+           "abandoned: the client says which) or could not be joined or served, or the\n"
+           "connection was lost; 2 for a mistake in the options; 130 after Ctrl+C.\n"
            "\nSound here: " + describe_sound() + ".\n";
 }
 

@@ -1,6 +1,7 @@
 #include "far_machine.h"
 
 #include "pc.h"
+#include "room_words.h"
 
 namespace client {
 
@@ -36,7 +37,6 @@ void FarMachine::send_typed(pc::Machine& machine) {
         if (key == pc::kCtrlC) {
             // Leaving: the room's PC never sees it.
             client_->leave();
-            ending_ = "left";
             throw pc::Halt{pc::Halt::Cause::break_key, 0};
         }
         if (view_.seat) client_->send_key(key);
@@ -75,12 +75,18 @@ void FarMachine::apply(pc::Machine& machine) {
     // The room's hints go on this front end's own strip, beside its notice.
     if (hint_changed) set_strip_line("hints", view_.hint);
     if (view_.ended) {
-        ending_ = *view_.ended;
-        throw pc::Halt{pc::Halt::Cause::exit, 0};
+        net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
+        ending_ = ending.words;
+        failed_ = !ending.by_course;
+        throw pc::Halt{pc::Halt::Cause::exit, failed_ ? 1 : 0};
     }
     if (auto ended = client_->ended()) {
         if (rejoin(machine)) return;
-        ending_ = *ended;
+        // Closed without an end line: the server's reason for the close, or the connection
+        // lost for good (the seat may still be taken back while the room lasts).
+        bool closed = client_->closed_by_server();
+        ending_ = closed ? net::room_ending(*ended, view_.seat).words : *ended;
+        may_rejoin_ = !closed;
         failed_ = true;
         throw pc::Halt{pc::Halt::Cause::exit, 1};
     }
@@ -117,7 +123,8 @@ bool FarMachine::rejoin(pc::Machine& machine) {
 void FarMachine::show_notice() {
     std::string notice;
     if (view_.seat == 0) {
-        notice = "Watching room " + view_.code + ": both seats are taken";
+        notice = "Watching room " + view_.code + ": " + net::seats_words(view_);
+        if (view_.watchers > 1) notice += " (" + std::to_string(view_.watchers) + " watching)";
     } else {
         int other = 3 - view_.seat;
         net::SeatState friend_state = view_.seats[other - 1];
@@ -126,6 +133,9 @@ void FarMachine::show_notice() {
                      view_.link_join;
         else if (friend_state == net::SeatState::away)
             notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
+        else if (friend_state == net::SeatState::computer)
+            notice = "Room " + view_.code + ": you play " + std::to_string(view_.seat) + ", the computer plays " +
+                     std::to_string(other) + "; a friend can watch at " + view_.link_url;
         else
             notice = "Room " + view_.code + ": you play " + std::to_string(view_.seat);
         if (view_.watchers) notice += " (" + std::to_string(view_.watchers) + " watching)";

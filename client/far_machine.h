@@ -30,9 +30,13 @@ public:
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
 
-    // Why the room ended for this client, once it has: the server's reason, or "left".
+    // Why the room ended for this client, once it has, as words; empty when it was not the
+    // room that ended it (the person left, the window closed).
     const std::string& ending() const { return ending_; }
+    // It ended otherwise than by the game's own course: the client's run failed.
     bool failed() const { return failed_; }
+    // The connection was lost for good while the room may go on: the seat can be taken back.
+    bool may_rejoin() const { return may_rejoin_; }
     // Called by the app once the front end has ended: the room hears that this client left.
     void leave() { client_->leave(); }
 
@@ -51,7 +55,7 @@ private:
     std::function<void(const std::string&)> title_;
     std::string notice_;
     std::string ending_;
-    bool failed_ = false;
+    bool failed_ = false, may_rejoin_ = false;
     bool shown_once_ = false;  // what came before the front end started is on the screen
 };
 

@@ -232,6 +232,11 @@ bool RoomClient::lost() const {
     return ended_.has_value() && connected_ && !closed_by_server_ && !leaving_;
 }
 
+bool RoomClient::closed_by_server() const {
+    std::lock_guard lock(mutex_);
+    return closed_by_server_;
+}
+
 std::optional<std::string> RoomClient::ended() const {
     std::lock_guard lock(mutex_);
     return ended_;

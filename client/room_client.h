@@ -52,6 +52,8 @@ public:
     // It ended without the server closing it: the network dropped it, and a seat may be
     // taken back.
     bool lost() const;
+    // The server closed the connection (with the reason ended() gives).
+    bool closed_by_server() const;
     // Blocks until a message comes, the connection ends, or `ms` pass.
     void wait_for_message(unsigned ms);
 

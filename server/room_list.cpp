@@ -2,6 +2,8 @@
 // in, frames out, and its end.
 #include "server_state.h"
 
+#include <algorithm>
+
 #include "hint_layer.h"
 #include "room_codes.h"
 
@@ -46,7 +48,9 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
         pass_on_output(*entry);
-        std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
+        // The close's reason text says the end line's reason in words of its own.
+        std::string why = reason;
+        std::replace(why.begin(), why.end(), '-', ' ');
         auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
         auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
         each_in_room(*entry, [&](Connection& connection) {
@@ -72,7 +76,7 @@ void Server::State::stop_all_rooms() {
         stopped_rooms = true;
         for (auto& [code, entry] : rooms) {
             Locked room_lock(*this, entry->mutex);
-            entry->closing_reason = "server-stopping";
+            entry->closing_reason = host_left ? "player-left" : "server-stopping";
             entry->room->stop();
             codes.push_back(code);
         }

@@ -49,8 +49,11 @@ public:
     // Serves until stop() (or, with one_room, until that room ended). Every room is closed
     // and every connection told before it returns.
     void run();
+    // Why the rooms end when the server stops: `host_left` when --host's own player left,
+    // so the others in its room hear that rather than that a server stopped.
+    enum class StopReason { stopping, host_left };
     // From any thread or a signal handler: run() returns soon.
-    void stop();
+    void stop(StopReason reason = StopReason::stopping);
 
     struct State;
 

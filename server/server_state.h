@@ -160,6 +160,7 @@ struct Server::State {
     std::vector<std::unique_ptr<Service>> services;
     int port = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> host_left{false};  // set before `stopping`: see Server::StopReason
     bool stopped_rooms = false;
     std::atomic<std::uint64_t> next_connection{1};
 

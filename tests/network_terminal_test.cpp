@@ -108,8 +108,53 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     // The credits run their course, then wait for a last key from either seat.
     for (PtyTerminal* t : {&first, &second, &watcher}) expect_shows(*t, snaps.back(), "the end", 15000);
     second.send(" ");
-    for (PtyTerminal* t : {&first, &second, &watcher}) EXPECT_EQ(t->wait_exit(5000), 0);
+    for (PtyTerminal* t : {&first, &second, &watcher}) {
+        EXPECT_EQ(t->wait_exit(5000), 0);
+        EXPECT_NE(t->output().find("room " + code + ": the game ended"), std::string::npos);
+    }
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+}
+
+// A room that ends under its clients, not by its game's course: each says why and exits 1.
+TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
+    auto expect_said = [](PtyTerminal& t, int status, const std::string& words, const std::string& who) {
+        EXPECT_EQ(t.wait_exit(8000), status) << who;
+        EXPECT_NE(t.output().find(words), std::string::npos) << who << " does not say " << words;
+    };
+    {
+        SCOPED_TRACE("the server stops");
+        ServerProcess server;
+        PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        ASSERT_TRUE(opened);
+        PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
+        ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+        ASSERT_TRUE(second.wait_for([&] { return testing_support::title_shown(second); }));
+        server.stop();
+        expect_said(first, 1, "the server stopped", "player 1");
+        expect_said(second, 1, "the server stopped", "player 2");
+    }
+    {
+        SCOPED_TRACE("both players leave and the watcher stays");
+        ServerProcess server({"--room-timeout", "1"});
+        PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        ASSERT_TRUE(opened);
+        std::string code = room_code(*opened);
+        PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+        PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        ASSERT_TRUE(server.wait_for_event("watcher joined"));
+        for (PtyTerminal* t : {&first, &second}) {
+            t->send("\x03");
+            expect_said(*t, 130, "room " + code + ": you left", "a player who left");
+        }
+        // Until then it says who holds which seat, never that the seats are taken.
+        EXPECT_TRUE(watcher.wait_for([&] { return testing_support::row_has(watcher, 25, "player 1 dropped out, player 2 dropped out"); }))
+            << watcher.row_text(25);
+        expect_said(watcher, 1, "room " + code + ": the room was abandoned", "the watcher");
+        EXPECT_EQ(watcher.output().find("both seats are taken"), std::string::npos);
+    }
 }
 
 TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
@@ -153,6 +198,16 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // --host with --computer: a room of one person and the computer, on a port of its own.
     PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
     ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    // No friend can join a room the computer holds the other seat of: they can watch.
+    std::smatch printed;
+    std::string before = host.output();
+    ASSERT_TRUE(std::regex_search(before, printed, std::regex("the computer plays 2; a friend can watch at \\S+ or with tapatan --join (\\S+)")))
+        << before;
+    EXPECT_EQ(before.find("a friend joins"), std::string::npos);
+    EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "the computer plays 2"); })) << host.row_text(25);
+    PtyTerminal watcher(26, 80, tapatan({"--join", printed[1], "--mute"}));
+    EXPECT_TRUE(watcher.wait_for([&] { return testing_support::row_has(watcher, 25, "player 1 is here, the computer plays 2"); }))
+        << watcher.row_text(25);
     host.send("\r");
     ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
     host.send("5");
@@ -167,6 +222,10 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     }, 8000));
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
+    EXPECT_NE(host.output().find("you left, which ends the room you host"), std::string::npos);
+    // The one watching hears that the player left, not that the game is over.
+    EXPECT_EQ(watcher.wait_exit(5000), 1);
+    EXPECT_NE(watcher.output().find(": a player left"), std::string::npos);
 }
 
 // Hints in a room stand on row 26 of every terminal in it, watchers too, while both seats

@@ -12,6 +12,7 @@
 #include "canvas_display.h"
 #include "picture_changes.h"
 #include "room_socket.h"
+#include "room_words.h"
 #include "strip_lines.h"
 
 namespace web {
@@ -178,7 +179,7 @@ private:
         for (const net::Tone& tone : update.tones) speaker(tone.hz, tone.room_ms);
         if (update.end) {
             ended_ = true;
-            set_strip("The game is over: the room has closed.");
+            set_strip("Room " + view_.code + " has closed: " + net::room_ending(*view_.ended, view_.seat).words + ".");
         } else if (update.welcome || update.link || update.seats) {
             set_strip(notice(view_));
         }

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "machine_screen.h"
+#include "room_words.h"
 
 namespace web {
 
@@ -69,7 +70,7 @@ render::TextScreen screen_of(const net::ClientView& view) {
 
 std::string notice(const net::ClientView& view) {
     if (!view.welcomed) return {};
-    if (view.seat == 0) return "Watching room " + view.code + ": both seats are taken, so your keys go nowhere.";
+    if (view.seat == 0) return "Watching room " + view.code + ": " + net::seats_words(view) + "; your keys go nowhere.";
     int other = 3 - view.seat;
     std::string you = "You play " + std::to_string(view.seat) + " in room " + view.code + ".";
     switch (view.seats[other - 1]) {
@@ -78,8 +79,12 @@ std::string notice(const net::ClientView& view) {
         return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + view.link_join + ").";
     case net::SeatState::away:
         return you + " Player " + std::to_string(other) + " dropped out; the game waits for them to rejoin.";
-    case net::SeatState::here:
     case net::SeatState::computer:
+        // The computer holds the other seat: whoever else comes in watches.
+        if (view.link_url.empty()) return you;
+        return you + " The computer plays " + std::to_string(other) + "; a friend can watch at " + view.link_url +
+               " (or tapatan --join " + view.link_join + ").";
+    case net::SeatState::here:
         break;
     }
     return you;

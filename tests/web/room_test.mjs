@@ -208,7 +208,7 @@ describe("a room on a server", () => {
     await server.lines.next(new RegExp(`^room ${code} closed game-over$`));
     for (const page of [player, watcher]) {
       await page.waitForFunction(() => tapatanPage.exitStatus !== null);
-      assert.match(await strip(page), /game is over/);
+      assert.match(await strip(page), /has closed: the game ended/);
       assert.deepEqual(page.errors, []);
     }
     // Playing again opens a new room on the same server.

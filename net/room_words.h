@@ -1,0 +1,26 @@
+// What a room's state means to the person in it, as words every client shows the same way:
+// who holds each seat, and why the room ended. Pure: read off a client's view of the room.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol.h"
+
+namespace net {
+
+// Each seat as it is now, for someone who watches: "both players are here", "player 1 is
+// here, player 2 dropped out"; a free seat and the computer's are said as such. Short: it
+// shares a terminal's row 26 with the hint.
+std::string seats_words(const ClientView& view);
+
+// Why a room ended, from its `end` line's reason or, where none came, the reason text the
+// server closed with. `by_course`: the game ran to its end (the only ending that is no
+// failure for the client).
+struct RoomEnding {
+    std::string words;
+    bool by_course = false;
+};
+RoomEnding room_ending(std::string_view reason, int seat);
+
+}  // namespace net
