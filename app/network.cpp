@@ -47,6 +47,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     s.certificate = n.certificate;
     s.private_key = n.private_key;
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
+    if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
     if (options.level) s.computer_level = *players::level_named(*options.level);

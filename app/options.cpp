@@ -77,6 +77,9 @@ constexpr OptionRule kOptions[] = {
     {"--room-timeout", "a number of seconds",
      [](Options& o, std::string_view v) { o.network.room_timeout_s = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
+    {"--away-limit", "a number of seconds",
+     [](Options& o, std::string_view v) { o.network.away_limit_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
     {"--max-backlog", "a number of kilobytes",
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
@@ -95,8 +98,8 @@ std::optional<Finished> check_network(const Options& options) {
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
     if (ways == 0) {
         if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
-            n.service_threads)
-            return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads go with --serve, --host or --join");
+            n.service_threads || n.away_limit_s)
+            return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout, --away-limit, --max-backlog and --threads go with --serve, --host or --join");
         return std::nullopt;
     }
     if (options.script || options.record || options.replay || options.printer)
@@ -104,8 +107,8 @@ std::optional<Finished> check_network(const Options& options) {
     if (n.serve && (options.window || options.computer || options.mute || options.colours || options.hints))
         return mistake("--serve shows nothing: --window, --computer, --mute, --colours and --hints go with --host or --join");
     if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
-                   n.service_threads))
-        return mistake("--origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads are the server's: they go with --serve or --host");
+                   n.service_threads || n.away_limit_s))
+        return mistake("--origin, --page, --cert, --key, --room-timeout, --away-limit, --max-backlog and --threads are the server's: they go with --serve or --host");
     if (n.rejoin && !n.join) return mistake("--rejoin goes with --join HOST:PORT/ROOM");
     if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
     std::string address, error;
@@ -228,6 +231,7 @@ std::string usage() {
            "  --cert FILE --key FILE\n"
            "                  serve https and wss with this certificate and key\n"
            "  --room-timeout S  end a room nobody plays in after S seconds (default 300)\n"
+           "  --away-limit S  a player away S seconds may lose by walkover (default 60)\n"
            "  --max-backlog KB  drop a client that leaves more unread (default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
            "  --help          show this text\n"

@@ -40,7 +40,17 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this);
         auto found = rooms.find(code);
         if (found == rooms.end() || (which && found->second.get() != which)) return;
-        entry = std::move(found->second);
+        entry = found->second;
+    }
+    if (which) {
+        // Its game ended: the room may stay for another.
+        Locked lock(*this, entry->mutex);
+        if (!entry->removed && offer_again(*entry)) return;
+    }
+    {
+        Locked lock(*this);
+        auto found = rooms.find(code);
+        if (found == rooms.end() || found->second != entry) return;
         rooms.erase(found);
     }
     auto ended = std::make_unique<EndedRoom>();
@@ -102,9 +112,12 @@ void Server::State::on_tick(Service& service) {
             for (auto it = attempts.begin(); it != attempts.end();)
                 it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
         }
+        std::vector<std::pair<std::string, const RoomEntry*>> past_their_wait;
         for (const std::shared_ptr<RoomEntry>& entry : tick_rooms) {
             Locked room_lock(*this, entry->mutex);
             if (entry->removed) continue;
+            if (past_deadlines(*entry, now)) past_their_wait.emplace_back(entry->code, entry.get());
+            if (entry->rematch.until_ms) continue;  // its game ended: the wait for another counts instead
             bool someone = (entry->players[0] || entry->players[1]);
             if (someone) entry->last_player_ms = now;
             if (!someone && entry->closing_reason.empty() &&
@@ -114,6 +127,7 @@ void Server::State::on_tick(Service& service) {
             }
         }
         tick_rooms.clear();
+        for (const auto& [code, entry] : past_their_wait) end_room(code, entry);
     }
     lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
 }
@@ -166,7 +180,9 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
                 random_bytes(reinterpret_cast<unsigned char*>(&computer.seed), sizeof computer.seed);
             }
             entry->seats[computer.seat - 1] = net::SeatState::computer;
+            entry->rematch.can[computer.seat - 1] = true;  // the computer always plays again
         }
+        entry->computer = computer;
         entry->secrets[0] = random_secret();
         entry->secrets[1] = random_secret();
         entry->last_player_ms = now_ms();
@@ -205,7 +221,7 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
         std::string scheme = options.certificate ? "https://" : "http://";
         const std::string& code = entry->code;
         event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
-        enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
+        enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello);
         return;
     }
 }
@@ -230,12 +246,12 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             if (entry->seats[seat - 1] != net::SeatState::away || !same_secret(hello.secret, entry->secrets[seat - 1]))
                 refused.emplace(net::CloseCode::seat_taken, "seat taken");
             else
-                enter(connection, entry, seat, hello.hints);
+                enter(connection, entry, seat, hello);
         } else {
             int seat = 0;
             for (int n = 1; n <= 2 && !seat; ++n)
                 if (entry->seats[n - 1] == net::SeatState::empty) seat = n;
-            enter(connection, entry, seat, hello.hints);
+            enter(connection, entry, seat, hello);
         }
     }
     if (!refused) return;
@@ -246,7 +262,8 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
     close(connection, refused->first, refused->second);
 }
 
-void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints) {
+void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat,
+                          const net::Hello& hello) {
     RoomEntry& entry = *joined;
     // Frames published so far go to those already in, so the screen a newcomer gets
     // next is exactly what every later frame follows.
@@ -259,7 +276,8 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     if (seat) {
         entry.players[seat - 1] = &connection;
         entry.seats[seat - 1] = net::SeatState::here;
-        entry.asked_hints[seat - 1] = asked_hints;
+        entry.asked_hints[seat - 1] = hello.hints;
+        entry.rematch.can[seat - 1] = hello.again;
         show_hints_if_all_asked(entry);
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");
@@ -272,6 +290,11 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     std::string scheme = options.certificate ? "https://" : "http://";
     send(connection, welcome + "\nlink " + scheme + address + "/" + code + " " + address + "/" + code + "\n");
     send_seats(entry);
+    // Where the room is in its games: the score after the first, the wait for another.
+    const auto& rematch = entry.rematch;
+    if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
+        send(connection, net::score_line(rematch.score[0], rematch.score[1]));
+    if (rematch.until_ms) send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));
 }
@@ -279,18 +302,25 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
 void Server::State::leave(Connection& connection) {
     std::shared_ptr<RoomEntry> entry = std::move(connection.room);
     if (!entry) return;
-    Locked lock(*this, entry->mutex);
-    if (entry->removed) return;  // its end let everyone go
-    const std::string& code = entry->code;
-    if (connection.seat) {
-        entry->players[connection.seat - 1] = nullptr;
-        entry->seats[connection.seat - 1] = net::SeatState::away;
-        entry->last_player_ms = now_ms();
-        event("room " + code + " seat " + std::to_string(connection.seat) + " left");
-    } else {
-        entry->watchers.erase(&connection);
+    bool declined = false;
+    {
+        Locked lock(*this, entry->mutex);
+        if (entry->removed) return;  // its end let everyone go
+        const std::string& code = entry->code;
+        if (int seat = seat_of(*entry, connection)) {
+            entry->players[seat - 1] = nullptr;
+            entry->seats[seat - 1] = net::SeatState::away;
+            entry->last_player_ms = now_ms();
+            entry->rematch.away_since_ms[seat - 1] = now_ms();
+            event("room " + code + " seat " + std::to_string(seat) + " left");
+            // A player who leaves once the game is over wants no other.
+            declined = entry->rematch.until_ms.has_value();
+        } else {
+            entry->watchers.erase(&connection);
+        }
+        send_seats(*entry);
     }
-    send_seats(*entry);
+    if (declined) end_room(entry->code, entry.get());
 }
 
 bool Server::State::key(Connection& connection, pc::Key key) {
@@ -308,7 +338,8 @@ bool Server::State::key(Connection& connection, pc::Key key) {
     // repeats are dropped, as a PC's full keyboard buffer drops them.
     if (RoomEntry* entry = connection.room.get()) {
         Locked lock(*this, entry->mutex);
-        if (!entry->removed) entry->room->offer_key(connection.seat, key);
+        int seat = seat_of(*entry, connection);  // the seats swap between games
+        if (!entry->removed && seat) entry->room->offer_key(seat, key);
     }
     return true;
 }

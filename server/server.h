@@ -23,6 +23,8 @@ struct ServerOptions {
     std::optional<std::string> certificate, private_key;
     unsigned room_timeout_s = 300;  // a room with no player connected ends after this
     unsigned hello_timeout_s = 10;
+    unsigned away_limit_s = 60;      // a seat away this long may lose the game by walkover
+    unsigned again_window_s = 120;   // how long a room waits for both players to play again
     std::size_t max_rooms = 20000;
     std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;

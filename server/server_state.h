@@ -87,6 +87,18 @@ struct RoomEntry final : RoomEvents {
     bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
+    // Play again (play_again.cpp). Each seat's entries follow its player when the seats swap.
+    struct Rematch {
+        bool can[2] = {false, false};    // the seat's client said `again` in its hello
+        bool asked[2] = {false, false};  // ... and asked, since the game ended
+        int score[2] = {0, 0};           // games won by the player now in each seat
+        int game = 1;
+        std::optional<std::uint64_t> until_ms;  // the game ended: the room waits for `again` until then
+        std::uint64_t away_since_ms[2] = {0, 0};
+        int claimable = 0;   // the seat whose player may claim the game, the other away too long
+        int claimed_by = 0;  // the seat that claimed it: the game stops, won by walkover
+    } rematch;
+    ComputerSeat computer;
     std::string closing_reason;
     bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
@@ -266,7 +278,7 @@ struct Server::State {
     void join_room(Connection& connection, const net::Hello& hello);
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
     // lock, on the connection's own thread.
-    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints);
+    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, const net::Hello& hello);
     // A closed connection: its seat stays its player's (away) until they come back.
     void leave(Connection& connection);
     // A key from a seat; false when the connection was closed for it.
@@ -284,6 +296,19 @@ struct Server::State {
         Service& service = *reinterpret_cast<Service::Tick*>(sul)->service;
         service.state->on_tick(service);
     }
+    // --- play again (play_again.cpp), under the room's lock ------------------------------------
+    // A game that ended by its course: its result goes out, and where both players' clients
+    // can play again the room waits for them. False when the room is to end now.
+    bool offer_again(RoomEntry& entry);
+    // A player's `again` and `claim`; false when the connection was closed for it.
+    bool ask_again(Connection& connection, const std::shared_ptr<RoomEntry>& entry);
+    bool claim(Connection& connection, RoomEntry& entry);
+    // The room's timers, from on_tick: the wait for `again` (true: the room is to end now)
+    // and the away limit.
+    bool past_deadlines(RoomEntry& entry, std::uint64_t now);
+    // The seat `connection` plays in its room now (0: it watches): seats swap between games.
+    static int seat_of(const RoomEntry& entry, const Connection& connection);
+
     // Under the room's lock from here on.
     void pass_on_output(RoomEntry& entry);
     void send_seats(RoomEntry& entry);

@@ -208,6 +208,38 @@ TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
     ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
 }
 
+// The room reads the game's winner off the win box, as a player would, for the result it
+// sends; a game quit with Esc + Y has none.
+TEST(Room, TheWinnerIsReadOffTheWinBox) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, pc::Key>> keys;  // seat, key
+        int winner;
+    } cases[] = {
+        {"player 2 makes a line", {{1, digit(1)}, {2, digit(4)}, {1, digit(2)}, {2, digit(5)}, {1, digit(9)}, {2, digit(6)}}, 2},
+        {"player 1 makes a line", {{1, digit(1)}, {2, digit(4)}, {1, digit(2)}, {2, digit(5)}, {1, digit(3)}}, 1},
+        {"player 1 quits", {{1, kEsc}, {1, kY}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietRoom events;
+        server::Room room("abcdefghjk", {}, events);
+        ASSERT_TRUE(room.start(256 * 1024));
+        room.offer_key(1, kEnter);
+        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+        for (auto [seat, key] : c.keys) room.offer_key(seat, key);
+        auto over = [](auto& v) {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += row(v, r, 0, 79);
+            return all.find("WON") != std::string::npos || all.find("vorental@example.org") != std::string::npos;
+        };
+        ASSERT_TRUE(events.wait_for(room, over, 10000));
+        room.stop();
+        ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+        EXPECT_EQ(room.winner(), c.winner);
+    }
+}
+
 TEST(Room, KeysPastWhatMayWaitAreDroppedForThatSeatOnly) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
