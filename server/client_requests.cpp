@@ -19,16 +19,16 @@ bool Server::State::origin_allowed(lws* wsi) {
     if (origin.empty()) return lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN) <= 0;  // native clients send none
     for (const std::string& allowed : options.origins)
         if (origin == allowed) return true;
-    if (origin == "null") return false;
-    std::string host = header(wsi, WSI_TOKEN_HOST);
-    if (host.empty()) return false;
-    std::string scheme = options.certificate ? "https://" : "http://";
-    return origin == scheme + host;
+    // Not against Host: a page whose name an attacker points here sends its own name in both.
+    return own_names.origin_is_ours(origin, options.certificate.has_value(), port);
 }
 
+std::string Server::State::own_address() const { return own_names.link_host() + ":" + std::to_string(port); }
+
 std::string Server::State::join_address(const Connection& connection) const {
-    if (!connection.host_header.empty()) return connection.host_header;
-    return options.address + ":" + std::to_string(port);
+    // The client's own word for the server is what its friend can open too, when it is one.
+    if (plain_host(connection.host_header)) return connection.host_header;
+    return own_address();
 }
 
 void Server::State::receive(Connection& connection, lws* wsi, const void* in, std::size_t length) {

@@ -197,7 +197,7 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
         }
         Locked lock(*this, entry->mutex);
         if (entry->removed) return refuse();  // the server stopped it already
-        std::string address = options.address + ":" + std::to_string(port);
+        std::string address = own_address();
         std::string scheme = options.certificate ? "https://" : "http://";
         const std::string& code = entry->code;
         event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);

@@ -282,6 +282,7 @@ bool Server::open(std::string& error) {
         }
     }
     state_->port = port;
+    state_->own_names = OwnNames(options.address);
     for (auto& service : state_->services)
         lws_sul_schedule(service->context, 0, &service->tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
     return true;

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "own_names.h"
 #include "protocol.h"
 #include "reaper.h"
 #include "room.h"
@@ -159,6 +160,7 @@ struct Server::State {
     ServerOptions options;
     std::vector<std::unique_ptr<Service>> services;
     int port = 0;
+    OwnNames own_names;  // found when it opens
     std::atomic<bool> stopping{false};
     bool stopped_rooms = false;
     std::atomic<std::uint64_t> next_connection{1};
@@ -307,6 +309,8 @@ struct Server::State {
     bool origin_allowed(lws* wsi);
     // How a friend reaches this server, as this client wrote its address.
     std::string join_address(const Connection& connection) const;
+    // How a friend reaches this server by its own address (HOST:PORT).
+    std::string own_address() const;
     // A file of the page, for a path that names one or a room.
     int http(lws* wsi, const char* path);
 };

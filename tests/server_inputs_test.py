@@ -2,14 +2,14 @@
 """Bad input to a game server on 127.0.0.1: each closes only the connection that sent it,
 with its close code and reason, while a room beside it plays on.
 
-Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of: messages, origins, guessing,
-flood, slow-reader, idle, abandoned, http, tls.
+Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of the names in GROUPS below.
 """
 import asyncio
 import ctypes
 import re
 import resource
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -160,6 +160,74 @@ class Room:
         return ok and await self.frames_until(self.first, "PLAYER 1")
 
 
+class RawClient:
+    """A WebSocket client by hand, for what a library will not send (any Host) or will not
+    leave undone (answering a ping). Blocking, with a timeout on every read."""
+
+    def __init__(self, port, headers=None):
+        headers = headers if headers is not None else {"Host": f"127.0.0.1:{port}"}
+        self.sock = socket.create_connection(("127.0.0.1", port), 5)
+        request = "GET /ws HTTP/1.1\r\n" + "".join(f"{k}: {v}\r\n" for k, v in headers.items()) + (
+            "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: tapatan\r\n\r\n")
+        self.sock.sendall(request.encode("latin-1"))
+        self.buffer = b""
+        while b"\r\n\r\n" not in self.buffer:
+            self._more(5)
+        head, self.buffer = self.buffer.split(b"\r\n\r\n", 1)
+        self.status = int(head.split(b" ")[1])
+
+    def _more(self, seconds):
+        self.sock.settimeout(seconds)
+        data = self.sock.recv(65536)
+        if not data:
+            raise ConnectionError("closed")
+        self.buffer += data
+
+    def _take(self, count, seconds):
+        while len(self.buffer) < count:
+            self._more(seconds)
+        taken, self.buffer = self.buffer[:count], self.buffer[count:]
+        return taken
+
+    def send(self, text, opcode=1):
+        payload = text.encode() if isinstance(text, str) else text
+        assert len(payload) < 126
+        mask = b"\x01\x02\x03\x04"
+        self.sock.sendall(bytes([0x80 | opcode, 0x80 | len(payload)]) + mask +
+                          bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+
+    def frame(self, seconds=5):
+        """(opcode, payload) of the next frame; None once the connection ends or is silent."""
+        try:
+            first, second = self._take(2, seconds)
+            length = second & 0x7f
+            if length == 126:
+                length = int.from_bytes(self._take(2, seconds), "big")
+            elif length == 127:
+                length = int.from_bytes(self._take(8, seconds), "big")
+            return first & 0x0f, self._take(length, seconds)
+        except (OSError, ConnectionError):
+            return None
+
+    def text_until(self, word, seconds=5):
+        """The text messages up to and with the first that has a line starting with `word`."""
+        texts = []
+        while (got := self.frame(seconds)) is not None:
+            if got[0] == 1:
+                texts.append(got[1].decode("latin-1"))
+                if any(line.split(" ")[0] == word for line in texts[-1].split("\n")):
+                    break
+        return texts
+
+    def closed_with(self, seconds=5):
+        """The close code and reason, past whatever else comes; pings are not answered."""
+        while (got := self.frame(seconds)) is not None:
+            if got[0] == 8:
+                return int.from_bytes(got[1][:2], "big"), got[1][2:].decode()
+        return None, "no close"
+
+
 SCREENS = {}
 
 
@@ -222,7 +290,8 @@ async def origins():
     server = Server("--origin", "http://friend.example")
     room = await Room.open(server)
     for origin, allowed in [("http://evil.example", False), ("null", False), ("http://friend.example", True),
-                            (f"http://127.0.0.1:{server.port}", True), (f"https://127.0.0.1:{server.port}", False)]:
+                            (f"http://127.0.0.1:{server.port}", True), (f"https://127.0.0.1:{server.port}", False),
+                            (f"http://localhost:{server.port}", True), ("http://127.0.0.1:1", False)]:
         ws = await websockets.connect(server.url, origin=origin)
         if allowed:
             await ws.send("hello 1 new")
@@ -232,6 +301,11 @@ async def origins():
         else:
             got = await closed_with(ws)
             check(got == (4403, "origin not allowed"), f"origin {origin}: {got}")
+    # A page whose name an attacker points at 127.0.0.1 (DNS rebinding) sends its own name as
+    # Host and Origin alike: the origin must be one of the server's names, whatever Host says.
+    for host in ("evil.example", f"evil.example:{server.port}"):
+        raw = RawClient(server.port, {"Host": host, "Origin": f"http://{host}"})
+        check(raw.closed_with() == (4403, "origin not allowed"), f"a rebound name's origin, Host {host}")
     check(await room.still_plays(), "the room plays on past refused origins")
     server.stop()
     # A page opened from a file sends null: let in when the option names it.
@@ -239,6 +313,23 @@ async def origins():
     ws = await websockets.connect(server.url, origin="null")
     await ws.send("hello 1 new")
     check((await welcome(ws))[0] == "welcome", "null is let in with --origin null")
+    server.stop()
+
+
+async def names():
+    """Links are built from the client's Host only when it is a host name or address with an
+    optional port: anything else (an escape, a space) gives the listening address."""
+    server = Server()
+    own = f"127.0.0.1:{server.port}"
+    for host, shown in [(own, own), ("friend.example:8080", "friend.example:8080"), ("[::1]:99", "[::1]:99"),
+                        ("x\x1b[31m", own), ("a b", own), ("a:b", own), ("a:99999", own), ("[::1", own)]:
+        raw = RawClient(server.port, {"Host": host})
+        raw.send("hello 1 new")
+        links = [line for text in raw.text_until("link") for line in text.split("\n") if line.startswith("link ")]
+        want = f"link http://{shown}/"
+        check(len(links) == 1 and links[0].startswith(want) and len(links[0].split(" ")) == 3 and
+              links[0].isprintable(), f"Host {host!r}: {links}, not {want}...")
+        raw.sock.close()
     server.stop()
 
 
@@ -447,7 +538,7 @@ async def stopping():
         check(status == 0, f"the server stops cleanly while rooms open, attempt {attempt + 1}: status {status}")
 
 
-GROUPS = {"threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+GROUPS = {"names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned, "stopping": stopping}
 
 def show_server_errors():
