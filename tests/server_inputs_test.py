@@ -265,6 +265,7 @@ async def messages():
         ("hello", 4400, "malformed", "a hello with nothing in it"),
         ("hello 1 dance", 4400, "malformed: hello", "a hello asking for nothing known"),
         ("hello 7 new", 4401, "version 1 only", "another version"),
+        ("hello  1 new", 4400, "malformed: hello", "a hello with two spaces"),
         ("key 1c 0d", 4400, "malformed: keys before hello", "keys before hello"),
         ("what is this", 4400, "malformed: unknown line", "a line of nothing known"),
         ("hello 1 join zzzzzzzzzz", 4404, "no such room", "a room that is not open"),
