@@ -14,6 +14,7 @@
 #include "room_client.h"
 #include "server.h"
 #include "speakers.h"
+#include "stop_on_signal.h"
 #include "strategy.h"
 #include "terminal_host.h"
 #include "window_launch.h"
@@ -21,12 +22,6 @@
 namespace app {
 
 namespace {
-
-server::Server* g_serving = nullptr;
-
-void stop_serving(int) {
-    if (g_serving) g_serving->stop();
-}
 
 // A server holds a descriptor per connection: take all the system allows.
 void raise_open_file_limit() {
@@ -184,17 +179,13 @@ int serve(const Options& options, const char* argv0) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
-    g_serving = &server;
-    std::signal(SIGINT, stop_serving);
-    std::signal(SIGTERM, stop_serving);
-    std::signal(SIGHUP, stop_serving);
+    StopOnSignal stop_on_signal([&server] { server.stop(); });
     std::signal(SIGPIPE, SIG_IGN);
     std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
               << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
                                                : "the page from " + settings.page_folder)
               << std::endl;
     server.run();
-    g_serving = nullptr;
     return 0;
 }
 

@@ -32,7 +32,7 @@ std::string Server::State::join_address(const Connection& connection) const {
 }
 
 void Server::State::receive(Connection& connection, lws* wsi, const void* in, std::size_t length) {
-    if (connection.close) return;
+    if (connection.closing) return;
     if (lws_frame_is_binary(wsi)) {
         close(connection, net::CloseCode::malformed, "malformed: binary message");
         return;

@@ -30,6 +30,7 @@ void Server::State::send(Connection& connection, std::string text) {
 void Server::State::close(Connection& connection, net::CloseCode code, std::string reason) {
     Service& owner = *connection.service;
     bool here = false, was_idle = false;
+    if (Service::current == &owner) connection.closing = true;
     {
         std::lock_guard lock(owner.inbox_mutex);
         if (Service::current == &owner && owner.inbox.empty()) {
@@ -53,6 +54,7 @@ void Server::State::send_here(Connection& connection, Message message) {
         connection.outgoing.clear();
         connection.backlog = 0;
         connection.close.emplace(net::CloseCode::slow_reader, "slow reader");
+        connection.closing = true;
         static const char kReason[] = "slow reader";
         lws_close_reason(connection.wsi, static_cast<lws_close_status>(net::CloseCode::slow_reader),
                          reinterpret_cast<unsigned char*>(const_cast<char*>(kReason)), sizeof kReason - 1);
@@ -70,6 +72,7 @@ void Server::State::send_here(Connection& connection, Message message) {
 
 void Server::State::close_here(Connection& connection, net::CloseCode code, std::string reason) {
     if (connection.close) return;
+    connection.closing = true;
     connection.close.emplace(code, std::move(reason));
     lws_callback_on_writable(connection.wsi);
 }

@@ -116,8 +116,10 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             setsockopt(lws_get_socket_fd(wsi), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
             // A frame goes out when it is made, not when the last one is acknowledged.
             setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
-            if (!state->origin_allowed(wsi)) state->close(*connection, net::CloseCode::origin, "origin not allowed");
-            if (state->stopping) state->close(*connection, net::CloseCode::going_away, "server stopping");
+            if (!state->origin_allowed(wsi))
+                state->close(*connection, net::CloseCode::origin, "origin not allowed");
+            else if (state->stopping)
+                state->close(*connection, net::CloseCode::going_away, "server stopping");
             return 0;
         }
         case LWS_CALLBACK_RECEIVE:
@@ -224,6 +226,11 @@ Server::Server(ServerOptions options) : state_(std::make_unique<State>(std::move
 Server::~Server() {
     if (!state_->services.empty() && state_->services.front()->context) state_->stop_all_rooms();
     state_->reaper.wait_until_done();  // no room's thread may outlive the contexts it wakes
+    // Destroying a context closes what it still holds, and each close comes back through
+    // the callback (LWS_CALLBACK_CLOSED and the rest), which may send or close through
+    // State::send and close: those write on the spot only on the connection's own thread,
+    // which they tell by Service::current. So for the length of each destruction this
+    // thread stands in as that service's own, its loop no longer running anywhere else.
     for (auto& service : state_->services) {
         Service::current = service.get();
         if (service->listen_fd >= 0) stop_listening(*service);

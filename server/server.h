@@ -49,7 +49,8 @@ public:
     // Serves until stop() (or, with one_room, until that room ended). Every room is closed
     // and every connection told before it returns.
     void run();
-    // From any thread or a signal handler: run() returns soon.
+    // From any thread (not from a signal handler: it wakes the loops through the library,
+    // which does not promise to be safe there): run() returns soon.
     void stop();
 
     struct State;

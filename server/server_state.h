@@ -69,6 +69,10 @@ struct Connection {
     std::deque<Message> outgoing;
     std::size_t backlog = 0;
     std::optional<std::pair<net::CloseCode, std::string>> close;
+    // Set the moment a close is asked for on this connection's own thread, while `close`
+    // itself may wait behind what the inbox holds for it (so what was sent first goes first):
+    // from then on nothing it sends is read.
+    bool closing = false;
     bool dirty = false;  // in its service thread's list of connections to write
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
