@@ -200,12 +200,23 @@ int host(const Options& options, const char* argv0) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
+    // The room is open before anyone can connect, and this client takes its seat with the
+    // secret: a stranger on the port can neither open a room here nor win a race for the seat.
+    auto room = server.host_room(options.computer ? *options.computer : 0);
+    if (!room) {
+        std::cerr << "tapatan: cannot start the room\n";
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
-    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), "", false};
+    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), room->code,
+                             false};
     net::Hello hello;
     hello.hints = options.hints;
-    if (options.computer) hello.computer_seat = *options.computer;
+    hello.kind = net::Hello::Kind::rejoin;
+    hello.code = room->code;
+    hello.seat = room->seat;
+    hello.secret = room->secret;
     int status = play_in_room(options, here, hello, true);
     server.stop();
     serving.join();

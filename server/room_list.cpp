@@ -60,8 +60,9 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         ended->room = std::move(entry->room);
     }
     ended->entry = std::move(entry);
+    bool was_hosted = ended->entry.get() == hosted;
     reaper.hand_over(std::move(ended));
-    if (options.one_room) stop_serving();
+    if (options.one_room && was_hosted) stop_serving();
 }
 
 void Server::State::stop_all_rooms() {
@@ -141,20 +142,19 @@ void Server::State::greet(Connection& connection, const net::Hello& hello) {
         join_room(connection, hello);
 }
 
-void Server::State::open_room(Connection& connection, const net::Hello& hello) {
-    auto refuse = [&] { close(connection, net::CloseCode::full, "server full"); };
+std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_seat) {
     while (true) {
         {
             // A full server makes no thread only to end it again; the count is asked once
             // more when the room goes on the list.
             Locked lock(*this);
-            if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return refuse();
+            if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return nullptr;
         }
         auto entry = std::make_shared<RoomEntry>();
         entry->code = random_code();
         ComputerSeat computer;
-        if (hello.computer_seat) {
-            computer.seat = hello.computer_seat;
+        if (computer_seat) {
+            computer.seat = computer_seat;
             computer.level = options.computer_level;
             if (options.computer_seed) {
                 computer.seed = *options.computer_seed;
@@ -167,9 +167,9 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
         entry->secrets[1] = random_secret();
         entry->last_player_ms = now_ms();
         entry->state = this;
-        entry->home = connection.service;
+        entry->home = &home;
         entry->room = std::make_unique<Room>(entry->code, computer, *entry);
-        if (!entry->room->start(options.room_stack_bytes)) return refuse();
+        if (!entry->room->start(options.room_stack_bytes)) return nullptr;
         bool full = false, listed = false;
         {
             Locked lock(*this);
@@ -179,31 +179,54 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
                 listed = true;
             }
         }
-        if (!listed) {
-            // Refused, or its code already taken (once in many lifetimes): its game goes. Its
-            // thread is running already and passes its first frames through the entry, so
-            // the game leaves the entry under the entry's lock, marked removed.
-            auto ended = std::make_unique<EndedRoom>();
-            {
-                Locked lock(*this, entry->mutex);
-                entry->removed = true;
-                entry->room->stop();
-                ended->room = std::move(entry->room);
-            }
-            ended->entry = std::move(entry);
-            reaper.hand_over(std::move(ended));
-            if (full) return refuse();
-            continue;
+        if (listed) return entry;
+        // Refused, or its code already taken (once in many lifetimes): its game goes. Its
+        // thread is running already and passes its first frames through the entry, so
+        // the game leaves the entry under the entry's lock, marked removed.
+        auto ended = std::make_unique<EndedRoom>();
+        {
+            Locked lock(*this, entry->mutex);
+            entry->removed = true;
+            entry->room->stop();
+            ended->room = std::move(entry->room);
         }
-        Locked lock(*this, entry->mutex);
-        if (entry->removed) return refuse();  // the server stopped it already
-        std::string address = own_address();
-        std::string scheme = options.certificate ? "https://" : "http://";
-        const std::string& code = entry->code;
-        event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
-        enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
-        return;
+        ended->entry = std::move(entry);
+        reaper.hand_over(std::move(ended));
+        if (full) return nullptr;
     }
+}
+
+void Server::State::open_room(Connection& connection, const net::Hello& hello) {
+    auto refuse = [&] { close(connection, net::CloseCode::full, "server full"); };
+    if (options.one_room)
+        return close(connection, net::CloseCode::one_room, "one room only");
+    std::shared_ptr<RoomEntry> entry = make_room(*connection.service, hello.computer_seat);
+    if (!entry) return refuse();
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return refuse();  // the server stopped it already
+    announce_open(*entry);
+    enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
+}
+
+void Server::State::announce_open(const RoomEntry& entry) {
+    std::string address = own_address();
+    std::string scheme = options.certificate ? "https://" : "http://";
+    const std::string& code = entry.code;
+    event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
+}
+
+std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
+    std::shared_ptr<RoomEntry> entry = make_room(*services.front(), computer_seat);
+    if (!entry) return std::nullopt;
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return std::nullopt;
+    hosted = entry.get();
+    announce_open(*entry);
+    // The host's seat waits for its secret alone, as a seat whose player dropped out does:
+    // nobody on the way in can take it first.
+    int seat = computer_seat == 1 ? 2 : 1;
+    entry->seats[seat - 1] = net::SeatState::away;
+    return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
 }
 
 void Server::State::join_room(Connection& connection, const net::Hello& hello) {

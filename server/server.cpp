@@ -297,6 +297,8 @@ bool Server::open(std::string& error) {
 
 int Server::port() const { return state_->port; }
 
+std::optional<HostedRoom> Server::host_room(int computer_seat) { return state_->host_room(computer_seat); }
+
 void Server::run() {
     State& state = *state_;
     for (std::size_t n = 1; n < state.services.size(); ++n) {

@@ -185,6 +185,10 @@ struct Server::State {
     std::condition_variable rooms_stopped_changed;
     bool rooms_stopped = false;
 
+    // With one_room: the room the host plays in, whose end alone ends the server. Only
+    // compared, never followed.
+    const RoomEntry* hosted = nullptr;
+
     std::vector<std::shared_ptr<RoomEntry>> tick_rooms;  // the first service thread's, for on_tick
 
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
@@ -264,9 +268,16 @@ struct Server::State {
     void room_ended(RoomEntry& entry);
     // A hello: a new room, or into one by its code.
     void greet(Connection& connection, const net::Hello& hello);
-    // A new room with `connection` in its first free seat. The room's thread is made
-    // outside every lock (making one takes a while); the room goes on the list after.
+    // A new room, its game started and on the list; null when the server is full or
+    // stopping. The room's thread is made outside every lock (making one takes a while);
+    // the room goes on the list after.
+    std::shared_ptr<RoomEntry> make_room(Service& home, int computer_seat);
+    // A new room with `connection` in its first free seat; refused where one room is hosted.
     void open_room(Connection& connection, const net::Hello& hello);
+    // --host's room, before the server listens (Server::host_room).
+    std::optional<HostedRoom> host_room(int computer_seat);
+    // The room's "open" event. Under its lock.
+    void announce_open(const RoomEntry& entry);
     // `connection` into a room by its code: a free seat, its own seat back, or watching.
     void join_room(Connection& connection, const net::Hello& hello);
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's

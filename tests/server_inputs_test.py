@@ -334,6 +334,64 @@ async def names():
     server.stop()
 
 
+class Host:
+    """tapatan --host in a terminal of its own (a pseudo-terminal whose screen is thrown away),
+    with the port and room its friend's line names."""
+
+    def __init__(self, *extra):
+        import os
+        import pty
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ["TERM"] = "xterm-256color"
+            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--mute", *extra])
+        said = b""
+        until = time.monotonic() + 10
+        while not (match := re.search(rb"--join 127\.0\.0\.1:(\d+)/([a-z0-9]{10})", said)) and time.monotonic() < until:
+            said += os.read(self.fd, 65536)
+        if not match:
+            raise SystemExit("the host did not say its room: " + said.decode(errors="replace"))
+        self.port, self.code = int(match.group(1)), match.group(2).decode()
+        self.url = f"ws://127.0.0.1:{self.port}/ws"
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        import os
+        try:
+            while os.read(self.fd, 65536):
+                pass
+        except OSError:
+            pass
+
+    def running(self):
+        import os
+        return os.waitpid(self.pid, os.WNOHANG) == (0, 0)
+
+    def stop(self):
+        import os
+        os.kill(self.pid, signal.SIGTERM)
+        os.waitpid(self.pid, 0)
+
+
+async def host():
+    """--host serves its one room: its own client holds seat 1 from the start, a stranger's
+    `new` is refused, and a stranger leaving does not end the host's game."""
+    hosting = Host()
+    stranger = await websockets.connect(hosting.url)
+    await stranger.send("hello 1 new")
+    check(await closed_with(stranger) == (4405, "one room only"), "a stranger cannot open a room on a host")
+    friend = await websockets.connect(hosting.url)
+    await friend.send(f"hello 1 join {hosting.code}")
+    message = await asyncio.wait_for(friend.recv(), 5)
+    check(message.split("\n")[0].split(" ")[3:5] == ["seat", "2"], f"the friend plays 2: {message[:60]}")
+    seats = [line for line in message.split("\n") if line.startswith("seats ")]
+    check(seats[:1] == ["seats here here 0"], f"the host is in seat 1: {seats}")
+    await friend.close()
+    await asyncio.sleep(0.5)
+    check(hosting.running(), "the host plays on after its friend left")
+    hosting.stop()
+
+
 async def guessing():
     server = Server()
     room = await Room.open(server)
@@ -539,7 +597,7 @@ async def stopping():
         check(status == 0, f"the server stops cleanly while rooms open, attempt {attempt + 1}: status {status}")
 
 
-GROUPS = {"names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+GROUPS = {"host": host, "names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned, "stopping": stopping}
 
 def show_server_errors():
