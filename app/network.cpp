@@ -49,11 +49,10 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     return s;
 }
 
-void write_event(std::string_view line) {
+bool write_event(std::string_view line) {
     std::string text(line);
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 bool g_title_saved = false;
@@ -186,6 +185,9 @@ int serve(const Options& options, const char* argv0) {
                                                : "the page from " + settings.page_folder)
               << std::endl;
     server.run();
+    if (std::uint64_t dropped = server.dropped_events())
+        std::cerr << "tapatan: " << dropped << " room events were not written: standard output was "
+                  << (server.event_reader_gone() ? "closed" : "not read fast enough") << std::endl;
     return 0;
 }
 

@@ -297,6 +297,10 @@ bool Server::open(std::string& error) {
 
 int Server::port() const { return state_->port; }
 
+std::uint64_t Server::dropped_events() const { return state_->events ? state_->events->dropped() : 0; }
+
+bool Server::event_reader_gone() const { return state_->events && state_->events->reader_gone(); }
+
 std::optional<HostedRoom> Server::host_room(int computer_seat) { return state_->host_room(computer_seat); }
 
 void Server::run() {

@@ -38,8 +38,10 @@ struct ServerOptions {
     bool one_room = false;  // --host: the one room of host_room, and no other
     players::Level computer_level = players::Level::good;
     std::optional<std::uint64_t> computer_seed;
-    // One line per room event, without its newline ("room CODE open ...").
-    std::function<void(std::string_view)> event_line;
+    // One line per room event, without its newline ("room CODE open ..."); false when its
+    // reader is gone. Called on a thread of its own, never under the server's locks: a slow
+    // reader only loses lines (EventLines), never holds up a room.
+    std::function<bool(std::string_view)> event_line;
 };
 
 class Server {
@@ -62,6 +64,10 @@ public:
     // Serves until stop() (or, with one_room, until the hosted room ended). Every room is closed
     // and every connection told before it returns.
     void run();
+    // Room events that never reached event_line (its reader too slow, or gone), and whether
+    // the reader went away.
+    std::uint64_t dropped_events() const;
+    bool event_reader_gone() const;
     // From any thread (not from a signal handler: it wakes the loops through the library,
     // which does not promise to be safe there): run() returns soon.
     void stop();

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "event_lines.h"
 #include "own_names.h"
 #include "protocol.h"
 #include "reaper.h"
@@ -194,10 +195,16 @@ struct Server::State {
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
     Reaper<EndedRoom> reaper;
 
-    explicit State(ServerOptions o) : options(std::move(o)) {}
+    // The room events on their way out; none without a reader for them.
+    std::unique_ptr<EventLines> events;
 
-    void event(const std::string& line) {
-        if (options.event_line) options.event_line(line);
+    explicit State(ServerOptions o) : options(std::move(o)) {
+        if (options.event_line) events = std::make_unique<EventLines>(options.event_line);
+    }
+
+    // Under any lock: the line is only queued.
+    void event(std::string line) {
+        if (events) events->add(std::move(line));
     }
 
     void wake(Service& service) {

@@ -40,7 +40,7 @@ def ends_with_parent():
 class Server:
     """tapatan --serve on a port of its own; its room events gathered as they come."""
 
-    def __init__(self, *extra):
+    def __init__(self, *extra, read_events=True):
         self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
@@ -54,8 +54,12 @@ class Server:
         # that says much never waits on a full pipe).
         self.errors = []
         SERVERS.append(self)
-        threading.Thread(target=self._read, daemon=True).start()
         threading.Thread(target=self._read_errors, daemon=True).start()
+        if read_events:
+            self.read_events()
+
+    def read_events(self):
+        threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -392,6 +396,30 @@ async def host():
     hosting.stop()
 
 
+async def stalled_events():
+    """A reader of the room events that reads nothing (a full pipe) holds up no room: rooms
+    open and play on, the lines past what may wait are dropped, and the stream says how many
+    once it is read again."""
+    import fcntl
+    server = Server(read_events=False)
+    fcntl.fcntl(server.process.stdout.fileno(), 1031, 4096)  # F_SETPIPE_SZ: the smallest pipe
+    rooms = []
+    for _ in range(60):
+        ws = await websockets.connect(server.url)
+        await ws.send("hello 1 new")
+        try:
+            rooms.append((await asyncio.wait_for(welcome(ws), 3))[2])
+        except asyncio.TimeoutError:
+            break
+        await ws.close()
+    check(len(rooms) == 60, f"rooms open while nobody reads the events: {len(rooms)} of 60")
+    room = await Room.open(server)
+    check(await room.still_plays(), "a room plays on while nobody reads the events")
+    server.read_events()
+    check(server.wait_event(f"room {room.code} seat 2 joined"), "the events come once they are read")
+    server.stop()
+
+
 async def guessing():
     server = Server()
     room = await Room.open(server)
@@ -597,7 +625,7 @@ async def stopping():
         check(status == 0, f"the server stops cleanly while rooms open, attempt {attempt + 1}: status {status}")
 
 
-GROUPS = {"host": host, "names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+GROUPS = {"stalled-events": stalled_events, "host": host, "names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned, "stopping": stopping}
 
 def show_server_errors():
