@@ -53,6 +53,10 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             send(connection, end_line);
             close(connection, close_code, why);
         });
+        for (Connection*& waiting : entry->rejoining) {
+            if (waiting) close(*waiting, net::CloseCode::no_room, "no such room");
+            waiting = nullptr;
+        }
         entry->players[0] = entry->players[1] = nullptr;
         entry->watchers.clear();
         entry->removed = true;
@@ -246,8 +250,12 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             refused.emplace(net::CloseCode::no_room, "no such room");
         } else if (hello.kind == net::Hello::Kind::rejoin) {
             int seat = hello.seat;
-            if (entry->seats[seat - 1] != net::SeatState::away || !same_secret(hello.secret, entry->secrets[seat - 1]))
+            net::SeatState state = entry->seats[seat - 1];
+            bool held = state == net::SeatState::here || state == net::SeatState::away;
+            if (!held || !same_secret(hello.secret, entry->secrets[seat - 1]) || entry->rejoining[seat - 1])
                 refused.emplace(net::CloseCode::seat_taken, "seat taken");
+            else if (state == net::SeatState::here)
+                wait_to_rejoin(connection, entry, seat, hello.hints);
             else
                 enter(connection, entry, seat, hello.hints);
         } else {
@@ -295,12 +303,60 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     if (!full.empty()) send(connection, std::move(full));
 }
 
+void Server::State::wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat,
+                                   bool asked_hints) {
+    entry->rejoining[seat - 1] = &connection;
+    connection.greeted = true;  // it said hello: the wait is for the seat, not for that
+    connection.rejoin.connection = &connection;
+    connection.rejoin.room = entry;
+    connection.rejoin.seat = seat;
+    connection.rejoin.asked_hints = asked_hints;
+    ping(*entry->players[seat - 1]);
+    // A timer of this connection's own, which a queue of deadlines can take over as it is.
+    lws_sul_schedule(connection.service->context, 0, &connection.rejoin.sul, &State::rejoin_callback,
+                     static_cast<lws_usec_t>(options.ping_timeout_s) * LWS_US_PER_SEC);
+}
+
+void Server::State::answered(Connection& connection) {
+    RoomEntry* entry = connection.room.get();
+    if (!entry || !connection.seat) return;
+    Locked lock(*this, entry->mutex);
+    Connection*& waiting = entry->rejoining[connection.seat - 1];
+    if (entry->removed || entry->players[connection.seat - 1] != &connection || !waiting) return;
+    close(*waiting, net::CloseCode::seat_taken, "seat taken");
+    waiting = nullptr;
+}
+
+void Server::State::rejoin_waited(Connection& connection) {
+    std::shared_ptr<RoomEntry> entry = std::move(connection.rejoin.room);
+    if (!entry) return;
+    int seat = connection.rejoin.seat;
+    Locked lock(*this, entry->mutex);
+    if (entry->rejoining[seat - 1] != &connection) return;  // refused meanwhile
+    entry->rejoining[seat - 1] = nullptr;
+    if (entry->removed || !entry->closing_reason.empty())
+        return close(connection, net::CloseCode::no_room, "no such room");
+    // Silent for the whole wait (or gone meanwhile): the seat is the rejoin's.
+    if (Connection* silent = entry->players[seat - 1]) {
+        entry->players[seat - 1] = nullptr;
+        close(*silent, net::CloseCode::seat_taken, "seat taken by a rejoin");
+    }
+    enter(connection, entry, seat, connection.rejoin.asked_hints);
+}
+
 void Server::State::leave(Connection& connection) {
+    lws_sul_cancel(&connection.rejoin.sul);
+    if (std::shared_ptr<RoomEntry> waited = std::move(connection.rejoin.room)) {
+        Locked lock(*this, waited->mutex);
+        Connection*& waiting = waited->rejoining[connection.rejoin.seat - 1];
+        if (waiting == &connection) waiting = nullptr;
+    }
     std::shared_ptr<RoomEntry> entry = std::move(connection.room);
     if (!entry) return;
     Locked lock(*this, entry->mutex);
     if (entry->removed) return;  // its end let everyone go
     const std::string& code = entry->code;
+    if (connection.seat && entry->players[connection.seat - 1] != &connection) return;  // a rejoin took its seat
     if (connection.seat) {
         entry->players[connection.seat - 1] = nullptr;
         entry->seats[connection.seat - 1] = net::SeatState::away;
@@ -327,7 +383,8 @@ bool Server::State::key(Connection& connection, pc::Key key) {
     // repeats are dropped, as a PC's full keyboard buffer drops them.
     if (RoomEntry* entry = connection.room.get()) {
         Locked lock(*this, entry->mutex);
-        if (!entry->removed) entry->room->offer_key(connection.seat, key);
+        if (!entry->removed && entry->players[connection.seat - 1] == &connection)
+            entry->room->offer_key(connection.seat, key);
     }
     return true;
 }

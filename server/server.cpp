@@ -31,10 +31,6 @@ const lws_protocols kProtocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
-// No idle pings or hang-ups by the library: the rooms have their own timeouts, and keeping
-// its validity timers costs a walk of every connection's timer on each message.
-const lws_retry_bo_t kNoValidityTimers = {nullptr, 0, 0, 0, 0, 0};
-
 // Clients that name no subprotocol get the room protocol rather than the HTTP one.
 const lws_protocol_vhost_options kDefaultProtocol = {nullptr, nullptr, "default", ""};
 const lws_protocol_vhost_options kProtocolOptions = {nullptr, &kDefaultProtocol, net::kSubprotocol, ""};
@@ -125,6 +121,9 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
         case LWS_CALLBACK_RECEIVE:
             if (slot && *slot) state->receive(**slot, wsi, in, length);
             return 0;
+        case LWS_CALLBACK_RECEIVE_PONG:
+            if (slot && *slot) state->answered(**slot);
+            return 0;
         case LWS_CALLBACK_SERVER_WRITEABLE:
             if (slot && *slot) return state->writeable(**slot, wsi);
             return 0;
@@ -164,7 +163,7 @@ bool open_service(Service& service, const ServerOptions& options, int port, bool
         info.ssl_private_key_filepath = options.private_key->c_str();
     }
     info.timeout_secs = 10;
-    info.retry_and_idle_policy = &kNoValidityTimers;
+    info.retry_and_idle_policy = &service.state->validity;
     service.loop = ev_loop_new(EVFLAG_AUTO);
     if (service.loop) {
         lws_context_creation_info with_loop = info;

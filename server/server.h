@@ -31,6 +31,13 @@ struct ServerOptions {
     std::optional<std::string> certificate, private_key;
     unsigned room_timeout_s = 300;  // a room with no player connected ends after this
     unsigned hello_timeout_s = 10;
+    // A connection quiet for twice this is pinged, and dropped when it has not answered
+    // within this; a rejoin of a seat whose connection is still there waits this long for
+    // that connection to answer a ping before it takes the seat.
+    unsigned ping_timeout_s = 10;
+    // Connections from this address are a proxy's, which names the client in its
+    // X-Forwarded-For or Forwarded header; empty: every address is the client's own.
+    std::string trusted_proxy;
     std::size_t max_rooms = 20000;
     std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;

@@ -77,6 +77,17 @@ struct Connection {
     bool dirty = false;  // in its service thread's list of connections to write
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
+    bool ping_wanted = false;  // a ping goes out at its next turn to write
+    // A rejoin with the right secret of a seat whose connection is still open: it waits,
+    // while that connection is pinged, for at most the ping timeout (its own timer, on its
+    // own thread), then takes the seat unless the other answered.
+    struct RejoinWait {
+        lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds its way back
+        Connection* connection = nullptr;
+        std::shared_ptr<RoomEntry> room;
+        int seat = 0;
+        bool asked_hints = false;
+    } rejoin;
 };
 
 // A room as the sockets know it: the game and who is in it. Its own lock guards it, so rooms
@@ -90,6 +101,7 @@ struct RoomEntry final : RoomEvents {
     std::string secrets[2];
     net::SeatState seats[2] = {net::SeatState::empty, net::SeatState::empty};
     Connection* players[2] = {nullptr, nullptr};
+    Connection* rejoining[2] = {nullptr, nullptr};  // waiting to take the seat (Connection::rejoin)
     bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
@@ -143,9 +155,10 @@ struct Service {
     // opened that ended. Drained on its own thread after a wake-up.
     struct Delivery {
         std::uint64_t connection;
-        Message message;  // null: a close
+        Message message;  // null: a close, or a ping
         net::CloseCode code{};
         std::string reason;
+        bool ping = false;
     };
     std::mutex inbox_mutex;
     std::vector<Delivery> inbox;
@@ -198,8 +211,15 @@ struct Server::State {
     // The room events on their way out; none without a reader for them.
     std::unique_ptr<EventLines> events;
 
+    // A peer that vanished without a close (its network gone, a proxy holding our half
+    // open) would keep its seat for ever: the library pings a connection quiet for twice the
+    // answer time and drops it when no answer came within the answer time after.
+    lws_retry_bo_t validity{};
+
     explicit State(ServerOptions o) : options(std::move(o)) {
         if (options.event_line) events = std::make_unique<EventLines>(options.event_line);
+        validity.secs_since_valid_ping = static_cast<std::uint16_t>(2 * options.ping_timeout_s);
+        validity.secs_since_valid_hangup = static_cast<std::uint16_t>(3 * options.ping_timeout_s);
     }
 
     // Under any lock: the line is only queued.
@@ -253,6 +273,8 @@ struct Server::State {
     void send(Connection& connection, Message message);
     void send(Connection& connection, std::string text);
     void close(Connection& connection, net::CloseCode code, std::string reason);
+    // Asks whether the connection is still there: a ping, which its peer answers with a pong.
+    void ping(Connection& connection);
     // On the connection's own service thread.
     void send_here(Connection& connection, Message message);
     void close_here(Connection& connection, net::CloseCode code, std::string reason);
@@ -290,6 +312,18 @@ struct Server::State {
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
     // lock, on the connection's own thread.
     void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints);
+    // A rejoin of a seat whose connection is open: that connection is pinged, and the
+    // rejoin waits (Connection::rejoin). Under the room's lock, on `connection`'s thread.
+    void wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat, bool asked_hints);
+    // A pong from a seat's connection: it is there, so a rejoin waiting for its seat is refused.
+    void answered(Connection& connection);
+    // The rejoin's wait is over, on its connection's thread: the seat is its own unless the
+    // connection there answered.
+    void rejoin_waited(Connection& connection);
+    static void rejoin_callback(lws_sorted_usec_list_t* sul) {
+        Connection& connection = *reinterpret_cast<Connection::RejoinWait*>(sul)->connection;
+        connection.service->state->rejoin_waited(connection);
+    }
     // A closed connection: its seat stays its player's (away) until they come back.
     void leave(Connection& connection);
     // A key from a seat; false when the connection was closed for it.

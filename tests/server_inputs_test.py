@@ -274,6 +274,8 @@ async def messages():
         ("what is this", 4400, "malformed: unknown line", "a line of nothing known"),
         ("hello 1 join zzzzzzzzzz", 4404, "no such room", "a room that is not open"),
         (f"hello 1 rejoin {room.code} 2 " + "0" * 32, 4409, "seat taken", "a seat that is taken"),
+        (f"hello 1 rejoin {room.code} 2 {room.second_secret}", 4409, "seat taken",
+         "the right secret of a seat whose player answers"),
     ]
     for message, code, reason, what in cases:
         await expect_close(server, message, code, reason, what)
@@ -417,6 +419,44 @@ async def stalled_events():
     check(await room.still_plays(), "a room plays on while nobody reads the events")
     server.read_events()
     check(server.wait_event(f"room {room.code} seat 2 joined"), "the events come once they are read")
+    server.stop()
+
+
+async def vanished():
+    """A peer that vanished without a close (it answers no ping) loses its connection, and
+    its seat is away; a rejoin with the right secret takes a seat whose connection answers no
+    ping, and is refused one whose connection answers."""
+    server = Server("--ping-timeout", "1")
+    silent = RawClient(server.port)
+    silent.send("hello 1 new")
+    code = silent.text_until("welcome")[0].split("\n")[0].split(" ")[2]
+    friend = await websockets.connect(server.url)  # answers pings by itself
+    await friend.send(f"hello 1 join {code}")
+    await welcome(friend)
+    reading = asyncio.create_task(Room()._read(friend))
+    left = await asyncio.get_running_loop().run_in_executor(None, server.wait_event, f"room {code} seat 1 left", 8)
+    check(left, "a seat that answers no ping is dropped")
+    check(not any(f"room {code} seat 2 left" in e for e in server.events), "a seat that answers pings is kept")
+    reading.cancel()
+    # The same seat silent and still connected, taken back by its secret.
+    silent = RawClient(server.port)
+    silent.send("hello 1 new")
+    fields = silent.text_until("welcome")[0].split("\n")[0].split(" ")
+    code, secret = fields[2], fields[5]
+    started = time.monotonic()
+    again = await websockets.connect(server.url)
+    await again.send(f"hello 1 rejoin {code} 1 {secret}")
+    try:
+        fields = await welcome(again)
+    except (websockets.ConnectionClosed, asyncio.TimeoutError) as why:
+        fields = [repr(why)]
+    check(fields[:5] == ["welcome", "1", code, "seat", "1"], f"a rejoin takes a silent seat: {fields}")
+    check(time.monotonic() - started < 2.5, f"within the ping timeout: {time.monotonic() - started:.1f} s")
+    check(silent.closed_with(3) in ((4409, "seat taken by a rejoin"), (None, "no close")), "the silent one is let go")
+    room = await Room.open(server)
+    await expect_close(server, f"hello 1 rejoin {room.code} 2 {room.second_secret}", 4409, "seat taken",
+                       "a rejoin of a seat whose player answers")
+    check(await room.still_plays(), "the player who answered plays on")
     server.stop()
 
 
@@ -625,7 +665,7 @@ async def stopping():
         check(status == 0, f"the server stops cleanly while rooms open, attempt {attempt + 1}: status {status}")
 
 
-GROUPS = {"stalled-events": stalled_events, "host": host, "names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+GROUPS = {"vanished": vanished, "stalled-events": stalled_events, "host": host, "names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned, "stopping": stopping}
 
 def show_server_errors():
