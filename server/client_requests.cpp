@@ -1,6 +1,7 @@
 // What clients send and ask: their messages, their Origin, and the page's files over HTTP.
 #include "server_state.h"
 
+#include "client_address.h"
 #include "page_files.h"
 
 namespace server {
@@ -12,6 +13,23 @@ std::string header(lws* wsi, lws_token_indexes token) {
     if (lws_hdr_copy(wsi, value.data(), length + 1, token) < 0) return {};
     value.resize(static_cast<std::size_t>(length));
     return value;
+}
+
+std::string Server::State::client_address(lws* wsi) const {
+    char peer[64] = "";
+    lws_get_peer_simple(wsi, peer, sizeof peer);
+    std::string address = plain_address(peer);
+    if (options.trusted_proxy.empty() || address != plain_address(options.trusted_proxy)) return address;
+    std::string forwarded;
+    static const char kForwarded[] = "forwarded:";
+    int length = lws_hdr_custom_length(wsi, kForwarded, sizeof kForwarded - 1);
+    if (length > 0 && length <= 512) {
+        forwarded.resize(static_cast<std::size_t>(length) + 1);
+        if (lws_hdr_custom_copy(wsi, forwarded.data(), length + 1, kForwarded, sizeof kForwarded - 1) < 0) length = 0;
+        forwarded.resize(static_cast<std::size_t>(std::max(length, 0)));
+    }
+    std::string client = forwarded_client(header(wsi, WSI_TOKEN_X_FORWARDED_FOR), forwarded);
+    return client.empty() ? address : client;
 }
 
 bool Server::State::origin_allowed(lws* wsi) {

@@ -237,7 +237,8 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
     std::shared_ptr<RoomEntry> entry;
     {
         Locked lock(*this);
-        if (!may_look_up(connection.peer)) return close(connection, net::CloseCode::too_many, "too many attempts");
+        if (!may_look_up(connection.peer) || (hello.kind == net::Hello::Kind::rejoin && !may_rejoin(connection.peer)))
+            return close(connection, net::CloseCode::too_many, "too many attempts");
         auto found = rooms.find(hello.code);
         if (found != rooms.end()) entry = found->second;
         if (!entry) failed_look_up(connection.peer);
@@ -266,11 +267,18 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
         }
     }
     if (!refused) return;
-    {
+    if (refused->first == net::CloseCode::seat_taken) {
+        refused_rejoin(connection.peer);
+    } else {
         Locked lock(*this);
         failed_look_up(connection.peer);
     }
     close(connection, refused->first, refused->second);
+}
+
+void Server::State::refused_rejoin(const std::string& peer) {
+    Locked lock(*this);
+    ++attempts[peer].refused_rejoins;
 }
 
 void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints) {
@@ -320,11 +328,16 @@ void Server::State::wait_to_rejoin(Connection& connection, const std::shared_ptr
 void Server::State::answered(Connection& connection) {
     RoomEntry* entry = connection.room.get();
     if (!entry || !connection.seat) return;
-    Locked lock(*this, entry->mutex);
-    Connection*& waiting = entry->rejoining[connection.seat - 1];
-    if (entry->removed || entry->players[connection.seat - 1] != &connection || !waiting) return;
-    close(*waiting, net::CloseCode::seat_taken, "seat taken");
-    waiting = nullptr;
+    std::string refused_peer;  // its address is set once, at its start: read from here too
+    {
+        Locked lock(*this, entry->mutex);
+        Connection*& waiting = entry->rejoining[connection.seat - 1];
+        if (entry->removed || entry->players[connection.seat - 1] != &connection || !waiting) return;
+        refused_peer = waiting->peer;
+        close(*waiting, net::CloseCode::seat_taken, "seat taken");
+        waiting = nullptr;
+    }
+    refused_rejoin(refused_peer);  // the server's lock comes before a room's, never after
 }
 
 void Server::State::rejoin_waited(Connection& connection) {

@@ -100,9 +100,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             connection->wsi = wsi;
             connection->opened_ms = now_ms();
             connection->tokens_at_ms = connection->opened_ms;
-            char peer[64] = "";
-            lws_get_peer_simple(wsi, peer, sizeof peer);
-            connection->peer = peer;
+            connection->peer = state->client_address(wsi);
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
             *slot = connection;
             service->connections.emplace(connection->id, connection);

@@ -189,7 +189,8 @@ struct Server::State {
     std::map<std::string, std::shared_ptr<RoomEntry>> rooms;
     struct Attempts {
         std::uint64_t window_ms = 0;
-        int failures = 0;
+        int failures = 0;          // codes that are not open: guesses
+        int refused_rejoins = 0;   // wrong secrets, seats connected: they limit rejoins only
     };
     std::unordered_map<std::string, Attempts> attempts;
 
@@ -358,11 +359,18 @@ struct Server::State {
     // server's lock.
     bool may_look_up(const std::string& peer);
     void failed_look_up(const std::string& peer) { ++attempts[peer].failures; }
+    // Under the server's lock too, after may_look_up.
+    bool may_rejoin(const std::string& peer) { return attempts[peer].refused_rejoins < kFailedJoinsPerMinute; }
+    // A rejoin refused; takes the server's lock.
+    void refused_rejoin(const std::string& peer);
 
     // --- what clients send and ask (client_requests.cpp) -------------------------------------
     // A whole message from a client: its hello, then its keys.
     void receive(Connection& connection, lws* wsi, const void* in, std::size_t length);
     bool origin_allowed(lws* wsi);
+    // Whose connection it is, as the limits count it: the peer, or the client a trusted
+    // proxy names.
+    std::string client_address(lws* wsi) const;
     // How a friend reaches this server, as this client wrote its address.
     std::string join_address(const Connection& connection) const;
     // How a friend reaches this server by its own address (HOST:PORT).

@@ -1,5 +1,7 @@
-// The server's own names: which Host headers may go into a link, and which origins are the
-// server's own pages, for a server on one address and on every interface.
+// The server's own names: which Host headers may go into a link, which origins are the
+// server's own pages (on one address and on every interface), and whose address a trusted
+// proxy names.
+#include "client_address.h"
 #include "own_names.h"
 
 #include <arpa/inet.h>
@@ -62,6 +64,37 @@ TEST(OwnNames, OnEveryInterfaceEachAddressAndTheMachinesNamesAreOurs) {
     EXPECT_NE(names.link_host(), "0.0.0.0");
     EXPECT_FALSE(names.link_host().empty());
     EXPECT_NE(server::OwnNames("::").link_host(), "::");
+}
+
+}  // namespace
+
+namespace {
+
+// Behind a trusted proxy the client is the one the proxy itself named: the last entry, since
+// those before it are whatever the client sent.
+TEST(ClientAddress, ATrustedProxysLastEntryNamesTheClient) {
+    struct Case {
+        const char* x_forwarded_for;
+        const char* forwarded;
+        const char* client;  // empty: none named
+    } cases[] = {
+        {"203.0.113.7", "", "203.0.113.7"},
+        {"10.9.9.9, 203.0.113.7", "", "203.0.113.7"},
+        {"10.9.9.9,203.0.113.7 ", "for=10.1.1.1", "203.0.113.7"},
+        {"2001:db8::17", "", "2001:db8::17"},
+        {"[2001:DB8::17]:4711", "", "2001:db8::17"},
+        {"203.0.113.7:5000", "", "203.0.113.7"},
+        {"::ffff:203.0.113.7", "", "203.0.113.7"},
+        {"203.0.113.7, unknown", "", ""},
+        {"", "for=192.0.2.60;proto=http;by=203.0.113.43", "192.0.2.60"},
+        {"", "for=10.9.9.9, For=\"[2001:db8:cafe::17]:4711\"", "2001:db8:cafe::17"},
+        {"", "proto=https;for=192.0.2.61", "192.0.2.61"},
+        {"", "for=_hidden", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server::forwarded_client(c.x_forwarded_for, c.forwarded), c.client)
+            << c.x_forwarded_for << " | " << c.forwarded;
 }
 
 }  // namespace

@@ -475,7 +475,44 @@ async def guessing():
     ws = await websockets.connect(server.url)
     await ws.send(f"hello 1 join {room.code}")
     check(await closed_with(ws) == (4429, "too many attempts"), "a right code from a guesser")
+    # Without --trust-proxy a header naming another client changes nothing.
+    ws = await websockets.connect(server.url, extra_headers={"X-Forwarded-For": "203.0.113.9"})
+    await ws.send(f"hello 1 join {room.code}")
+    check(await closed_with(ws) == (4429, "too many attempts"), "a guesser naming another address")
     check(await room.still_plays(), "the room plays on while codes are guessed")
+    server.stop()
+
+    # Behind a trusted proxy, each client is the address the proxy names last: one guesser
+    # locks out only itself, however it spells the header's first entries.
+    server = Server("--trust-proxy", "127.0.0.1")
+    room = await Room.open(server)
+
+    async def join(code, headers):
+        ws = await websockets.connect(server.url, extra_headers=headers)
+        await ws.send(f"hello 1 join {code}")
+        try:
+            return (await welcome(ws))[0]
+        except websockets.ConnectionClosed as closed:
+            return closed.code
+    guesser = {"X-Forwarded-For": "203.0.113.9"}
+    got = [await join(code, guesser) for code in codes[:11]]
+    check(got == [4404] * 10 + [4429], f"a guesser behind the proxy: {got}")
+    check(await join(room.code, {"X-Forwarded-For": "203.0.113.9, 198.51.100.2"}) == "welcome",
+          "another client behind the proxy joins, its header's first entry the guesser's")
+    check(await join(room.code, {"X-Forwarded-For": "198.51.100.2, 203.0.113.9"}) == 4429,
+          "the guesser naming another client first is still the guesser")
+    check(await join(room.code, {"Forwarded": 'for="[2001:db8::5]:4711"'}) == "welcome", "Forwarded names a client too")
+    # Wrong secrets and seats that are connected are counted apart from codes that are not
+    # open: a player whose rejoins were refused can still join a room.
+    rejoiner = {"X-Forwarded-For": "192.0.2.44"}
+    refused = []
+    for _ in range(11):
+        ws = await websockets.connect(server.url, extra_headers=rejoiner)
+        await ws.send(f"hello 1 rejoin {room.code} 2 " + "f" * 32)
+        refused.append((await closed_with(ws))[0])
+    check(refused == [4409] * 10 + [4429], f"refused rejoins are limited: {refused}")
+    check(await join(room.code, rejoiner) == "welcome", "refused rejoins do not count as guessed codes")
+    check(await room.still_plays(), "the room plays on behind the proxy")
     server.stop()
 
 
