@@ -2,7 +2,6 @@
 #include "server_state.h"
 
 #include "client_address.h"
-#include "page_files.h"
 
 namespace server {
 
@@ -89,7 +88,7 @@ void Server::State::receive(Connection& connection, lws* wsi, const void* in, st
 }
 
 int Server::State::http(lws* wsi, const char* path) {
-    auto file = page_file(options.page_folder, path);
+    auto file = page.file(path);
     if (!file) {
         if (lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr)) return -1;
         return lws_http_transaction_completed(wsi) ? -1 : 0;

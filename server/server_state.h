@@ -26,6 +26,7 @@
 
 #include "event_lines.h"
 #include "own_names.h"
+#include "page_files.h"
 #include "protocol.h"
 #include "reaper.h"
 #include "room.h"
@@ -217,7 +218,9 @@ struct Server::State {
     // answer time and drops it when no answer came within the answer time after.
     lws_retry_bo_t validity{};
 
-    explicit State(ServerOptions o) : options(std::move(o)) {
+    PageFolder page;  // the page's files, as the folder lists them
+
+    explicit State(ServerOptions o) : options(std::move(o)), page(options.page_folder) {
         if (options.event_line) events = std::make_unique<EventLines>(options.event_line);
         validity.secs_since_valid_ping = static_cast<std::uint16_t>(2 * options.ping_timeout_s);
         validity.secs_since_valid_hangup = static_cast<std::uint16_t>(3 * options.ping_timeout_s);

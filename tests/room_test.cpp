@@ -57,8 +57,14 @@ TEST(Protocol, RoomAddresses) {
 TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
     std::string folder = ::testing::TempDir() + "page_files_test";
     std::filesystem::create_directories(folder + "/sub");
-    for (std::string name : {"index.html", "game.wasm", "app.webmanifest", "sub/icon.png", "notes.txt"})
+    for (std::string name : {"index.html", "game.wasm", "app.webmanifest", "sub/icon.png", "notes.txt", "sub/probe.html",
+                             "extra.js"})
         std::ofstream(folder + "/" + name) << "x";
+    std::ofstream(folder + "/served_files.tsv")
+        << "# what the build lists\nindex.html\ttext/html; charset=utf-8\ngame.wasm\tapplication/wasm\n"
+           "app.webmanifest\tapplication/manifest+json\nsub/icon.png\timage/png\nmissing.js\ttext/javascript\n"
+           "../outside.html\ttext/html\n";
+    const server::PageFolder page(folder);
     struct Case {
         std::string path, file, type;  // file empty: not served
     } cases[] = {
@@ -74,9 +80,13 @@ TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
         {"//etc/passwd.html", "", ""},
         {"/.hidden.html", "", ""},
         {"/abcdefghj", "", ""},          // not a code, not a file
+        {"/sub/probe.html", "", ""},     // a known type, but not listed
+        {"/extra.js", "", ""},
+        {"/served_files.tsv", "", ""},
+        {"/../outside.html", "", ""},    // listed, but out of the folder
     };
     for (const Case& c : cases) {
-        auto file = server::page_file(folder, c.path);
+        auto file = page.file(c.path);
         if (c.file.empty()) {
             EXPECT_FALSE(file) << c.path;
             continue;
@@ -85,7 +95,12 @@ TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
         EXPECT_EQ(file->path, folder + "/" + c.file);
         EXPECT_EQ(file->mime_type, c.type);
     }
-    EXPECT_FALSE(server::page_file("", "/"));
+    EXPECT_FALSE(server::PageFolder("").file("/"));
+    // A folder without a list has the page alone.
+    std::filesystem::remove(folder + "/served_files.tsv");
+    const server::PageFolder unlisted(folder);
+    EXPECT_TRUE(unlisted.file("/abcdefghjk"));
+    EXPECT_FALSE(unlisted.file("/game.wasm"));
 }
 
 // The page after `script`, as the room's PC would show it.

@@ -610,7 +610,11 @@ def http():
     import os
     import tempfile
     folder = tempfile.mkdtemp()
-    for name, body in [("index.html", "<p>page</p>"), ("game.wasm", "\0asm"), ("app.webmanifest", "{}")]:
+    os.mkdir(os.path.join(folder, "tests"))
+    for name, body in [("index.html", "<p>page</p>"), ("game.wasm", "\0asm"), ("app.webmanifest", "{}"),
+                       ("tests/probe.html", "<p>a test's page</p>"),
+                       ("served_files.tsv", "index.html\ttext/html; charset=utf-8\ngame.wasm\tapplication/wasm\n"
+                                            "app.webmanifest\tapplication/manifest+json\n")]:
         with open(os.path.join(folder, name), "w") as f:
             f.write(body)
     server = Server("--page", folder)
@@ -626,7 +630,8 @@ def http():
     for path, status, kind in [("/", 200, "text/html"), ("/abcdefghjk", 200, "text/html"),
                                ("/game.wasm", 200, "application/wasm"),
                                ("/app.webmanifest", 200, "application/manifest+json"), ("/nothing.js", 404, None),
-                               ("/%2e%2e/etc/passwd", 404, None)]:
+                               ("/%2e%2e/etc/passwd", 404, None), ("/tests/probe.html", 404, None),
+                               ("/served_files.tsv", 404, None)]:
         got = get(path)
         check(got[0] == status and (kind is None or (got[1] or "").startswith(kind)), f"GET {path}: {got[:2]}")
     server.stop()
