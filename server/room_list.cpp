@@ -263,11 +263,16 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             int seat = 0;
             for (int n = 1; n <= 2 && !seat; ++n)
                 if (entry->seats[n - 1] == net::SeatState::empty) seat = n;
-            enter(connection, entry, seat, hello.hints);
+            if (!seat && entry->watchers.size() >= kMostWatchers)
+                refused.emplace(net::CloseCode::full, "room full");
+            else
+                enter(connection, entry, seat, hello.hints);
         }
     }
     if (!refused) return;
-    if (refused->first == net::CloseCode::seat_taken) {
+    if (refused->first == net::CloseCode::full) {
+        // The code was right: nothing to count.
+    } else if (refused->first == net::CloseCode::seat_taken) {
         refused_rejoin(connection.peer);
     } else {
         Locked lock(*this);

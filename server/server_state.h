@@ -41,6 +41,9 @@ constexpr int kKeysPerSecond = 100;
 // The most one write puts in one message (more than any frame; below deflate's trouble).
 constexpr std::size_t kMaxWrite = 64 * 1024;
 constexpr int kFailedJoinsPerMinute = 10;
+// Each coming and going is told to everyone in the room: past this many watchers, one more
+// costs more than a room should (every `seats` line goes to them all).
+constexpr std::size_t kMostWatchers = 100;
 
 inline std::uint64_t now_ms() {
     return static_cast<std::uint64_t>(

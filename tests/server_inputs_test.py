@@ -534,6 +534,17 @@ async def flood():
     check(got == (4429, "key flood"), f"a key flood: {got}")
     check(server.wait_event(f"room {other.code} seat 2 left"), "the flooder's seat is left")
     check(await room.still_plays(), "the other room plays on past a flood")
+    # Watchers: each coming and going is told to all of them, so a room holds at most 100.
+    watchers = []
+    for _ in range(100):
+        watchers.append(await websockets.connect(server.url))
+        await watchers[-1].send(f"hello 1 join {room.code}")
+        await welcome(watchers[-1])
+    await expect_close(server, f"hello 1 join {room.code}", 4503, "room full", "a watcher past the most")
+    await watchers.pop().close()
+    ws = await websockets.connect(server.url)
+    await ws.send(f"hello 1 join {room.code}")
+    check((await welcome(ws))[3] == "watch", "a watcher in once one has left")
     server.stop()
 
 
