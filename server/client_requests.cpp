@@ -87,15 +87,17 @@ void Server::State::receive(Connection& connection, lws* wsi, const void* in, st
     }
 }
 
+// One answer a connection: the library loses answers to requests sent before the first was
+// answered (pipelining), so each answer says the connection closes after it, and it does.
 int Server::State::http(lws* wsi, const char* path) {
     auto file = page.file(path);
     if (!file) {
-        if (lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr)) return -1;
-        return lws_http_transaction_completed(wsi) ? -1 : 0;
+        lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);
+        return -1;
     }
-    int served = lws_serve_http_file(wsi, file->path.c_str(), file->mime_type.c_str(), nullptr, 0);
-    if (served < 0 || (served > 0 && lws_http_transaction_completed(wsi))) return -1;
-    return 0;
+    static const char kClose[] = "connection: close\x0d\x0a";
+    int served = lws_serve_http_file(wsi, file->path.c_str(), file->mime_type.c_str(), kClose, sizeof kClose - 1);
+    return served == 0 ? 0 : -1;  // 0: under way, closed once the file is out (HTTP_FILE_COMPLETION)
 }
 
 }  // namespace server

@@ -81,6 +81,8 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
     switch (reason) {
         case LWS_CALLBACK_HTTP:
             return state->http(wsi, static_cast<const char*>(in));
+        case LWS_CALLBACK_HTTP_FILE_COMPLETION:
+            return -1;  // one answer a connection (State::http)
         case LWS_CALLBACK_PROTOCOL_INIT:
             if (lws_get_protocol(wsi) && std::string_view(lws_get_protocol(wsi)->name) == net::kSubprotocol) {
                 service->protocols_ready = true;

@@ -645,6 +645,21 @@ def http():
                                ("/served_files.tsv", 404, None)]:
         got = get(path)
         check(got[0] == status and (kind is None or (got[1] or "").startswith(kind)), f"GET {path}: {got[:2]}")
+    # Requests sent before the first is answered (pipelining): every one answered, or the
+    # first alone and the connection closed, so a client knows to ask again; none lost.
+    for paths in (["/", "/nothing.js", "/abcdefghjk", "/"], ["/nothing.js", "/"]):
+        sock = socket.create_connection(("127.0.0.1", server.port), 5)
+        sock.sendall("".join(f"GET {p} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" for p in paths).encode())
+        answers, closed = b"", False
+        try:
+            while data := sock.recv(65536):
+                answers += data
+            closed = True
+        except socket.timeout:
+            pass
+        count = answers.count(b"HTTP/1.1 ")
+        check(count == len(paths) or (count == 1 and closed), f"pipelined {paths}: {count} answers, closed {closed}")
+        sock.close()
     server.stop()
 
 
