@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "futex_table.h"
+#include "library_log.h"
 #include "server_state.h"
 #include "shared_port.h"
 
@@ -240,7 +241,10 @@ Server::~Server() {
 }
 
 bool Server::open(std::string& error) {
-    lws_set_log_level(LLL_ERR, nullptr);
+    route_library_log();
+    // Each context that fails tells why in lines of its own (twice and more, with the
+    // attempt without a loop): gathered, and the cause said once in the error.
+    LibraryLines library_lines;
     use_system_wide_futex_table();
     const ServerOptions& options = state_->options;
     unsigned count = service_count(options.service_threads);
@@ -275,8 +279,14 @@ bool Server::open(std::string& error) {
             n = static_cast<unsigned>(-1);
             continue;
         }
-        if (!opened)
+        if (!opened) {
+            std::string why = library_lines.first();
+            if (options.certificate && why.find("cert") != std::string::npos)
+                return fail(cannot + ": the certificate cannot be used (" + why + ")");
+            if (options.private_key && why.find("key") != std::string::npos)
+                return fail(cannot + ": the private key cannot be used (" + why + ")");
             return fail(cannot + " (taken, not an address of this machine, or a certificate that cannot be read)");
+        }
         if (n == 0) {
             if (made.listen_fd >= 0) {
                 port = bound_port(made.listen_fd);

@@ -645,6 +645,18 @@ def http():
                                ("/served_files.tsv", 404, None)]:
         got = get(path)
         check(got[0] == status and (kind is None or (got[1] or "").startswith(kind)), f"GET {path}: {got[:2]}")
+    # The library's complaint about headers too long for it: one line of ours, not one a request.
+    for _ in range(3):
+        sock = socket.create_connection(("127.0.0.1", server.port), 5)
+        sock.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + b"a" * 9000 + b"\r\n\r\n")
+        try:
+            sock.recv(65536)
+        except OSError:
+            pass
+        sock.close()
+    time.sleep(0.3)
+    check(len(server.errors) == 1 and server.errors[0].startswith("tapatan: ") and "headers" in server.errors[0],
+          f"one line of ours for headers too long: {server.errors}")
     # Requests sent before the first is answered (pipelining): every one answered, or the
     # first alone and the connection closed, so a client knows to ask again; none lost.
     for paths in (["/", "/nothing.js", "/abcdefghjk", "/"], ["/nothing.js", "/"]):
@@ -674,6 +686,15 @@ async def tls():
     key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                     "-days", "2", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+    # A certificate that cannot be read: said once, by us, with the library's reason.
+    bad = os.path.join(folder, "bad.pem")
+    with open(bad, "w") as f:
+        f.write("not a certificate\n")
+    said = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", "--threads", "2", "--cert", bad, "--key", key],
+                          capture_output=True, text=True, timeout=10)
+    lines = said.stderr.splitlines()
+    check(said.returncode == 1 and len(lines) == 1 and lines[0].startswith("tapatan: ") and "certificate" in lines[0],
+          f"a bad certificate is said once: {lines}")
     server = Server("--page", folder, "--cert", cert, "--key", key)
     context = ssl.create_default_context(cafile=cert)
     context.check_hostname = False
