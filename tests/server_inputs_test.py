@@ -690,8 +690,10 @@ async def tls():
     bad = os.path.join(folder, "bad.pem")
     with open(bad, "w") as f:
         f.write("not a certificate\n")
+    # (The library leaks a little of a context it could not make: not looked for here.)
     said = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", "--threads", "2", "--cert", bad, "--key", key],
-                          capture_output=True, text=True, timeout=10)
+                          capture_output=True, text=True, timeout=10,
+                          env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
     lines = said.stderr.splitlines()
     check(said.returncode == 1 and len(lines) == 1 and lines[0].startswith("tapatan: ") and "certificate" in lines[0],
           f"a bad certificate is said once: {lines}")
