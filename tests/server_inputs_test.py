@@ -646,8 +646,11 @@ def http():
         got = get(path)
         check(got[0] == status and (kind is None or (got[1] or "").startswith(kind)), f"GET {path}: {got[:2]}")
     # The library's complaint about headers too long for it: one line of ours, not one a request.
+    # (One socket thread: the library writes each line into one buffer of its own, unguarded,
+    # which ThreadSanitizer would rightly report between two threads.)
+    complaining = Server("--page", folder, "--threads", "1")
     for _ in range(3):
-        sock = socket.create_connection(("127.0.0.1", server.port), 5)
+        sock = socket.create_connection(("127.0.0.1", complaining.port), 5)
         sock.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + b"a" * 9000 + b"\r\n\r\n")
         try:
             sock.recv(65536)
@@ -655,8 +658,9 @@ def http():
             pass
         sock.close()
     time.sleep(0.3)
-    check(len(server.errors) == 1 and server.errors[0].startswith("tapatan: ") and "headers" in server.errors[0],
-          f"one line of ours for headers too long: {server.errors}")
+    check(len(complaining.errors) == 1 and complaining.errors[0].startswith("tapatan: ") and
+          "headers" in complaining.errors[0], f"one line of ours for headers too long: {complaining.errors}")
+    complaining.stop()
     # Requests sent before the first is answered (pipelining): every one answered, or the
     # first alone and the connection closed, so a client knows to ask again; none lost.
     for paths in (["/", "/nothing.js", "/abcdefghjk", "/"], ["/nothing.js", "/"]):
