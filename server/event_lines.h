@@ -26,7 +26,7 @@ public:
     // `write` takes one line without its newline and says whether the reader is still
     // there; after a false it is not called again, and every later line counts as dropped.
     explicit EventLines(std::function<bool(std::string_view)> write, std::size_t most_waiting = kMostWaiting);
-    // Waits up to `linger_ms` for what is queued to be written, then leaves the writing
+    // Waits up to kLingerMs for what is queued to be written, then leaves the writing
     // thread to finish on its own if the reader is stuck.
     ~EventLines();
     EventLines(const EventLines&) = delete;
