@@ -21,6 +21,8 @@ struct NetworkOptions {
     std::optional<unsigned> away_limit_s;                 // --away-limit SECONDS
     std::optional<unsigned> max_backlog_kb;               // --max-backlog KB
     std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
+    std::optional<unsigned> ping_timeout_s;               // --ping-timeout SECONDS
+    std::optional<std::string> trusted_proxy;             // --trust-proxy ADDR
     bool wanted() const { return serve || host || join; }
 };
 
