@@ -150,6 +150,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
     hello.hints = options.hints;
+    hello.again = true;  // this client offers another game on its own end screen
     if (address.room.empty()) {
         if (options.network.rejoin) {
             error = "--rejoin needs the room: --join HOST:PORT/ROOM";
@@ -229,6 +230,7 @@ int host(const Options& options, const char* argv0) {
                              false};
     net::Hello hello;
     hello.hints = options.hints;
+    hello.again = true;
     hello.kind = net::Hello::Kind::rejoin;
     hello.code = room->code;
     hello.seat = room->seat;

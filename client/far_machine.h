@@ -44,6 +44,9 @@ private:
     void apply(pc::Machine& machine);
     void send_typed(pc::Machine& machine);
     void show_notice();
+    // The room's game ended and it waits for both players: this client's own screen of how
+    // it went, the score, and the keys to play again or leave.
+    void show_end_screen(pc::Machine& machine);
     // A player's dropped connection: try to take the seat back, once a second for a minute.
     // False once it is time to give up.
     bool rejoin(pc::Machine& machine);
@@ -57,6 +60,7 @@ private:
     std::string ending_;
     bool failed_ = false, may_rejoin_ = false;
     bool shown_once_ = false;  // what came before the front end started is on the screen
+    bool at_end_screen_ = false;
 };
 
 }  // namespace client

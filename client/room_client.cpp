@@ -209,6 +209,14 @@ void RoomClient::send_key(pc::Key key) {
     lws_cancel_service(context_);
 }
 
+void RoomClient::send_line(std::string line) {
+    {
+        std::lock_guard lock(mutex_);
+        outgoing_.push_back(std::move(line) + '\n');
+    }
+    lws_cancel_service(context_);
+}
+
 void RoomClient::leave() {
     {
         std::lock_guard lock(mutex_);

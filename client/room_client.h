@@ -43,6 +43,8 @@ public:
 
     // From the front end's thread.
     void send_key(pc::Key key);
+    // A line of its own (`again`, `claim`), after the keys sent before it.
+    void send_line(std::string line);
     // Closes with 1000, waiting up to a moment for the close to go out.
     void leave();
     // The messages that came since the last call, oldest first.

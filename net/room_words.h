@@ -23,4 +23,11 @@ struct RoomEnding {
 };
 RoomEnding room_ending(std::string_view reason, int seat);
 
+// Play again, per person rather than per seat: the score ("you 2, your friend 1"; a
+// watcher's "player 1 2, player 2 1"), how the game that just ended went ("you won: three in
+// a line"), and who has asked for another. Empty while there is nothing to say.
+std::string score_words(const ClientView& view);
+std::string result_words(const ClientView& view);
+std::string again_words(const ClientView& view);
+
 }  // namespace net

@@ -108,10 +108,23 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     // The credits run their course, then wait for a last key from either seat.
     for (PtyTerminal* t : {&first, &second, &watcher}) expect_shows(*t, snaps.back(), "the end", 15000);
     second.send(" ");
-    for (PtyTerminal* t : {&first, &second, &watcher}) {
+    // Each client's own end screen says how it went, per person, and offers another game.
+    for (auto [t, said] : {std::pair{&first, "you won"}, std::pair{&second, "your friend won"}, std::pair{&watcher, "player 1 won"}})
+        EXPECT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 7, std::string("Game 1 is over: ") + said + " with three in a line"); }))
+            << t->row_text(7);
+    EXPECT_TRUE(testing_support::row_has(first, 15, "A: play again, the seats swapped (you would play 2)")) << first.row_text(15);
+    first.send("a");
+    EXPECT_TRUE(second.wait_for([&] { return testing_support::row_has(second, 12, "Your friend asked for another game"); }))
+        << second.row_text(12);
+    // Player 2 declines, by leaving: the room ends, and each says why.
+    second.send("\x1b");
+    EXPECT_EQ(second.wait_exit(5000), 0);
+    EXPECT_NE(second.output().find("room " + code + ": you left after the game"), std::string::npos);
+    for (PtyTerminal* t : {&first, &watcher}) {
         EXPECT_EQ(t->wait_exit(5000), 0);
-        EXPECT_NE(t->output().find("room " + code + ": the game ended"), std::string::npos);
+        EXPECT_NE(t->output().find("room " + code + ": Game 1 is over"), std::string::npos);
     }
+    EXPECT_NE(first.output().find("score you 1, your friend 0; your friend did not play again"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
 }
 

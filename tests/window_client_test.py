@@ -46,7 +46,7 @@ async def main():
     await room.second.send("key 39 20")
     await room.frames_until(room.second, "vorental@example.org", 15)
     await room.second.send("key 39 20")
-    ended(window, 0, f"room {room.code}: the game ended")
+    ended(window, 0, f"room {room.code}: Game 1 is over: player 1 won with three in a line")
     common.check(server.wait_event(f"room {room.code} closed game-over"), "the room ends")
     other = await common.Room.open(server)
     window = watch(other.code)
