@@ -128,6 +128,79 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
 }
 
+// The screens of one game against the runner's for the same keys, at every step and at the
+// credits' end; then the key that ends the credits. `players` in the seats they play now.
+void play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher, const std::vector<Step>& steps,
+                      const std::string& game) {
+    auto snaps = runner_snapshots(script_of(steps));
+    ASSERT_EQ(snaps.size(), steps.size() + 1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (PtyTerminal* t : {players[0], players[1], &watcher})
+            expect_shows(*t, snaps[i], game + ", before key " + std::to_string(i));
+        players[steps[i].player - 1]->send(steps[i].bytes);
+    }
+    for (PtyTerminal* t : {players[0], players[1], &watcher}) expect_shows(*t, snaps.back(), game + ": the end", 15000);
+    players[1]->send(" ");
+}
+
+void expect_row(PtyTerminal& t, int row, const std::string& text, const std::string& who) {
+    EXPECT_TRUE(t.wait_for([&] { return testing_support::row_has(t, row, text); })) << who << " row " << row << ": " << t.row_text(row);
+}
+
+// Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
+// away. The seats swap each game, the score follows each person, the watcher follows, and
+// each game's screens are the runner's for that game's keys.
+TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
+    ServerProcess server({"--away-limit", "1"});
+    PtyTerminal ann(26, 80, tapatan({"--join", server.address(), "--mute"}));
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    std::string code = room_code(*opened);
+    PtyTerminal bob(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+    PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("watcher joined"));
+
+    // Game 1: Ann plays 1 and wins.
+    play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
+    expect_row(ann, 7, "Game 1 is over: you won with three in a line", "ann");
+    expect_row(ann, 9, "Score: you 1, your friend 0", "ann");
+    expect_row(bob, 9, "Score: you 0, your friend 1", "bob");
+    expect_row(watcher, 9, "Score: player 1 1, player 2 0", "the watcher");
+    expect_row(bob, 7, "Game 1 is over: your friend won", "bob");
+    ann.send("a");
+    bob.send("a");
+    ASSERT_TRUE(server.wait_for_event("room " + code + " game 2"));
+
+    // Game 2: Bob plays 1 now, and quits with Esc + Y: counted for nobody.
+    const std::vector<Step> quit = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
+    play_and_compare({&bob, &ann}, watcher, quit, "game 2");
+    expect_row(bob, 7, "Game 2 is over: it was quit, and counts for nobody", "bob");
+    expect_row(bob, 9, "Score: you 0, your friend 1", "bob");
+    expect_row(ann, 7, "Game 2 is over", "ann");
+    expect_row(ann, 25, "Score: you 1, your friend 0", "ann");
+    bob.send("a");
+    ann.send("a");
+    ASSERT_TRUE(server.wait_for_event("room " + code + " game 3"));
+
+    // Game 3: Ann plays 1 again; Bob walks away, and past the limit Ann claims the game.
+    ASSERT_TRUE(ann.wait_for([&] { return testing_support::title_shown(ann); }));
+    ann.send("\r");
+    ASSERT_TRUE(ann.wait_for([&] { return testing_support::row_has(ann, 24, "PRESS A NUMBER"); }));
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    expect_row(ann, 25, "Player 2 is away too long: F10 claims the game", "ann");
+    ann.send("\x1b[21~");  // F10
+    expect_row(ann, 7, "Game 3 is over: you won by walkover", "ann");
+    expect_row(ann, 9, "Score: you 2, your friend 0", "ann");
+    expect_row(watcher, 7, "Game 3 is over: player 1 won by walkover", "the watcher");
+    ann.send("\x1b");
+    EXPECT_EQ(ann.wait_exit(5000), 0);
+    EXPECT_EQ(watcher.wait_exit(5000), 0);
+    EXPECT_NE(watcher.output().find("room " + code + ": Game 3 is over"), std::string::npos);
+    EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+}
+
 // A room that ends under its clients, not by its game's course: each says why and exits 1.
 TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
     auto expect_said = [](PtyTerminal& t, int status, const std::string& words, const std::string& who) {
