@@ -78,6 +78,8 @@ std::string notice(const net::ClientView& view) {
         if (view.link_url.empty()) return you;
         return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + view.link_join + ").";
     case net::SeatState::away:
+        if (view.claimable == view.seat)
+            return you + " Player " + std::to_string(other) + " is away too long: F10 or Claim the game wins it.";
         return you + " Player " + std::to_string(other) + " dropped out; the game waits for them to rejoin.";
     case net::SeatState::computer:
         // The computer holds the other seat: whoever else comes in watches.
