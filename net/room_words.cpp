@@ -53,6 +53,7 @@ std::string again_words(const ClientView& view) {
     bool mine = asked[view.seat - 1], theirs = asked[2 - view.seat];
     if (mine && theirs) return "Both asked: the next game starts";
     if (mine) return "You asked for another game; waiting for your friend";
+    if (theirs && view.seats[2 - view.seat] == SeatState::computer) return "The computer always plays again";
     if (theirs) return "Your friend asked for another game";
     return "Nobody has asked for another game yet";
 }

@@ -314,6 +314,25 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     EXPECT_NE(watcher.output().find(": a player left"), std::string::npos);
 }
 
+// With the computer in a --host room, playing again needs only the person: the computer
+// takes the other seat, and the host's room is the one played again.
+TEST(NetworkTerminal, HostPlaysAgainWithTheComputerInTheOtherSeat) {
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    host.send("\r");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
+    host.send("\x1b");
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("ARE YOU SURE") != std::string::npos; }));
+    host.send("y");
+    expect_row(host, 7, "Game 1 is over: it was quit, and counts for nobody", "the host");
+    expect_row(host, 12, "The computer always plays again", "the host");
+    host.send("a");
+    expect_row(host, 25, "you play 2, the computer plays 1", "the host");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }));
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
 // Hints in a room stand on row 26 of every terminal in it, watchers too, while both seats
 // asked for them with --hints; where one did not, on none.
 TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {

@@ -61,6 +61,8 @@ EM_JS(void, js_name_room_in_address, (const char* join, bool always), {
 EM_JS(void, js_offer_buttons, (bool rematch, bool claim), {
     document.getElementById("rematch").hidden = !rematch;
     document.getElementById("claim").hidden = !claim;
+    // Hidden with both, so the picture has all the room it had.
+    document.getElementById("room-buttons").hidden = !rematch && !claim;
 });
 
 // A room whose server stopped has nobody to open a new room: the page's end says so rather
