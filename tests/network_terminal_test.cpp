@@ -324,6 +324,13 @@ TEST(NetworkTerminal, HostPlaysAgainWithTheComputerInTheOtherSeat) {
     host.send("\x1b");
     ASSERT_TRUE(host.wait_for([&] { return host.output().find("ARE YOU SURE") != std::string::npos; }));
     host.send("y");
+    ASSERT_TRUE(host.wait_for([&] {
+        for (int row = 0; row < 25; ++row)
+            if (testing_support::row_has(host, row, "vorental@example.org")) return true;
+        return false;
+    }, 15000));
+    host.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    host.send(" ");
     expect_row(host, 7, "Game 1 is over: it was quit, and counts for nobody", "the host");
     expect_row(host, 12, "The computer always plays again", "the host");
     host.send("a");
