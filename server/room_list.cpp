@@ -168,7 +168,7 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
         entry->last_player_ms = now_ms();
         entry->state = this;
         entry->home = connection.service;
-        entry->room = std::make_unique<Room>(entry->code, computer, *entry);
+        entry->room = options.make_room(entry->code, computer, *entry);
         if (!entry->room->start(options.room_stack_bytes)) return refuse();
         bool full = false, listed = false;
         {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "room_game.h"
 #include "strategy.h"
 
 namespace server {
@@ -32,6 +33,9 @@ struct ServerOptions {
     std::optional<std::uint64_t> computer_seed;
     // One line per room event, without its newline ("room CODE open ...").
     std::function<void(std::string_view)> event_line;
+    // Makes each room's game: the executable's (game_room.h), where the sockets are the
+    // network module's.
+    RoomMaker make_room = nullptr;
 };
 
 class Server {
