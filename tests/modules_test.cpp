@@ -1,7 +1,8 @@
 // The modules are opened only where what they hold is wanted: which libraries the dynamic
-// loader reports for a headless game, for pictures and for --help (which opens the sound
-// card to describe it); what each module exports; and the loader against modules of other
-// builds.
+// loader reports for a headless game, for pictures, for --help (which opens the sound card
+// to describe it), for the terminal game and for the network; what each module exports and
+// holds; what a run that needs a missing module says; and the loader against modules of
+// other builds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,14 +11,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binary.h"
+#include "network_module.h"
 #include "pictures_module.h"
+#include "pty_terminal.h"
 #include "sdl_module_loader.h"
 
 using testing_support::BinaryRun;
+using testing_support::run_binary;
 using testing_support::run_tapatan;
 
 namespace {
@@ -70,6 +77,66 @@ TEST(Modules, RunsThatMakeNoSoundLeaveTheHomeFolderAlone) {
     else
         unsetenv("HOME");
     std::filesystem::remove_all(home);
+}
+
+// What the network brings, from the module to the libraries libwebsockets needs.
+constexpr const char* kNetworkLibraries[] = {"tapatan-net.so", "libwebsockets", "libssl", "libcrypto", "libev.so",
+                                             "libcap", "libz.so"};
+
+// Every run but --serve, --host and --join: the quick ones, and the terminal game in a
+// terminal until it has drawn its title.
+TEST(Modules, RunsOffTheNetworkLoadNoneOfItsLibraries) {
+    for (const char* args : {"--version", "--script -", "--frobnicate"}) {
+        BinaryRun run = run_reporting_libraries(args, kGame);
+        ASSERT_TRUE(names(run, "libncursesw")) << args << ": the loader reported nothing";
+        for (const char* library : kNetworkLibraries) EXPECT_FALSE(names(run, library)) << args << ": " << library;
+    }
+    const auto report = std::filesystem::path(testing::TempDir()) / ("tapatan-libs-" + std::to_string(::getpid()));
+    std::string loaded;
+    {
+        testing_support::PtyTerminal terminal(25, 80, {TAPATAN_BINARY, "--mute"},
+                                              {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + report.string()});
+        ASSERT_TRUE(terminal.wait_for([&] { return terminal.row_text(3).find("Press Any Key") != std::string::npos; }))
+            << "the title never came";
+        terminal.send("");
+        EXPECT_TRUE(terminal.wait_exit());
+    }
+    // The loader writes to REPORT.PID.
+    for (const auto& entry : std::filesystem::directory_iterator(report.parent_path())) {
+        if (!entry.path().filename().string().starts_with(report.filename().string() + ".")) continue;
+        std::ifstream in(entry.path());
+        loaded.append(std::istreambuf_iterator<char>(in), {});
+        std::filesystem::remove(entry.path());
+    }
+    ASSERT_NE(loaded.find("libncursesw"), std::string::npos) << "the loader reported nothing";
+    for (const char* library : kNetworkLibraries) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+}
+
+TEST(Modules, TheNetworkOpensTheNetworkModule) {
+    // Nothing listens on port 1 of loopback: the connection is refused at once.
+    BinaryRun run = run_reporting_libraries("--join 127.0.0.1:1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tapatan: cannot connect to 127.0.0.1:1"), std::string::npos) << run.err.substr(run.err.size() - 300);
+    for (const char* library : {"tapatan-net.so", "libwebsockets"}) EXPECT_TRUE(names(run, library)) << library;
+    for (const char* library : {"tapatan-pictures.so", "libpng"}) EXPECT_FALSE(names(run, library)) << library;
+}
+
+// A copy of the executable in a folder of its own finds no module beside it; serving and
+// joining then stop at once and say why, as asking for a bad address would.
+TEST(Modules, WithoutTheNetworkModuleServingAndJoiningSayWhy) {
+    if (std::filesystem::exists(INSTALLED_NETWORK_MODULE))
+        GTEST_SKIP() << INSTALLED_NETWORK_MODULE << " is installed on this machine, so a missing module cannot be shown";
+    const auto dir = std::filesystem::path(testing::TempDir()) / ("tapatan-alone-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(TAPATAN_BINARY, dir / "tapatan", std::filesystem::copy_options::overwrite_existing);
+    for (const char* args : {"--serve 127.0.0.1:0", "--host 127.0.0.1:0", "--join 127.0.0.1:1", "--join 127.0.0.1:1/ABCDEFGHJK"}) {
+        BinaryRun run = run_binary((dir / "tapatan").string(), args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, "tapatan: cannot play over the network: the network module tapatan-net.so is not installed\n")
+            << args;
+        EXPECT_EQ(run.out, "") << args;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Modules, PicturesOpenThePicturesModuleAndNoOther) {
@@ -140,11 +207,38 @@ TEST(Modules, TheSdlModuleHoldsNothingOfTheMachine) {
 }
 #endif
 
+// The rooms' games are the executable's: the network module defines nothing of the machine,
+// the program, the players, a room's PC or a client's far machine (it holds only the
+// protocol's text and the sockets, and passes pc::Key and the like as types).
+TEST(Modules, TheNetworkModuleHoldsNothingOfTheGame) {
+    std::string command = std::string("nm -C --defined-only '") + NETWORK_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> game;
+    std::size_t symbols = 0;
+    char line[2048];
+    while (std::fgets(line, sizeof line, pipe)) {
+        ++symbols;
+        // ADDRESS TYPE NAME
+        const char* name = std::strchr(line, ' ');
+        name = name ? std::strchr(name + 1, ' ') : nullptr;
+        if (!name) continue;
+        std::string_view symbol(name + 1);
+        for (std::string_view part : {"pc::", "players::", "server::Room::", "server::RoomHost", "server::SeatLayer",
+                                      "server::GameRoom", "client::FarMachine"})
+            if (symbol.starts_with(part)) game.emplace_back(symbol);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_GT(symbols, 100u) << "nm read nothing";
+    EXPECT_TRUE(game.empty()) << game.size() << " symbols, the first: " << game.front();
+}
+
 const BuiltModule kBuiltModules[] = {
 #ifdef SDL_MODULE
     {"Sdl", SDL_MODULE, TAPATAN_SDL_MODULE_ENTRY},
 #endif
     {"Pictures", PICTURES_MODULE, TAPATAN_PICTURES_MODULE_ENTRY},
+    {"Network", NETWORK_MODULE, TAPATAN_NETWORK_MODULE_ENTRY},
 };
 
 INSTANTIATE_TEST_SUITE_P(Built, EveryModule, ::testing::ValuesIn(kBuiltModules),
