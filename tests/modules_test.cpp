@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,30 +208,46 @@ TEST(Modules, TheSdlModuleHoldsNothingOfTheMachine) {
 }
 #endif
 
-// The rooms' games are the executable's: the network module defines nothing of the machine,
-// the program, the players, a room's PC or a client's far machine (it holds only the
-// protocol's text and the sockets, and passes pc::Key and the like as types).
-TEST(Modules, TheNetworkModuleHoldsNothingOfTheGame) {
-    std::string command = std::string("nm -C --defined-only '") + NETWORK_MODULE + "'";
+// Each symbol `nm` lists for `file` with a type in `types`, by its plain name.
+std::set<std::string> symbols_of(const std::string& file, std::string_view types, std::string& error) {
+    std::set<std::string> names;
+    std::string command = "nm -C --defined-only --format=posix '" + file + "'";
     FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> game;
-    std::size_t symbols = 0;
-    char line[2048];
-    while (std::fgets(line, sizeof line, pipe)) {
-        ++symbols;
-        // ADDRESS TYPE NAME
-        const char* name = std::strchr(line, ' ');
-        name = name ? std::strchr(name + 1, ' ') : nullptr;
-        if (!name) continue;
-        std::string_view symbol(name + 1);
-        for (std::string_view part : {"pc::", "players::", "server::Room::", "server::RoomHost", "server::SeatLayer",
-                                      "server::GameRoom", "client::FarMachine"})
-            if (symbol.starts_with(part)) game.emplace_back(symbol);
+    if (!pipe) {
+        error = "cannot run " + command;
+        return names;
     }
-    ASSERT_EQ(pclose(pipe), 0) << command;
-    ASSERT_GT(symbols, 100u) << "nm read nothing";
-    EXPECT_TRUE(game.empty()) << game.size() << " symbols, the first: " << game.front();
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        // "NAME TYPE VALUE SIZE", the name with spaces of its own and the size blank for
+        // some: the type follows the third space from the end.
+        std::string text(line, std::strcspn(line, "\n"));
+        std::vector<std::size_t> spaces;
+        for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) spaces.push_back(at);
+        if (spaces.size() < 3) continue;  // an archive member's heading
+        std::size_t type_at = spaces[spaces.size() - 3] + 1;
+        if (types.find(text[type_at]) != std::string_view::npos) names.insert(text.substr(0, type_at - 1));
+    }
+    if (pclose(pipe) != 0) error = command + " failed";
+    return names;
+}
+
+// The rooms' games are the executable's: nothing compiled from the machine, the program, the
+// players, a room's PC or a client's far machine is linked into the network module. (What
+// their headers define inline, pc::Key's comparison and the like, the module may hold.)
+TEST(Modules, TheNetworkModuleHoldsNothingOfTheGame) {
+    std::string error;
+    const std::set<std::string> in_module = symbols_of(NETWORK_MODULE, "tTdDbBrR", error);
+    ASSERT_EQ(error, "");
+    ASSERT_GT(in_module.size(), 100u) << "nm read nothing";
+    std::vector<std::string> shared;
+    for (const char* library : {GAME_LIBRARIES}) {
+        // The libraries' own definitions: global and not weak (an inline function is weak).
+        for (const std::string& name : symbols_of(library, "TDBR", error))
+            if (in_module.count(name)) shared.push_back(name + " (" + std::filesystem::path(library).filename().string() + ")");
+        ASSERT_EQ(error, "");
+    }
+    EXPECT_TRUE(shared.empty()) << shared.size() << " symbols, the first: " << shared.front();
 }
 
 const BuiltModule kBuiltModules[] = {
