@@ -11,7 +11,10 @@ public:
 
     bool open(std::string& error) override { return server_.open(error); }
     int port() const override { return server_.port(); }
+    std::optional<server::HostedRoom> host_room(int computer_seat) override { return server_.host_room(computer_seat); }
     void run() override { server_.run(); }
+    std::uint64_t dropped_events() const override { return server_.dropped_events(); }
+    bool event_reader_gone() const override { return server_.event_reader_gone(); }
     void stop() override { server_.stop(); }
 
 private:
