@@ -70,7 +70,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     reaper.hand_over(std::move(ended));
     // The new game's thread starts under the room's lock: its first frame waits for the
     // lines below, which every client needs before it.
-    entry.room = std::make_unique<Room>(entry.code, entry.computer, entry);
+    entry.room = options.make_room(entry.code, entry.computer, entry);
     if (!entry.room->start(options.room_stack_bytes)) {
         entry.closing_reason = "server-stopping";  // no thread to be had: the server is in trouble
         return true;
