@@ -334,8 +334,9 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     std::string scheme = options.certificate ? "https://" : "http://";
     send(connection, welcome + "\nlink " + scheme + address + "/" + code + " " + address + "/" + code + "\n");
     send_seats(entry);
-    // Where the room is in its games: the score after the first, the wait for another.
+    // Where the room is in its games: which one, the score after the first, the wait for another.
     const auto& rematch = entry.rematch;
+    if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
     if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
         send(connection, net::score_line(rematch.score[0], rematch.score[1]));
     if (rematch.until_ms) send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));

@@ -147,41 +147,58 @@ void expect_row(PtyTerminal& t, int row, const std::string& text, const std::str
     EXPECT_TRUE(t.wait_for([&] { return testing_support::row_has(t, row, text); })) << who << " row " << row << ": " << t.row_text(row);
 }
 
+// A room a terminal opens on `server`, a second joins and a third watches (26 rows).
+struct TerminalRoom {
+    TerminalRoom(ServerProcess& server, int player_rows) {
+        first = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address(), "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        EXPECT_TRUE(opened);
+        if (opened) code = room_code(*opened);
+        second = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        EXPECT_TRUE(server.wait_for_event("seat 2 joined"));
+        watcher = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        EXPECT_TRUE(server.wait_for_event("watcher joined"));
+    }
+    std::unique_ptr<PtyTerminal> first, second, watcher;
+    std::string code;
+};
+
 // Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
 // away. The seats swap each game, the score follows each person, the watcher follows, and
 // each game's screens are the runner's for that game's keys.
 TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
     ServerProcess server({"--away-limit", "1"});
-    PtyTerminal ann(26, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
-    PtyTerminal bob(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
-    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
-    PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
-    ASSERT_TRUE(server.wait_for_event("watcher joined"));
+    TerminalRoom room(server, 26);
+    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
+    const std::string& code = room.code;
 
     // Game 1: Ann plays 1 and wins.
     play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
-    expect_row(ann, 7, "Game 1 is over: you won with three in a line", "ann");
-    expect_row(ann, 9, "Score: you 1, your friend 0", "ann");
-    expect_row(bob, 9, "Score: you 0, your friend 1", "bob");
-    expect_row(watcher, 9, "Score: player 1 1, player 2 0", "the watcher");
-    expect_row(bob, 7, "Game 1 is over: your friend won", "bob");
-    ann.send("a");
-    bob.send("a");
-    ASSERT_TRUE(server.wait_for_event("room " + code + " game 2"));
+    struct Shown {
+        PtyTerminal* terminal;
+        int row;
+        const char* text;
+    };
+    // Each end screen as its reader sees it, then both ask for another game.
+    auto after_game = [&](int next, std::initializer_list<Shown> shown) {
+        for (const Shown& each : shown) expect_row(*each.terminal, each.row, each.text, "row " + std::to_string(each.row));
+        ann.send("a");
+        bob.send("a");
+        EXPECT_TRUE(server.wait_for_event("room " + code + " game " + std::to_string(next)));
+    };
+    after_game(2, {{&ann, 7, "Game 1 is over: you won with three in a line"},
+                   {&ann, 9, "Score: you 1, your friend 0"},
+                   {&bob, 7, "Game 1 is over: your friend won"},
+                   {&bob, 9, "Score: you 0, your friend 1"},
+                   {&watcher, 9, "Score: player 1 1, player 2 0"}});
 
     // Game 2: Bob plays 1 now, and quits with Esc + Y: counted for nobody.
     const std::vector<Step> quit = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
     play_and_compare({&bob, &ann}, watcher, quit, "game 2");
-    expect_row(bob, 7, "Game 2 is over: it was quit, and counts for nobody", "bob");
-    expect_row(bob, 9, "Score: you 0, your friend 1", "bob");
-    expect_row(ann, 7, "Game 2 is over", "ann");
-    expect_row(ann, 25, "Score: you 1, your friend 0", "ann");
-    bob.send("a");
-    ann.send("a");
-    ASSERT_TRUE(server.wait_for_event("room " + code + " game 3"));
+    after_game(3, {{&bob, 7, "Game 2 is over: it was quit, and counts for nobody"},
+                   {&bob, 9, "Score: you 0, your friend 1"},
+                   {&ann, 7, "Game 2 is over"},
+                   {&ann, 25, "Score: you 1, your friend 0"}});
 
     // Game 3: Ann plays 1 again; Bob walks away, and past the limit Ann claims the game.
     ASSERT_TRUE(ann.wait_for([&] { return testing_support::title_shown(ann); }));
@@ -223,14 +240,9 @@ TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
     {
         SCOPED_TRACE("both players leave and the watcher stays");
         ServerProcess server({"--room-timeout", "1"});
-        PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-        auto opened = server.wait_for_event(" open ");
-        ASSERT_TRUE(opened);
-        std::string code = room_code(*opened);
-        PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
-        ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
-        PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
-        ASSERT_TRUE(server.wait_for_event("watcher joined"));
+        TerminalRoom room(server, 25);
+        PtyTerminal &first = *room.first, &second = *room.second, &watcher = *room.watcher;
+        const std::string& code = room.code;
         for (PtyTerminal* t : {&first, &second}) {
             t->send("\x03");
             expect_said(*t, 130, "room " + code + ": you left", "a player who left");

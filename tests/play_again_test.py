@@ -129,6 +129,8 @@ async def main():
     check(server.wait_event(f"room {code} seat 1 left"), "bob left seat 1")
     bob = await Client(server).connect(f"hello 1 rejoin {code} 1 {bob_secret} again")
     check(bob.lines[0].startswith(f"welcome 1 {code} seat 1 {bob_secret}"), f"bob rejoins seat 1: {bob.lines[0]}")
+    check(await bob.line("game 2 1") is not None and await bob.line("score 0 1") is not None,
+          f"a rejoin is told which game it is in, and the score: {bob.lines}")
     everyone["bob"] = bob
     await bob.take("seats")
     # Bob, now player 1, quits: Esc + Y counts for nobody.
