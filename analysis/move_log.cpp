@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "landmarks.h"
 #include "screen_reader.h"
 
 namespace analysis {
@@ -14,9 +15,8 @@ using players::Move;
 using players::Player;
 using players::Position;
 
-// The box the program shows over a finished board, for either player.
-constexpr std::string_view kWinMessage = "WON BY PLAYWER ";
-constexpr std::string_view kExitQuestion = "ARE YOU SURE TO EXIT";
+using players::landmarks::kExitQuestion;
+using players::landmarks::kWinMessage;
 
 // The player the win box names.
 Player winner_named(const pc::VideoBuffer& page) {

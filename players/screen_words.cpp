@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "landmarks.h"
+
 namespace players {
 
 namespace {
@@ -39,11 +41,11 @@ struct BoxWords {
     bool urgent;
 };
 constexpr BoxWords kBoxes[] = {
-    {"INVALID POSITION", "Invalid position. Press a key.", true},
-    {"INVALID MOVE", "Invalid move. Press a key.", true},
-    {"ARE YOU SURE TO EXIT[Y/N] ???", "Are you sure to exit? Y quits, any other key goes back.", false},
+    {landmarks::kInvalidPosition, "Invalid position. Press a key.", true},
+    {landmarks::kInvalidMove, "Invalid move. Press a key.", true},
+    {landmarks::kExitQuestion, "Are you sure to exit? Y quits, any other key goes back.", false},
 };
-constexpr std::string_view kWinMessage = "WON BY PLAYWER ";
+using landmarks::kWinMessage;
 
 bool is_win_box(const ScreenView::Box& box) { return box.message.starts_with(kWinMessage); }
 

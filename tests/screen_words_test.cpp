@@ -167,3 +167,26 @@ TEST(ScreenWords, AnUnknownScreenIsReadRowByRow) {
 }
 
 }  // namespace
+
+// The exit question stands beside the board's right column: its words end at its frame,
+// whatever symbol the cell beside it holds. Two games fill every cell between them.
+TEST(ScreenWords, TheExitQuestionIsReadWithinItsFrame) {
+    struct Case {
+        const char* keys;
+        const char* board;
+    } cases[] = {
+        {"x 3 1 4 2 8 6 Esc",
+         "Board: 1 covered, 2 covered, 3 player 1 selected, 4 player 1, 5 empty, 6 player 2, 7 empty, 8 player 1, 9 empty.\n"},
+        {"x 5 1 7 2 9 6 Esc",
+         "Board: 1 covered, 2 covered, 3 empty, 4 empty, 5 player 1 selected, 6 player 2, 7 player 1, 8 empty, 9 player 1.\n"},
+        {"x 3 Esc",
+         "Board: 1 covered, 2 covered, 3 player 1, 4 empty, 5 empty, 6 empty, 7 empty, 8 empty, 9 empty.\n"},
+    };
+    const std::string question = "Are you sure to exit? Y quits, any other key goes back.";
+    for (const Case& c : cases) {
+        auto screens = screens_of(c.keys);
+        ASSERT_GE(screens.size(), 2u) << c.keys;
+        EXPECT_EQ(lines_of(describe_screen(screens.back())), question + "\n" + c.board) << c.keys;
+        EXPECT_EQ(describe_change(screens[screens.size() - 2], screens.back()).text, question) << c.keys;
+    }
+}
