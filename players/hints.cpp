@@ -1,5 +1,6 @@
 #include "hints.h"
 
+#include "keystrokes.h"
 #include "strategy.h"
 
 namespace players {
@@ -43,8 +44,25 @@ bool is_mistake(Value before, Value after) { return rank_of(after.outcome) < ran
 std::string hint_for(const Solution& solution, const Position& position) {
     std::string words = position.to_move == Player::first ? "player 1" : "player 2";
     words += " to move: " + value_words(solution.value(position));
+    if (auto best = hinted_move(solution, position)) words += ", best " + move_words(*best);
+    return words;
+}
+
+std::optional<Move> hinted_move(const Solution& solution, const Position& position) {
     MoveList best = best_moves(solution, position);
-    if (!best.empty()) words += ", best " + move_words(best[0]);
+    if (best.empty()) return std::nullopt;
+    return best[0];
+}
+
+std::string keys_words(const Position& position, Move move, int selected_cell, bool by_cells) {
+    if (by_cells && !move.placing())
+        return "type " + std::to_string(move.from + 1) + ", then " + std::to_string(move.to + 1);
+    std::string words = "press ";
+    std::vector<Keystroke> keys = keys_for(position, move, selected_cell);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) words += i + 1 == keys.size() ? ", then " : ", ";
+        words += keys[i].token;
+    }
     return words;
 }
 

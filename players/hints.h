@@ -3,6 +3,7 @@
 // game both speak this way, so a player reads the same words in both.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "position.h"
@@ -30,5 +31,12 @@ bool is_mistake(Value before, Value after);
 // what it is worth and the first best move in cell order, so a hint never varies between
 // runs: "player 1 to move: wins in 9, best 5".
 std::string hint_for(const Solution& solution, const Position& position);
+
+// The best move that hint names; nothing once the game is over.
+std::optional<Move> hinted_move(const Solution& solution, const Position& position);
+
+// The keys that make `move` from `position` with the symbol on `selected_cell` selected,
+// for the words: "press 5", "press Tab, then Left"; by cell numbers "type 3, then 2".
+std::string keys_words(const Position& position, Move move, int selected_cell, bool by_cells);
 
 }  // namespace players

@@ -59,5 +59,8 @@ inline constexpr Placed kHelpFirstLine{1, 0, "This is a simple game program"};
 inline constexpr std::uint8_t kBrickAttributes[2] = {0x11, 0x00};
 inline constexpr std::uint8_t kCurtainAttribute = 0xAA;
 inline constexpr std::uint8_t kTypingAttribute = 0x4E;
+// The last credit line is typed on this row; once it is whole the program waits for a key
+// to end.
+inline constexpr int kLastCreditRow = 14;
 
 }  // namespace players::landmarks

@@ -212,17 +212,16 @@ bool is_credits(const pc::VideoBuffer& page) {
 }
 
 // The credit lines typed in full: a row still being typed carries the turning bar.
-std::vector<std::string> credit_lines(const pc::VideoBuffer& page) {
-    std::vector<std::string> lines;
+void read_credits(const pc::VideoBuffer& page, ScreenView& view) {
     for (int row = 0; row < pc::kScreenRows; ++row) {
         bool typing = false;
         for (int column = 0; column < pc::kScreenColumns; ++column)
             typing = typing || attribute(page, row, column) == kTypingAttribute;
         std::string text = row_text(page, row);
         if (typing || text.empty()) continue;
-        lines.push_back(text.substr(text.find_first_not_of(' ')));
+        view.text.push_back(text.substr(text.find_first_not_of(' ')));
+        view.credits_done = view.credits_done || row == kLastCreditRow;
     }
-    return lines;
 }
 
 }  // namespace
@@ -231,7 +230,7 @@ ScreenView read_screen(const pc::VideoBuffer& page) {
     ScreenView view;
     if (is_credits(page)) {
         view.kind = ScreenView::Kind::credits;
-        view.text = credit_lines(page);
+        read_credits(page, view);
         return view;
     }
     if (shows(page, kHelpFirstLine)) {

@@ -70,6 +70,8 @@ struct ScreenView {
     // The help page's lines as printed (rows the screen wrapped joined again), the credit
     // lines typed in full so far, or the visible rows of a screen this reader does not know.
     std::vector<std::string> text;
+    // The credits are typed to their last line: the program waits for the key that ends it.
+    bool credits_done = false;
 };
 
 // Who calls: the words front ends speak (players/screen_words), and anything else that

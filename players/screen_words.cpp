@@ -135,6 +135,7 @@ Sentence board_change(const ScreenView& before, const ScreenView& after, const S
     return {};
 }
 
+const std::string kCreditsEnd = "Press a key to finish.";
 const std::string kTitleStatus = "Title screen. F1 opens the help page; any other key starts the game.";
 
 }  // namespace
@@ -162,6 +163,7 @@ std::vector<std::string> describe_view(const ScreenView& view) {
     case Kind::credits:
         lines.push_back("The closing credits.");
         lines.insert(lines.end(), view.text.begin(), view.text.end());
+        if (view.credits_done) lines.push_back(kCreditsEnd);
         break;
     case Kind::other: lines = view.text; break;
     }
@@ -176,6 +178,7 @@ Sentence describe_change(const ScreenView& before, const ScreenView& after, cons
             // Lines are only added, each once it is typed in full.
             if (after.text.size() <= before.text.size()) return {};
             std::vector<std::string> added(after.text.begin() + static_cast<long>(before.text.size()), after.text.end());
+            if (after.credits_done) added.push_back(kCreditsEnd);
             return {sentences(added), false};
         }
         case Kind::other:

@@ -87,7 +87,7 @@ TEST(ScreenWords, EveryChangeOfAWholeGameIsOneSentence) {
         {"Tab", "Selected: 8."},
         {"Right", "Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", true},
         {"x", "The closing credits. THANG YOU FOR INTERESTING THIS PROGRAM. THIS PROGRAM IS DEVELOPED BY VORENTAL. YOUR SUGGESSIONS AND COMMENTS FEEL FREE "
-              "CONTACT ME AT. vorental@example.org."},
+              "CONTACT ME AT. vorental@example.org. Press a key to finish."},
         {"x", ""},  // the program ends on the same screen
     };
     std::string keys;
@@ -147,7 +147,7 @@ TEST(ScreenWords, WholeScreens) {
          "Tab selects your next symbol, an arrow slides it one cell onto a free one. Esc asks to quit.\n"},
         {12, "the credits, typed in full",
          "The closing credits.\nTHANG YOU FOR INTERESTING THIS PROGRAM\nTHIS PROGRAM IS DEVELOPED BY VORENTAL\n"
-         "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT\nvorental@example.org\n"},
+         "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT\nvorental@example.org\nPress a key to finish.\n"},
     };
     ASSERT_EQ(screens.size(), 14u);
     for (const Case& c : cases) EXPECT_EQ(lines_of(describe_screen(screens[c.screen])), c.lines) << c.why;

@@ -17,13 +17,17 @@ using testing_support::PtyTerminal;
 
 namespace {
 
-constexpr const char* kIntro = "tapatan in words. Ctrl+L reads the whole screen.";
+constexpr const char* kIntro =
+    "tapatan in words. Ctrl+L reads the whole screen; F2 the board, F3 whose symbols stand where, F4 where the "
+    "selected symbol can slide, F7 the last move, F8 the moves so far, F9 the last sentence again.";
 
-// What the terminal shows of lines written with "\n": its driver turns each into "\r\n".
-std::string as_shown(const std::vector<std::string>& lines) {
+// What the terminal shows of the lines said: each next one begins on a new line (its driver
+// turns "\n" into "\r\n"), so the cursor stays at the end of the last, where a braille
+// display shows it; the end of the run ends that line too.
+std::string as_shown(const std::vector<std::string>& lines, bool ended = false) {
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+    return ended && !text.empty() ? text + "\r\n" : text;
 }
 
 TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
@@ -36,7 +40,7 @@ TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
         {"", {kIntro, "Title screen. F1 opens the help page; any other key starts the game."}},
         {"x", {"The game begins. Player 1, place a symbol."}},
         {"1", {"Player 1 placed on 1. Player 2, place a symbol."}},
-        {"1", {"Invalid position. Press a key."}},
+        {"1", {"Invalid position: cell 1 is taken. Press a key."}},
         {" ", {"Player 2, place a symbol."}},
         {"\x0c",  // Ctrl+L: the whole screen, and the game never sees the key
          {"Player 2, place a symbol.",
@@ -51,8 +55,7 @@ TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
         // The curtain, then the credits typed a line at a time: each line is told once it
         // is whole.
         {"\r", {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.", "THIS PROGRAM IS DEVELOPED BY VORENTAL."}},
-        {"", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.", "vorental@example.org."}},
-        {"x", {}},
+        {"", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.", "vorental@example.org. Press a key to finish."}},
     };
     std::vector<std::string> heard;
     for (const Step& step : steps) {
@@ -63,8 +66,9 @@ TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
             << "after " << testing::PrintToString(std::string(step.bytes)) << " heard:\n" << t.output();
         ASSERT_EQ(t.output(), expected);
     }
+    t.send("x");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.output(), as_shown(heard)) << "nothing after the end";
+    EXPECT_EQ(t.output(), as_shown(heard, true)) << "nothing after the end but the last line's end";
 }
 
 // Ctrl+C ends the game at once, and the terminal gets its line editing and echo back.
@@ -107,7 +111,7 @@ TEST(TextFrontEnd, AReplaysMovesAndBoxesAreTold) {
                                           "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
                                           "The game begins. Player 1, place a symbol.\n"
                                           "Player 1 placed on 1. Player 2, place a symbol.\n"
-                                          "Invalid position. Press a key.\n"
+                                          "Invalid position. Press a key.\n"  // not the person's key
                                           "Player 2, place a symbol.\n"
                                           "Player 2 placed on 4. Player 1, place a symbol.\n");
     std::remove(keys);
