@@ -33,12 +33,11 @@ void HintLayer::set_shown(bool shown) {
 void HintLayer::look_at(const pc::Machine& machine) {
     if (!shown_) return;
     if (auto request = read_move_request(machine.video)) {
-        int selected = keys_ == Keys::game ? request->selected_cell.value_or(0) : 0;
-        if (shown_for_ == std::pair{request->position, selected}) return;
-        shown_for_ = {request->position, selected};
+        if (shown_for_ == request->position) return;
+        shown_for_ = request->position;
         std::string hint = hint_for(solution_, request->position);
         if (auto best = hinted_move(solution_, request->position); best && keys_ != Keys::none)
-            hint += ", " + keys_words(request->position, *best, selected, keys_ == Keys::cells);
+            hint += ", " + keys_words(*best, request->selected_cell, keys_ == Keys::cells);
         set_strip_line(kSource, hint);
         return;
     }

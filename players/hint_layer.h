@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "host_layer.h"
 #include "position.h"
@@ -20,7 +19,7 @@ public:
     static constexpr std::string_view kSource = "hints";
 
     // How the hint names its move: by the cells alone ("best 4→5", beside a picture), or
-    // for the words also by the keys that make it ("..., press Tab, then Right"), the
+    // for the words also by the keys that make it ("..., Tab to 4, then press Right"), the
     // game's own or the cell numbers of moves by cells.
     enum class Keys { none, game, cells };
 
@@ -45,8 +44,7 @@ private:
     const Solution& solution_;
     Keys keys_;
     bool shown_ = true;
-    // The move request whose hint the strip holds: the game's keys change with the selection.
-    std::optional<std::pair<Position, int>> shown_for_;
+    std::optional<Position> shown_for_;  // the position whose hint the strip holds
 };
 
 // In a room the strip is the room's: hints show there only when every seat asked for them,

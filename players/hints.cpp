@@ -54,16 +54,15 @@ std::optional<Move> hinted_move(const Solution& solution, const Position& positi
     return best[0];
 }
 
-std::string keys_words(const Position& position, Move move, int selected_cell, bool by_cells) {
-    if (by_cells && !move.placing())
-        return "type " + std::to_string(move.from + 1) + ", then " + std::to_string(move.to + 1);
-    std::string words = "press ";
-    std::vector<Keystroke> keys = keys_for(position, move, selected_cell);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) words += i + 1 == keys.size() ? ", then " : ", ";
-        words += keys[i].token;
-    }
-    return words;
+std::string keys_words(Move move, std::optional<int> selected_cell, bool by_cells) {
+    std::string to = std::to_string(move.to + 1);
+    if (move.placing()) return "press " + to;
+    std::string from = std::to_string(move.from + 1);
+    if (by_cells) return "type " + from + ", then " + to;
+    // With its own symbol selected, a slide is its arrow alone.
+    std::string arrow(keys_for(Position{}, move, move.from).front().token);
+    if (selected_cell == move.from) return "press " + arrow;
+    return "Tab to " + from + ", then press " + arrow;
 }
 
 }  // namespace players

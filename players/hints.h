@@ -35,8 +35,9 @@ std::string hint_for(const Solution& solution, const Position& position);
 // The best move that hint names; nothing once the game is over.
 std::optional<Move> hinted_move(const Solution& solution, const Position& position);
 
-// The keys that make `move` from `position` with the symbol on `selected_cell` selected,
-// for the words: "press 5", "press Tab, then Left"; by cell numbers "type 3, then 2".
-std::string keys_words(const Position& position, Move move, int selected_cell, bool by_cells);
+// The keys that make `move`, for the words: "press 5"; for a slide "press Left" when its
+// symbol is the one selected, else "Tab to 3, then press Left", which holds whatever Tabs
+// come meanwhile; by cell numbers "type 3, then 2".
+std::string keys_words(Move move, std::optional<int> selected_cell, bool by_cells);
 
 }  // namespace players

@@ -98,7 +98,11 @@ void TextHost::tell(std::string_view sentence, bool) {
 
 void TextHost::tell_change(const players::Sentence& sentence) {
     say(sentence.text);
-    for (const std::string& line : strip_to_say_) say(line);
+    // A strip line is a phrase ("player 1 to move: ..."): said as a sentence.
+    for (const std::string& line : strip_to_say_) {
+        char last = line.back();
+        say(players::capitalised(line) + (last == '.' || last == '!' || last == '?' ? "" : "."));
+    }
     strip_to_say_.clear();
 }
 
