@@ -370,3 +370,21 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// --text --host with the computer: its moves are the computer's, told once each.
+TEST(NetworkText, HostWithTheComputerInWords) {
+    PtyTerminal host(20, 60, tapatan({"--text", "--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "1", "--mute"}),
+                     {"TERM=dumb"});
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("Title screen.") != std::string::npos; }, 8000)) << host.output();
+    host.send("\r");
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("Player 1, place a symbol.") != std::string::npos; }));
+    host.send("5");
+    EXPECT_TRUE(host.wait_for([&] { return host.output().find("The computer placed on 1. Player 1, place a symbol.") != std::string::npos; }, 8000))
+        << host.output();
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+}  // namespace
