@@ -170,8 +170,6 @@ TEST(ScreenWords, AnUnknownScreenIsReadRowByRow) {
     EXPECT_EQ(describe_change(blank, page_of(snaps[0])).text, "HELLO THERE. BYE.");
 }
 
-}  // namespace
-
 // The exit question stands beside the board's right column: its words end at its frame,
 // whatever symbol the cell beside it holds. Two games fill every cell between them.
 TEST(ScreenWords, TheExitQuestionIsReadWithinItsFrame) {
@@ -339,3 +337,5 @@ TEST(ScreenWords, CellNumbersMakeTheMoveOrSayWhyNot) {
         EXPECT_EQ(keys, c.keys) << typed;
     }
 }
+
+}  // namespace

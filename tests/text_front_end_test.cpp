@@ -30,13 +30,30 @@ std::string as_shown(const std::vector<std::string>& lines, bool ended = false) 
     return ended && !text.empty() ? text + "\r\n" : text;
 }
 
+// Each step: the bytes typed, once the lines before are out, and the lines they bring.
+struct Step {
+    const char* bytes;
+    std::vector<std::string> lines;
+};
+
+// Plays `steps` in `t`, comparing the whole output after each; returns what was heard.
+std::vector<std::string> play(PtyTerminal& t, const std::vector<Step>& steps) {
+    std::vector<std::string> heard;
+    for (const Step& step : steps) {
+        t.send(step.bytes);
+        heard.insert(heard.end(), step.lines.begin(), step.lines.end());
+        std::string expected = as_shown(heard);
+        EXPECT_TRUE(t.wait_for([&] { return t.output().size() >= expected.size(); }, 10000))
+            << "after " << testing::PrintToString(std::string(step.bytes)) << " heard:\n" << t.output();
+        EXPECT_EQ(t.output(), expected) << "after " << testing::PrintToString(std::string(step.bytes));
+        if (t.output() != expected) break;
+    }
+    return heard;
+}
+
 TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
     PtyTerminal t(20, 60, {TAPATAN_BINARY, "--text", "--mute"}, {"TERM=dumb"});
-    // Each key, sent once the line before it is out, and the lines it brings.
-    struct Step {
-        const char* bytes;
-        std::vector<std::string> lines;
-    } steps[] = {
+    std::vector<Step> steps = {
         {"", {kIntro, "Title screen. F1 opens the help page; any other key starts the game."}},
         {"x", {"The game begins. Player 1, place a symbol."}},
         {"1", {"Player 1 placed on 1. Player 2, place a symbol."}},
@@ -57,39 +74,11 @@ TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
         {"\r", {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.", "THIS PROGRAM IS DEVELOPED BY VORENTAL."}},
         {"", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.", "vorental@example.org. Press a key to finish."}},
     };
-    std::vector<std::string> heard;
-    for (const Step& step : steps) {
-        t.send(step.bytes);
-        heard.insert(heard.end(), step.lines.begin(), step.lines.end());
-        std::string expected = as_shown(heard);
-        ASSERT_TRUE(t.wait_for([&] { return t.output().size() >= expected.size(); }, 10000))
-            << "after " << testing::PrintToString(std::string(step.bytes)) << " heard:\n" << t.output();
-        ASSERT_EQ(t.output(), expected);
-    }
+    std::vector<std::string> heard = play(t, steps);
+    if (HasFailure()) return;
     t.send("x");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(t.output(), as_shown(heard, true)) << "nothing after the end but the last line's end";
-}
-
-// Each step: the bytes typed, once the lines before are out, and the lines they bring.
-struct Step {
-    const char* bytes;
-    std::vector<std::string> lines;
-};
-
-// Plays `steps` in `t`, comparing the whole output after each; returns what was heard.
-std::vector<std::string> play(PtyTerminal& t, const std::vector<Step>& steps) {
-    std::vector<std::string> heard;
-    for (const Step& step : steps) {
-        t.send(step.bytes);
-        heard.insert(heard.end(), step.lines.begin(), step.lines.end());
-        std::string expected = as_shown(heard);
-        EXPECT_TRUE(t.wait_for([&] { return t.output().size() >= expected.size(); }, 10000))
-            << "after " << testing::PrintToString(std::string(step.bytes)) << " heard:\n" << t.output();
-        EXPECT_EQ(t.output(), expected) << "after " << testing::PrintToString(std::string(step.bytes));
-        if (t.output() != expected) break;
-    }
-    return heard;
 }
 
 // The question keys answer and never reach the game; with --cell-moves two digits slide a
