@@ -9,12 +9,12 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
 #include "cell_moves.h"
 #include "fd_output.h"
+#include "front_end_run.h"
 #include "questions.h"
 
 namespace textmode {
@@ -208,7 +208,7 @@ std::string text_key_help(bool cell_moves) {
 
 int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer,
                 const pc::Seating& seating, const TextWords& words) {
-    try {
+    return host::reporting_failure([&] {
         RawInput input;
         terminal::SignalWatch signals("", input.original());
         TextHost host(speaker, signals, input, bell && ::isatty(STDOUT_FILENO), words.sides);
@@ -218,16 +218,12 @@ int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc:
         std::optional<players::CellMoveLayer> cells;
         if (words.cell_moves) cells.emplace(host, words.sides);
         pc::Host& front_end = cells ? static_cast<pc::Host&>(*cells) : host;
-        pc::Machine machine(pc::seat(seating, front_end));
-        if (printer) machine.printer.attach(printer);
-        pc::RunResult result = machine.run(program);
-        speaker.set(0);
-        host.tell_last_change(machine);
-        return result.status;
-    } catch (const std::runtime_error& error) {
-        std::cerr << "tapatan: " << error.what() << "\n";
-        return 2;
-    }
+        auto told = [&](pc::Machine& machine, const pc::RunResult&) {
+            speaker.set(0);
+            host.tell_last_change(machine);
+        };
+        return host::run_machine(front_end, program, {seating, printer}, told).status;
+    });
 }
 
 }  // namespace textmode
