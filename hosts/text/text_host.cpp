@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -101,7 +100,9 @@ void TextHost::tell_change(const players::Sentence& sentence) {
     // A strip line is a phrase ("player 1 to move: ..."): said as a sentence.
     for (const std::string& line : strip_to_say_) {
         char last = line.back();
-        say(players::capitalised(line) + (last == '.' || last == '!' || last == '?' ? "" : "."));
+        std::string sentence = players::capitalised(line) + (last == '.' || last == '!' || last == '?' ? "" : ".");
+        say(sentence);
+        narrator_.said(sentence);  // F9 says again whatever came last
     }
     strip_to_say_.clear();
 }
