@@ -15,29 +15,9 @@
 #include "fd_output.h"
 #include "front_end_run.h"
 #include "questions.h"
+#include "spoken_line.h"
 
 namespace textmode {
-
-namespace {
-
-// Where the characters are not UTF-8 (LC_ALL=C), the few signs the words use have plain
-// stand-ins: "best 3->2".
-std::string in_ascii(std::string_view text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            plain += text[i];
-            continue;
-        }
-        if ((byte & 0xC0) == 0x80) continue;  // the rest of a character already replaced
-        std::string_view rest = text.substr(i);
-        plain += rest.starts_with("\u2192") ? "->" : rest.starts_with("\u00b7") ? "|" : "?";
-    }
-    return plain;
-}
-
-}  // namespace
 
 TextHost::TextHost(audio::Speaker& speaker, terminal::SignalWatch& signals, RawInput& input, bool bell,
                    const players::Sides& sides)
@@ -119,7 +99,7 @@ void TextHost::tell_whole_screen(const pc::Machine& machine) {
 void TextHost::say(std::string_view line) {
     if (line.empty()) return;
     std::string text = line_open_ ? "\n" : "";
-    text += utf8_ ? std::string(line) : in_ascii(line);
+    text += text::spoken_line(line, utf8_);
     if (terminal_)
         line_open_ = true;
     else
