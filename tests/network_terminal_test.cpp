@@ -388,3 +388,47 @@ TEST(NetworkText, HostWithTheComputerInWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
+// digit out of turn is refused at home and never sent.
+TEST(NetworkText, MovesByCellNumbersInARoom) {
+    ServerProcess server;
+    const std::vector<std::string> dumb{"TERM=dumb"};
+    PtyTerminal first(20, 60, tapatan({"--text", "--cell-moves", "--join", server.address(), "--mute"}), dumb);
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    std::string code = room_code(*opened);
+    PtyTerminal second(20, 60, tapatan({"--text", "--cell-moves", "--join", server.address() + "/" + code, "--mute"}), dumb);
+    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+    auto hears = [](PtyTerminal& t, const std::string& line) {
+        return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
+    };
+    ASSERT_TRUE(hears(first, "you play 1."));
+    PtyTerminal* by[] = {&first, &second, &first, &second, &first, &second, &first};
+    const char* keys[] = {"\r", "1", "2", "6", "4", "8", "9"};
+    by[0]->send(keys[0]);
+    ASSERT_TRUE(hears(second, "The game begins."));
+    for (int i = 1; i < 7; ++i) {
+        PtyTerminal* t = i % 2 ? &first : &second;
+        t->send(keys[i]);
+        ASSERT_TRUE(hears(*t, " placed on " + std::string(keys[i]) + ".")) << t->output();
+    }
+    ASSERT_TRUE(hears(second, "Player 1, move a symbol. Selected: 1."));
+    second.send("4");
+    EXPECT_TRUE(hears(second, "It is your friend's turn.")) << second.output();
+    first.send("6");
+    EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.")) << first.output();
+    first.send("5");
+    EXPECT_TRUE(hears(first, "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."));
+    EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();
+    second.send("\x1b[19~");
+    EXPECT_TRUE(hears(second, "7. Your friend: 6\u21925.")) << second.output();
+    first.send("\x03");
+    second.send("\x03");
+    EXPECT_EQ(first.wait_exit(5000), 130);
+    EXPECT_EQ(second.wait_exit(5000), 130);
+}
+
+}  // namespace
