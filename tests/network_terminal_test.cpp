@@ -432,3 +432,33 @@ TEST(NetworkText, MovesByCellNumbersInARoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The room's hints, asked for by both seats, are said after the move they follow and
+// name the keys, read from this client's own screen.
+TEST(NetworkText, TheRoomsHintsNameTheKeys) {
+    ServerProcess server;
+    const std::vector<std::string> dumb{"TERM=dumb"};
+    PtyTerminal first(20, 60, tapatan({"--text", "--hints", "--join", server.address(), "--mute"}), dumb);
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    PtyTerminal second(20, 60, tapatan({"--text", "--hints", "--join", server.address() + "/" + room_code(*opened), "--mute"}), dumb);
+    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+    auto hears = [](PtyTerminal& t, const std::string& line) {
+        return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
+    };
+    ASSERT_TRUE(hears(first, "you play 1."));
+    first.send("\r");
+    EXPECT_TRUE(hears(first, "The game begins. Player 1, place a symbol.\r\nPlayer 1 to move: wins in 9, best 5, press 5."))
+        << first.output();
+    first.send("5");
+    EXPECT_TRUE(hears(second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
+        << second.output();
+    first.send("\x03");
+    second.send("\x03");
+    EXPECT_EQ(first.wait_exit(5000), 130);
+    EXPECT_EQ(second.wait_exit(5000), 130);
+}
+
+}  // namespace
