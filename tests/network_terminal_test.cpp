@@ -391,27 +391,46 @@ TEST(NetworkText, HostWithTheComputerInWords) {
 
 namespace {
 
+bool hears(PtyTerminal& t, const std::string& line) {
+    return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
+}
+
+// Two --text clients in a room of a server of their own, both with `extra` options, once
+// player 1 knows player 2 is in; both leave with Ctrl+C at the end.
+struct TwoInWords {
+    explicit TwoInWords(const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--text", "--mute", "--join", server.address()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        first = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        auto opened = server.wait_for_event(" open ");
+        if (!opened) return;
+        args[3] += "/" + room_code(*opened);
+        second = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        joined = server.wait_for_event("seat 2 joined") && hears(*first, "you play 1.");
+    }
+    ~TwoInWords() {
+        for (PtyTerminal* t : {first.get(), second.get()}) {
+            if (!t) continue;
+            t->send("\x03");
+            EXPECT_EQ(t->wait_exit(5000), 130);
+        }
+    }
+    ServerProcess server;
+    std::unique_ptr<PtyTerminal> first, second;
+    bool joined = false;
+};
+
 // --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
 // digit out of turn is refused at home and never sent.
 TEST(NetworkText, MovesByCellNumbersInARoom) {
-    ServerProcess server;
-    const std::vector<std::string> dumb{"TERM=dumb"};
-    PtyTerminal first(20, 60, tapatan({"--text", "--cell-moves", "--join", server.address(), "--mute"}), dumb);
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
-    PtyTerminal second(20, 60, tapatan({"--text", "--cell-moves", "--join", server.address() + "/" + code, "--mute"}), dumb);
-    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
-    auto hears = [](PtyTerminal& t, const std::string& line) {
-        return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
-    };
-    ASSERT_TRUE(hears(first, "you play 1."));
-    PtyTerminal* by[] = {&first, &second, &first, &second, &first, &second, &first};
-    const char* keys[] = {"\r", "1", "2", "6", "4", "8", "9"};
-    by[0]->send(keys[0]);
+    TwoInWords room({"--cell-moves"});
+    ASSERT_TRUE(room.joined);
+    PtyTerminal &first = *room.first, &second = *room.second;
+    first.send("\r");
     ASSERT_TRUE(hears(second, "The game begins."));
-    for (int i = 1; i < 7; ++i) {
-        PtyTerminal* t = i % 2 ? &first : &second;
+    const char* keys[] = {"1", "2", "6", "4", "8", "9"};
+    for (int i = 0; i < 6; ++i) {
+        PtyTerminal* t = i % 2 ? &second : &first;
         t->send(keys[i]);
         ASSERT_TRUE(hears(*t, " placed on " + std::string(keys[i]) + ".")) << t->output();
     }
@@ -425,40 +444,19 @@ TEST(NetworkText, MovesByCellNumbersInARoom) {
     EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();
     second.send("\x1b[19~");
     EXPECT_TRUE(hears(second, "7. Your friend: 6\u21925.")) << second.output();
-    first.send("\x03");
-    second.send("\x03");
-    EXPECT_EQ(first.wait_exit(5000), 130);
-    EXPECT_EQ(second.wait_exit(5000), 130);
 }
-
-}  // namespace
-
-namespace {
 
 // The room's hints, asked for by both seats, are said after the move they follow and
 // name the keys, read from this client's own screen.
 TEST(NetworkText, TheRoomsHintsNameTheKeys) {
-    ServerProcess server;
-    const std::vector<std::string> dumb{"TERM=dumb"};
-    PtyTerminal first(20, 60, tapatan({"--text", "--hints", "--join", server.address(), "--mute"}), dumb);
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    PtyTerminal second(20, 60, tapatan({"--text", "--hints", "--join", server.address() + "/" + room_code(*opened), "--mute"}), dumb);
-    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
-    auto hears = [](PtyTerminal& t, const std::string& line) {
-        return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
-    };
-    ASSERT_TRUE(hears(first, "you play 1."));
-    first.send("\r");
-    EXPECT_TRUE(hears(first, "The game begins. Player 1, place a symbol.\r\nPlayer 1 to move: wins in 9, best 5, press 5."))
-        << first.output();
-    first.send("5");
-    EXPECT_TRUE(hears(second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
-        << second.output();
-    first.send("\x03");
-    second.send("\x03");
-    EXPECT_EQ(first.wait_exit(5000), 130);
-    EXPECT_EQ(second.wait_exit(5000), 130);
+    TwoInWords room({"--hints"});
+    ASSERT_TRUE(room.joined);
+    room.first->send("\r");
+    EXPECT_TRUE(hears(*room.first, "The game begins. Player 1, place a symbol.\r\nPlayer 1 to move: wins in 9, best 5, press 5."))
+        << room.first->output();
+    room.first->send("5");
+    EXPECT_TRUE(hears(*room.second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
+        << room.second->output();
 }
 
 }  // namespace
