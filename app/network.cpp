@@ -16,6 +16,7 @@
 #include "stop_on_signal.h"
 #include "strategy.h"
 #include "terminal_host.h"
+#include "text_host.h"
 #include "window_launch.h"
 
 namespace app {
@@ -77,6 +78,26 @@ void restore_terminal_title() {
     g_title_saved = false;
 }
 
+// Takes in the room's messages until its seats line has come, for a moment at most.
+void await_seats(client::RoomConnection& connection, net::ClientView& view) {
+    for (int tries = 0; tries < 20; ++tries) {
+        for (const std::string& message : connection.take_messages())
+            if (net::apply_server_message(message, view).seats) return;
+        connection.wait_for_message(100);
+    }
+}
+
+// Who plays which side, for the words: this client's seat, and the computer's from the
+// seats line.
+textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
+    // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
+    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
+    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
+    return words;
+}
+
 // `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code, bool hosting = false) {
@@ -89,7 +110,8 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
     std::vector<std::string> early = connection->take_messages();
-    for (const std::string& message : early) net::apply_server_message(message, view);
+    bool seats_known = false;
+    for (const std::string& message : early) seats_known |= net::apply_server_message(message, view).seats;
     if (print_code && view.seat) {
         // With the computer in the other seat, a friend can only watch.
         if (options.computer)
@@ -104,15 +126,24 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
                   << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
     std::cout.flush();
+    // The words name the computer's moves as the computer's: the seats line after the
+    // welcome says whether it plays here.
+    if (options.text && !seats_known) await_seats(*connection, view);
 
     std::optional<client::FarMachine> far;
     bool in_window = options.window;
+    // Lines of words take no terminal title: it would write control sequences among them.
+    bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
         return far.emplace(front_end, std::move(connection), address, view,
-                           in_window ? std::function<void(const std::string&)>{} : set_terminal_title);
+                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
     };
     int status;
-    if (in_window) {
+    if (options.text) {
+        auto speaker = open_speaker(FrontEnd::text, options.mute);
+        status = textmode::run_in_text(&client::FarMachine::program, *speaker, !options.mute, {}, seating,
+                                       text_words(options, view));
+    } else if (in_window) {
         // A room's strip always has words (its notice), so the window keeps a row for it from
         // the start and the picture its whole scale.
         window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
@@ -136,20 +167,25 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         connection->leave();
     // Why it ended, said last, under whatever the front end left on the screen. The seat
     // can be taken back only while the room goes on: after this person left, or lost it.
+    // The words (--text) tell the room's end themselves: only what went wrong is added.
     bool left = !far || far->ending().empty();
-    std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
-    bool room_goes_on = left ? !hosting : far->may_rejoin();
-    std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
-    if (view.seat && room_goes_on)
-        std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":" << view.secret
-                  << "\n";
+    if (!options.text || (far && far->failed())) {
+        std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
+        bool room_goes_on = left ? !hosting : far->may_rejoin();
+        std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
+        if (view.seat && room_goes_on)
+            std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":"
+                      << view.secret << "\n";
+    }
     return far && far->failed() ? 1 : status;
 }
 
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
     hello.hints = options.hints;
-    hello.again = true;  // this client offers another game on its own end screen
+    // The terminal and the window offer another game on their own end screen; the words
+    // (--text) do not yet tell one, so a room with them ends at the game's end as before.
+    hello.again = !options.text;
     if (address.room.empty()) {
         if (options.network.rejoin) {
             error = "--rejoin needs the room: --join HOST:PORT/ROOM";
@@ -239,7 +275,7 @@ int host(const Options& options, const char* argv0) {
                              false};
     net::Hello hello;
     hello.hints = options.hints;
-    hello.again = true;
+    hello.again = !options.text;  // as hello_for says
     hello.kind = net::Hello::Kind::rejoin;
     hello.code = room->code;
     hello.seat = room->seat;

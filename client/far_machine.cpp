@@ -2,6 +2,7 @@
 
 #include "pc.h"
 #include "room_words.h"
+#include "room_news.h"
 
 namespace client {
 
@@ -34,10 +35,20 @@ FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, 
     : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
 
 void FarMachine::program() {
-    for (;;) pc::delay(kStepMs);
+    // It looks for keys between its steps, as a game does, so a front end that hands
+    // over the keys typed one at a time when the program looks (the words) sends them too.
+    for (;;) {
+        pc::delay(kStepMs);
+        pc::kbhit();
+    }
 }
 
-void FarMachine::look_for_keys(pc::Machine& machine) { pass_time(machine, 0); }
+void FarMachine::look_for_keys(pc::Machine& machine) {
+    apply(machine);
+    send_typed(machine);
+    inner().look_for_keys(machine);
+    send_typed(machine);
+}
 void FarMachine::wait_for_key(pc::Machine& machine) { pass_time(machine, kStepMs); }
 
 void FarMachine::pass_time(pc::Machine& machine, unsigned ms) {
@@ -107,7 +118,8 @@ void FarMachine::apply(pc::Machine& machine) {
         net::ServerUpdate update = net::apply_server_message(message, view_);
         seats_changed |= update.seats || update.welcome || update.link || update.claimable;
         score_changed |= update.score || update.game || update.welcome;
-        if (update.game) at_end_screen_ = false;  // the next game's whole screen follows
+        if (update.game) at_end_screen_ = rematch_open_ = false;  // the next game's whole screen follows
+        if (update.again && view_.result) rematch_open_ = score_changed = true;
         end_screen_changed |= update.again || update.result;
         hint_changed |= update.hint;
         if (update.screen && view_.have_screen && !at_end_screen_) {
@@ -125,8 +137,16 @@ void FarMachine::apply(pc::Machine& machine) {
             throw pc::Halt{pc::Halt::Cause::exit, 1};
         }
     }
-    if (seats_changed) show_notice();
-    if (score_changed) set_strip_line("score", net::score_words(view_).empty() ? "" : "Score: " + net::score_words(view_));
+    // The notice waits for the room's screen, so the words tell the screen first.
+    notice_due_ |= seats_changed;
+    if (notice_due_ && view_.have_screen) {
+        notice_due_ = false;
+        show_notice();
+        tell_news();
+    }
+    // The score stands beside the picture once there is a next game to play: a room that
+    // ends with its first game has none to keep.
+    if (score_changed && (rematch_open_ || view_.game > 1)) set_strip_line("score", "Score: " + net::score_words(view_));
     // The room waits for both players to play again: this client's own end screen.
     if (end_screen_changed && view_.result && !view_.ended) show_end_screen(machine);
     // The room's hints go on this front end's own strip, beside its notice.
@@ -140,6 +160,7 @@ void FarMachine::apply(pc::Machine& machine) {
             if (view_.seat && !view_.asked_again[2 - view_.seat] && view_.asked_again[view_.seat - 1])
                 ending_ += "; your friend did not play again";
         }
+        tell(net::room_end_news(*view_.ended), false);
         failed_ = !ending.by_course;
         throw pc::Halt{pc::Halt::Cause::exit, failed_ ? 1 : 0};
     }
@@ -181,6 +202,15 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     shown_once_ = false;
     (void)machine;
     return true;
+}
+
+void FarMachine::tell_news() {
+    // What the room held when this front end started is its notice's, not news.
+    if (!news_from_) news_from_.emplace(std::to_array(view_.seats));
+    net::SeatState before[2] = {(*news_from_)[0], (*news_from_)[1]};
+    std::string news = net::room_news(view_.seat, before, view_.seats);
+    *news_from_ = std::to_array(view_.seats);
+    if (!news.empty()) tell(news, false);
 }
 
 void FarMachine::show_notice() {

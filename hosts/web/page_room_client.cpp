@@ -205,10 +205,9 @@ private:
             }
         }
         if (update.again && view_.result) rematch_open_ = true;
-        if (update.score || update.game || update.welcome) {
-            std::string score = net::score_words(view_);
-            set_strip(kScoreSource, score.empty() ? "" : "Score: " + score + ".");
-        }
+        // The score stands beside the picture once there is a next game to play.
+        if ((update.score || update.game || update.again) && (rematch_open_ || view_.game > 1))
+            set_strip(kScoreSource, "Score: " + net::score_words(view_) + ".");
         if (update.end) {
             ended_ = true;
             rematch_open_ = false;
