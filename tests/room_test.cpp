@@ -302,6 +302,7 @@ TEST(Room, TheWinnerIsReadOffTheWinBox) {
         QuietRoom events;
         server::Room room("abcdefghjk", {}, events);
         ASSERT_TRUE(room.start(256 * 1024));
+        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
         room.offer_key(1, kEnter);
         ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
         for (auto [seat, key] : c.keys) room.offer_key(seat, key);
