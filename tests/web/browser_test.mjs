@@ -146,7 +146,7 @@ describe("the page in Chromium", () => {
     const page = await openPage();
     await play(page, tokens);  // the credits play out, then wait for a last key
     // Tab went to the game, not to the next control on the page.
-    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "picture");
     const credits = expectedRun(tokens);
     await assertScreen(page, credits);
     assertTones(await page.evaluate(() => tapatanPage.toneLog), credits.tones);

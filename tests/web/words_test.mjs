@@ -128,14 +128,14 @@ test("after each key of a whole game the live region says what changed and the b
 test("F6 leaves the game for the words and the buttons, where Tab is the page's, and returns", async () => {
   const page = await openPage();
   const focused = () => page.evaluate(() => document.activeElement.id);
-  assert.equal(await focused(), "screen");
+  assert.equal(await focused(), "picture");
   await page.keyboard.press("F6");
   assert.equal(await focused(), "words");
   await page.keyboard.press("Tab");
   assert.equal(await focused(), "sound", "Tab moves on to the page's button");
   await page.keyboard.press("Digit5");  // outside the game a key is not the game's
   await page.keyboard.press("F6");
-  assert.equal(await focused(), "screen");
+  assert.equal(await focused(), "picture");
   await settled(page);
   assert.equal((await heard(page)).polite, "Title screen. F1 opens the help page; any other key starts the game.",
                "the game saw none of those keys: the title still waits");

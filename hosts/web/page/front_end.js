@@ -7,6 +7,7 @@
 const tapatanPage = (() => {
   const kWidth = 720, kHeight = 400, kColumns = 80, kRows = 25;
   const canvas = document.getElementById("screen");
+  const gameKeyboard = document.getElementById("picture");  // the element that has the keyboard in the game
   // The picture in each blink phase, on canvases lying on one another (see blinkFrom).
   const layers = [canvas, ...document.querySelectorAll("#picture > canvas.blink")];
   const pictures = layers.map(() => new ImageData(kWidth, kHeight));
@@ -233,7 +234,7 @@ const tapatanPage = (() => {
     startSound();
     if (gain) gain.gain.value = soundOn ? kVolume : 0;
     showSoundState();
-    canvas.focus();
+    gameKeyboard.focus();
   });
   showSoundState();
 
@@ -254,7 +255,7 @@ const tapatanPage = (() => {
     location.reload();
   });
 
-  canvas.focus();
+  gameKeyboard.focus();
   return {
     wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, speaker, programHasMouse, programEnded, showStrip,
     shownCanvas,

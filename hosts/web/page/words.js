@@ -9,7 +9,7 @@
 "use strict";
 
 const tapatanWords = (() => {
-  const canvas = document.getElementById("screen");
+  const game = document.getElementById("picture");  // what has the keyboard in the game
   const section = document.getElementById("words");
   const polite = document.getElementById("words-polite");
   const assertive = document.getElementById("words-assertive");
@@ -19,7 +19,7 @@ const tapatanWords = (() => {
 
   const inGame = () => {
     const focused = document.activeElement;
-    return !focused || focused === canvas || focused === document.body;
+    return !focused || focused === game || focused === document.body;
   };
 
   // Before the game's own listener (which takes every key): F6, and the keys of the rest
@@ -29,7 +29,7 @@ const tapatanWords = (() => {
       event.preventDefault();
       event.stopImmediatePropagation();
       if (inGame()) section.focus();
-      else canvas.focus();
+      else game.focus();
       return;
     }
     if (!inGame()) event.stopImmediatePropagation();
