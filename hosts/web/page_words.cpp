@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "screen_words.h"
-
 namespace {
 
 // clang-format off
@@ -26,14 +24,14 @@ std::string lines(const std::vector<std::string>& parts) {
 
 namespace web {
 
-void PageWords::at_wait(const pc::Machine& machine) { show(machine, narrator_.at_wait(machine.video)); }
-void PageWords::at_look(const pc::Machine& machine) { show(machine, narrator_.at_look(machine.video)); }
-void PageWords::at_delay(const pc::Machine& machine) { show(machine, narrator_.at_delay(machine.video)); }
-
-void PageWords::show(const pc::Machine& machine, const players::Sentence& sentence) {
+void show_words(const pc::VideoBuffer& page, const players::Sentence& sentence) {
     if (sentence.text.empty()) return;
-    js_words(sentence.text.c_str(), sentence.urgent, lines(players::board_cells(machine.video)).c_str(),
-             lines(players::describe_screen(machine.video)).c_str());
+    js_words(sentence.text.c_str(), sentence.urgent, lines(players::board_cells(page)).c_str(),
+             lines(players::describe_screen(page)).c_str());
 }
+
+void PageWords::at_wait(const pc::Machine& machine) { show_words(machine.video, narrator_.at_wait(machine.video)); }
+void PageWords::at_look(const pc::Machine& machine) { show_words(machine.video, narrator_.at_look(machine.video)); }
+void PageWords::at_delay(const pc::Machine& machine) { show_words(machine.video, narrator_.at_delay(machine.video)); }
 
 }  // namespace web

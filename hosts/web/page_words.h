@@ -5,8 +5,15 @@
 
 #include "machine.h"
 #include "narrator.h"
+#include "screen_words.h"
+#include "video.h"
 
 namespace web {
+
+// Who calls: whatever tells the page's words (the web host through PageWords, the room
+// client). `sentence` to the live region, and the board and the screen on `page` to the
+// review text; nothing when the sentence is empty.
+void show_words(const pc::VideoBuffer& page, const players::Sentence& sentence);
 
 class PageWords {
 public:
@@ -17,8 +24,6 @@ public:
     void at_delay(const pc::Machine& machine);
 
 private:
-    void show(const pc::Machine& machine, const players::Sentence& sentence);
-
     players::Narrator narrator_;
 };
 

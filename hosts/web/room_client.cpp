@@ -10,6 +10,7 @@
 #include "browser.h"
 #include "browser_keys.h"
 #include "canvas_display.h"
+#include "page_words.h"
 #include "picture_changes.h"
 #include "room_socket.h"
 #include "strip_lines.h"
@@ -115,6 +116,7 @@ private:
 
     void connect() {
         view_ = net::ClientView();
+        words_.connected();
         frames_ = 0;
         reconnect_at_.reset();
         bool secure = location_part(0) == "https:";
@@ -161,9 +163,11 @@ private:
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
         // What a bad message did to the view before its bad line is never shown: the page
         // leaves, since it can no longer trust what it shows.
+        net::ClientView before = view_;
         net::ServerUpdate update = net::apply_server_message(message.data, view_);
         if (!update.error.empty())
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
+        show_words(page_of(view_), words_.after_message(message.data, before));
         if (update.welcome) {
             attempts_ = 0;
             if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code).c_str(), false);
@@ -259,6 +263,7 @@ private:
     std::optional<Rejoin> rejoin_;
     std::unique_ptr<RoomSocket> socket_;
     net::ClientView view_;
+    RoomWords words_;
     CanvasDisplay display_;
     host::StripLines strip_;
     std::optional<std::uint64_t> reconnect_at_;

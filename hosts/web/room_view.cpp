@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "machine_screen.h"
+#include "screen_words.h"
 
 namespace web {
 
@@ -32,6 +33,37 @@ bool is_host_and_port(std::string_view text) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     return !digits.empty() && error == std::errc() && end == digits.data() + digits.size() && port >= 1 &&
            port <= 65535 && is_host(text.substr(0, colon));
+}
+
+// Each frame of a server message with the lines before it: the message cut before every
+// `frame` line after its first.
+std::vector<std::string_view> frame_parts(std::string_view message) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t at = message.find("\nframe "); at != std::string_view::npos; at = message.find("\nframe ", at + 1)) {
+        parts.push_back(message.substr(start, at + 1 - start));
+        start = at + 1;
+    }
+    parts.push_back(message.substr(start));
+    return parts;
+}
+
+// Who sits in `seat` (1 or 2), as the words name them to the person at `my_seat` (0:
+// watching).
+std::string seat_name(int seat, int my_seat, bool computer) {
+    if (computer) return "The computer";
+    if (my_seat != 0 && seat != my_seat) return "Your friend";
+    return "Player " + std::to_string(seat);
+}
+
+// What became of a seat someone else holds: nothing when nothing a player needs to know.
+std::string seat_news(const std::string& who, net::SeatState before, net::SeatState after) {
+    using State = net::SeatState;
+    if (before == after) return {};
+    if (after == State::here) return who + (before == State::away ? " came back." : " joined.");
+    if (after == State::away) return who + " dropped out; the game waits for them to come back.";
+    if (after == State::empty) return who + " left.";
+    return {};
 }
 
 }  // namespace
@@ -83,6 +115,41 @@ std::string notice(const net::ClientView& view) {
         break;
     }
     return you;
+}
+
+pc::VideoBuffer page_of(const net::ClientView& view) {
+    pc::VideoBuffer page;
+    for (int offset = 0; offset < pc::kVideoBytes; ++offset) page.write(offset, view.screen.page[static_cast<std::size_t>(offset)]);
+    return page;
+}
+
+players::Sentence RoomWords::after_message(std::string_view message, const net::ClientView& before) {
+    players::Sentence sentence;
+    // One sentence for the whole message, as it happened: a live region speaks only what it
+    // holds last.
+    auto add = [&sentence](const players::Sentence& said) {
+        if (said.text.empty()) return;
+        sentence.text += (sentence.text.empty() ? "" : " ") + said.text;
+        sentence.urgent = sentence.urgent || said.urgent;
+    };
+    // The frames one after another, and the seats as each seats line left them: a message
+    // may bring several.
+    net::ClientView step = before;
+    for (std::string_view part : frame_parts(message)) {
+        net::ServerUpdate update = net::apply_server_message(part, step);
+        if (update.screen && step.have_screen) add(narrator_.at_delay(page_of(step)));
+        if (!update.seats || !step.welcomed) continue;
+        std::array<net::SeatState, 2> now{step.seats[0], step.seats[1]};
+        for (int seat = 1; seat <= 2 && seats_; ++seat) {
+            auto index = static_cast<std::size_t>(seat - 1);
+            net::SeatState was = (*seats_)[index], is = now[index];
+            if (seat == step.seat) continue;
+            std::string who = seat_name(seat, step.seat, was == net::SeatState::computer || is == net::SeatState::computer);
+            add({seat_news(who, was, is), false});
+        }
+        seats_ = now;
+    }
+    return sentence;
 }
 
 }  // namespace web

@@ -1,12 +1,15 @@
 // The page for screen readers, in a real headless Chromium and read through its
 // accessibility tree: after each key of a whole game the live region says what changed and
-// the text board shows the board; F6 leaves the game for the rest of the page and returns.
+// the text board shows the board, alone and in a room (for both players and a watcher);
+// F6 leaves the game for the rest of the page and returns.
 //
-// Environment (set by ctest): TAPATAN_WEB_PAGE (the page), TAPATAN_CHROMIUM (the browser).
+// Environment (set by ctest): TAPATAN_WEB_PAGE (the page), TAPATAN_CHROMIUM (the browser),
+// TAPATAN_BINARY (the program, which serves the rooms).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { pathToFileURL } from "node:url";
-import { launchChromium } from "./page_support.mjs";
+import { eventually, launchChromium } from "./page_support.mjs";
+import { children, openRoomPage, startServer } from "./room_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 
@@ -14,7 +17,10 @@ let browser;
 before(async () => {
   browser = await launchChromium();
 });
-after(async () => { await browser?.close(); });
+after(async () => {
+  await browser?.close();
+  for (const child of children) child.kill("SIGKILL");
+});
 
 async function openPage() {
   const page = await browser.newPage();
@@ -143,4 +149,68 @@ test("F6 leaves the game for the words and the buttons, where Tab is the page's,
   await settled(page);
   assert.equal((await heard(page)).polite, "The game begins. Player 1, place a symbol.");
   await page.close();
+});
+
+// What one page hears once the room has moved on: the live region that spoke ("!" before
+// an urgent sentence) and the board, asked until they are as expected or time runs out.
+async function hearsInRoom(page, what, said, board) {
+  const urgent = said.startsWith("!");
+  await eventually(what, async () => {
+    const now = await heard(page);
+    const wrong = [];
+    if ((urgent ? now.assertive : now.polite) !== (urgent ? said.slice(1) : said)) wrong.push(`said ${JSON.stringify(now)}`);
+    if (board !== undefined && JSON.stringify(now.cells) !== JSON.stringify(cellsOf(board))) wrong.push(`board ${now.cells}`);
+    return wrong;
+  }, 10000);
+}
+
+test("in a room both players and a watcher hear every move, and the room's news", async () => {
+  const server = await startServer();
+  const one = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
+  const [, code] = await server.lines.next(/^room (\S+) open /);
+  await hearsInRoom(one, "the title in a room", "Title screen. F1 opens the help page; any other key starts the game.", null);
+  const two = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await hearsInRoom(one, "the friend's coming", "Your friend joined.");
+  const watcher = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+  const pages = { one, two, watcher };
+
+  // Who presses what, and what each hears: [seat 1, seat 2, the watcher], or one sentence
+  // for all three.
+  const steps = [
+    ["one", "x", "The game begins. Player 1, place a symbol.", "........."],
+    ["one", "1", "Player 1 placed on 1. Player 2, place a symbol.", "X........"],
+    ["two", "2", "Player 2 placed on 2. Player 1, place a symbol.", "XO......."],
+    ["one", "6", "Player 1 placed on 6. Player 2, place a symbol.", "XO...X..."],
+    ["two", "4", "Player 2 placed on 4. Player 1, place a symbol.", "XO.O.X..."],
+    ["one", "8", "Player 1 placed on 8. Player 2, place a symbol.", "XO.O.X.X."],
+    ["two", "9", "Player 2 placed on 9. Player 1, move a symbol. Selected: 1.", "xO.O.X.XO"],
+    // The friend's page goes away and comes back to its seat.
+    ["drop", "two", ["Your friend came back.", "Player 1, move a symbol. Selected: 1.", "Player 2 came back."], "xO.O.X.XO"],
+    ["one", "Tab", "Selected: 6.", "XO.O.x.XO"],
+    ["one", "Left", "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2.", "Xo.OX..XO"],
+    ["two", "Tab", "Selected: 4.", "XO.oX..XO"],
+    ["two", "Tab", "Selected: 9.", "XO.OX..Xo"],
+    ["two", "Up", "Player 2 moved from 9 to 6. Player 1, move a symbol. Selected: 1.", "xO.OXO.X."],
+    ["one", "Tab", "Selected: 5.", "XO.OxO.X."],
+    ["one", "Tab", "Selected: 8.", "XO.OXO.x."],
+    ["one", "Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
+    ["two", "x", "vorental@example.org.", null],
+  ];
+  for (const [who, token, said, board] of steps) {
+    if (who === "drop") {
+      await pages[token].reload();
+      await pages[token].waitForFunction(() => tapatanPage.room && tapatanPage.room.frames > 0);
+    } else {
+      await pages[who].keyboard.press(keyOf(token));
+    }
+    const sentences = Array.isArray(said) ? said : [said, said, said];
+    await Promise.all(Object.values(pages).map((page, i) =>
+      hearsInRoom(page, `${Object.keys(pages)[i]} after ${who} ${token}`, sentences[i], board)));
+  }
+  for (const page of Object.values(pages)) {
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+  server.kill("SIGTERM");
 });
