@@ -69,6 +69,8 @@ const tapatanPage = (() => {
   }
 
   window.addEventListener("keydown", (event) => {
+    // Once the program has ended the keys are the page's again: Tab leaves for the links.
+    if (exitStatus !== null) return;
     startSound();
     // Alt+Enter is the page's: full screen on and off. The program never sees it.
     if (event.altKey && event.code === "Enter") {
@@ -249,6 +251,9 @@ const tapatanPage = (() => {
     speakerHz = 0;
     sound(0);
     document.getElementById("ended").hidden = false;
+    // A screen reader hears the end, and its keyboard is where playing again is.
+    tapatanWords.say("The game has ended.", false);
+    document.getElementById("again").focus();
   }
   document.getElementById("again").addEventListener("click", (event) => {
     event.preventDefault();

@@ -57,5 +57,5 @@ const tapatanWords = (() => {
     }));
   }
 
-  return { tell };
+  return { tell, say };
 })();
