@@ -157,6 +157,42 @@ test("F6 leaves the game for the words and the buttons, where Tab is the page's,
   await page.close();
 });
 
+test("the touch pad types with a click and with Enter and Space, and its keys say what they are", async () => {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("pageerror", (error) => page.errors.push(error.message));
+  await page.goto(`${pageUrl}?touch`);
+  await settled(page);
+  const names = async () => {
+    const tree = await page.accessibility.snapshot({ interestingOnly: false });
+    const pad = find(tree, (n) => n.name === "The board's cells"), keys = find(tree, (n) => n.name === "Keys");
+    const buttons = (node) => (node.children ?? []).filter((n) => n.role === "button").map((n) => n.name);
+    return { pad: buttons(pad), keys: buttons(keys) };
+  };
+  assert.deepEqual(await names(), { pad: ["1", "2", "3", "4", "5", "6", "7", "8", "9"],
+    keys: ["Esc", "Up", "F1", "Left", "Tab", "Right", "Y", "Down", "N", "Enter"] });
+  // A click alone, as a screen reader activates a button: no pointer pressed it.
+  const click = (code) => page.$eval(`#touch-keys [data-code="${code}"]`, (button) => button.click());
+  // The focused button, as the keyboard presses it.
+  const press = async (code, key) => {
+    await page.focus(`#touch-keys [data-code="${code}"]`);
+    await page.keyboard.press(key);
+  };
+  for (const [type, said, pad] of [
+    [() => click("KeyY"), "The game begins. Player 1, place a symbol.", "........."],
+    [() => click("Digit5"), "Player 1 placed on 5. Player 2, place a symbol.", "....X...."],
+    [() => press("Digit1", "Enter"), "Player 2 placed on 1. Player 1, place a symbol.", "O...X...."],
+    [() => press("Digit3", "Space"), "Player 1 placed on 3. Player 2, place a symbol.", "O.X.X...."],
+  ]) {
+    await type();
+    await settled(page);
+    assert.equal((await heard(page)).polite, said);
+    assert.deepEqual((await names()).pad, cellsOf(pad).map((cell) => cell.replace(" ", ", ")));
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 // What one page hears once the room has moved on: the live region that spoke ("!" before
 // an urgent sentence) and the board, asked until they are as expected or time runs out.
 async function hearsInRoom(page, what, said, board) {

@@ -97,19 +97,38 @@ const tapatanPage = (() => {
     document.body.classList.add("touch");
   }
   // A key held down on the screen repeats as a held key does; Num Lock counts as on.
+  const press = (button) => {
+    startSound();
+    queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: 8 });
+  };
+  // The click that ends a pointer's press, which has typed its key already.
+  let clickEndsPress = null;
   touchKeys.addEventListener("pointerdown", (event) => {
     const button = event.target.closest("button");
     if (!button) return;
     event.preventDefault();
-    startSound();
-    queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: 8 });
+    press(button);
   });
   for (const type of ["pointerup", "pointercancel", "pointerout"]) {
     touchKeys.addEventListener(type, (event) => {
       const button = event.target.closest("button");
-      if (button) queue({ kind: "keyup", code: button.dataset.code });
+      if (!button) return;
+      queue({ kind: "keyup", code: button.dataset.code });
+      // The click, if one comes, follows the release at once.
+      if (type === "pointerup") {
+        clickEndsPress = button;
+        setTimeout(() => { clickEndsPress = null; });
+      }
     });
   }
+  // A click with no pointer pressing first is a screen reader's activation, or Enter or
+  // Space on the focused button: a key pressed and released.
+  touchKeys.addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (!button || button === clickEndsPress) return;
+    press(button);
+    queue({ kind: "keyup", code: button.dataset.code });
+  });
 
   // --- mouse -----------------------------------------------------------------------------
   let lastMouse = "";

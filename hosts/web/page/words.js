@@ -45,11 +45,19 @@ const tapatanWords = (() => {
     (urgent ? assertive : polite).textContent = text;
   }
 
+  // The touch pad's cells say what they hold ("5, player 1"), or only their number while no
+  // board shows.
+  const padCells = Array.from(document.querySelectorAll("#pad button"));
+
   function tell(sentence, urgent, cellLines, screenLines) {
     say(sentence, urgent);
     const named = cellLines.split("\n").filter((line) => line !== "");
     board.hidden = named.length !== cells.length;
     if (!board.hidden) cells.forEach((cell, i) => { cell.textContent = named[i]; });
+    padCells.forEach((button, i) => {
+      if (board.hidden) button.removeAttribute("aria-label");
+      else button.setAttribute("aria-label", named[i].replace(" ", ", "));
+    });
     screen.replaceChildren(...screenLines.split("\n").filter((line) => line !== "").map((line) => {
       const paragraph = document.createElement("p");
       paragraph.textContent = line;
