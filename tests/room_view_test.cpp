@@ -89,4 +89,62 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
     EXPECT_NE(web::notice(watcher).find("Watching room abcdefghjk"), std::string::npos) << web::notice(watcher);
 }
 
+// A room's words, message by message, as each page (a player's, a watcher's) speaks them.
+class RoomWordsTest : public ::testing::Test {
+protected:
+    // The screen with one line of text at its top.
+    static net::Screen showing(const std::string& text) {
+        net::Screen screen = net::blank_screen();
+        for (std::size_t i = 0; i < text.size(); ++i) screen.page[i * 2] = static_cast<std::uint8_t>(text[i]);
+        return screen;
+    }
+    // What the page says after `message`, which the view then takes in.
+    std::string says(const std::string& message) {
+        net::ClientView before = view;
+        take(view, message);
+        return words.after_message(message, before).text;
+    }
+    std::string frame(const std::string& from, const std::string& to) {
+        net::Screen before = showing(from);
+        return net::frame_message(++ms, &before, showing(to));
+    }
+
+    net::ClientView view;
+    web::RoomWords words;
+    std::uint64_t ms = 0;
+};
+
+TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheFriendsComingAndGoing) {
+    EXPECT_EQ(says(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret + "\nseats here empty 0\n" +
+                   net::frame_message(0, nullptr, showing("HELLO"))),
+              "HELLO.");
+    EXPECT_EQ(says("seats here here 0\n"), "Your friend joined.");
+    EXPECT_EQ(says("seats here here 1\n"), "");  // a watcher came: no one's move to make
+    // The server sends what piled up at once: each frame is told, in order.
+    EXPECT_EQ(says(frame("HELLO", "ONE") + frame("ONE", "TWO")), "ONE. TWO.");
+    EXPECT_EQ(says("seats here away 1\n" + frame("TWO", "THREE")),
+              "Your friend dropped out; the game waits for them to come back. THREE.");
+    EXPECT_EQ(says("seats here here 1\n"), "Your friend came back.");
+    EXPECT_EQ(says("seats here empty 1\n"), "Your friend left.");
+    // A new connection learns the seats anew: they are not news, and the screen goes on from
+    // what was told.
+    words.connected();
+    view = net::ClientView();
+    EXPECT_EQ(says(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret + "\nseats here here 0\n" +
+                   net::frame_message(9, nullptr, showing("THREE"))),
+              "");
+}
+
+TEST_F(RoomWordsTest, AWatcherHearsOfEitherSeatAndTheComputerByName) {
+    says("welcome 1 abcdefghjk watch\nseats here here 1\n" + net::frame_message(0, nullptr, showing("HELLO")));
+    EXPECT_EQ(says("seats away here 1\n"), "Player 1 dropped out; the game waits for them to come back.");
+    EXPECT_EQ(says("seats here away 1\n"), "Player 1 came back. Player 2 dropped out; the game waits for them to come back.");
+    net::ClientView player = view;
+    view = net::ClientView();
+    words.connected();
+    says(std::string("welcome 1 abcdefghjk seat 2 ") + kSecret + "\nseats computer empty 0\n");
+    EXPECT_EQ(says("seats computer here 0\n"), "");  // one's own seat is no news
+    EXPECT_EQ(says("seats empty here 0\n"), "The computer left.");
+}
+
 }  // namespace
