@@ -3,7 +3,8 @@
 // as a person types them. Every key of a short game (digits, Tab, arrows) and F6 out and
 // back must reach the game with no mode switch by hand: Orca passes each key on (its debug
 // log says so) and speaks the game's sentence, where a key Orca keeps for its browse mode
-// ("5": the next heading of level 5) would never reach the page.
+// ("5": the next heading of level 5) would never reach the page. At the end Orca speaks
+// the end, and Tab is the page's again.
 //
 // Environment (set by ctest): TAPATAN_WEB_PAGE, TAPATAN_CHROMIUM. Ends as skipped (77) with
 // one line naming what is missing when Xvfb, xdotool, the message bus, the accessibility bus
@@ -11,7 +12,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -112,6 +113,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   for (const child of started.reverse()) await stop(child);
+  if (process.env.KEEP_ORCA_LOG) writeFileSync(process.env.KEEP_ORCA_LOG, readFileSync(orcaLog));
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -142,6 +144,13 @@ const kGame = [
   ["Tab", "Selected: 4."],
   ["Tab", "Selected: 9."],
   ["Up", "Player 2 moved from 9 to 6. Player 1, move a symbol. Selected: 1."],
+  ["Tab", "Selected: 5."],
+  ["Tab", "Selected: 8."],
+  ["Right", "Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key."],
+  ["x", "vorental@example.org.", 30000],  // the credits are typed a letter at a time
+  // The end: heard, and the keyboard at playing again, where Tab is the page's.
+  ["x", "The game has ended. Enter plays again."],
+  ["Tab", "focus: sound"],
 ];
 
 test("under Orca the game's keys reach the page, also after F6 out and back, with no mode switch by hand", async () => {
@@ -167,11 +176,11 @@ test("under Orca the game's keys reach the page, also after F6 out and back, wit
   const focus = () => page.evaluate(() =>
     "focus: " + (document.activeElement.closest("#stage") ? "the game" : document.activeElement.id));
   const heard = [];
-  for (const [key, expected] of kGame) {
+  for (const [key, expected, timeoutMs = 5000] of kGame) {
     await run("xdotool", ["key", key], { env });
     const now = expected.startsWith("focus: ") ? focus : said;
     // A key Orca keeps changes nothing: the wait runs out.
-    await until(`"${expected}" after ${key}`, async () => (await now()) === expected, 5000).catch(() => {});
+    await until(`"${expected}" after ${key}`, async () => (await now()) === expected, timeoutMs).catch(() => {});
     heard.push([key, await now()]);
     await sleep(300);  // Orca speaks the sentence before the next key
   }
@@ -179,7 +188,7 @@ test("under Orca the game's keys reach the page, also after F6 out and back, wit
   browser = null;
   await stop(orca);
   const log = readOrcaLog();
-  assert.deepEqual(heard, kGame,
+  assert.deepEqual(heard, kGame.map(([key, expected]) => [key, expected]),
     `the game did not hear every key; Orca said:\n  ${log.spoken.join("\n  ")}\nand decided:\n  ${log.modes.join("\n  ")}`);
   const ours = new Set(kGame.map(([key]) => key));
   assert.deepEqual(log.presses.filter(({ key }) => ours.has(key)),

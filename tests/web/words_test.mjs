@@ -128,7 +128,7 @@ test("after each key of a whole game the live region says what changed and the b
   await settled(page);
   assert.equal(await page.evaluate(() => tapatanPage.exitStatus), 0);
   // The end is heard, and the keyboard is at playing again, and Tab goes on from there.
-  assert.equal((await heard(page)).polite, "The game has ended.");
+  assert.equal((await heard(page)).polite, "The game has ended. Enter plays again.");
   const focused = () => page.evaluate(() => document.activeElement.id);
   assert.equal(await focused(), "again");
   await page.keyboard.press("Tab");
@@ -239,7 +239,7 @@ test("in a room both players and a watcher hear every move, and the room's news"
     ["one", "Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
     ["two", "x", "vorental@example.org.", null],
     ["watcher", "x", "vorental@example.org.", null],  // a watcher's keys go nowhere
-    ["one", "x", "The game has ended.", null],
+    ["one", "x", "The game has ended. Enter plays again.", null],
   ];
   for (const [who, token, said, board] of steps) {
     if (who === "drop") {

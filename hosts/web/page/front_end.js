@@ -270,8 +270,9 @@ const tapatanPage = (() => {
     speakerHz = 0;
     sound(0);
     document.getElementById("ended").hidden = false;
-    // A screen reader hears the end, and its keyboard is where playing again is.
-    tapatanWords.say("The game has ended.", false);
+    // A screen reader hears the end, and its keyboard is where playing again is (Orca says
+    // nothing of a focus that leaves an application, so the sentence says it).
+    tapatanWords.say("The game has ended. Enter plays again.", false);
     document.getElementById("again").focus();
   }
   document.getElementById("again").addEventListener("click", (event) => {
