@@ -36,9 +36,20 @@ const tapatanWords = (() => {
   }, true);
 
   let lastSaid = "";
+  // What the program has said since it last gave the browser back its thread: a live
+  // region speaks what it holds once the script is done, so sentences said in one go (a
+  // room's last screen and the program's end) go together.
+  let saidInOneGo = null;
   // A live region speaks what changes in it: the same sentence twice in a row (a box
   // closed onto the same prompt) gets a no-break space, so it is still a change.
   function say(sentence, urgent) {
+    if (saidInOneGo) {
+      sentence = `${saidInOneGo.sentence} ${sentence}`;
+      urgent = urgent || saidInOneGo.urgent;
+    } else {
+      queueMicrotask(() => { saidInOneGo = null; });
+    }
+    saidInOneGo = { sentence, urgent };
     const text = sentence === lastSaid.trimEnd() && !lastSaid.endsWith("\u00a0") ? sentence + "\u00a0" : sentence;
     lastSaid = text;
     (urgent ? polite : assertive).textContent = "";
