@@ -1,5 +1,6 @@
 #include "hints.h"
 
+#include "keystrokes.h"
 #include "strategy.h"
 
 namespace players {
@@ -43,9 +44,25 @@ bool is_mistake(Value before, Value after) { return rank_of(after.outcome) < ran
 std::string hint_for(const Solution& solution, const Position& position) {
     std::string words = position.to_move == Player::first ? "player 1" : "player 2";
     words += " to move: " + value_words(solution.value(position));
-    MoveList best = best_moves(solution, position);
-    if (!best.empty()) words += ", best " + move_words(best[0]);
+    if (auto best = hinted_move(solution, position)) words += ", best " + move_words(*best);
     return words;
+}
+
+std::optional<Move> hinted_move(const Solution& solution, const Position& position) {
+    MoveList best = best_moves(solution, position);
+    if (best.empty()) return std::nullopt;
+    return best[0];
+}
+
+std::string keys_words(Move move, std::optional<int> selected_cell, bool by_cells) {
+    std::string to = std::to_string(move.to + 1);
+    if (move.placing()) return "press " + to;
+    std::string from = std::to_string(move.from + 1);
+    if (by_cells) return "type " + from + ", then " + to;
+    // With its own symbol selected, a slide is its arrow alone.
+    std::string arrow(keys_for(Position{}, move, move.from).front().token);
+    if (selected_cell == move.from) return "press " + arrow;
+    return "Tab to " + from + ", then press " + arrow;
 }
 
 }  // namespace players

@@ -3,6 +3,7 @@
 // game both speak this way, so a player reads the same words in both.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "position.h"
@@ -30,5 +31,13 @@ bool is_mistake(Value before, Value after);
 // what it is worth and the first best move in cell order, so a hint never varies between
 // runs: "player 1 to move: wins in 9, best 5".
 std::string hint_for(const Solution& solution, const Position& position);
+
+// The best move that hint names; nothing once the game is over.
+std::optional<Move> hinted_move(const Solution& solution, const Position& position);
+
+// The keys that make `move`, for the words: "press 5"; for a slide "press Left" when its
+// symbol is the one selected, else "Tab to 3, then press Left", which holds whatever Tabs
+// come meanwhile; by cell numbers "type 3, then 2".
+std::string keys_words(Move move, std::optional<int> selected_cell, bool by_cells);
 
 }  // namespace players
