@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fresh_game.h"
 #include "room_view.h"
 
 namespace {
@@ -114,18 +115,18 @@ protected:
     std::uint64_t ms = 0;
 };
 
-TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheFriendsComingAndGoing) {
+TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheRoomsNews) {
     EXPECT_EQ(says(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret + "\nseats here empty 0\n" +
                    net::frame_message(0, nullptr, showing("HELLO"))),
               "HELLO.");
-    EXPECT_EQ(says("seats here here 0\n"), "Your friend joined.");
+    EXPECT_EQ(says("seats here here 0\n"), "Your friend joined as player 2.");
     EXPECT_EQ(says("seats here here 1\n"), "");  // a watcher came: no one's move to make
     // The server sends what piled up at once: each frame is told, in order.
     EXPECT_EQ(says(frame("HELLO", "ONE") + frame("ONE", "TWO")), "ONE. TWO.");
     EXPECT_EQ(says("seats here away 1\n" + frame("TWO", "THREE")),
-              "Your friend dropped out; the game waits for them to come back. THREE.");
+              "Your friend left; the seat waits for them to come back. THREE.");
     EXPECT_EQ(says("seats here here 1\n"), "Your friend came back.");
-    EXPECT_EQ(says("seats here empty 1\n"), "Your friend left.");
+    EXPECT_EQ(says("end game-over\n"), "The room has closed: game over.");
     // A new connection learns the seats anew: they are not news, and the screen goes on from
     // what was told.
     words.connected();
@@ -135,16 +136,32 @@ TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheFriendsComingAndGoin
               "");
 }
 
-TEST_F(RoomWordsTest, AWatcherHearsOfEitherSeatAndTheComputerByName) {
-    says("welcome 1 abcdefghjk watch\nseats here here 1\n" + net::frame_message(0, nullptr, showing("HELLO")));
-    EXPECT_EQ(says("seats away here 1\n"), "Player 1 dropped out; the game waits for them to come back.");
-    EXPECT_EQ(says("seats here away 1\n"), "Player 1 came back. Player 2 dropped out; the game waits for them to come back.");
-    net::ClientView player = view;
-    view = net::ClientView();
-    words.connected();
-    says(std::string("welcome 1 abcdefghjk seat 2 ") + kSecret + "\nseats computer empty 0\n");
-    EXPECT_EQ(says("seats computer here 0\n"), "");  // one's own seat is no news
-    EXPECT_EQ(says("seats empty here 0\n"), "The computer left.");
+// The seats line names the sides: the other seat's moves are the friend's, or the
+// computer's; a watcher hears players 1 and 2.
+TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
+    std::vector<pc::VideoBuffer> screens = testing_support::screens_of("x 5 1");
+    auto screen = [&](std::size_t n) {
+        net::Screen each = net::blank_screen();
+        each.page = screens.at(n).bytes();
+        return each;
+    };
+    struct Case {
+        std::string welcome, seats, second_move;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {std::string("seat 1 ") + kSecret, "here here", "Your friend placed on 1. Player 1, place a symbol."},
+             {std::string("seat 1 ") + kSecret, "here computer", "The computer placed on 1. Player 1, place a symbol."},
+             {"watch", "here here", "Player 2 placed on 1. Player 1, place a symbol."},
+         }) {
+        view = net::ClientView();
+        words = web::RoomWords();
+        says("welcome 1 abcdefghjk " + c.welcome + "\nseats " + c.seats + " 0\n" +
+             net::frame_message(0, nullptr, screen(1)));
+        net::Screen first = screen(1), second = screen(2);
+        EXPECT_EQ(says(net::frame_message(1, &first, screen(2))), "Player 1 placed on 5. Player 2, place a symbol.")
+            << c.welcome << " " << c.seats;
+        EXPECT_EQ(says(net::frame_message(2, &second, screen(3))), c.second_move) << c.welcome << " " << c.seats;
+    }
 }
 
 }  // namespace

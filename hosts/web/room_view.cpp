@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "machine_screen.h"
+#include "room_news.h"
 #include "screen_words.h"
 
 namespace web {
@@ -48,22 +49,13 @@ std::vector<std::string_view> frame_parts(std::string_view message) {
     return parts;
 }
 
-// Who sits in `seat` (1 or 2), as the words name them to the person at `my_seat` (0:
-// watching).
-std::string seat_name(int seat, int my_seat, bool computer) {
-    if (computer) return "The computer";
-    if (my_seat != 0 && seat != my_seat) return "Your friend";
-    return "Player " + std::to_string(seat);
-}
-
-// What became of a seat someone else holds: nothing when nothing a player needs to know.
-std::string seat_news(const std::string& who, net::SeatState before, net::SeatState after) {
-    using State = net::SeatState;
-    if (before == after) return {};
-    if (after == State::here) return who + (before == State::away ? " came back." : " joined.");
-    if (after == State::away) return who + " dropped out; the game waits for them to come back.";
-    if (after == State::empty) return who + " left.";
-    return {};
+// Who plays which side as a room's view tells it: this page's seat, and the computer's.
+players::Sides sides_of(const net::ClientView& view) {
+    players::Sides sides;
+    if (view.seat != 0) sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    return sides;
 }
 
 }  // namespace
@@ -127,8 +119,9 @@ players::Sentence RoomWords::after_message(std::string_view message, const net::
     players::Sentence sentence;
     // One sentence for the whole message, as it happened: a live region speaks only what it
     // holds last.
-    auto add = [&sentence](const players::Sentence& said) {
+    auto add = [&](const players::Sentence& said, bool news) {
         if (said.text.empty()) return;
+        if (news) narrator_.said(said.text);
         sentence.text += (sentence.text.empty() ? "" : " ") + said.text;
         sentence.urgent = sentence.urgent || said.urgent;
     };
@@ -137,17 +130,17 @@ players::Sentence RoomWords::after_message(std::string_view message, const net::
     net::ClientView step = before;
     for (std::string_view part : frame_parts(message)) {
         net::ServerUpdate update = net::apply_server_message(part, step);
-        if (update.screen && step.have_screen) add(narrator_.at_delay(page_of(step)));
-        if (!update.seats || !step.welcomed) continue;
-        std::array<net::SeatState, 2> now{step.seats[0], step.seats[1]};
-        for (int seat = 1; seat <= 2 && seats_; ++seat) {
-            auto index = static_cast<std::size_t>(seat - 1);
-            net::SeatState was = (*seats_)[index], is = now[index];
-            if (seat == step.seat) continue;
-            std::string who = seat_name(seat, step.seat, was == net::SeatState::computer || is == net::SeatState::computer);
-            add({seat_news(who, was, is), false});
+        if (update.seats && step.welcomed) {
+            if (seats_) {
+                const net::SeatState was[2] = {(*seats_)[0], (*seats_)[1]};
+                add({net::room_news(step.seat, was, step.seats), false}, true);
+            }
+            seats_ = {step.seats[0], step.seats[1]};
+            // The computer's moves and the friend's are named so from the seats on.
+            narrator_.set_sides(sides_of(step));
         }
-        seats_ = now;
+        if (update.screen && step.have_screen) add(narrator_.at_delay(page_of(step)), false);
+        if (update.end && step.ended) add({net::room_end_news(*step.ended), false}, true);
     }
     return sentence;
 }

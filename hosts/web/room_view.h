@@ -48,8 +48,8 @@ std::string notice(const net::ClientView& view);
 pc::VideoBuffer page_of(const net::ClientView& view);
 
 // The room in words, as the page alone speaks its game: the page's copy of the room's screen
-// told by the narrator frame by frame, and the room's own news (a seat joined, dropped out,
-// came back).
+// told by the narrator frame by frame, and the room's own news (a seat joined, left, came
+// back; the room closed), with the friend's and the computer's moves named so.
 class RoomWords {
 public:
     // Who calls: the room client, with each server message whose lines all parse and the
@@ -59,6 +59,9 @@ public:
     // Who calls: the room client on each new connection: the seats are learnt anew from its
     // first seats line, and are not news.
     void connected() { seats_.reset(); }
+    // Who calls: the room client, to answer a question key, to note the person's own keys
+    // and to show the words with the moves so far.
+    players::Narrator& narrator() { return narrator_; }
 
 private:
     players::Narrator narrator_;

@@ -147,7 +147,7 @@ const kGame = [
   ["Tab", "Selected: 5."],
   ["Tab", "Selected: 8."],
   ["Right", "Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key."],
-  ["x", "vorental@example.org.", 30000],  // the credits are typed a letter at a time
+  ["x", "vorental@example.org. Press a key to finish.", 30000],  // the credits are typed a letter at a time
   // The end: heard, and the keyboard at playing again, where Tab is the page's.
   ["x", "The game has ended. Enter plays again."],
   ["Tab", "focus: sound"],

@@ -60,7 +60,9 @@ const tapatanWords = (() => {
   // board shows.
   const padCells = Array.from(document.querySelectorAll("#pad button"));
 
-  function tell(sentence, urgent, cellLines, screenLines) {
+  const moves = document.getElementById("words-moves");
+
+  function tell(sentence, urgent, cellLines, screenLines, moveLines) {
     say(sentence, urgent);
     const named = cellLines.split("\n").filter((line) => line !== "");
     board.hidden = named.length !== cells.length;
@@ -74,6 +76,15 @@ const tapatanWords = (() => {
       paragraph.textContent = line;
       return paragraph;
     }));
+    // A log grows at its end: the moves already there stay, unless the game is a new one.
+    const played = moveLines.split("\n").filter((line) => line !== "");
+    const kept = Array.from(moves.children, (item) => item.textContent);
+    if (kept.length > played.length || kept.some((line, i) => line !== played[i])) moves.replaceChildren();
+    for (const line of played.slice(moves.children.length)) {
+      const item = document.createElement("li");
+      item.textContent = line;
+      moves.append(item);
+    }
   }
 
   return { tell, say };
