@@ -417,3 +417,37 @@ test("in a room both players and a watcher hear every move, and the room's news"
   }
   server.kill("SIGTERM");
 });
+
+test("in a room the questions are answered from the page's copy, and cells slide a symbol", async () => {
+  const server = await startServer();
+  const one = await openRoomPage(browser, `${pageUrl}?join=${server.address}&cell-moves=1`);
+  const [, code] = await server.lines.next(/^room (\S+) open /);
+  const two = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await hearsInRoom(one, "the friend's coming", "Your friend joined as player 2.");
+  const pages = { one, two };
+  for (const [who, token, said] of [
+    ["one", "x", "The game begins. Player 1, place a symbol."],
+    ["one", "1", "Player 1 placed on 1. Player 2, place a symbol."],
+    ["two", "2", "Your friend placed on 2. Player 1, place a symbol."],
+    ["one", "6", "Player 1 placed on 6. Player 2, place a symbol."],
+    ["two", "4", "Your friend placed on 4. Player 1, place a symbol."],
+    ["one", "8", "Player 1 placed on 8. Player 2, place a symbol."],
+    ["two", "9", "Your friend placed on 9. Player 1, move a symbol. Selected: 1."],
+    ["one", "F7", "The last move: your friend placed on 9."],
+    ["one", "6", "6 chosen: type 3 or 5 to slide it there."],
+    ["one", "5", "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."],
+    ["one", "8", "!It is your friend's turn."],
+    ["two", "Tab", "Selected: 4."],
+    ["one", "F8", "Moves so far: 1. Player 1: 1. 2. Your friend: 2. 3. Player 1: 6. 4. Your friend: 4. " +
+                  "5. Player 1: 8. 6. Your friend: 9. 7. Player 1: 6\u21925."],
+  ]) {
+    await pages[who].keyboard.press(/^F\d$/.test(token) ? token : keyOf(token));
+    await hearsInRoom(one, `seat 1 after ${who} ${token}`, said);
+  }
+  for (const page of Object.values(pages)) {
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+  server.kill("SIGTERM");
+});
+
