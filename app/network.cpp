@@ -90,7 +90,7 @@ void await_seats(client::RoomClient& connection, net::ClientView& view) {
 // seats line.
 textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
     // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
-    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0};
+    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
     if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
     for (int seat = 1; seat <= 2; ++seat)
         if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);

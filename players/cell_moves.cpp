@@ -1,18 +1,10 @@
 #include "cell_moves.h"
 
-#include <cstdlib>
-
 #include "machine.h"
 
 namespace players {
 
 namespace {
-
-std::string cell_number(int cell) { return std::to_string(cell + 1); }
-
-bool next_to(int a, int b) {
-    return (a / 3 == b / 3 && std::abs(a - b) == 1) || std::abs(a - b) == 3;
-}
 
 std::vector<int> free_neighbours(const Position& position, int cell) {
     std::vector<int> cells;

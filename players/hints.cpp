@@ -1,6 +1,9 @@
 #include "hints.h"
 
+#include <algorithm>
+
 #include "keystrokes.h"
+#include "screen_reader.h"
 #include "strategy.h"
 
 namespace players {
@@ -52,6 +55,29 @@ std::optional<Move> hinted_move(const Solution& solution, const Position& positi
     MoveList best = best_moves(solution, position);
     if (best.empty()) return std::nullopt;
     return best[0];
+}
+
+std::string hint_with_keys(std::string_view hint, const pc::VideoBuffer& page, bool by_cells) {
+    // The move as move_words writes it, after ", best ": "5", or "4" "→" "5".
+    constexpr std::string_view kBest = ", best ", kArrow = "\u2192";
+    std::size_t at = hint.rfind(kBest);
+    auto request = read_move_request(page);
+    if (at == std::string_view::npos || !request) return std::string(hint);
+    std::string_view named = hint.substr(at + kBest.size());
+    auto cell = [](char c) { return c >= '1' && c <= '9' ? std::optional<int>(c - '1') : std::nullopt; };
+    Move move;
+    if (named.size() == 1 && cell(named[0])) {
+        move.to = static_cast<std::int8_t>(*cell(named[0]));
+    } else if (named.size() == 2 + kArrow.size() && cell(named.front()) && cell(named.back()) &&
+               named.substr(1, kArrow.size()) == kArrow) {
+        move = {static_cast<std::int8_t>(*cell(named.front())), static_cast<std::int8_t>(*cell(named.back()))};
+    } else {
+        return std::string(hint);
+    }
+    // A hint for another position than the screen's says nothing of its keys.
+    MoveList legal = legal_moves(request->position);
+    if (std::find(legal.begin(), legal.end(), move) == legal.end()) return std::string(hint);
+    return std::string(hint) + ", " + keys_words(move, request->selected_cell, by_cells);
 }
 
 std::string keys_words(Move move, std::optional<int> selected_cell, bool by_cells) {

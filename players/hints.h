@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "position.h"
 #include "solver.h"
+#include "video.h"
 
 namespace players {
 
@@ -39,5 +41,10 @@ std::optional<Move> hinted_move(const Solution& solution, const Position& positi
 // symbol is the one selected, else "Tab to 3, then press Left", which holds whatever Tabs
 // come meanwhile; by cell numbers "type 3, then 2".
 std::string keys_words(Move move, std::optional<int> selected_cell, bool by_cells);
+
+// Who calls: a words front end given a hint made elsewhere (a room's hint line), which
+// names its move by the cells only. The hint with the keys of its best move added, the
+// selection read off `page`; as it came where it names no move or `page` asks for none.
+std::string hint_with_keys(std::string_view hint, const pc::VideoBuffer& page, bool by_cells);
 
 }  // namespace players

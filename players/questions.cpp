@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "hints.h"
+#include "keystrokes.h"
 
 namespace players {
 
 namespace {
-
-std::string cell_number(int cell) { return std::to_string(cell + 1); }
 
 // "1", "1 and 5", "1, 5 and 9".
 std::string listed(const std::vector<std::string>& items) {
@@ -49,24 +48,15 @@ std::vector<std::string> symbols(const ScreenView& view, const Sides& sides) {
     return {text};
 }
 
-struct Direction {
-    const char* key;
-    int row_step, column_step;
-};
-constexpr Direction kDirections[] = {{"Left", 0, -1}, {"Right", 0, 1}, {"Up", -1, 0}, {"Down", 1, 0}};
-
 std::vector<std::string> slides(const ScreenView& view) {
     if (view.prompt == ScreenView::Prompt::place && !view.box)
         return {"Symbols slide once all six are placed. Free cells: " + listed(cells_of(view, Player::none)) + "."};
     if (view.prompt != ScreenView::Prompt::move || !view.selected_cell || view.box) return {describe_board(view).front()};
     int from = *view.selected_cell;
     std::vector<std::string> ways;
-    for (const Direction& direction : kDirections) {
-        int row = from / 3 + direction.row_step, column = from % 3 + direction.column_step;
-        if (row < 0 || row > 2 || column < 0 || column > 2) continue;
-        int to = row * 3 + column;
-        if (view.cells[to] == Player::none) ways.push_back(std::string(direction.key) + " slides it to " + cell_number(to));
-    }
+    for (const Slide& slide : kSlides)
+        if (auto to = slide_target(from, slide); to && view.cells[*to] == Player::none)
+            ways.push_back(std::string(slide.arrow.token) + " slides it to " + cell_number(*to));
     std::string selected = cell_number(from) + " is selected; ";
     if (ways.empty()) return {selected + "no free cell is next to it. Tab selects the next symbol."};
     return {selected + listed(ways) + "."};

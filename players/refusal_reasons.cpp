@@ -1,22 +1,12 @@
 #include "refusal_reasons.h"
 
+#include "keystrokes.h"
 #include "scan_codes.h"
+#include "screen_words.h"
 
 namespace players {
 
 namespace {
-
-std::string cell_number(int cell) { return std::to_string(cell + 1); }
-
-struct Slide {
-    std::uint8_t scan;
-    const char* name;
-    int row_step, column_step;
-};
-constexpr Slide kSlides[] = {{pc::scan::left, "left", 0, -1},
-                             {pc::scan::right, "right", 0, 1},
-                             {pc::scan::up, "up", -1, 0},
-                             {pc::scan::down, "down", 1, 0}};
 
 bool free_cell(const ScreenView& view, int cell) { return view.cells[cell] == Player::none; }
 
@@ -45,13 +35,15 @@ std::string refusal_reason(const ScreenView& asked, pc::Key key) {
     if (asked.prompt != ScreenView::Prompt::move || !asked.selected_cell) return {};
     int from = *asked.selected_cell;
     for (const Slide& slide : kSlides) {
-        if (key.scan != slide.scan) continue;
-        int row = from / 3 + slide.row_step, column = from % 3 + slide.column_step;
-        if (row < 0 || row > 2 || column < 0 || column > 2)
-            return cell_number(from) + " cannot slide " + slide.name + ": the board ends there";
-        int to = row * 3 + column;
-        if (!asked.cells[to] || free_cell(asked, to)) return {};
-        return "cell " + cell_number(to) + " is taken";
+        if (key.scan != slide.arrow.key.scan) continue;
+        auto to = slide_target(from, slide);
+        if (!to) {
+            std::string way(slide.arrow.token);
+            way[0] = static_cast<char>(way[0] - 'A' + 'a');
+            return cell_number(from) + " cannot slide " + way + ": the board ends there";
+        }
+        if (!asked.cells[*to] || free_cell(asked, *to)) return {};
+        return "cell " + cell_number(*to) + " is taken";
     }
     return {};
 }

@@ -11,8 +11,6 @@ namespace {
 using Kind = ScreenView::Kind;
 
 std::string player_name(Player player) { return player == Player::first ? "Player 1" : "Player 2"; }
-std::string cell_number(int cell) { return std::to_string(cell + 1); }
-
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string text;
     for (const std::string& part : parts) {
@@ -220,6 +218,8 @@ std::optional<Player> own_side(const Sides& sides) {
     if (sides.computer) return opponent(*sides.computer);
     return std::nullopt;
 }
+
+std::string cell_number(int cell) { return std::to_string(cell + 1); }
 
 std::string capitalised(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');

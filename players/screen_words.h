@@ -61,6 +61,9 @@ Sentence describe_change(const ScreenView& before, const ScreenView& after, cons
 // player 1, ...". Empty where `view` shows no board.
 std::vector<std::string> describe_board(const ScreenView& view);
 
+// The number a cell goes by, as the key that chooses it: cell 0 is "1".
+std::string cell_number(int cell);
+
 // A sentence's first letter in capitals, as a sentence starts.
 std::string capitalised(std::string text);
 

@@ -388,3 +388,75 @@ TEST(NetworkText, HostWithTheComputerInWords) {
 }
 
 }  // namespace
+
+namespace {
+
+bool hears(PtyTerminal& t, const std::string& line) {
+    return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
+}
+
+// Two --text clients in a room of a server of their own, both with `extra` options, once
+// player 1 knows player 2 is in; both leave with Ctrl+C at the end.
+struct TwoInWords {
+    explicit TwoInWords(const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--text", "--mute", "--join", server.address()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        first = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        auto opened = server.wait_for_event(" open ");
+        if (!opened) return;
+        args[3] += "/" + room_code(*opened);
+        second = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        joined = server.wait_for_event("seat 2 joined") && hears(*first, "you play 1.");
+    }
+    ~TwoInWords() {
+        for (PtyTerminal* t : {first.get(), second.get()}) {
+            if (!t) continue;
+            t->send("\x03");
+            EXPECT_EQ(t->wait_exit(5000), 130);
+        }
+    }
+    ServerProcess server;
+    std::unique_ptr<PtyTerminal> first, second;
+    bool joined = false;
+};
+
+// --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
+// digit out of turn is refused at home and never sent.
+TEST(NetworkText, MovesByCellNumbersInARoom) {
+    TwoInWords room({"--cell-moves"});
+    ASSERT_TRUE(room.joined);
+    PtyTerminal &first = *room.first, &second = *room.second;
+    first.send("\r");
+    ASSERT_TRUE(hears(second, "The game begins."));
+    const char* keys[] = {"1", "2", "6", "4", "8", "9"};
+    for (int i = 0; i < 6; ++i) {
+        PtyTerminal* t = i % 2 ? &second : &first;
+        t->send(keys[i]);
+        ASSERT_TRUE(hears(*t, " placed on " + std::string(keys[i]) + ".")) << t->output();
+    }
+    ASSERT_TRUE(hears(second, "Player 1, move a symbol. Selected: 1."));
+    second.send("4");
+    EXPECT_TRUE(hears(second, "It is your friend's turn.")) << second.output();
+    first.send("6");
+    EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.")) << first.output();
+    first.send("5");
+    EXPECT_TRUE(hears(first, "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."));
+    EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();
+    second.send("\x1b[19~");
+    EXPECT_TRUE(hears(second, "7. Your friend: 6\u21925.")) << second.output();
+}
+
+// The room's hints, asked for by both seats, are said after the move they follow and
+// name the keys, read from this client's own screen.
+TEST(NetworkText, TheRoomsHintsNameTheKeys) {
+    TwoInWords room({"--hints"});
+    ASSERT_TRUE(room.joined);
+    room.first->send("\r");
+    EXPECT_TRUE(hears(*room.first, "The game begins. Player 1, place a symbol.\r\nPlayer 1 to move: wins in 9, best 5, press 5."))
+        << room.first->output();
+    room.first->send("5");
+    EXPECT_TRUE(hears(*room.second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
+        << room.second->output();
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "cell_moves.h"
 #include "fresh_game.h"
+#include "hints.h"
 #include "narrator.h"
 #include "refusal_reasons.h"
 #include "scan_codes.h"
@@ -317,6 +318,27 @@ TEST(ScreenWords, CellNumbersMakeTheMoveOrSayWhyNot) {
         EXPECT_EQ(step.refused, c.refused) << typed;
         EXPECT_EQ(keys, c.keys) << typed;
     }
+}
+
+// A hint made elsewhere (a room's) gets the keys of its move, read off this screen; one that
+// fits no move here is left as it came.
+TEST(ScreenWords, AHintFromElsewhereGetsItsKeys) {
+    auto placing = screens_of("x 1").back(), sliding = screens_of("x 1 2 6 4 8 9").back();
+    struct Case {
+        const pc::VideoBuffer& page;
+        const char* hint;
+        bool by_cells;
+        const char* said;
+    } cases[] = {
+        {placing, "player 2 to move: holds, best 5", false, "player 2 to move: holds, best 5, press 5"},
+        {placing, "player 2 to move: holds, best 1", false, "player 2 to move: holds, best 1"},  // taken
+        {sliding, "player 1 to move: holds, best 6\u21925", false,
+         "player 1 to move: holds, best 6\u21925, Tab to 6, then press Left"},
+        {sliding, "player 1 to move: holds, best 6\u21925", true, "player 1 to move: holds, best 6\u21925, type 6, then 5"},
+        {sliding, "player 1 to move: holds, best 6\u21927", false, "player 1 to move: holds, best 6\u21927"},  // no such slide
+        {sliding, "player 1 to move: won", false, "player 1 to move: won"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hint_with_keys(c.hint, c.page, c.by_cells), c.said) << c.hint;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pty_terminal.h"
+#include "spoken_line.h"
 
 using testing_support::PtyTerminal;
 
@@ -238,6 +239,26 @@ TEST(TextFrontEnd, HintsFollowTheMoveAndNameTheKeys) {
     EXPECT_NE(said.find("The game begins. Player 1, place a symbol.\nPlayer 1 to move: wins in 9, best 5, press 5.\n"),
               std::string::npos)
         << said;
+}
+
+// What a line may carry into the terminal: no control of any kind, whoever wrote the text
+// (a room's notice comes over the network); without UTF-8 the signs become plain.
+TEST(TextFrontEnd, LinesCarryNoControlsAndPlainSignsWithoutUtf8) {
+    struct Case {
+        std::string line;
+        bool utf8;
+        std::string shown;
+    } cases[] = {
+        {"best 3\u21922", true, "best 3\u21922"},
+        {"best 3\u21922", false, "best 3->2"},
+        {"a \u00b7 b \u00e9", false, "a | b ?"},
+        {"a \u00e9", true, "a \u00e9"},
+        {"Room \x1b]0;owned\x07x", true, "Room ?]0;owned?x"},
+        {"csi \xc2\x9b" "31m and raw \x9b" "31m", true, "csi ?31m and raw ?31m"},
+        {"del \x7f tab\t", false, "del ? tab?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text::spoken_line(c.line, c.utf8), c.shown) << testing::PrintToString(c.line);
 }
 
 // --text is a front end of its own: what belongs to another is refused before anything runs.

@@ -14,37 +14,19 @@
 #include "cell_moves.h"
 #include "fd_output.h"
 #include "front_end_run.h"
+#include "hint_layer.h"
+#include "hints.h"
 #include "questions.h"
+#include "spoken_line.h"
 
 namespace textmode {
 
-namespace {
-
-// Where the characters are not UTF-8 (LC_ALL=C), the few signs the words use have plain
-// stand-ins: "best 3->2".
-std::string in_ascii(std::string_view text) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            plain += text[i];
-            continue;
-        }
-        if ((byte & 0xC0) == 0x80) continue;  // the rest of a character already replaced
-        std::string_view rest = text.substr(i);
-        plain += rest.starts_with("\u2192") ? "->" : rest.starts_with("\u00b7") ? "|" : "?";
-    }
-    return plain;
-}
-
-}  // namespace
-
 TextHost::TextHost(audio::Speaker& speaker, terminal::SignalWatch& signals, RawInput& input, bool bell,
-                   const players::Sides& sides)
-    : speaker_(speaker), signals_(signals), input_(input), bell_(bell), terminal_(::isatty(STDOUT_FILENO)) {
+                   const TextWords& words)
+    : speaker_(speaker), signals_(signals), input_(input), bell_(bell), words_(words), terminal_(::isatty(STDOUT_FILENO)) {
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    narrator_.set_sides(sides);
+    narrator_.set_sides(words.sides);
 }
 
 std::uint64_t TextHost::now_ms() const {
@@ -55,13 +37,13 @@ std::uint64_t TextHost::now_ms() const {
 std::uint64_t TextHost::program_ms() const { return now_ms() - suspended_ms_; }
 
 void TextHost::look_for_keys(pc::Machine& machine) {
-    tell_change(narrator_.at_look(machine.video));
+    tell_change(machine, narrator_.at_look(machine.video));
     pump(machine, 0);
     hand_over_one(machine);
 }
 
 void TextHost::wait_for_key(pc::Machine& machine) {
-    tell_change(narrator_.at_wait(machine.video));
+    tell_change(machine, narrator_.at_wait(machine.video));
     while (hand_over_one(machine), machine.keyboard.empty()) {
         // Input that has ended (the terminal went away, a pipe ran dry) ends the run as a
         // hang-up, once the keys it brought are used up.
@@ -71,7 +53,7 @@ void TextHost::wait_for_key(pc::Machine& machine) {
 }
 
 void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
-    tell_change(narrator_.at_delay(machine.video));
+    tell_change(machine, narrator_.at_delay(machine.video));
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
 }
@@ -87,7 +69,7 @@ bool TextHost::hand_over_one(pc::Machine& machine) {
 void TextHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
 
 void TextHost::set_strip_line(std::string_view source, std::string_view text) {
-    if (strip_.set(source, text) && !text.empty()) strip_to_say_.emplace_back(text);
+    if (strip_.set(source, text) && !text.empty()) strip_to_say_.emplace_back(source, text);
 }
 
 void TextHost::tell(std::string_view sentence, bool) {
@@ -95,10 +77,12 @@ void TextHost::tell(std::string_view sentence, bool) {
     narrator_.said(std::string(sentence));
 }
 
-void TextHost::tell_change(const players::Sentence& sentence) {
+void TextHost::tell_change(const pc::Machine& machine, const players::Sentence& sentence) {
     say(sentence.text);
     // A strip line is a phrase ("player 1 to move: ..."): said as a sentence.
-    for (const std::string& line : strip_to_say_) {
+    for (auto [source, line] : strip_to_say_) {
+        if (words_.hint_keys && source == players::HintLayer::kSource)
+            line = players::hint_with_keys(line, machine.video, words_.cell_moves);
         char last = line.back();
         std::string sentence = players::capitalised(line) + (last == '.' || last == '!' || last == '?' ? "" : ".");
         say(sentence);
@@ -108,7 +92,7 @@ void TextHost::tell_change(const players::Sentence& sentence) {
 }
 
 void TextHost::tell_last_change(const pc::Machine& machine) {
-    tell_change(narrator_.at_wait(machine.video));
+    tell_change(machine, narrator_.at_wait(machine.video));
     end_line();
 }
 
@@ -119,7 +103,7 @@ void TextHost::tell_whole_screen(const pc::Machine& machine) {
 void TextHost::say(std::string_view line) {
     if (line.empty()) return;
     std::string text = line_open_ ? "\n" : "";
-    text += utf8_ ? std::string(line) : in_ascii(line);
+    text += text::spoken_line(line, utf8_);
     if (terminal_)
         line_open_ = true;
     else
@@ -212,7 +196,7 @@ int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc:
     return host::reporting_failure([&] {
         RawInput input;
         terminal::SignalWatch signals("", input.original());
-        TextHost host(speaker, signals, input, bell && ::isatty(STDOUT_FILENO), words.sides);
+        TextHost host(speaker, signals, input, bell && ::isatty(STDOUT_FILENO), words);
         host.tell(text_key_help(words.cell_moves), false);
         // Cell numbers are the person's own keys: the layer sits next to this front end, under
         // every other player, so a recording keeps the Tabs and the arrow it typed.

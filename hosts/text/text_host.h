@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -36,12 +37,15 @@ inline constexpr std::uint8_t kWholeScreenCharacter = 12;
 struct TextWords {
     players::Sides sides;     // the computer's side, a room's seat
     bool cell_moves = false;  // --cell-moves: slides typed by cell numbers
+    // The hints come from elsewhere (a room) naming their moves by the cells only: the
+    // words name the keys too.
+    bool hint_keys = false;
 };
 
 class TextHost final : public pc::Host {
 public:
     TextHost(audio::Speaker& speaker, terminal::SignalWatch& signals, RawInput& input, bool bell,
-             const players::Sides& sides);
+             const TextWords& words);
 
     std::uint64_t now_ms() const override;
     // Wall time less the time spent suspended.
@@ -66,7 +70,7 @@ private:
     bool hand_over_one(pc::Machine& machine);
     void tell_whole_screen(const pc::Machine& machine);
     // The screen's change since it was last told, then the strip lines that came with it.
-    void tell_change(const players::Sentence& sentence);
+    void tell_change(const pc::Machine& machine, const players::Sentence& sentence);
     // One line. On a terminal the cursor stays at its end, where a braille display that
     // follows the cursor shows it, and the next line begins with the new line; elsewhere
     // (a pipe, a file) each line ends with its own at once.
@@ -90,7 +94,9 @@ private:
     players::Narrator narrator_;
     bool input_ended_ = false;
     host::StripLines strip_;
-    std::vector<std::string> strip_to_say_;  // changed since the last sentence, in order
+    TextWords words_;
+    // Changed since the last sentence, in order: the source and its line.
+    std::vector<std::pair<std::string, std::string>> strip_to_say_;
     bool terminal_ = false;                  // standard output is a terminal
     bool utf8_ = false;                      // its characters are UTF-8
     bool line_open_ = false;                 // the last line said waits for its new line

@@ -107,7 +107,8 @@ test("after each key of a whole game the live region says what changed and the b
     ["Tab", "Selected: 8.", "XO.OXO.x."],
     // The box covers cell 1; the blinking line through 5 and 9 says whose it is.
     ["Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
-    // The credits are told a line at a time; the last is the one heard at the end.
+    // The credits are told a line at a time; the last is the one heard at the end, with
+    // the key that finishes.
     ["x", "vorental@example.org. Press a key to finish.", null],
   ];
   for (const [token, said, board] of steps) {
