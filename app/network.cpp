@@ -78,7 +78,7 @@ void restore_terminal_title() {
 }
 
 // Takes in the room's messages until its seats line has come, for a moment at most.
-void await_seats(client::RoomClient& connection, net::ClientView& view) {
+void await_seats(client::RoomConnection& connection, net::ClientView& view) {
     for (int tries = 0; tries < 20; ++tries) {
         for (const std::string& message : connection.take_messages())
             if (net::apply_server_message(message, view).seats) return;
