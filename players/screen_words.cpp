@@ -47,12 +47,16 @@ using landmarks::kWinMessage;
 
 bool is_win_box(const ScreenView::Box& box) { return box.message.starts_with(kWinMessage); }
 
-Sentence box_sentence(const ScreenView& view) {
+// The winner by the name its moves go by.
+Sentence box_sentence(const ScreenView& view, const Sides& sides = {}) {
     const ScreenView::Box& box = *view.box;
     for (const BoxWords& known : kBoxes)
         if (box.message == known.message) return {std::string(known.words), known.urgent};
     if (is_win_box(box)) {
-        std::string text = "Player " + box.message.substr(kWinMessage.size(), 1) + " wins";
+        char number = box.message.size() > kWinMessage.size() ? box.message[kWinMessage.size()] : '?';
+        std::string text = number == '1' || number == '2'
+                               ? side_name(sides, number == '1' ? Player::first : Player::second) + " wins"
+                               : "Player " + std::string(1, number) + " wins";
         if (!view.winning_line.empty()) {
             std::vector<std::string> cells;
             for (int cell : view.winning_line) cells.push_back(cell_number(cell));
@@ -121,7 +125,7 @@ Sentence board_change(const ScreenView& before, const ScreenView& after, const S
     std::string move = board_moves(before, after, sides);
     if (after.box) {
         if (before.box == after.box && move.empty()) return {};
-        Sentence box = box_sentence(after);
+        Sentence box = box_sentence(after, sides);
         return {move + box.text, box.urgent};
     }
     bool new_turn = before.turn != after.turn || before.prompt != after.prompt || before.box.has_value();

@@ -237,6 +237,13 @@ TEST(ScreenWords, TheComputerAndAFriendAreNamed) {
     EXPECT_EQ(describe_change(screens[9], screens[10], computer).text, "") << "the computer's Tab is not";
     EXPECT_EQ(describe_change(screens[9], screens[12], computer).text,
               "The computer moved from 9 to 6. Player 1, move a symbol. Selected: 1.");
+    // The winner too.
+    auto won = screens_of("x 1 4 2 5 3 x");
+    EXPECT_EQ(describe_change(won[5], won[6], Sides{Player::first, std::nullopt}).text,
+              "The computer placed on 3. The computer wins: 1, 2, 3. Press a key.");
+    EXPECT_EQ(describe_change(won[5], won[6], room).text, "Player 1 placed on 3. Player 1 wins: 1, 2, 3. Press a key.");
+    EXPECT_EQ(describe_change(won[5], won[6], Sides{std::nullopt, Player::second}).text,
+              "Your friend placed on 3. Your friend wins: 1, 2, 3. Press a key.");
 }
 
 // Each question at a moment of a game, answered from the screen, the moves so far and the
