@@ -376,8 +376,8 @@ test("in a room both players and a watcher hear every move, and the room's news"
   // for all three as the watcher hears it, where each player hears the other's moves as
   // their friend's.
   const seatOf = { one: 1, two: 2, watcher: 0 };
-  const asHeardBy = (viewer, said) => (typeof said !== "string" ? said : said.replace(/^(!?)Player ([12]) (placed|moved)/,
-    (all, urgent, mover, verb) => (seatOf[viewer] && seatOf[viewer] !== Number(mover) ? `${urgent}Your friend ${verb}` : all)));
+  const asHeardBy = (viewer, said) => (typeof said !== "string" ? said : said.replace(/(^!?|\. )Player ([12]) (placed|moved|wins)/g,
+    (all, before, mover, verb) => (seatOf[viewer] && seatOf[viewer] !== Number(mover) ? `${before}Your friend ${verb}` : all)));
   const steps = [
     ["one", "x", "The game begins. Player 1, place a symbol.", "........."],
     ["one", "1", "Player 1 placed on 1. Player 2, place a symbol.", "X........"],
