@@ -320,10 +320,22 @@ async function playTheComputer(page, press) {
 
 test("against the computer the page names its moves, and its Tabs are not told one by one", async () => {
   const page = await openPage("?computer=2&seed=7");
-  await playTheComputer(page, async (token) => {
+  const press = async (token) => {
     await page.keyboard.press(keyOf(token));
     await settled(page);
-  });
+  };
+  await playTheComputer(page, press);
+  // And on to the end: the exit question, the credits, the end.
+  if (/wins/.test((await heard(page)).assertive)) {
+    await press("x");
+  } else {
+    await press("Esc");
+    assert.equal((await heard(page)).polite, "Are you sure to exit? Y quits, any other key goes back.");
+    await press("y");
+  }
+  assert.match((await heard(page)).polite, /Press a key to finish\.$/);
+  await press("x");
+  assert.equal((await heard(page)).polite, "The game has ended. Enter plays again.");
   await page.close();
 });
 
