@@ -189,6 +189,14 @@ std::uint8_t cell(const net::ClientView& view, int k) {
 constexpr pc::Key kEnter{0x1c, 0x0d}, kEsc{0x01, 0x1b}, kN{0x31, 'n'}, kY{0x15, 'y'};
 pc::Key digit(int k) { return {static_cast<std::uint8_t>(k + 1), static_cast<std::uint8_t>('0' + k)}; }
 
+// Starts `room` and takes it past the title (either seat's key) to player 1's first move.
+void start_at_first_move(QuietRoom& events, server::Room& room) {
+    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    room.offer_key(1, kEnter);
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+}
+
 TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
@@ -260,10 +268,8 @@ TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
         SCOPED_TRACE(c.what);
         QuietRoom events;
         server::Room room("abcdefghjk", {}, events);
-        ASSERT_TRUE(room.start(256 * 1024));
-        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
-        room.offer_key(1, kEnter);
-        ASSERT_TRUE(events.wait_for(room, to_move(1)));
+        start_at_first_move(events, room);
+        if (HasFatalFailure()) return;
         for (const Step& step : c.steps) {
             if (step.seat) room.offer_key(step.seat, step.key);
             if (step.until)
@@ -301,10 +307,8 @@ TEST(Room, TheWinnerIsReadOffTheWinBox) {
         SCOPED_TRACE(c.what);
         QuietRoom events;
         server::Room room("abcdefghjk", {}, events);
-        ASSERT_TRUE(room.start(256 * 1024));
-        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
-        room.offer_key(1, kEnter);
-        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+        start_at_first_move(events, room);
+        if (HasFatalFailure()) return;
         for (auto [seat, key] : c.keys) room.offer_key(seat, key);
         auto over = [](auto& v) {
             std::string all;
