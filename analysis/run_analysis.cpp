@@ -13,8 +13,10 @@
 #include "analysis.h"
 #include "chart.h"
 #include "fd_output.h"
+#include "fifo_reader.h"
 #include "machine.h"
 #include "move_log.h"
+#include "quoted.h"
 #include "report.h"
 #include "script.h"
 #include "script_host.h"
@@ -84,9 +86,16 @@ int run_analysis(const AnalysisRequest& request, void (*program)(), const pc::Se
     // Opened first, so a chart that cannot be written stops the run before it starts.
     std::ofstream chart;
     if (request.chart_path) {
+        const std::string name = text::file_name(*request.chart_path);
+        // Its open would wait for ever on a FIFO that nobody reads.
+        output::FifoReaderCheck reader(*request.chart_path);
+        if (reader.nobody_reads()) {
+            std::cerr << "tapatan: cannot write the chart " << name << ": " << output::kFifoWithoutReader << "\n";
+            return 2;
+        }
         chart.open(*request.chart_path, std::ios::out | std::ios::trunc);
         if (!chart) {
-            std::cerr << "tapatan: cannot write the chart " << *request.chart_path << ": " << std::strerror(errno) << "\n";
+            std::cerr << "tapatan: cannot write the chart " << name << ": " << std::strerror(errno) << "\n";
             return 2;
         }
     }
@@ -100,7 +109,7 @@ int run_analysis(const AnalysisRequest& request, void (*program)(), const pc::Se
         chart << chart_svg(analysis);
         chart.close();
         if (!chart) {
-            std::cerr << "tapatan: cannot write the chart " << *request.chart_path << "\n";
+            std::cerr << "tapatan: cannot write the chart " << text::file_name(*request.chart_path) << "\n";
             return 1;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "far_machine.h"
 #include "page_files.h"
+#include "room_links.h"
 #include "room_client.h"
 #include "server.h"
 #include "speakers.h"
@@ -73,7 +74,7 @@ void write_to_terminal(const std::string& bytes) {
 void set_terminal_title(const std::string& text) {
     if (!g_title_saved) write_to_terminal("\033[22;0t");
     g_title_saved = true;
-    write_to_terminal("\033]0;tapatan: " + text + "\007");
+    write_to_terminal("\033]0;tapatan: " + net::escaped(text) + "\007");
 }
 
 void restore_terminal_title() {
@@ -93,13 +94,18 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     // The welcome comes first; what else came with it the front end shows once it starts.
     std::vector<std::string> early = connection->take_messages();
     for (const std::string& message : early) net::apply_server_message(message, view);
+    // The link's fields are plain text (the protocol refuses any other); the rejoin line
+    // names this client's own way to the room, which works for it whatever the server says.
     if (print_code && view.seat) {
         std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                  << view.link_join << "\n";
+                  << net::shown_join(view, address.tls) << "\n";
+        if (net::only_this_machine(view.link_join)) std::cout << "room " << view.code << ": " << net::kOnlyThisMachine << "\n";
     }
-    if (view.seat)
-        std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
-                  << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
+    client::RoomAddress rejoin_address = address;
+    rejoin_address.room = view.code;
+    const std::string rejoin_line = "--join " + client::join_argument(rejoin_address) + " --rejoin " +
+                                    std::to_string(view.seat) + ":" + view.secret;
+    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
     std::cout.flush();
 
     std::optional<client::FarMachine> far;
@@ -130,10 +136,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     else if (connection)
         connection->leave();
     if (far && far->failed()) {
-        std::cerr << "tapatan: " << far->ending() << "\n";
-        if (view.seat)
-            std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":"
-                      << view.secret << "\n";
+        // Escaped again here: whatever part of it the server wrote, it cannot drive the terminal.
+        std::cerr << "tapatan: " << net::escaped(far->ending()) << "\n";
+        if (view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
         return 1;
     }
     return status;
@@ -211,7 +216,9 @@ int host(const Options& options, const char* argv0) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
-    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), "", false};
+    // The wildcard is no address to connect to: this machine's loopback is.
+    std::string loopback = address == "0.0.0.0" ? "127.0.0.1" : address == "::" ? "::1" : address;
+    client::RoomAddress here{loopback, server.port(), "", false};
     net::Hello hello;
     hello.hints = options.hints;
     if (options.computer) hello.computer_seat = *options.computer;

@@ -1,6 +1,7 @@
 #include "far_machine.h"
 
 #include "pc.h"
+#include "room_links.h"
 
 namespace client {
 
@@ -94,6 +95,9 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         lost_at_ = now;
         next_try_at_ = now;
         notice_.clear();
+        // The hint was for the room's screen as it was; the welcome back brings it again.
+        view_.hint.clear();
+        set_strip_line("hints", "");
         set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
         if (title_) title_("The connection dropped: rejoining");
     }
@@ -121,9 +125,11 @@ void FarMachine::show_notice() {
     } else {
         int other = 3 - view_.seat;
         net::SeatState friend_state = view_.seats[other - 1];
-        if (friend_state == net::SeatState::empty)
+        if (friend_state == net::SeatState::empty) {
             notice = "Player " + std::to_string(other) + " joins at " + view_.link_url + " or with tapatan --join " +
-                     view_.link_join;
+                     net::shown_join(view_, address_.tls);
+            if (net::only_this_machine(view_.link_join)) notice += std::string(" ") + net::kOnlyThisMachineShort;
+        }
         else if (friend_state == net::SeatState::away)
             notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
         else

@@ -216,7 +216,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         int status;
         std::string said;
     } cases[] = {
-        {"--join nohost", 2, "give the server as HOST:PORT"},
+        {"--join :80", 2, "give the server as HOST[:PORT]"},
+        {"--join ::1:80", 2, "give an IPv6 address in brackets"},
         {"--join h:80/BAD", 2, "is not a room code"},
         {"--serve 99999", 2, "is not a port"},
         {"--serve 0 --window", 2, "--serve shows nothing"},
@@ -227,6 +228,22 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join h:1/abcdefghjk --rejoin 3:x", 2, "--rejoin takes SEAT:SECRET"},
         {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
         {"--serve 0 --cert a", 2, "--cert and --key go together"},
+        // Each pair that cannot work together, named.
+        {"--analyse x --join h:1", 2, "--analyse and --join cannot go together"},
+        {"--script x --host 0", 2, "--script and --host cannot go together"},
+        {"--chart c --analyse x --serve 0", 2, "--analyse and --serve cannot go together"},
+        {"--record r --join h:1", 2, "--record and --join cannot go together"},
+        {"--text --serve 0", 2, "--text and --serve cannot go together"},
+        {"--host 0 --join h:1", 2, "--host and --join cannot go together"},
+        {"--analyse x --text", 2, "--analyse and --text cannot go together"},
+        {"--rejoin 1:x --host 0", 2, "--rejoin and --host cannot go together"},
+        // Ranges, named where a value falls outside them.
+        {"--serve 0 --max-backlog 8", 2, "--max-backlog takes a number of kilobytes from 16 to 1048576, not '8'"},
+        {"--serve 0 --room-timeout 0", 2, "--room-timeout takes a number of seconds from 1 to 86400, not '0'"},
+        // What the person typed, shown escaped: nothing of it drives the terminal.
+        {"--join \"$(printf 'h\033[31m:1')\"", 2, "\\x1B[31m"},
+        {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
+        {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // Refused by the server: the reason it closed with.
         {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
@@ -236,6 +253,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         auto run = testing_support::run_tapatan(c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args << ": " << run.err;
     }
 }
 

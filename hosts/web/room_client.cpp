@@ -159,6 +159,10 @@ private:
 
     void take_message(const SocketMessage& message) {
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
+        // The browser has gathered the message already; past the bound the native clients
+        // keep, the page leaves as they do.
+        if (message.data.size() > net::kMaxServerMessage)
+            return leave(1009, "message too big", "The server sent a message larger than any room sends.");
         // What a bad message did to the view before its bad line is never shown: the page
         // leaves, since it can no longer trust what it shows.
         net::ServerUpdate update = net::apply_server_message(message.data, view_);
@@ -199,10 +203,13 @@ private:
         if (may_rejoin && attempts_ < kRejoinAttempts) {
             reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
             ++attempts_;
+            set_strip(kHintSource, "");
             set_strip("The connection to room " + address_.room + " was lost; joining it again...");
             return;
         }
-        std::string why = closed.reason.empty() ? "the server cannot be reached" : closed.reason;
+        // The reason is the server's words: shown escaped, as every front end shows them.
+        std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
+        set_strip(kHintSource, "");
         set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;
     }
@@ -210,6 +217,8 @@ private:
     // Leaves the room, closing the socket with `code` and `reason`, and says why on the strip.
     void leave(unsigned short code, const char* reason, const std::string& words) {
         left_ = true;
+        // The hint was the room's: a page that left it has none.
+        set_strip(kHintSource, "");
         set_strip(words);
         if (socket_) socket_->close(code, reason);
         else finished_ = true;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "machine_screen.h"
+#include "room_links.h"
 
 namespace web {
 
@@ -75,7 +76,8 @@ std::string notice(const net::ClientView& view) {
     switch (view.seats[other - 1]) {
     case net::SeatState::empty:
         if (view.link_url.empty()) return you;
-        return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + view.link_join + ").";
+        return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + net::shown_join(view, false) + ")" +
+               (net::only_this_machine(view.link_join) ? std::string(" ") + net::kOnlyThisMachineShort : std::string()) + ".";
     case net::SeatState::away:
         return you + " Player " + std::to_string(other) + " dropped out; the game waits for them to rejoin.";
     case net::SeatState::here:
