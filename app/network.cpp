@@ -92,8 +92,14 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     }
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
-    std::vector<std::string> early = connection->take_messages();
-    for (const std::string& message : early) net::apply_server_message(message, view);
+    for (const std::string& message : connection->take_messages()) {
+        net::ServerUpdate update = net::apply_server_message(message, view);
+        if (!update.error.empty()) {
+            connection->leave();
+            std::cerr << "tapatan: " << client::cannot_read(update.error) << "\n";
+            return 1;
+        }
+    }
     // The link's fields are plain text (the protocol refuses any other); the rejoin line
     // names this client's own way to the room, which works for it whatever the server says.
     if (print_code && view.seat) {
@@ -136,8 +142,8 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     else if (connection)
         connection->leave();
     if (far && far->failed()) {
-        // Escaped again here: whatever part of it the server wrote, it cannot drive the terminal.
-        std::cerr << "tapatan: " << net::escaped(far->ending()) << "\n";
+        // Escaped already: whatever part of it the server wrote cannot drive the terminal.
+        std::cerr << "tapatan: " << far->ending() << "\n";
         if (view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
         return 1;
     }

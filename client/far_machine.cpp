@@ -13,6 +13,8 @@ constexpr unsigned kStepMs = 4;
 
 }  // namespace
 
+std::string cannot_read(const std::string& error) { return "the server sent what this client cannot read (" + error + ")"; }
+
 FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
     : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
@@ -66,7 +68,7 @@ void FarMachine::apply(pc::Machine& machine) {
             inner().speaker(machine, view_.screen.tone_hz);
         }
         if (!update.error.empty()) {
-            ending_ = "the server sent what this client cannot read (" + update.error + ")";
+            ending_ = cannot_read(update.error);
             failed_ = true;
             client_->leave();
             throw pc::Halt{pc::Halt::Cause::exit, 1};

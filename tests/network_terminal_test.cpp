@@ -4,17 +4,22 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <regex>
+#include <thread>
 #include <tuple>
 
 #include "binary.h"
 #include "cp437.h"
+#include "fake_room_server.h"
 #include "palette.h"
 #include "server_process.h"
 #include "support.h"
 #include "terminal_helpers.h"
 
+using testing_support::FakeRoomServer;
 using testing_support::PtyTerminal;
 using testing_support::ServerProcess;
 using testing_support::Snapshot;
@@ -203,6 +208,97 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
             from->send(key);
         }
     }
+}
+
+// A server that is not what it says: what it writes into a link, a hint, an end, a close
+// reason or a line this client cannot read reaches the terminal escaped or not at all. Each
+// case tries to set the terminal's title, clear it or draw in red, with ESC or with C1's
+// CSI (as UTF-8 and as the raw byte 0x9B).
+TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
+    const std::string welcome = "welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') + "\n";
+    const std::string link = "link http://127.0.0.1:1/abcdefghjk 127.0.0.1:1/abcdefghjk\nseats here empty 0\n";
+    struct Case {
+        std::string what, lines;
+        std::string close_reason;  // a close frame after the lines, when not empty
+        std::string hostile;       // the bytes that must never reach the terminal as they are
+        std::string said;          // what the client says instead
+    } cases[] = {
+        {"ESC in the link's address", welcome + "link http://h/\x1b]0;PWNED\x07 h:1/abcdefghjk\n", "", "\x1b]0;PWNED",
+         "cannot read (a bad link: link http://h/\\x1B]0;PWNED\\x07"},
+        {"C1 CSI in the link's join", welcome + "link http://h/ h:1/\xc2\x9b" "31mPWNED\n", "", "\xc2\x9b" "31mPWNED",
+         "a bad link: link http://h/ h:1/\\xC2\\x9B31mPWNED"},
+        {"raw CSI in the link", welcome + "link http://h/\x9b" "2J h:1\n", "", "\x9b" "2J", "a bad link: link http://h/\\x9B2J"},
+        {"C1 CSI in a hint", welcome + link + "hint best \xc2\x9b" "2JPWNED\n", "", "\xc2\x9b" "2JPWNED",
+         "a bad hint: hint best \\xC2\\x9B2JPWNED"},
+        {"ESC in the end's reason", welcome + link + "end \x1b[2JPWNED\n", "", "\x1b[2JPWNED", "a bad end: end \\x1B[2JPWNED"},
+        {"ESC in a line it cannot read", welcome + link + "seats \x1b[31mPWNED\n", "", "\x1b[31mPWNED",
+         "bad seats: seats \\x1B[31mPWNED"},
+        {"ESC in the close reason", welcome + link, "\x1b]0;PWNED\x07\x1b[31mPWNED", "\x1b]0;PWNED",
+         "tapatan: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
+        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED", "tapatan: \\x9B31mPWNED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+            connection.text(c.lines);
+            if (!c.close_reason.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the game has taken the terminal
+                connection.close(4000, c.close_reason);
+            }
+            connection.wait_for_client_to_go(5000);
+        });
+        PtyTerminal t(26, 80, tapatan({"--join", server.address(), "--mute"}));
+        EXPECT_EQ(t.wait_exit(8000), 1);
+        t.settle(100);
+        EXPECT_EQ(t.output().find(c.hostile), std::string::npos) << t.output();
+        EXPECT_NE(t.output().find(c.said), std::string::npos) << t.output();
+    }
+}
+
+// A message that never ends (continuation frames without a last one) is refused once it
+// passes the bound, as the server refuses a client's: the client leaves rather than grow.
+TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
+    const std::size_t kGiveUpAt = 256u << 20;
+    std::atomic<std::size_t> sent{0};
+    FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+        connection.text("welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') +
+                        "\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here empty 0\n");
+        const std::string chunk(64 * 1024, 'x');
+        bool going = connection.frame(0x1, false, chunk);
+        while (going && sent < kGiveUpAt) {
+            going = connection.frame(0x0, false, chunk);
+            sent += chunk.size();
+        }
+        connection.wait_for_client_to_go(5000);
+    });
+    PtyTerminal t(25, 80, tapatan({"--join", server.address(), "--mute"}));
+    EXPECT_EQ(t.wait_exit(20000), 1);
+    EXPECT_LT(sent.load(), kGiveUpAt);
+    EXPECT_TRUE(t.wait_for([&] { return t.output().find("a message over 256 KiB") != std::string::npos; }, 2000)) << t.output();
+    EXPECT_GT(sent.load(), 256u << 10);
+}
+
+// A friend's link that does not fit on row 26 wraps onto the rows below where the terminal
+// has them, and says that only this machine can open a loopback link.
+TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
+    ServerProcess server;
+    PtyTerminal first(27, 80, tapatan({"--join", server.address(), "--mute"}));
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    std::string code = room_code(*opened);
+    const std::string join = server.address() + "/" + code;
+    auto strip = [&] {
+        std::string rows = first.row_text(25);
+        rows.erase(rows.find_last_not_of(' ') + 1);
+        return rows + " " + first.row_text(26);
+    };
+    EXPECT_TRUE(first.wait_for([&] { return strip().find("only this machine can open it") != std::string::npos; })) << strip();
+    EXPECT_NE(strip().find("http://" + join + " "), std::string::npos) << strip();
+    EXPECT_NE(strip().find("--join " + join), std::string::npos) << strip();
+    // Before the game took the terminal, the line printed said how to open it to others.
+    EXPECT_NE(first.output().find("only this machine can open it: for a friend on another"), std::string::npos);
+    first.send("\x03");
+    EXPECT_EQ(first.wait_exit(5000), 130);
 }
 
 }  // namespace
