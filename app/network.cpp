@@ -155,7 +155,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
     hello.hints = options.hints;
     if (address.room.empty()) {
         if (options.network.rejoin) {
-            error = "--rejoin needs the room: --join HOST:PORT/ROOM";
+            error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
             return std::nullopt;
         }
         hello.kind = net::Hello::Kind::create;
@@ -163,7 +163,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
         return hello;
     }
     if (options.computer) {
-        error = "--computer opens a room of its own: --join HOST:PORT without a room";
+        error = "--computer opens a room of its own: --join HOST[:PORT] without a room";
         return std::nullopt;
     }
     hello.code = address.room;

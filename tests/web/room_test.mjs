@@ -359,11 +359,17 @@ describe("a room on a server", () => {
         if (pageAsks) assert.ok(row26.includes(hint.slice(0, 20)), row26);
         else assert.doesNotMatch(row26, /to move/);
       }
+      // A page that leaves the room (Ctrl+C) keeps none of the room's hint on its strip.
+      await player.keyboard.down("Control");
+      await player.keyboard.press("KeyC");
+      await player.keyboard.up("Control");
+      await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
+      await player.waitForFunction(() => tapatanPage.exitStatus !== null);
+      assert.equal(await strip(player), "You left the room.");
       for (const page of [player, watcher]) {
         assert.deepEqual(page.errors, []);
         await page.close();
       }
-      await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
       terminal.stdin.end();
     }
     server.kill("SIGTERM");
