@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -304,6 +306,35 @@ TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
 }  // namespace
 
 namespace {
+
+// --help's every option is in the README's Options block too, the network's among them,
+// and each usage line says what it takes once.
+TEST(NetworkCommandLine, HelpAndTheReadmeNameEveryOption) {
+    auto help = testing_support::run_tapatan("--help");
+    ASSERT_EQ(help.status, 0);
+    std::ifstream file(TAPATAN_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    std::size_t block = text.find("### Options\n\n```\n");
+    ASSERT_NE(block, std::string::npos);
+    const std::string options = text.substr(block, text.find("\n```\n", block + 20) - block);
+    std::istringstream lines(help.out);
+    std::string line, before;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        std::smatch option;
+        if (std::regex_search(line, option, std::regex("^  (--[a-z-]+)"))) {
+            ++listed;
+            EXPECT_NE(options.find(option[1].str()), std::string::npos) << option[1] << " is not in the README's Options";
+        }
+        if (std::regex_match(line, std::regex(" +\\[--computer 1\\|2 \\.\\.\\.\\]"))) {
+            EXPECT_EQ(before.find("[--computer 1|2"), std::string::npos) << "twice:\n" << before << "\n" << line;
+        }
+        before = line;
+    }
+    EXPECT_GE(listed, 30);
+}
 
 TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
     ServerProcess server;
