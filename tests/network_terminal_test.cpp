@@ -280,6 +280,25 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
     EXPECT_GT(sent.load(), 256u << 10);
 }
 
+// An IPv6 address is bracketed wherever a link or a join argument is printed: this client
+// names the server so in its Host header, which the server's links are made from.
+TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
+    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--mute"}));
+    bool started = host.wait_for([&] {
+        return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
+    }, 8000);
+    if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(started) << host.output();
+    std::smatch printed;
+    std::string out = host.output();
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins at (\\S+) or with tapatan --join (\\S+)"))) << out;
+    EXPECT_TRUE(printed[1].str().starts_with("http://[::1]:")) << printed[1];
+    EXPECT_TRUE(printed[2].str().starts_with("[::1]:")) << printed[2];
+    EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
 // A friend's link that does not fit on row 26 wraps onto the rows below where the terminal
 // has them, and says that only this machine can open a loopback link.
 TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
