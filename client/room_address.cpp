@@ -91,10 +91,6 @@ std::optional<RoomAddress> parse_room_address(std::string_view text, std::string
             return std::nullopt;
         }
     }
-    if (host.empty()) {
-        error = "give the server as HOST[:PORT]";
-        return std::nullopt;
-    }
     if (has_port) {
         auto [end, failed] = std::from_chars(port.data(), port.data() + port.size(), address.port);
         if (port.empty() || failed != std::errc() || end != port.data() + port.size() || address.port < 1 ||

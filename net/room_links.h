@@ -18,8 +18,8 @@ bool only_this_machine(std::string_view link_join);
 // Said beside a link that only this machine can open, where there is room: why, and what
 // opens it to others.
 inline constexpr const char* kOnlyThisMachine =
-    "only this machine can open it: for a friend on another, serve or host on an address they "
-    "reach (0.0.0.0:PORT for every network)";
+    "only this machine can open it: a friend on another uses this machine's address on their "
+    "network instead, which the server must listen on (0.0.0.0:PORT for every network)";
 // The same where a line is short (a strip, a title).
 inline constexpr const char* kOnlyThisMachineShort = "(only this machine can open it)";
 

@@ -317,7 +317,7 @@ TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
     EXPECT_NE(strip().find("http://" + join + " "), std::string::npos) << strip();
     EXPECT_NE(strip().find("--join " + join), std::string::npos) << strip();
     // Before the game took the terminal, the line printed said how to open it to others.
-    EXPECT_NE(first.output().find("only this machine can open it: for a friend on another"), std::string::npos);
+    EXPECT_NE(first.output().find("only this machine can open it: a friend on another uses this machine's address"), std::string::npos);
     first.send("\x03");
     EXPECT_EQ(first.wait_exit(5000), 130);
 }

@@ -135,6 +135,16 @@ async function openRoomPage(url) {
 const room = (page) => page.evaluate(() => tapatanPage.room);
 const strip = (page) => page.$eval("#strip", (line) => (line.hidden ? "" : line.textContent));
 
+// Ctrl+C on the page, which leaves the room (its PC never sees it); resolves once the server
+// has seen seat `seat` of room `code` go and the page's program has ended.
+async function leaveWithCtrlC(page, server, code, seat) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyC");
+  await page.keyboard.up("Control");
+  await server.lines.next(new RegExp(`^room ${code} seat ${seat} left$`));
+  await page.waitForFunction(() => tapatanPage.exitStatus !== null);
+}
+
 // Every front end shows what the script runner shows for `tokens`: the pages' canvases
 // cell by cell, the terminal's 25 rows as text.
 async function allShow(tokens, pages, terminal) {
@@ -244,11 +254,7 @@ describe("a room on a server", () => {
     await allShow(["x", "1", "5"], [host, friend]);
 
     // Ctrl+C leaves the room and never reaches its PC; the other player is told.
-    await friend.keyboard.down("Control");
-    await friend.keyboard.press("KeyC");
-    await friend.keyboard.up("Control");
-    await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
-    await friend.waitForFunction(() => tapatanPage.exitStatus !== null);
+    await leaveWithCtrlC(friend, server, code, 2);
     assert.equal(await strip(friend), "You left the room.");
     assert.ok(friend.url().endsWith(`/${code}?join=${server.address}`), `playing again opens a new room: ${friend.url()}`);
     await host.waitForFunction(() => /Player 2 dropped out/.test(document.getElementById("strip").textContent));
@@ -360,11 +366,7 @@ describe("a room on a server", () => {
         else assert.doesNotMatch(row26, /to move/);
       }
       // A page that leaves the room (Ctrl+C) keeps none of the room's hint on its strip.
-      await player.keyboard.down("Control");
-      await player.keyboard.press("KeyC");
-      await player.keyboard.up("Control");
-      await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
-      await player.waitForFunction(() => tapatanPage.exitStatus !== null);
+      await leaveWithCtrlC(player, server, code, 2);
       assert.equal(await strip(player), "You left the room.");
       for (const page of [player, watcher]) {
         assert.deepEqual(page.errors, []);
