@@ -160,9 +160,9 @@ private:
     void take_message(const SocketMessage& message) {
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
         // The browser has gathered the message already; past the bound the native clients
-        // keep, the page leaves as they do.
+        // keep, the page leaves as they do (with 4400: a page may not close with 1009).
         if (message.data.size() > net::kMaxServerMessage)
-            return leave(1009, "message too big", "The server sent a message larger than any room sends.");
+            return leave(4400, "malformed: message too big", "The server sent a message larger than any room sends.");
         // What a bad message did to the view before its bad line is never shown: the page
         // leaves, since it can no longer trust what it shows.
         net::ServerUpdate update = net::apply_server_message(message.data, view_);
