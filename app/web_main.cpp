@@ -3,9 +3,9 @@
 // options do: ?computer=1 or ?computer=2 plays that side; &level=perfect, good or easy says
 // how well (good, also for a level it does not know); &seed=N makes its choices repeat;
 // &hints=1 shows the value of the position and a best move on the strip below the canvas.
-// ?join=HOST:PORT/ROOM plays in a room on a tapatan server, as does the page the server
-// hands out at http://HOST:PORT/ROOM; ?join=HOST:PORT opens a new room, with &computer (or
-// &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
+// ?join=[wss://]HOST[:PORT]/ROOM plays in a room on a tapatan server, as does the page the
+// server hands out at http://HOST:PORT/ROOM; ?join=HOST[:PORT] opens a new room, with
+// &computer (or &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
 #include <charconv>
 #include <cstdint>
 #include <optional>

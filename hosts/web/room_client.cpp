@@ -101,7 +101,9 @@ public:
             sleep();
         }
         report();
-        js_name_room_in_address(address_.host.c_str(), true);
+        RoomAddress server_only = address_;
+        server_only.room.clear();
+        js_name_room_in_address(join_text(server_only).c_str(), true);
         program_ended(0);  // which also silences the speaker
     }
 
@@ -113,12 +115,14 @@ private:
 
     std::uint64_t now_ms() const { return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_)); }
 
+    // The socket is wss://: asked for in ?join=, or the page came over https.
+    bool secure() const { return address_.tls || location_part(0) == "https:"; }
+
     void connect() {
         view_ = net::ClientView();
         frames_ = 0;
         reconnect_at_.reset();
-        bool secure = location_part(0) == "https:";
-        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure), net::kSubprotocol);
+        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure()), net::kSubprotocol);
     }
 
     // The first message: back to our seat when we hold one, else into the room, else a
@@ -170,7 +174,11 @@ private:
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
         if (update.welcome) {
             attempts_ = 0;
-            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code).c_str(), false);
+            if (address_.room.empty()) {
+                RoomAddress named = address_;
+                named.room = view_.code;
+                js_name_room_in_address(join_text(named).c_str(), false);
+            }
             address_.room = view_.code;
             watched_ = watching();
             if (!watching()) {
@@ -184,7 +192,7 @@ private:
             ended_ = true;
             set_strip("The game is over: the room has closed.");
         } else if (update.welcome || update.link || update.seats) {
-            set_strip(notice(view_));
+            set_strip(notice(view_, secure()));
         }
         // The room's hint beside its notice; a room that ended or a new connection has none.
         if (update.hint || update.end || update.welcome) set_strip(kHintSource, update.end ? "" : view_.hint);
@@ -282,7 +290,7 @@ private:
 PageRoom room_of_page() {
     if (auto join = location_part(3)) {
         if (auto address = join_address(*join)) return *address;
-        return BadJoin{"?join= names no server: it takes HOST:PORT to open a room, HOST:PORT/ROOM to join one."};
+        return BadJoin{"?join= names no server: it takes HOST[:PORT] to open a room, HOST[:PORT]/ROOM to join one."};
     }
     auto protocol = location_part(0);
     if (protocol != "http:" && protocol != "https:") return NoRoom{};

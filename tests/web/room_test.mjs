@@ -403,7 +403,7 @@ describe("a room on a server", () => {
 
   test("a ?join= that names no server says so, and no game starts", async () => {
     const page = await browser.newPage();
-    await page.goto(`${pageUrl}?join=nowhere`);
+    await page.goto(`${pageUrl}?join=nowhere:http`);
     await page.waitForFunction(() => tapatanPage.exitStatus !== null);
     assert.match(await strip(page), /\?join= names no server/);
     assert.equal(await page.evaluate(() => tapatanPage.firstFrameAt), null);
