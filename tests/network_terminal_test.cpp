@@ -65,6 +65,12 @@ std::string room_code(const std::string& open_line) {
     return match[1];
 }
 
+// The code of the next room the server opens; empty when none opens in time.
+std::string next_room_opened(ServerProcess& server) {
+    auto opened = server.wait_for_event(" open ");
+    return opened ? room_code(*opened) : std::string();
+}
+
 void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
     bool ok = t.wait_for([&] { return same_screen(t, s); }, timeout_ms);
     std::string difference;
@@ -93,10 +99,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
 
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
-    ASSERT_EQ(code.size(), 10u) << *opened;
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     // The link it printed before the game took the terminal is the room's own.
     EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -122,9 +126,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
 TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
@@ -183,9 +186,8 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
         SCOPED_TRACE(second_asks ? "both ask" : "player 2 does not ask");
         ServerProcess server;
         PtyTerminal first(26, 80, tapatan({"--join", server.address(), "--hints", "--mute"}));
-        auto opened = server.wait_for_event(" open ");
-        ASSERT_TRUE(opened);
-        std::string code = room_code(*opened);
+        std::string code = next_room_opened(server);
+        ASSERT_EQ(code.size(), 10u);
         std::vector<std::string> join{"--join", server.address() + "/" + code, "--mute"};
         if (second_asks) join.push_back("--hints");
         PtyTerminal second(26, 80, tapatan(join));
@@ -304,9 +306,8 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
 TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
     ServerProcess server;
     PtyTerminal first(27, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     const std::string join = server.address() + "/" + code;
     auto strip = [&] {
         std::string rows = first.row_text(25);
