@@ -10,24 +10,19 @@
 #include <thread>
 
 #include "far_machine.h"
+#include "network_module_loader.h"
 #include "page_files.h"
 #include "room_links.h"
-#include "room_client.h"
-#include "server.h"
 #include "speakers.h"
+#include "stop_on_signal.h"
 #include "strategy.h"
 #include "terminal_host.h"
+#include "text_host.h"
 #include "window_launch.h"
 
 namespace app {
 
 namespace {
-
-server::Server* g_serving = nullptr;
-
-void stop_serving(int) {
-    if (g_serving) g_serving->stop();
-}
 
 // A server holds a descriptor per connection: take all the system allows.
 void raise_open_file_limit() {
@@ -50,16 +45,17 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
+    if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
+    if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;
     if (options.level) s.computer_level = *players::level_named(*options.level);
     s.computer_seed = options.seed;
     return s;
 }
 
-void write_event(std::string_view line) {
+bool write_event(std::string_view line) {
     std::string text(line);
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 bool g_title_saved = false;
@@ -82,16 +78,37 @@ void restore_terminal_title() {
     g_title_saved = false;
 }
 
+// Takes in the room's messages until its seats line has come, for a moment at most.
+void await_seats(client::RoomConnection& connection, net::ClientView& view) {
+    for (int tries = 0; tries < 20; ++tries) {
+        for (const std::string& message : connection.take_messages())
+            if (net::apply_server_message(message, view).seats) return;
+        connection.wait_for_message(100);
+    }
+}
+
+// Who plays which side, for the words: this client's seat, and the computer's from the
+// seats line.
+textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
+    // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
+    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
+    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
+    return words;
+}
+
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code) {
-    auto connection = std::make_unique<client::RoomClient>();
     std::string error;
-    if (!connection->connect(address, hello, 5000, error)) {
+    auto connection = network::make_connection(error);
+    if (!connection || !connection->connect(address, hello, 5000, error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
+    bool seats_known = false;
     for (const std::string& message : connection->take_messages()) {
         net::ServerUpdate update = net::apply_server_message(message, view);
         if (!update.error.empty()) {
@@ -99,6 +116,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
             std::cerr << "tapatan: " << client::cannot_read(update.error) << "\n";
             return 1;
         }
+        seats_known |= update.seats;
     }
     // The link's fields are plain text (the protocol refuses any other); the rejoin line
     // names this client's own way to the room, which works for it whatever the server says.
@@ -113,15 +131,24 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
                                     std::to_string(view.seat) + ":" + view.secret;
     if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
     std::cout.flush();
+    // The words name the computer's moves as the computer's: the seats line after the
+    // welcome says whether it plays here.
+    if (options.text && !seats_known) await_seats(*connection, view);
 
     std::optional<client::FarMachine> far;
     bool in_window = options.window;
+    // Lines of words take no terminal title: it would write control sequences among them.
+    bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
         return far.emplace(front_end, std::move(connection), address, view,
-                           in_window ? std::function<void(const std::string&)>{} : set_terminal_title);
+                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
     };
     int status;
-    if (in_window) {
+    if (options.text) {
+        auto speaker = open_speaker(FrontEnd::text, options.mute);
+        status = textmode::run_in_text(&client::FarMachine::program, *speaker, !options.mute, {}, seating,
+                                       text_words(options, view));
+    } else if (in_window) {
         // A room's strip always has words (its notice), so the window keeps a row for it from
         // the start and the picture its whole scale.
         window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
@@ -192,22 +219,26 @@ int serve(const Options& options, const char* argv0) {
     raise_open_file_limit();
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.event_line = write_event;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
-    g_serving = &server;
-    std::signal(SIGINT, stop_serving);
-    std::signal(SIGTERM, stop_serving);
-    std::signal(SIGHUP, stop_serving);
+    StopOnSignal stop_on_signal([&server] { server.stop(); });
     std::signal(SIGPIPE, SIG_IGN);
     std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
               << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
                                                : "the page from " + settings.page_folder)
               << std::endl;
     server.run();
-    g_serving = nullptr;
+    if (std::uint64_t dropped = server.dropped_events())
+        std::cerr << "tapatan: " << dropped << " room events were not written: standard output was "
+                  << (server.event_reader_gone() ? "closed" : "not read fast enough") << std::endl;
     return 0;
 }
 
@@ -217,19 +248,34 @@ int host(const Options& options, const char* argv0) {
     split_listen_address(*options.network.host, address, port, error);
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.one_room = true;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    // The room is open before anyone can connect, and this client takes its seat with the
+    // secret: a stranger on the port can neither open a room here nor win a race for the seat.
+    auto room = server.host_room(options.computer ? *options.computer : 0);
+    if (!room) {
+        std::cerr << "tapatan: cannot start the room\n";
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
     // The wildcard is no address to connect to: this machine's loopback is.
     std::string loopback = address == "0.0.0.0" ? "127.0.0.1" : address == "::" ? "::1" : address;
-    client::RoomAddress here{loopback, server.port(), "", false};
+    client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
-    if (options.computer) hello.computer_seat = *options.computer;
+    hello.kind = net::Hello::Kind::rejoin;
+    hello.code = room->code;
+    hello.seat = room->seat;
+    hello.secret = room->secret;
     int status = play_in_room(options, here, hello, true);
     server.stop();
     serving.join();
@@ -239,10 +285,15 @@ int host(const Options& options, const char* argv0) {
 }  // namespace
 
 int run_network(const Options& options, const char* argv0) {
+    std::string error;
+    // Before anything starts: without the module there is nothing to serve or join with.
+    if (!network::load_module(error)) {
+        std::cerr << "tapatan: cannot play over the network: " << error << "\n";
+        return 2;
+    }
     if (options.network.serve) return serve(options, argv0);
     if (options.network.host) return host(options, argv0);
-    std::string error;
-    auto address = client::parse_room_address(*options.network.join, error);
+    auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
     if (!hello) {

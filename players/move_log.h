@@ -12,6 +12,9 @@
 // in the order typed, are the moves, when they lead to the screen that follows (a refused
 // cell's box takes the next key, as it closes). Where they do not, the log says that moves
 // went unseen.
+//
+// The analysis reads a whole game's moves with it; the words front ends keep one to answer
+// what the last move was and which moves were made so far.
 #pragma once
 
 #include <optional>
@@ -21,26 +24,27 @@
 #include "position.h"
 #include "video.h"
 
-namespace analysis {
+namespace players {
 
 struct PlayedMove {
-    players::Position before;  // whose move it was is before.to_move
-    players::Move move;
+    Position before;  // whose move it was is before.to_move
+    Move move;
 };
 
 class MoveLog {
 public:
-    // The runner calls this with the page each time the program hands over control, with
-    // the keys typed that the program has not read yet, oldest first.
+    // Who calls: the analysis's runner, and the narrator, with the page each time the
+    // program hands over control, and with the keys typed that the program has not read
+    // yet, oldest first (none where the caller does not watch the keys).
     void look(const pc::VideoBuffer& page, const std::vector<pc::Key>& unread = {});
-    // The runner calls this for each key typed, as it goes into the keyboard buffer.
+    // The analysis's runner calls this for each key typed, as it goes into the keyboard buffer.
     void typed(pc::Key key) { typed_.push_back(key); }
 
     const std::vector<PlayedMove>& moves() const { return moves_; }
     // Where moves went unseen: the number of moves noted before each such stretch.
     const std::vector<std::size_t>& unseen() const { return unseen_; }
     // The player who made a line; nothing while the game goes on or when it was left.
-    std::optional<players::Player> winner() const { return winner_; }
+    std::optional<Player> winner() const { return winner_; }
     // The exit question stood on the screen the last time the game was looked at before
     // it went from the board: a game that ends then was ended by its answer.
     bool exit_question_last() const { return exit_question_; }
@@ -53,14 +57,14 @@ private:
     // The way the typed placements make from the position asked in, up to the first that
     // `reached` accepts; nothing where they lead elsewhere.
     template <typename Reached>
-    std::optional<std::vector<players::Move>> typed_way(Reached& reached) const;
+    std::optional<std::vector<Move>> typed_way(Reached& reached) const;
 
-    std::optional<players::Position> asked_;  // the position the program last asked a move in
-    std::vector<pc::Key> typed_;              // the keys the program has read or will read since
+    std::optional<Position> asked_;  // the position the program last asked a move in
+    std::vector<pc::Key> typed_;     // the keys the program has read or will read since
     std::vector<PlayedMove> moves_;
     std::vector<std::size_t> unseen_;
-    std::optional<players::Player> winner_;
+    std::optional<Player> winner_;
     bool exit_question_ = false;
 };
 
-}  // namespace analysis
+}  // namespace players

@@ -6,28 +6,24 @@
 #include <string_view>
 #include <vector>
 
-#include "scan_codes.h"
+#include "landmarks.h"
+#include "refusal_reasons.h"
 #include "screen_reader.h"
 
-namespace analysis {
+namespace players {
 
 namespace {
 
-using players::Move;
-using players::Player;
-using players::Position;
-
-// The box the program shows over a finished board, for either player.
-constexpr std::string_view kWinMessage = "WON BY PLAYWER ";
-constexpr std::string_view kExitQuestion = "ARE YOU SURE TO EXIT";
+using landmarks::kExitQuestion;
+using landmarks::kWinMessage;
 
 // The player the win box names.
 Player winner_named(const pc::VideoBuffer& page) {
-    return players::page_shows(page, std::string(kWinMessage) + "1") ? Player::first : Player::second;
+    return page_shows(page, std::string(kWinMessage) + "1") ? Player::first : Player::second;
 }
 
-bool agrees(const Position& position, const players::BoardShown& board) {
-    for (int cell = 0; cell < players::kCells; ++cell)
+bool agrees(const Position& position, const BoardShown& board) {
+    for (int cell = 0; cell < kCells; ++cell)
         if (board[cell] && *board[cell] != position.cells[cell]) return false;
     return true;
 }
@@ -39,9 +35,9 @@ constexpr int kLongestUnseen = 4;
 // from many.
 template <typename Reached>
 void ways(const Position& from, int plies, Reached& reached, std::vector<Move>& way, std::vector<std::vector<Move>>& found) {
-    for (Move move : players::legal_moves(from)) {
+    for (Move move : legal_moves(from)) {
         if (found.size() >= 2) return;
-        Position next = players::after(from, move);
+        Position next = after(from, move);
         way.push_back(move);
         if (plies == 1) {
             if (reached(next)) found.push_back(way);
@@ -52,18 +48,6 @@ void ways(const Position& from, int plies, Reached& reached, std::vector<Move>& 
     }
 }
 
-// The cell a key chooses in placement, as the help page tells a player: the digits of the
-// top row or of the keypad, whose keys the cursor keys share (↑ is 8, End 1, ...).
-std::optional<int> cell_chosen(pc::Key key) {
-    if (key.scan >= pc::scan::digit1 && key.scan < pc::scan::digit1 + players::kCells) return key.scan - pc::scan::digit1;
-    constexpr std::uint8_t kKeypad[players::kCells] = {pc::scan::keypad1, pc::scan::keypad2, pc::scan::keypad3,
-                                                       pc::scan::keypad4, pc::scan::keypad5, pc::scan::keypad6,
-                                                       pc::scan::keypad7, pc::scan::keypad8, pc::scan::keypad9};
-    for (int digit = 0; digit < players::kCells; ++digit)
-        if (kKeypad[digit] == key.scan) return digit;
-    return std::nullopt;
-}
-
 }  // namespace
 
 template <typename Reached>
@@ -71,7 +55,7 @@ std::optional<std::vector<Move>> MoveLog::typed_way(Reached& reached) const {
     Position position = *asked_;
     std::vector<Move> way;
     for (std::size_t i = 0; i < typed_.size() && position.placing() && !position.finished(); ++i) {
-        auto cell = cell_chosen(typed_[i]);
+        auto cell = placement_cell(typed_[i]);
         if (!cell) return std::nullopt;  // a key that is no placement: the keys say no more
         if (position.cells[*cell] != Player::none) {
             ++i;  // refused: the box that says so takes the next key as it closes
@@ -79,7 +63,7 @@ std::optional<std::vector<Move>> MoveLog::typed_way(Reached& reached) const {
         }
         Move move{Move::kPlacing, static_cast<std::int8_t>(*cell)};
         way.push_back(move);
-        position = players::after(position, move);
+        position = after(position, move);
         if (reached(position)) return way;
     }
     return std::nullopt;
@@ -91,7 +75,7 @@ void MoveLog::follow(Reached reached) {
         Position position = *asked_;
         for (Move move : way) {
             moves_.push_back({position, move});
-            position = players::after(position, move);
+            position = after(position, move);
         }
     };
     for (int plies = 1; plies <= kLongestUnseen; ++plies) {
@@ -114,7 +98,7 @@ void MoveLog::follow(Reached reached) {
 
 void MoveLog::look(const pc::VideoBuffer& page, const std::vector<pc::Key>& unread) {
     if (winner_) return;
-    if (auto request = players::read_move_request(page)) {
+    if (auto request = read_move_request(page)) {
         exit_question_ = false;
         const Position& now = request->position;
         if (asked_ && *asked_ != now) follow([&](const Position& position) { return position == now; });
@@ -123,14 +107,14 @@ void MoveLog::look(const pc::VideoBuffer& page, const std::vector<pc::Key>& unre
         typed_ = unread;
         return;
     }
-    if (players::page_shows(page, kExitQuestion)) {
+    if (page_shows(page, kExitQuestion)) {
         exit_question_ = true;
         return;
     }
-    if (!asked_ || !players::page_shows(page, kWinMessage)) return;
-    players::BoardShown board = players::read_board(page);
+    if (!asked_ || !page_shows(page, kWinMessage)) return;
+    BoardShown board = read_board(page);
     follow([&](const Position& position) { return position.finished() && agrees(position, board); });
     winner_ = winner_named(page);
 }
 
-}  // namespace analysis
+}  // namespace players
