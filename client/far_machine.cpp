@@ -172,7 +172,8 @@ void FarMachine::apply(pc::Machine& machine) {
         // Closed without an end line: the server's reason for the close, or the connection
         // lost for good (the seat may still be taken back while the room lasts).
         bool closed = client_->closed_by_server();
-        ending_ = closed ? net::room_ending(*ended, view_.seat).words : *ended;
+        net::RoomEnding ending = net::room_ending(*ended, view_.seat);
+        ending_ = !closed ? *ended : ending.known ? ending.words : "the server closed the connection: " + *ended;
         may_rejoin_ = !closed;
         failed_ = true;
         throw pc::Halt{pc::Halt::Cause::exit, 1};

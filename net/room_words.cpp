@@ -72,7 +72,7 @@ RoomEnding room_ending(std::string_view reason, int seat) {
     if (word == "abandoned") return {"the room was abandoned: no player was in it for too long", false};
     if (word == "server-stopping") return {"the server stopped", false};
     if (word == "player-left") return {seat ? "the other player left" : "a player left", false};
-    return {"the room ended (" + std::string(reason) + ")", false};
+    return {"the room ended (" + std::string(reason) + ")", false, false};
 }
 
 }  // namespace net

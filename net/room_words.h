@@ -20,6 +20,7 @@ std::string seats_words(const ClientView& view);
 struct RoomEnding {
     std::string words;
     bool by_course = false;
+    bool known = true;  // a reason of this version's; else `words` only quotes it
 };
 RoomEnding room_ending(std::string_view reason, int seat);
 

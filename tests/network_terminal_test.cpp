@@ -421,8 +421,9 @@ TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
         {"ESC in a line it cannot read", welcome + link + "seats \x1b[31mPWNED\n", "", "\x1b[31mPWNED",
          "bad seats: seats \\x1B[31mPWNED"},
         {"ESC in the close reason", welcome + link, "\x1b]0;PWNED\x07\x1b[31mPWNED", "\x1b]0;PWNED",
-         "tapatan: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
-        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED", "tapatan: \\x9B31mPWNED"},
+         "the server closed the connection: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
+        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED",
+         "the server closed the connection: \\x9B31mPWNED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
