@@ -110,6 +110,8 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
             *slot = connection;
             service->connections.emplace(connection->id, connection);
+            state->schedule(*service, Timer{Timer::Kind::hello, connection->id, {}},
+                            connection->opened_ms + state->options.hello_timeout_s * 1000ull);
             // What the kernel holds for a client that does not read stays small, so such a
             // client is found out (and memory per connection stays bounded) soon.
             int send_buffer = 16 * 1024, no_delay = 1;
@@ -130,6 +132,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             if (slot && *slot) {
                 Connection* connection = *slot;
                 state->leave(*connection);
+                state->cancel(*service, Timer{Timer::Kind::hello, connection->id, {}});
                 service->connections.erase(connection->id);
                 delete connection;
                 *slot = nullptr;

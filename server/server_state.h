@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "deadline_heap.h"
 #include "protocol.h"
 #include "reaper.h"
 #include "room.h"
@@ -49,6 +50,29 @@ std::string header(lws* wsi, lws_token_indexes token);
 
 struct RoomEntry;
 struct Service;
+
+// What a service waits for by a deadline. It names what it is about, so scheduling it again
+// moves its deadline and it can be cancelled; when it comes due, what it names is looked at
+// again under the locks that guard it, so a deadline gone stale costs only that look. Every
+// timeout the server keeps goes here, on the heap of the service that owns the thing: a walk
+// of every room or connection on a tick stalls that thread's sockets for as long as it takes.
+struct Timer {
+    enum class Kind {
+        hello,      // a connection that has said nothing yet: `connection`
+        abandoned,  // a room with no player connected: its code in `name`
+        lookups,    // an address's window of failed lookups: the address in `name`
+    };
+    Kind kind{};
+    std::uint64_t connection = 0;
+    std::string name;
+    bool operator==(const Timer&) const = default;
+};
+struct TimerHash {
+    std::size_t operator()(const Timer& timer) const {
+        std::size_t hash = std::hash<std::string>{}(timer.name) ^ std::hash<std::uint64_t>{}(timer.connection);
+        return hash * 4 + static_cast<std::size_t>(timer.kind);
+    }
+};
 
 // A connection belongs to the service thread that accepted it: only that thread touches its
 // socket and its queues. Others reach it by its id, through that thread's inbox.
@@ -129,6 +153,11 @@ struct Service {
         lws_sorted_usec_list_t sul{};
         Service* service = nullptr;
     } tick;
+    // Other threads schedule the rooms this service is home to, so the heap has a lock of its
+    // own, taken last of all (nothing else is locked while it is held).
+    std::mutex timers_mutex;
+    DeadlineHeap<Timer, TimerHash> timers;
+    std::vector<Timer> due;  // this thread's, for on_tick
     std::vector<unsigned char> scratch;
     bool batching = false;           // in a drain: writes wait for its end
     std::vector<Connection*> dirty;  // connections with frames from this drain
@@ -178,8 +207,6 @@ struct Server::State {
     std::mutex rooms_stopped_mutex;
     std::condition_variable rooms_stopped_changed;
     bool rooms_stopped = false;
-
-    std::vector<std::shared_ptr<RoomEntry>> tick_rooms;  // the first service thread's, for on_tick
 
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
     Reaper<EndedRoom> reaper;
@@ -276,9 +303,19 @@ struct Server::State {
     // that code by now.
     void end_room(const std::string& code, const RoomEntry* which = nullptr);
     void stop_all_rooms();
-    // Every quarter second on each service thread: hellos that never came, and (on the first)
-    // rooms nobody came back to.
+    // Every quarter second on each service thread: what its deadlines say is due (hellos that
+    // never came, rooms nobody came back to, windows of lookups that are over).
     void on_tick(Service& service);
+    void come_due(Service& service, const Timer& timer, std::uint64_t now);
+    // From any thread; `service` is the one that owns what the timer is about.
+    void schedule(Service& service, Timer timer, std::uint64_t at_ms) {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.schedule(timer, at_ms);
+    }
+    void cancel(Service& service, const Timer& timer) {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.cancel(timer);
+    }
     static void tick_callback(lws_sorted_usec_list_t* sul) {
         Service& service = *reinterpret_cast<Service::Tick*>(sul)->service;
         service.state->on_tick(service);
