@@ -87,11 +87,14 @@ def pages_after(keys):
     return pages
 
 
-def least_bytes(before, after, pen):
+def least_bytes(before, after, pen, cursor=None):
     """A lower bound for any encoding of the change from page `before` to `after` on
-    xterm-256color: each run of changed cells costs one cursor address, each cell its glyph
-    in UTF-8, and each change of look one SGR naming only what differs from the look
-    before. `pen` is the (fg, bg, blink) the terminal holds; returns (bytes, pen)."""
+    xterm-256color: each run of changed cells costs one cursor move, the shorter of an
+    address and (along the row, rightwards, from where the cursor stands) a move right, the
+    relative move real output uses; each cell its glyph in UTF-8, and each change of look one
+    SGR naming only what differs from the look before. `pen` is the (fg, bg, blink) the
+    terminal holds and `cursor` the (row, column) where its cursor stands, if known; returns
+    (bytes, pen, cursor)."""
     from_cp437 = bytes(range(256)).decode("cp437")
     total, last_changed = 0, -2
     for cell, (old, new) in enumerate(zip(before, after)):
@@ -99,8 +102,12 @@ def least_bytes(before, after, pen):
             continue
         row, column = divmod(cell, 80)
         if cell != last_changed + 1:
-            total += len(f"\x1b[{row + 1};{column + 1}H")
+            move = len(f"\x1b[{row + 1};{column + 1}H")
+            if cursor is not None and cursor[0] == row and cursor[1] < column:
+                move = min(move, len(f"\x1b[{column - cursor[1]}C"))
+            total += move
         last_changed = cell
+        cursor = (row, column + 1) if column < 79 else None
         attribute = new[1]
         look = (FIXED256[attribute & 15], FIXED256[(attribute >> 4) & 7], bool(attribute & 0x80))
         parts = []
@@ -115,7 +122,7 @@ def least_bytes(before, after, pen):
         pen = look
         character = new[0]
         total += len((" " if character == 0 else from_cp437[character]).encode())
-    return total, pen
+    return total, pen, cursor
 
 
 def writes(pid):
@@ -177,9 +184,9 @@ def measure_frame_bytes():
         sent.append(len(read_for(fd, 0.3)))
     os.kill(pid, 9)
     os.waitpid(pid, 0)
-    pen, least = None, []
+    pen, cursor, least = None, None, []
     for before, after in zip(pages, pages[1:]):
-        count, pen = least_bytes(before, after, pen)
+        count, pen, cursor = least_bytes(before, after, pen, cursor)
         least.append(count)
     placements = [(sent[i], least[i]) for i in range(1, 1 + len(PLACEMENTS))]
     return placements, (sent[-1], least[-1])
