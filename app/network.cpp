@@ -110,7 +110,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     };
     int status;
     if (in_window) {
-        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth};
+        // A room's strip always has words (its notice), so the window keeps a row for it from
+        // the start and the picture its whole scale.
+        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
         auto speaker = open_speaker(FrontEnd::window, options.mute);
         std::string no_window;
         status = window::run_in_window(&client::FarMachine::program, window_options, *speaker, {}, seating, no_window);

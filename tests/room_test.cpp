@@ -90,7 +90,7 @@ TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
 
 // The page after `script`, as the room's PC would show it.
 pc::VideoBuffer page_after(std::string_view script) {
-    auto outcome = testing_support::run_program(script, testing_support::run_fresh_game);
+    auto outcome = testing_support::run_fresh_game(script);
     pc::VideoBuffer page;
     for (int i = 0; i < pc::kVideoBytes; ++i) page.write(i, outcome.video[static_cast<std::size_t>(i)]);
     return page;
