@@ -146,13 +146,13 @@ const tapatanPage = (() => {
   // blinking characters change every 16, the cursor every 8). The canvas of phase k lies
   // above the screen and shows only in its quarter of the cycle. A timer shows it at each
   // change the picture makes, and only then: an endless animation, even in steps, has the
-  // compositor make a frame at every refresh, and nothing runs while nothing blinks or the
-  // page is out of sight. The program says how often its picture changes (blinkEvery: 0
-  // never, 1 every quarter with the cursor, 2 every half with blinking characters only,
-  // whose quarters 0 and 1, 2 and 3 show alike). The cycle starts at originMs on
+  // compositor make a frame at every refresh. Nothing runs while nothing blinks or the page
+  // or its canvas is out of sight. The program says how often its picture changes
+  // (blinkEvery: 0 never, 1 every quarter with the cursor, 2 every half with blinking
+  // characters only, whose quarters 0 and 1, 2 and 3 show alike). The cycle starts at originMs on
   // performance.now()'s clock, the program's display clock.
   const kBlinkCycleMs = (32 * 1000) / 70, kQuarterMs = kBlinkCycleMs / 4;
-  let blinkOrigin = null, blinkQuarters = 0, blinkTimer = null, shownLayer = 0;
+  let blinkOrigin = null, blinkQuarters = 0, blinkTimer = null, shownLayer = 0, inView = true;
   function showLayer(index) {
     if (index === shownLayer) return;
     if (shownLayer > 0) layers[shownLayer].style.opacity = "0";
@@ -164,7 +164,7 @@ const tapatanPage = (() => {
     blinkTimer = null;
     if (blinkOrigin === null) return;
     const quarter = Math.floor((performance.now() - blinkOrigin) / kQuarterMs);
-    if (blinkQuarters === 0 || document.hidden) {
+    if (blinkQuarters === 0 || document.hidden || !inView) {
       showLayer(0);
       return;
     }
@@ -184,6 +184,12 @@ const tapatanPage = (() => {
     blinkStep();
   }
   document.addEventListener("visibilitychange", blinkStep);
+  if (window.IntersectionObserver) {
+    new IntersectionObserver((entries) => {
+      inView = entries[entries.length - 1].isIntersecting;
+      blinkStep();
+    }).observe(canvas);
+  }
 
   // For the tests: the canvas a player sees now.
   function shownCanvas() {
