@@ -20,6 +20,8 @@ struct NetworkOptions {
     std::optional<unsigned> room_timeout_s;               // --room-timeout SECONDS
     std::optional<unsigned> max_backlog_kb;               // --max-backlog KB
     std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
+    std::optional<unsigned> ping_timeout_s;               // --ping-timeout SECONDS
+    std::optional<std::string> trusted_proxy;             // --trust-proxy ADDR
     bool wanted() const { return serve || host || join; }
 };
 

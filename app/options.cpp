@@ -83,6 +83,10 @@ constexpr OptionRule kOptions[] = {
     {"--threads", "a number from 1 to 64",
      [](Options& o, std::string_view v) { o.network.service_threads = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 64; }},
+    {"--ping-timeout", "a number of seconds from 1 to 3600",
+     [](Options& o, std::string_view v) { o.network.ping_timeout_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 3600; }},
+    {"--trust-proxy", "an address", [](Options& o, std::string_view v) { o.network.trusted_proxy = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -93,6 +97,8 @@ std::optional<Finished> check_network(const Options& options) {
     const NetworkOptions& n = options.network;
     int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
+    if ((n.ping_timeout_s || n.trusted_proxy) && !n.serve && !n.host)
+        return mistake("--ping-timeout and --trust-proxy are the server's: they go with --serve or --host");
     if (ways == 0) {
         if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
             n.service_threads)
@@ -230,6 +236,11 @@ std::string usage() {
            "  --room-timeout S  end a room nobody plays in after S seconds (default 300)\n"
            "  --max-backlog KB  drop a client that leaves more unread (default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
+           "  --ping-timeout S  ping a connection quiet for 2 x S seconds, drop it when it has\n"
+           "                  not answered S seconds later (default 10)\n"
+           "  --trust-proxy ADDR\n"
+           "                  connections from ADDR are a proxy's: the client's address is the\n"
+           "                  last of its X-Forwarded-For (or Forwarded) header\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"
