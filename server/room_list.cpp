@@ -125,6 +125,11 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
             }
             return;
         }
+        case Timer::Kind::rejoin: {
+            auto found = service.connections.find(timer.connection);
+            if (found != service.connections.end()) rejoin_waited(*found->second);
+            return;
+        }
         case Timer::Kind::lookups: {
             Locked lock(*this);
             auto found = attempts.find(timer.name);
@@ -342,14 +347,11 @@ void Server::State::wait_to_rejoin(Connection& connection, const std::shared_ptr
                                    bool asked_hints) {
     entry->rejoining[seat - 1] = &connection;
     connection.greeted = true;  // it said hello: the wait is for the seat, not for that
-    connection.rejoin.connection = &connection;
     connection.rejoin.room = entry;
     connection.rejoin.seat = seat;
     connection.rejoin.asked_hints = asked_hints;
     ping(*entry->players[seat - 1]);
-    // A timer of this connection's own, which a queue of deadlines can take over as it is.
-    lws_sul_schedule(connection.service->context, 0, &connection.rejoin.sul, &State::rejoin_callback,
-                     static_cast<lws_usec_t>(options.ping_timeout_s) * LWS_US_PER_SEC);
+    schedule(*connection.service, Timer{Timer::Kind::rejoin, connection.id, {}}, now_ms() + options.ping_timeout_s * 1000ull);
 }
 
 void Server::State::answered(Connection& connection) {
@@ -385,7 +387,7 @@ void Server::State::rejoin_waited(Connection& connection) {
 }
 
 void Server::State::leave(Connection& connection) {
-    lws_sul_cancel(&connection.rejoin.sul);
+    cancel(*connection.service, Timer{Timer::Kind::rejoin, connection.id, {}});
     if (std::shared_ptr<RoomEntry> waited = std::move(connection.rejoin.room)) {
         Locked lock(*this, waited->mutex);
         Connection*& waiting = waited->rejoining[connection.rejoin.seat - 1];

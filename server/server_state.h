@@ -67,6 +67,7 @@ struct Timer {
         hello,      // a connection that has said nothing yet: `connection`
         abandoned,  // a room with no player connected: its code in `name`
         lookups,    // an address's window of failed lookups: the address in `name`
+        rejoin,     // a rejoin's wait for the seat's connection to answer a ping: `connection`
     };
     Kind kind{};
     std::uint64_t connection = 0;
@@ -107,11 +108,9 @@ struct Connection {
     std::uint64_t tokens_at_ms = 0;
     bool ping_wanted = false;  // a ping goes out at its next turn to write
     // A rejoin with the right secret of a seat whose connection is still open: it waits,
-    // while that connection is pinged, for at most the ping timeout (its own timer, on its
-    // own thread), then takes the seat unless the other answered.
+    // while that connection is pinged, for at most the ping timeout (a deadline of its own
+    // thread's), then takes the seat unless the other answered.
     struct RejoinWait {
-        lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds its way back
-        Connection* connection = nullptr;
         std::shared_ptr<RoomEntry> room;
         int seat = 0;
         bool asked_hints = false;
@@ -354,10 +353,6 @@ struct Server::State {
     // The rejoin's wait is over, on its connection's thread: the seat is its own unless the
     // connection there answered.
     void rejoin_waited(Connection& connection);
-    static void rejoin_callback(lws_sorted_usec_list_t* sul) {
-        Connection& connection = *reinterpret_cast<Connection::RejoinWait*>(sul)->connection;
-        connection.service->state->rejoin_waited(connection);
-    }
     // A closed connection: its seat stays its player's (away) until they come back.
     void leave(Connection& connection);
     // A key from a seat; false when the connection was closed for it.
@@ -369,7 +364,8 @@ struct Server::State {
     void end_room(const std::string& code, const RoomEntry* which = nullptr);
     void stop_all_rooms();
     // Every quarter second on each service thread: what its deadlines say is due (hellos that
-    // never came, rooms nobody came back to, windows of lookups that are over).
+    // never came, rooms nobody came back to, windows of lookups that are over, rejoins whose
+    // wait for a pong is up).
     void on_tick(Service& service);
     void come_due(Service& service, const Timer& timer, std::uint64_t now);
     // From any thread; `service` is the one that owns what the timer is about.
