@@ -130,6 +130,25 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
             if (found != service.connections.end()) rejoin_waited(*found->second);
             return;
         }
+        case Timer::Kind::quiet: {
+            auto found = service.connections.find(timer.connection);
+            if (found == service.connections.end()) return;
+            Connection& connection = *found->second;
+            std::uint64_t answer_ms = options.ping_timeout_s * 1000ull;
+            if (connection.heard_ms + 2 * answer_ms > now) {
+                connection.pinged_ms = 0;
+                schedule(service, timer, connection.heard_ms + 2 * answer_ms);
+            } else if (!connection.pinged_ms) {
+                connection.pinged_ms = now;
+                ping(connection);
+                schedule(service, timer, now + answer_ms);
+            } else {
+                // Nothing, not even a close, can reach a peer that is gone: the connection
+                // goes at once, and its seat is away.
+                lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+            }
+            return;
+        }
         case Timer::Kind::lookups: {
             Locked lock(*this);
             auto found = attempts.find(timer.name);

@@ -68,6 +68,7 @@ struct Timer {
         abandoned,  // a room with no player connected: its code in `name`
         lookups,    // an address's window of failed lookups: the address in `name`
         rejoin,     // a rejoin's wait for the seat's connection to answer a ping: `connection`
+        quiet,      // a connection's next look at whether its peer is still there: `connection`
     };
     Kind kind{};
     std::uint64_t connection = 0;
@@ -107,6 +108,13 @@ struct Connection {
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
     bool ping_wanted = false;  // a ping goes out at its next turn to write
+    // A peer that vanished without a close (its network gone, a proxy holding our half open)
+    // would keep its seat for ever: one quiet for twice the ping timeout is pinged, and
+    // dropped when nothing came within the timeout after. Anything it sends counts, and only
+    // sets the time: the connection's quiet deadline looks at it when due, so a message
+    // costs no move on the heap.
+    std::uint64_t heard_ms = 0;
+    std::uint64_t pinged_ms = 0;  // when the quiet ping went out; 0 while none waits
     // A rejoin with the right secret of a seat whose connection is still open: it waits,
     // while that connection is pinged, for at most the ping timeout (a deadline of its own
     // thread's), then takes the seat unless the other answered.
@@ -242,17 +250,10 @@ struct Server::State {
     // The room events on their way out; none without a reader for them.
     std::unique_ptr<EventLines> events;
 
-    // A peer that vanished without a close (its network gone, a proxy holding our half
-    // open) would keep its seat for ever: the library pings a connection quiet for twice the
-    // answer time and drops it when no answer came within the answer time after.
-    lws_retry_bo_t validity{};
-
     PageFolder page;  // the page's files, as the folder lists them
 
     explicit State(ServerOptions o) : options(std::move(o)), page(options.page_folder) {
         if (options.event_line) events = std::make_unique<EventLines>(options.event_line);
-        validity.secs_since_valid_ping = static_cast<std::uint16_t>(2 * options.ping_timeout_s);
-        validity.secs_since_valid_hangup = static_cast<std::uint16_t>(3 * options.ping_timeout_s);
     }
 
     // Under any lock: the line is only queued.
