@@ -10,9 +10,8 @@
 #include <thread>
 
 #include "far_machine.h"
+#include "network_module_loader.h"
 #include "page_files.h"
-#include "room_client.h"
-#include "server.h"
 #include "speakers.h"
 #include "stop_on_signal.h"
 #include "strategy.h"
@@ -79,9 +78,9 @@ void restore_terminal_title() {
 
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code) {
-    auto connection = std::make_unique<client::RoomClient>();
     std::string error;
-    if (!connection->connect(address, hello, 5000, error)) {
+    auto connection = network::make_connection(error);
+    if (!connection || !connection->connect(address, hello, 5000, error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
@@ -177,7 +176,12 @@ int serve(const Options& options, const char* argv0) {
     raise_open_file_limit();
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.event_line = write_event;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
@@ -201,7 +205,12 @@ int host(const Options& options, const char* argv0) {
     split_listen_address(*options.network.host, address, port, error);
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.one_room = true;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
@@ -232,10 +241,15 @@ int host(const Options& options, const char* argv0) {
 }  // namespace
 
 int run_network(const Options& options, const char* argv0) {
+    std::string error;
+    // Before anything starts: without the module there is nothing to serve or join with.
+    if (!network::load_module(error)) {
+        std::cerr << "tapatan: cannot play over the network: " << error << "\n";
+        return 2;
+    }
     if (options.network.serve) return serve(options, argv0);
     if (options.network.host) return host(options, argv0);
-    std::string error;
-    auto address = client::parse_room_address(*options.network.join, error);
+    auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
     if (!hello) {

@@ -12,7 +12,7 @@ constexpr unsigned kStepMs = 4;
 
 }  // namespace
 
-FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
+FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
     : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
 
@@ -101,7 +101,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     if (now < *next_try_at_) return true;
     next_try_at_ = now + 1000;
     net::Hello hello{net::Hello::Kind::rejoin, view_.code, view_.seat, view_.secret, 0};
-    auto again = std::make_unique<RoomClient>();
+    auto again = client_->fresh();
     std::string error;
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.
     if (!again->connect(address_, hello, 1000, error)) return true;

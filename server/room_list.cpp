@@ -216,7 +216,7 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
         entry->last_player_ms = now_ms();
         entry->state = this;
         entry->home = &home;
-        entry->room = std::make_unique<Room>(entry->code, computer, *entry);
+        entry->room = options.make_room(entry->code, computer, *entry);
         if (!entry->room->start(options.room_stack_bytes)) return nullptr;
         bool full = false, listed = false;
         {

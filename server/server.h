@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "room_game.h"
 #include "strategy.h"
 
 namespace server {
@@ -49,6 +50,9 @@ struct ServerOptions {
     // reader is gone. Called on a thread of its own, never under the server's locks: a slow
     // reader only loses lines (EventLines), never holds up a room.
     std::function<bool(std::string_view)> event_line;
+    // Makes each room's game: the executable's (game_room.h), where the sockets are the
+    // network module's.
+    RoomMaker make_room = nullptr;
 };
 
 class Server {
