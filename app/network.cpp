@@ -12,10 +12,12 @@
 #include "far_machine.h"
 #include "network_module_loader.h"
 #include "page_files.h"
+#include "room_links.h"
 #include "speakers.h"
 #include "stop_on_signal.h"
 #include "strategy.h"
 #include "terminal_host.h"
+#include "text_host.h"
 #include "window_launch.h"
 
 namespace app {
@@ -68,12 +70,32 @@ void write_to_terminal(const std::string& bytes) {
 void set_terminal_title(const std::string& text) {
     if (!g_title_saved) write_to_terminal("\033[22;0t");
     g_title_saved = true;
-    write_to_terminal("\033]0;tapatan: " + text + "\007");
+    write_to_terminal("\033]0;tapatan: " + net::escaped(text) + "\007");
 }
 
 void restore_terminal_title() {
     if (g_title_saved) write_to_terminal("\033[23;0t");
     g_title_saved = false;
+}
+
+// Takes in the room's messages until its seats line has come, for a moment at most.
+void await_seats(client::RoomConnection& connection, net::ClientView& view) {
+    for (int tries = 0; tries < 20; ++tries) {
+        for (const std::string& message : connection.take_messages())
+            if (net::apply_server_message(message, view).seats) return;
+        connection.wait_for_message(100);
+    }
+}
+
+// Who plays which side, for the words: this client's seat, and the computer's from the
+// seats line.
+textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
+    // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
+    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
+    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
+    return words;
 }
 
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
@@ -86,25 +108,47 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     }
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
-    std::vector<std::string> early = connection->take_messages();
-    for (const std::string& message : early) net::apply_server_message(message, view);
+    bool seats_known = false;
+    for (const std::string& message : connection->take_messages()) {
+        net::ServerUpdate update = net::apply_server_message(message, view);
+        if (!update.error.empty()) {
+            connection->leave();
+            std::cerr << "tapatan: " << client::cannot_read(update.error) << "\n";
+            return 1;
+        }
+        seats_known |= update.seats;
+    }
+    // The link's fields are plain text (the protocol refuses any other); the rejoin line
+    // names this client's own way to the room, which works for it whatever the server says.
     if (print_code && view.seat) {
         std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                  << view.link_join << "\n";
+                  << net::shown_join(view, address.tls) << "\n";
+        if (net::only_this_machine(view.link_join)) std::cout << "room " << view.code << ": " << net::kOnlyThisMachine << "\n";
     }
-    if (view.seat)
-        std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
-                  << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
+    client::RoomAddress rejoin_address = address;
+    rejoin_address.room = view.code;
+    const std::string rejoin_line = "--join " + client::join_argument(rejoin_address) + " --rejoin " +
+                                    std::to_string(view.seat) + ":" + view.secret;
+    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
     std::cout.flush();
+    // The words name the computer's moves as the computer's: the seats line after the
+    // welcome says whether it plays here.
+    if (options.text && !seats_known) await_seats(*connection, view);
 
     std::optional<client::FarMachine> far;
     bool in_window = options.window;
+    // Lines of words take no terminal title: it would write control sequences among them.
+    bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
         return far.emplace(front_end, std::move(connection), address, view,
-                           in_window ? std::function<void(const std::string&)>{} : set_terminal_title);
+                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
     };
     int status;
-    if (in_window) {
+    if (options.text) {
+        auto speaker = open_speaker(FrontEnd::text, options.mute);
+        status = textmode::run_in_text(&client::FarMachine::program, *speaker, !options.mute, {}, seating,
+                                       text_words(options, view));
+    } else if (in_window) {
         // A room's strip always has words (its notice), so the window keeps a row for it from
         // the start and the picture its whole scale.
         window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
@@ -127,10 +171,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     else if (connection)
         connection->leave();
     if (far && far->failed()) {
+        // Escaped already: whatever part of it the server wrote cannot drive the terminal.
         std::cerr << "tapatan: " << far->ending() << "\n";
-        if (view.seat)
-            std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":"
-                      << view.secret << "\n";
+        if (view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
         return 1;
     }
     return status;
@@ -141,7 +184,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
     hello.hints = options.hints;
     if (address.room.empty()) {
         if (options.network.rejoin) {
-            error = "--rejoin needs the room: --join HOST:PORT/ROOM";
+            error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
             return std::nullopt;
         }
         hello.kind = net::Hello::Kind::create;
@@ -149,7 +192,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
         return hello;
     }
     if (options.computer) {
-        error = "--computer opens a room of its own: --join HOST:PORT without a room";
+        error = "--computer opens a room of its own: --join HOST[:PORT] without a room";
         return std::nullopt;
     }
     hello.code = address.room;
@@ -224,8 +267,9 @@ int host(const Options& options, const char* argv0) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
-    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), room->code,
-                             false};
+    // The wildcard is no address to connect to: this machine's loopback is.
+    std::string loopback = address == "0.0.0.0" ? "127.0.0.1" : address == "::" ? "::1" : address;
+    client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
     hello.kind = net::Hello::Kind::rejoin;

@@ -1,6 +1,8 @@
 #include "far_machine.h"
 
 #include "pc.h"
+#include "room_links.h"
+#include "room_news.h"
 
 namespace client {
 
@@ -12,15 +14,27 @@ constexpr unsigned kStepMs = 4;
 
 }  // namespace
 
+std::string cannot_read(const std::string& error) { return "the server sent what this client cannot read (" + error + ")"; }
+
 FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
     : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
 
 void FarMachine::program() {
-    for (;;) pc::delay(kStepMs);
+    // It looks for keys between its steps, as a game does, so a front end that hands
+    // over the keys typed one at a time when the program looks (the words) sends them too.
+    for (;;) {
+        pc::delay(kStepMs);
+        pc::kbhit();
+    }
 }
 
-void FarMachine::look_for_keys(pc::Machine& machine) { pass_time(machine, 0); }
+void FarMachine::look_for_keys(pc::Machine& machine) {
+    apply(machine);
+    send_typed(machine);
+    inner().look_for_keys(machine);
+    send_typed(machine);
+}
 void FarMachine::wait_for_key(pc::Machine& machine) { pass_time(machine, kStepMs); }
 
 void FarMachine::pass_time(pc::Machine& machine, unsigned ms) {
@@ -65,17 +79,24 @@ void FarMachine::apply(pc::Machine& machine) {
             inner().speaker(machine, view_.screen.tone_hz);
         }
         if (!update.error.empty()) {
-            ending_ = "the server sent what this client cannot read (" + update.error + ")";
+            ending_ = cannot_read(update.error);
             failed_ = true;
             client_->leave();
             throw pc::Halt{pc::Halt::Cause::exit, 1};
         }
     }
-    if (seats_changed) show_notice();
+    // The notice waits for the room's screen, so the words tell the screen first.
+    notice_due_ |= seats_changed;
+    if (notice_due_ && view_.have_screen) {
+        notice_due_ = false;
+        show_notice();
+        tell_news();
+    }
     // The room's hints go on this front end's own strip, beside its notice.
     if (hint_changed) set_strip_line("hints", view_.hint);
     if (view_.ended) {
         ending_ = *view_.ended;
+        tell(net::room_end_news(ending_), false);
         throw pc::Halt{pc::Halt::Cause::exit, 0};
     }
     if (auto ended = client_->ended()) {
@@ -94,6 +115,9 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         lost_at_ = now;
         next_try_at_ = now;
         notice_.clear();
+        // The hint was for the room's screen as it was; the welcome back brings it again.
+        view_.hint.clear();
+        set_strip_line("hints", "");
         set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
         if (title_) title_("The connection dropped: rejoining");
     }
@@ -114,6 +138,15 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     return true;
 }
 
+void FarMachine::tell_news() {
+    // What the room held when this front end started is its notice's, not news.
+    if (!news_from_) news_from_.emplace(std::to_array(view_.seats));
+    net::SeatState before[2] = {(*news_from_)[0], (*news_from_)[1]};
+    std::string news = net::room_news(view_.seat, before, view_.seats);
+    *news_from_ = std::to_array(view_.seats);
+    if (!news.empty()) tell(news, false);
+}
+
 void FarMachine::show_notice() {
     std::string notice;
     if (view_.seat == 0) {
@@ -121,9 +154,11 @@ void FarMachine::show_notice() {
     } else {
         int other = 3 - view_.seat;
         net::SeatState friend_state = view_.seats[other - 1];
-        if (friend_state == net::SeatState::empty)
+        if (friend_state == net::SeatState::empty) {
             notice = "Player " + std::to_string(other) + " joins at " + view_.link_url + " or with tapatan --join " +
-                     view_.link_join;
+                     net::shown_join(view_, address_.tls);
+            if (net::only_this_machine(view_.link_join)) notice += std::string(" ") + net::kOnlyThisMachineShort;
+        }
         else if (friend_state == net::SeatState::away)
             notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
         else

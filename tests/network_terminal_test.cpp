@@ -4,17 +4,24 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <regex>
+#include <thread>
 #include <tuple>
 
 #include "binary.h"
 #include "cp437.h"
+#include "fake_room_server.h"
 #include "palette.h"
 #include "server_process.h"
 #include "support.h"
 #include "terminal_helpers.h"
 
+using testing_support::FakeRoomServer;
 using testing_support::PtyTerminal;
 using testing_support::ServerProcess;
 using testing_support::Snapshot;
@@ -58,6 +65,12 @@ std::string room_code(const std::string& open_line) {
     return match[1];
 }
 
+// The code of the next room the server opens; empty when none opens in time.
+std::string next_room_opened(ServerProcess& server) {
+    auto opened = server.wait_for_event(" open ");
+    return opened ? room_code(*opened) : std::string();
+}
+
 void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
     bool ok = t.wait_for([&] { return same_screen(t, s); }, timeout_ms);
     std::string difference;
@@ -86,10 +99,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
 
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
-    ASSERT_EQ(code.size(), 10u) << *opened;
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     // The link it printed before the game took the terminal is the room's own.
     EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -115,9 +126,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
 TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
@@ -176,9 +186,8 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
         SCOPED_TRACE(second_asks ? "both ask" : "player 2 does not ask");
         ServerProcess server;
         PtyTerminal first(26, 80, tapatan({"--join", server.address(), "--hints", "--mute"}));
-        auto opened = server.wait_for_event(" open ");
-        ASSERT_TRUE(opened);
-        std::string code = room_code(*opened);
+        std::string code = next_room_opened(server);
+        ASSERT_EQ(code.size(), 10u);
         std::vector<std::string> join{"--join", server.address() + "/" + code, "--mute"};
         if (second_asks) join.push_back("--hints");
         PtyTerminal second(26, 80, tapatan(join));
@@ -205,9 +214,147 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
     }
 }
 
+// A server that is not what it says: what it writes into a link, a hint, an end, a close
+// reason or a line this client cannot read reaches the terminal escaped or not at all. Each
+// case tries to set the terminal's title, clear it or draw in red, with ESC or with C1's
+// CSI (as UTF-8 and as the raw byte 0x9B).
+TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
+    const std::string welcome = "welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') + "\n";
+    const std::string link = "link http://127.0.0.1:1/abcdefghjk 127.0.0.1:1/abcdefghjk\nseats here empty 0\n";
+    struct Case {
+        std::string what, lines;
+        std::string close_reason;  // a close frame after the lines, when not empty
+        std::string hostile;       // the bytes that must never reach the terminal as they are
+        std::string said;          // what the client says instead
+    } cases[] = {
+        {"ESC in the link's address", welcome + "link http://h/\x1b]0;PWNED\x07 h:1/abcdefghjk\n", "", "\x1b]0;PWNED",
+         "cannot read (a bad link: link http://h/\\x1B]0;PWNED\\x07"},
+        {"C1 CSI in the link's join", welcome + "link http://h/ h:1/\xc2\x9b" "31mPWNED\n", "", "\xc2\x9b" "31mPWNED",
+         "a bad link: link http://h/ h:1/\\xC2\\x9B31mPWNED"},
+        {"raw CSI in the link", welcome + "link http://h/\x9b" "2J h:1\n", "", "\x9b" "2J", "a bad link: link http://h/\\x9B2J"},
+        {"C1 CSI in a hint", welcome + link + "hint best \xc2\x9b" "2JPWNED\n", "", "\xc2\x9b" "2JPWNED",
+         "a bad hint: hint best \\xC2\\x9B2JPWNED"},
+        {"ESC in the end's reason", welcome + link + "end \x1b[2JPWNED\n", "", "\x1b[2JPWNED", "a bad end: end \\x1B[2JPWNED"},
+        {"ESC in a line it cannot read", welcome + link + "seats \x1b[31mPWNED\n", "", "\x1b[31mPWNED",
+         "bad seats: seats \\x1B[31mPWNED"},
+        {"ESC in the close reason", welcome + link, "\x1b]0;PWNED\x07\x1b[31mPWNED", "\x1b]0;PWNED",
+         "tapatan: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
+        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED", "tapatan: \\x9B31mPWNED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+            connection.text(c.lines);
+            if (!c.close_reason.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the game has taken the terminal
+                connection.close(4000, c.close_reason);
+            }
+            connection.wait_for_client_to_go(5000);
+        });
+        PtyTerminal t(26, 80, tapatan({"--join", server.address(), "--mute"}));
+        EXPECT_EQ(t.wait_exit(8000), 1);
+        t.settle(100);
+        EXPECT_EQ(t.output().find(c.hostile), std::string::npos) << t.output();
+        EXPECT_NE(t.output().find(c.said), std::string::npos) << t.output();
+    }
+}
+
+// A message that never ends (continuation frames without a last one) is refused once it
+// passes the bound, as the server refuses a client's: the client leaves rather than grow.
+TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
+    const std::size_t kGiveUpAt = 256u << 20;
+    std::atomic<std::size_t> sent{0};
+    FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+        connection.text("welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') +
+                        "\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here empty 0\n");
+        const std::string chunk(64 * 1024, 'x');
+        bool going = connection.frame(0x1, false, chunk);
+        while (going && sent < kGiveUpAt) {
+            going = connection.frame(0x0, false, chunk);
+            sent += chunk.size();
+        }
+        connection.wait_for_client_to_go(5000);
+    });
+    PtyTerminal t(25, 80, tapatan({"--join", server.address(), "--mute"}));
+    EXPECT_EQ(t.wait_exit(20000), 1);
+    EXPECT_LT(sent.load(), kGiveUpAt);
+    EXPECT_TRUE(t.wait_for([&] { return t.output().find("a message over 256 KiB") != std::string::npos; }, 2000)) << t.output();
+    EXPECT_GT(sent.load(), 256u << 10);
+}
+
+// An IPv6 address is bracketed wherever a link or a join argument is printed: this client
+// names the server so in its Host header, which the server's links are made from.
+TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
+    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--mute"}));
+    bool started = host.wait_for([&] {
+        return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
+    }, 8000);
+    if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(started) << host.output();
+    std::smatch printed;
+    std::string out = host.output();
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins at (\\S+) or with tapatan --join (\\S+)"))) << out;
+    EXPECT_TRUE(printed[1].str().starts_with("http://[::1]:")) << printed[1];
+    EXPECT_TRUE(printed[2].str().starts_with("[::1]:")) << printed[2];
+    EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// A friend's link that does not fit on row 26 wraps onto the rows below where the terminal
+// has them, and says that only this machine can open a loopback link.
+TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
+    ServerProcess server;
+    PtyTerminal first(27, 80, tapatan({"--join", server.address(), "--mute"}));
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
+    const std::string join = server.address() + "/" + code;
+    auto strip = [&] {
+        std::string rows = first.row_text(25);
+        rows.erase(rows.find_last_not_of(' ') + 1);
+        return rows + " " + first.row_text(26);
+    };
+    EXPECT_TRUE(first.wait_for([&] { return strip().find("only this machine can open it") != std::string::npos; })) << strip();
+    EXPECT_NE(strip().find("http://" + join + " "), std::string::npos) << strip();
+    EXPECT_NE(strip().find("--join " + join), std::string::npos) << strip();
+    // Before the game took the terminal, the line printed said how to open it to others.
+    EXPECT_NE(first.output().find("only this machine can open it: a friend on another uses this machine's address"), std::string::npos);
+    first.send("\x03");
+    EXPECT_EQ(first.wait_exit(5000), 130);
+}
+
 }  // namespace
 
 namespace {
+
+// --help's every option is in the README's Options block too, the network's among them,
+// and each usage line says what it takes once.
+TEST(NetworkCommandLine, HelpAndTheReadmeNameEveryOption) {
+    auto help = testing_support::run_tapatan("--help");
+    ASSERT_EQ(help.status, 0);
+    std::ifstream file(TAPATAN_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    std::size_t block = text.find("### Options\n\n```\n");
+    ASSERT_NE(block, std::string::npos);
+    const std::string options = text.substr(block, text.find("\n```\n", block + 20) - block);
+    std::istringstream lines(help.out);
+    std::string line, before;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        std::smatch option;
+        if (std::regex_search(line, option, std::regex("^  (--[a-z-]+)"))) {
+            ++listed;
+            EXPECT_NE(options.find(option[1].str()), std::string::npos) << option[1] << " is not in the README's Options";
+        }
+        if (std::regex_match(line, std::regex(" +\\[--computer 1\\|2 \\.\\.\\.\\]"))) {
+            EXPECT_EQ(before.find("[--computer 1|2"), std::string::npos) << "twice:\n" << before << "\n" << line;
+        }
+        before = line;
+    }
+    EXPECT_GE(listed, 30);
+}
 
 TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
     ServerProcess server;
@@ -216,7 +363,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         int status;
         std::string said;
     } cases[] = {
-        {"--join nohost", 2, "give the server as HOST:PORT"},
+        {"--join :80", 2, "give the server as HOST[:PORT]"},
+        {"--join ::1:80", 2, "give an IPv6 address in brackets"},
         {"--join h:80/BAD", 2, "is not a room code"},
         {"--serve 99999", 2, "is not a port"},
         {"--serve 0 --window", 2, "--serve shows nothing"},
@@ -227,6 +375,22 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join h:1/abcdefghjk --rejoin 3:x", 2, "--rejoin takes SEAT:SECRET"},
         {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
         {"--serve 0 --cert a", 2, "--cert and --key go together"},
+        // Each pair that cannot work together, named.
+        {"--analyse x --join h:1", 2, "--analyse and --join cannot go together"},
+        {"--script x --host 0", 2, "--script and --host cannot go together"},
+        {"--chart c --analyse x --serve 0", 2, "--analyse and --serve cannot go together"},
+        {"--record r --join h:1", 2, "--record and --join cannot go together"},
+        {"--text --serve 0", 2, "--text and --serve cannot go together"},
+        {"--host 0 --join h:1", 2, "--host and --join cannot go together"},
+        {"--analyse x --text", 2, "--analyse and --text cannot go together"},
+        {"--rejoin 1:x --host 0", 2, "--rejoin and --host cannot go together"},
+        // Ranges, named where a value falls outside them.
+        {"--serve 0 --max-backlog 8", 2, "--max-backlog takes a number of kilobytes from 16 to 1048576, not '8'"},
+        {"--serve 0 --room-timeout 0", 2, "--room-timeout takes a number of seconds from 1 to 86400, not '0'"},
+        // What the person typed, shown escaped: nothing of it drives the terminal.
+        {"--join \"$(printf 'h\033[31m:1')\"", 2, "\\x1B[31m"},
+        {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
+        {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // Refused by the server: the reason it closed with.
         {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
@@ -236,7 +400,231 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         auto run = testing_support::run_tapatan(c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args << ": " << run.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --text in a room, in terminals terminfo does not know: each player and a watcher hear the
+// game from the screen the room sends, the friend's moves as the friend's, and the room's
+// news, every byte as it comes.
+TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
+    ServerProcess server;
+    const std::vector<std::string> dumb{"TERM=dumb"};
+    const std::string intro =
+        "tapatan in words. Ctrl+L reads the whole screen; F2 the board, F3 whose symbols stand where, F4 where the "
+        "selected symbol can slide, F7 the last move, F8 the moves so far, F9 the last sentence again.";
+    const std::string title = "Title screen. F1 opens the help page; any other key starts the game.";
+    struct Heard {
+        std::unique_ptr<PtyTerminal> t;
+        std::vector<std::string> lines;
+    };
+    Heard first, second, watcher;
+    // Waits until `who` has said all it should so far, and compares every byte.
+    auto expect_heard = [](Heard& who, const std::string& name, bool ended = false) {
+        std::string expected;
+        for (const std::string& line : who.lines) expected += (expected.empty() ? "" : "\r\n") + line;
+        if (ended) expected += "\r\n";
+        who.t->wait_for([&] { return who.t->output().size() >= expected.size(); }, 8000);
+        who.t->wait_quiet(150);
+        EXPECT_EQ(who.t->output(), expected) << name;
+    };
+    auto secret_of = [](const PtyTerminal& t) {
+        std::smatch match;
+        std::string said = t.output();
+        return std::regex_search(said, match, std::regex("--rejoin ([12]:[0-9a-f]{32})")) ? std::string(match[1]) : "";
+    };
+
+    first.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), dumb);
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    const std::string code = room_code(*opened), room = server.address() + "/" + code;
+    ASSERT_TRUE(first.t->wait_for([&] { return !secret_of(*first.t).empty(); }));
+    const std::string rejoin = "tapatan: you play 1; if the connection drops, rejoin with --join " + room + " --rejoin ";
+    // A server on 127.0.0.1: its link says only this machine can open it.
+    first.lines = {"room " + code + ": a friend joins at http://" + room + " or with tapatan --join " + room,
+                   "room " + code + ": only this machine can open it: a friend on another uses this machine's address "
+                   "on their network instead, which the server must listen on (0.0.0.0:PORT for every network)",
+                   rejoin + secret_of(*first.t), intro, title,
+                   "Player 2 joins at http://" + room + " or with tapatan --join " + room + " (only this machine can open it)."};
+    expect_heard(first, "player 1 alone");
+
+    second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
+    ASSERT_TRUE(second.t->wait_for([&] { return !secret_of(*second.t).empty(); }));
+    std::string second_rejoin = "tapatan: you play 2; if the connection drops, rejoin with --join " + room + " --rejoin ";
+    second.lines = {second_rejoin + secret_of(*second.t), intro, title, "Room " + code + ": you play 2."};
+    first.lines.insert(first.lines.end(), {"Your friend joined as player 2.", "Room " + code + ": you play 1."});
+    expect_heard(second, "player 2 joins");
+    expect_heard(first, "player 1 hears it");
+
+    watcher.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
+    watcher.lines = {intro, title, "Watching room " + code + ": both seats are taken."};
+    first.lines.push_back("Room " + code + ": you play 1 (1 watching).");
+    second.lines.push_back("Room " + code + ": you play 2 (1 watching).");
+    for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
+        expect_heard(*who, std::string(name) + " when the watcher came");
+
+    // Who types what, and what each then hears: player 1, player 2, the watcher.
+    struct Step {
+        Heard* by;
+        const char* bytes;
+        std::vector<std::string> first, second, watcher;
+    } steps[] = {
+        {&second, "\r", {"The game begins. Player 1, place a symbol."}, {"The game begins. Player 1, place a symbol."},
+         {"The game begins. Player 1, place a symbol."}},
+        {&first, "5", {"Player 1 placed on 5. Player 2, place a symbol."}, {"Your friend placed on 5. Player 2, place a symbol."},
+         {"Player 1 placed on 5. Player 2, place a symbol."}},
+        // Only the one who typed the refused key hears why.
+        {&second, "5", {"Invalid position. Press a key."}, {"Invalid position: cell 5 is taken. Press a key."},
+         {"Invalid position. Press a key."}},
+        {&second, " ", {"Player 2, place a symbol."}, {"Player 2, place a symbol."}, {"Player 2, place a symbol."}},
+        {&second, "1", {"Your friend placed on 1. Player 1, place a symbol."}, {"Player 2 placed on 1. Player 1, place a symbol."},
+         {"Player 2 placed on 1. Player 1, place a symbol."}},
+        {&first, "\x1b[18~", {"The last move: your friend placed on 1."}, {}, {}},
+        {&watcher, "\x1b[19~", {}, {}, {"Moves so far: 1. Player 1: 5. 2. Player 2: 1."}},
+        {&watcher, "9", {}, {}, {}},  // a watcher's keys go nowhere
+    };
+    for (const Step& step : steps) {
+        step.by->t->send(step.bytes);
+        first.lines.insert(first.lines.end(), step.first.begin(), step.first.end());
+        second.lines.insert(second.lines.end(), step.second.begin(), step.second.end());
+        watcher.lines.insert(watcher.lines.end(), step.watcher.begin(), step.watcher.end());
+        std::string after = "after " + testing::PrintToString(std::string(step.bytes));
+        expect_heard(first, "player 1 " + after);
+        expect_heard(second, "player 2 " + after);
+        expect_heard(watcher, "the watcher " + after);
+        if (HasFailure()) return;
+    }
+
+    // Player 2 leaves and comes back.
+    const std::string secret = secret_of(*second.t);
+    second.t->send("\x03");
+    EXPECT_EQ(second.t->wait_exit(5000), 130);
+    expect_heard(second, "player 2 left", true);
+    first.lines.insert(first.lines.end(), {"Your friend left; the seat waits for them to come back.",
+                                           "Player 2 dropped out; waiting for them to rejoin (1 watching)."});
+    watcher.lines.push_back("Player 2 left; the seat waits for them to come back.");
+    expect_heard(first, "player 1 when player 2 left");
+    expect_heard(watcher, "the watcher when player 2 left");
+    second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--rejoin", secret, "--mute"}), dumb);
+    second.lines = {second_rejoin + secret, intro, "Player 1, place a symbol.", "Room " + code + ": you play 2 (1 watching)."};
+    first.lines.insert(first.lines.end(), {"Your friend came back.", "Room " + code + ": you play 1 (1 watching)."});
+    watcher.lines.push_back("Player 2 came back.");
+    expect_heard(second, "player 2 back");
+    expect_heard(first, "player 1 when player 2 came back");
+    expect_heard(watcher, "the watcher when player 2 came back");
+
+    // Player 1 quits: the curtain, the credits a line at a time, and the room's end.
+    first.t->send("\x1b");
+    for (Heard* who : {&first, &second, &watcher}) who->lines.push_back("Are you sure to exit? Y quits, any other key goes back.");
+    expect_heard(first, "player 1 asked to quit");
+    first.t->send("y");
+    for (Heard* who : {&first, &second, &watcher}) {
+        who->lines.insert(who->lines.end(), {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.",
+                                             "THIS PROGRAM IS DEVELOPED BY VORENTAL.",
+                                             "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.",
+                                             "vorental@example.org. Press a key to finish."});
+        who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
+    }
+    second.t->send(" ");
+    for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}}) {
+        EXPECT_EQ(who->t->wait_exit(5000), 0) << name;
+        who->lines.push_back("The room has closed: game over.");
+        expect_heard(*who, std::string(name) + " at the end", true);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --text --host with the computer: its moves are the computer's, told once each.
+TEST(NetworkText, HostWithTheComputerInWords) {
+    PtyTerminal host(20, 60, tapatan({"--text", "--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "1", "--mute"}),
+                     {"TERM=dumb"});
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("Title screen.") != std::string::npos; }, 8000)) << host.output();
+    host.send("\r");
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("Player 1, place a symbol.") != std::string::npos; }));
+    host.send("5");
+    EXPECT_TRUE(host.wait_for([&] { return host.output().find("The computer placed on 1. Player 1, place a symbol.") != std::string::npos; }, 8000))
+        << host.output();
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+}  // namespace
+
+namespace {
+
+bool hears(PtyTerminal& t, const std::string& line) {
+    return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
+}
+
+// Two --text clients in a room of a server of their own, both with `extra` options, once
+// player 1 knows player 2 is in; both leave with Ctrl+C at the end.
+struct TwoInWords {
+    explicit TwoInWords(const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--text", "--mute", "--join", server.address()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        first = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        auto opened = server.wait_for_event(" open ");
+        if (!opened) return;
+        args[3] += "/" + room_code(*opened);
+        second = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        joined = server.wait_for_event("seat 2 joined") && hears(*first, "you play 1.");
+    }
+    ~TwoInWords() {
+        for (PtyTerminal* t : {first.get(), second.get()}) {
+            if (!t) continue;
+            t->send("\x03");
+            EXPECT_EQ(t->wait_exit(5000), 130);
+        }
+    }
+    ServerProcess server;
+    std::unique_ptr<PtyTerminal> first, second;
+    bool joined = false;
+};
+
+// --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
+// digit out of turn is refused at home and never sent.
+TEST(NetworkText, MovesByCellNumbersInARoom) {
+    TwoInWords room({"--cell-moves"});
+    ASSERT_TRUE(room.joined);
+    PtyTerminal &first = *room.first, &second = *room.second;
+    first.send("\r");
+    ASSERT_TRUE(hears(second, "The game begins."));
+    const char* keys[] = {"1", "2", "6", "4", "8", "9"};
+    for (int i = 0; i < 6; ++i) {
+        PtyTerminal* t = i % 2 ? &second : &first;
+        t->send(keys[i]);
+        ASSERT_TRUE(hears(*t, " placed on " + std::string(keys[i]) + ".")) << t->output();
+    }
+    ASSERT_TRUE(hears(second, "Player 1, move a symbol. Selected: 1."));
+    second.send("4");
+    EXPECT_TRUE(hears(second, "It is your friend's turn.")) << second.output();
+    first.send("6");
+    EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.")) << first.output();
+    first.send("5");
+    EXPECT_TRUE(hears(first, "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."));
+    EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();
+    second.send("\x1b[19~");
+    EXPECT_TRUE(hears(second, "7. Your friend: 6\u21925.")) << second.output();
+}
+
+// The room's hints, asked for by both seats, are said after the move they follow and
+// name the keys, read from this client's own screen.
+TEST(NetworkText, TheRoomsHintsNameTheKeys) {
+    TwoInWords room({"--hints"});
+    ASSERT_TRUE(room.joined);
+    room.first->send("\r");
+    EXPECT_TRUE(hears(*room.first, "The game begins. Player 1, place a symbol.\r\nPlayer 1 to move: wins in 9, best 5, press 5."))
+        << room.first->output();
+    room.first->send("5");
+    EXPECT_TRUE(hears(*room.second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
+        << room.second->output();
 }
 
 }  // namespace

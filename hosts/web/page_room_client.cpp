@@ -10,6 +10,8 @@
 #include "browser.h"
 #include "browser_keys.h"
 #include "canvas_display.h"
+#include "cell_moves.h"
+#include "page_words.h"
 #include "picture_changes.h"
 #include "room_socket.h"
 #include "strip_lines.h"
@@ -80,8 +82,12 @@ constexpr const char* kHintSource = "hints";
 
 class RoomClient {
 public:
-    RoomClient(RoomAddress address, std::optional<int> computer_seat, bool hints)
-        : address_(std::move(address)), computer_seat_(computer_seat), hints_(hints), start_ms_(clock_ms()) {
+    RoomClient(RoomAddress address, std::optional<int> computer_seat, bool hints, bool cell_moves)
+        : address_(std::move(address)),
+          computer_seat_(computer_seat),
+          hints_(hints),
+          cell_moves_(cell_moves),
+          start_ms_(clock_ms()) {
         blink_from(start_ms_);
         if (!address_.room.empty()) {
             std::array<char, 64> remembered{};
@@ -101,7 +107,9 @@ public:
             sleep();
         }
         report();
-        js_name_room_in_address(address_.host.c_str(), true);
+        RoomAddress server_only = address_;
+        server_only.room.clear();
+        js_name_room_in_address(join_text(server_only).c_str(), true);
         program_ended(0);  // which also silences the speaker
     }
 
@@ -113,12 +121,15 @@ private:
 
     std::uint64_t now_ms() const { return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_)); }
 
+    // The socket is wss://: asked for in ?join=, or the page came over https.
+    bool secure() const { return address_.tls || location_part(0) == "https:"; }
+
     void connect() {
         view_ = net::ClientView();
+        words_.connected();
         frames_ = 0;
         reconnect_at_.reset();
-        bool secure = location_part(0) == "https:";
-        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure), net::kSubprotocol);
+        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure()), net::kSubprotocol);
     }
 
     // The first message: back to our seat when we hold one, else into the room, else a
@@ -159,14 +170,24 @@ private:
 
     void take_message(const SocketMessage& message) {
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
+        // The browser has gathered the message already; past the bound the native clients
+        // keep, the page leaves as they do (with 4400: a page may not close with 1009).
+        if (message.data.size() > net::kMaxServerMessage)
+            return leave(4400, "malformed: message too big", "The server sent a message larger than any room sends.");
         // What a bad message did to the view before its bad line is never shown: the page
         // leaves, since it can no longer trust what it shows.
+        net::ClientView before = view_;
         net::ServerUpdate update = net::apply_server_message(message.data, view_);
         if (!update.error.empty())
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
+        show_words(page_of(view_), words_.after_message(message.data, before), words_.narrator());
         if (update.welcome) {
             attempts_ = 0;
-            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code).c_str(), false);
+            if (address_.room.empty()) {
+                RoomAddress named = address_;
+                named.room = view_.code;
+                js_name_room_in_address(join_text(named).c_str(), false);
+            }
             address_.room = view_.code;
             watched_ = watching();
             if (!watching()) {
@@ -175,12 +196,13 @@ private:
             }
         }
         if (update.screen && view_.have_screen) ++frames_;
+        if (update.screen) slide_sent_ = false;
         for (const net::Tone& tone : update.tones) speaker(tone.hz, tone.room_ms);
         if (update.end) {
             ended_ = true;
             set_strip("The game is over: the room has closed.");
         } else if (update.welcome || update.link || update.seats) {
-            set_strip(notice(view_));
+            set_strip(notice(view_, secure()));
         }
         // The room's hint beside its notice; a room that ended or a new connection has none.
         if (update.hint || update.end || update.welcome) set_strip(kHintSource, update.end ? "" : view_.hint);
@@ -199,10 +221,13 @@ private:
         if (may_rejoin && attempts_ < kRejoinAttempts) {
             reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
             ++attempts_;
+            set_strip(kHintSource, "");
             set_strip("The connection to room " + address_.room + " was lost; joining it again...");
             return;
         }
-        std::string why = closed.reason.empty() ? "the server cannot be reached" : closed.reason;
+        // The reason is the server's words: shown escaped, as every front end shows them.
+        std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
+        set_strip(kHintSource, "");
         set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;
     }
@@ -210,6 +235,8 @@ private:
     // Leaves the room, closing the socket with `code` and `reason`, and says why on the strip.
     void leave(unsigned short code, const char* reason, const std::string& words) {
         left_ = true;
+        // The hint was the room's: a page that left it has none.
+        set_strip(kHintSource, "");
         set_strip(words);
         if (socket_) socket_->close(code, reason);
         else finished_ = true;
@@ -222,11 +249,39 @@ private:
             keyboard::Effect effect = pc_effect_of(*key);
             if (effect.kind == keyboard::Effect::Kind::break_key) {
                 leave(1000, "", "You left the room.");
-            } else if (effect.kind == keyboard::Effect::Kind::key && socket_ && view_.welcomed && !watching()) {
-                // One key per press: a held key's repeats would pile up in the room's queue
-                // while the other player moves.
-                socket_->send_text(net::key_line(effect.key));
+            } else if (effect.kind == keyboard::Effect::Kind::key) {
+                // A key that asks is answered here, from the page's copy of the screen, and
+                // never reaches the room.
+                if (auto asked = page_question(effect.key)) {
+                    pc::VideoBuffer page = page_of(view_);
+                    show_words(page, answer(words_.narrator(), *asked, page), words_.narrator());
+                } else if (socket_ && view_.welcomed && !watching()) {
+                    type(effect.key);
+                }
             }
+        }
+    }
+
+    // Sends the person's key to the room, or with moves by cell numbers, the keys the cell
+    // makes (none, or the Tabs and the arrow of a slide). One key per press: a held key's
+    // repeats would pile up in the room's queue while the other player moves.
+    void type(pc::Key key) {
+        std::vector<pc::Key> keys{key};
+        if (cell_moves_) {
+            // Until the room shows a slide just sent, its screen no longer holds the move.
+            std::optional<players::MoveRequest> request;
+            if (!slide_sent_) request = players::read_move_request(page_of(view_));
+            players::TypedKey typed = cells_.typed(key, request, words_.narrator().sides());
+            if (!typed.said.empty()) {
+                say_words(typed.said, typed.urgent);
+                words_.narrator().said(typed.said);
+            }
+            slide_sent_ = slide_sent_ || typed.slide;
+            keys = typed.keys;
+        }
+        for (const pc::Key& each : keys) {
+            words_.narrator().note_own_key(each);
+            socket_->send_text(net::key_line(each));
         }
     }
 
@@ -255,10 +310,14 @@ private:
     RoomAddress address_;
     std::optional<int> computer_seat_;
     bool hints_;
+    bool cell_moves_;  // slides typed as two cell numbers
     double start_ms_;
+    players::CellMoves cells_;
+    bool slide_sent_ = false;  // a slide's keys went out and the room has not yet shown a frame
     std::optional<Rejoin> rejoin_;
     std::unique_ptr<RoomSocket> socket_;
     net::ClientView view_;
+    RoomWords words_;
     CanvasDisplay display_;
     host::StripLines strip_;
     std::optional<std::uint64_t> reconnect_at_;
@@ -273,7 +332,7 @@ private:
 PageRoom room_of_page() {
     if (auto join = location_part(3)) {
         if (auto address = join_address(*join)) return *address;
-        return BadJoin{"?join= names no server: it takes HOST:PORT to open a room, HOST:PORT/ROOM to join one."};
+        return BadJoin{"?join= names no server: it takes HOST[:PORT] to open a room, HOST[:PORT]/ROOM to join one."};
     }
     auto protocol = location_part(0);
     if (protocol != "http:" && protocol != "https:") return NoRoom{};
@@ -282,8 +341,8 @@ PageRoom room_of_page() {
     return NoRoom{};
 }
 
-void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints) {
-    RoomClient client(std::move(address), computer_seat, hints);
+void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints, bool cell_moves) {
+    RoomClient client(std::move(address), computer_seat, hints, cell_moves);
     client.run();
 }
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "machine_screen.h"
+#include "room_links.h"
+#include "room_news.h"
+#include "screen_words.h"
 
 namespace web {
 
@@ -25,8 +29,10 @@ bool is_host(std::string_view host) {
 }
 
 bool is_host_and_port(std::string_view text) {
+    if (text.empty()) return false;
     std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || (text.front() == '[' && colon < text.find(']'))) return false;
+    // No port: the scheme's own.
+    if (colon == std::string_view::npos || (text.front() == '[' && colon < text.find(']'))) return is_host(text);
     std::string_view digits = text.substr(colon + 1);
     unsigned port = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
@@ -34,15 +40,49 @@ bool is_host_and_port(std::string_view text) {
            port <= 65535 && is_host(text.substr(0, colon));
 }
 
+// Each frame of a server message with the lines before it: the message cut before every
+// `frame` line after its first.
+std::vector<std::string_view> frame_parts(std::string_view message) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t at = message.find("\nframe "); at != std::string_view::npos; at = message.find("\nframe ", at + 1)) {
+        parts.push_back(message.substr(start, at + 1 - start));
+        start = at + 1;
+    }
+    parts.push_back(message.substr(start));
+    return parts;
+}
+
+// Who plays which side as a room's view tells it: this page's seat, and the computer's.
+players::Sides sides_of(const net::ClientView& view) {
+    players::Sides sides;
+    if (view.seat != 0) sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    return sides;
+}
+
 }  // namespace
 
 std::optional<RoomAddress> join_address(std::string_view join) {
+    bool tls = false;
+    for (auto [scheme, secure] : {std::pair{"wss://", true}, std::pair{"https://", true}, std::pair{"ws://", false},
+                                  std::pair{"http://", false}}) {
+        if (!join.starts_with(scheme)) continue;
+        join.remove_prefix(std::string_view(scheme).size());
+        tls = secure;
+        break;
+    }
     std::size_t slash = join.find('/');
     std::string_view host = join.substr(0, slash);
     std::string_view room = slash == std::string_view::npos ? std::string_view() : join.substr(slash + 1);
     if (!room.empty() && room.back() == '/') room.remove_suffix(1);
     if (!is_host_and_port(host) || (!room.empty() && !net::valid_code(room))) return std::nullopt;
-    return RoomAddress{std::string(host), std::string(room)};
+    return RoomAddress{std::string(host), std::string(room), tls};
+}
+
+std::string join_text(const RoomAddress& address) {
+    return (address.tls ? "wss://" : "") + address.host + (address.room.empty() ? "" : "/" + address.room);
 }
 
 std::optional<RoomAddress> served_room_address(std::string_view host, std::string_view path) {
@@ -54,7 +94,7 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 }
 
 std::string socket_url(const RoomAddress& address, bool secure) {
-    return (secure ? "wss://" : "ws://") + address.host + net::kSocketPath;
+    return (secure || address.tls ? "wss://" : "ws://") + address.host + net::kSocketPath;
 }
 
 render::TextScreen screen_of(const net::ClientView& view) {
@@ -67,7 +107,7 @@ render::TextScreen screen_of(const net::ClientView& view) {
                               on_page ? host::cursor_shape_of(cursor.shape) : render::CursorShape::hidden, std::nullopt};
 }
 
-std::string notice(const net::ClientView& view) {
+std::string notice(const net::ClientView& view, bool connected_over_tls) {
     if (!view.welcomed) return {};
     if (view.seat == 0) return "Watching room " + view.code + ": both seats are taken, so your keys go nowhere.";
     int other = 3 - view.seat;
@@ -75,7 +115,8 @@ std::string notice(const net::ClientView& view) {
     switch (view.seats[other - 1]) {
     case net::SeatState::empty:
         if (view.link_url.empty()) return you;
-        return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + view.link_join + ").";
+        return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + net::shown_join(view, connected_over_tls) + ")" +
+               (net::only_this_machine(view.link_join) ? std::string(" ") + net::kOnlyThisMachineShort : std::string()) + ".";
     case net::SeatState::away:
         return you + " Player " + std::to_string(other) + " dropped out; the game waits for them to rejoin.";
     case net::SeatState::here:
@@ -83,6 +124,42 @@ std::string notice(const net::ClientView& view) {
         break;
     }
     return you;
+}
+
+pc::VideoBuffer page_of(const net::ClientView& view) {
+    pc::VideoBuffer page;
+    for (int offset = 0; offset < pc::kVideoBytes; ++offset) page.write(offset, view.screen.page[static_cast<std::size_t>(offset)]);
+    return page;
+}
+
+players::Sentence RoomWords::after_message(std::string_view message, const net::ClientView& before) {
+    players::Sentence sentence;
+    // One sentence for the whole message, as it happened: a live region speaks only what it
+    // holds last.
+    auto add = [&](const players::Sentence& said, bool news) {
+        if (said.text.empty()) return;
+        if (news) narrator_.said(said.text);
+        sentence.text += (sentence.text.empty() ? "" : " ") + said.text;
+        sentence.urgent = sentence.urgent || said.urgent;
+    };
+    // The frames one after another, and the seats as each seats line left them: a message
+    // may bring several.
+    net::ClientView step = before;
+    for (std::string_view part : frame_parts(message)) {
+        net::ServerUpdate update = net::apply_server_message(part, step);
+        if (update.seats && step.welcomed) {
+            if (seats_) {
+                const net::SeatState was[2] = {(*seats_)[0], (*seats_)[1]};
+                add({net::room_news(step.seat, was, step.seats), false}, true);
+            }
+            seats_ = {step.seats[0], step.seats[1]};
+            // The computer's moves and the friend's are named so from the seats on.
+            narrator_.set_sides(sides_of(step));
+        }
+        if (update.screen && step.have_screen) add(narrator_.at_delay(page_of(step)), false);
+        if (update.end && step.ended) add({net::room_end_news(*step.ended), false}, true);
+    }
+    return sentence;
 }
 
 }  // namespace web
