@@ -1,6 +1,7 @@
 // Play again in the same room: a game's result, the wait for both players to ask for
 // another, the next game on a fresh PC with the seats swapped, and the walkover a player may
 // claim when the other has been away too long. The room's timers for these are here too.
+#include <algorithm>
 #include <utility>
 
 #include "server_state.h"
@@ -27,6 +28,7 @@ bool Server::State::offer_again(RoomEntry& entry) {
     // Clients of before play again know nothing of it: they get the end as they always did.
     if (!rematch.can[0] || !rematch.can[1]) return false;
     rematch.until_ms = now_ms() + options.again_window_s * 1000ull;
+    schedule(*entry.home, Timer{Timer::Kind::again, 0, entry.code}, *rematch.until_ms);
     rematch.claimable = 0;
     for (int n = 0; n < 2; ++n) rematch.asked[n] = entry.seats[n] == net::SeatState::computer;
     auto asked = std::make_shared<const std::string>(net::again_line(rematch.asked[0], rematch.asked[1]));
@@ -60,6 +62,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     std::swap(rematch.away_since_ms[0], rematch.away_since_ms[1]);
     if (entry.computer.seat) entry.computer.seat = 3 - entry.computer.seat;
     rematch.until_ms.reset();
+    cancel(*entry.home, Timer{Timer::Kind::again, 0, entry.code});
     rematch.claimed_by = rematch.claimable = 0;
     rematch.asked[0] = rematch.asked[1] = false;
     ++rematch.game;
@@ -94,22 +97,30 @@ bool Server::State::claim(Connection& connection, RoomEntry& entry) {
     return true;
 }
 
-bool Server::State::past_deadlines(RoomEntry& entry, std::uint64_t now) {
+bool Server::State::again_wait_over(RoomEntry& entry, std::uint64_t now) {
+    return entry.rematch.until_ms && now >= *entry.rematch.until_ms;
+}
+
+void Server::State::follow_away_limit(RoomEntry& entry, std::uint64_t now) {
     auto& rematch = entry.rematch;
-    if (rematch.until_ms) return now >= *rematch.until_ms;
+    if (rematch.until_ms || rematch.claimed_by) return;  // no game running to claim
     // A walkover is there to claim while one player is here and the other away past the limit.
+    const std::uint64_t limit = options.away_limit_s * 1000ull;
     int claimable = 0;
+    std::optional<std::uint64_t> next_look;
     for (int n = 0; n < 2; ++n) {
-        bool away_too_long = entry.seats[n] == net::SeatState::away &&
-                             now - rematch.away_since_ms[n] >= options.away_limit_s * 1000ull;
-        if (away_too_long && entry.seats[1 - n] == net::SeatState::here) claimable = 2 - n;
+        if (entry.seats[n] != net::SeatState::away) continue;
+        std::uint64_t passes = rematch.away_since_ms[n] + limit;
+        if (now < passes)
+            next_look = next_look ? std::min(*next_look, passes) : passes;
+        else if (entry.seats[1 - n] == net::SeatState::here)
+            claimable = 2 - n;
     }
-    if (claimable != rematch.claimable && !rematch.claimed_by) {
-        rematch.claimable = claimable;
-        auto line = std::make_shared<const std::string>(net::claimable_line(claimable));
-        each_in_room(entry, [&](Connection& each) { send(each, line); });
-    }
-    return false;
+    if (next_look) schedule(*entry.home, Timer{Timer::Kind::away, 0, entry.code}, *next_look);
+    if (claimable == rematch.claimable) return;
+    rematch.claimable = claimable;
+    auto line = std::make_shared<const std::string>(net::claimable_line(claimable));
+    each_in_room(entry, [&](Connection& each) { send(each, line); });
 }
 
 }  // namespace server
