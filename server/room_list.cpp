@@ -103,6 +103,12 @@ void Server::State::stop_all_rooms() {
     reaper.wait_until_done();
 }
 
+std::shared_ptr<RoomEntry> Server::State::listed_room(const std::string& code) {
+    Locked lock(*this);
+    auto found = rooms.find(code);
+    return found != rooms.end() ? found->second : nullptr;
+}
+
 void Server::State::on_tick(Service& service) {
     std::uint64_t now = now_ms();
     {
@@ -123,12 +129,7 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
             return;
         }
         case Timer::Kind::abandoned: {
-            std::shared_ptr<RoomEntry> entry;
-            {
-                Locked lock(*this);
-                auto found = rooms.find(timer.name);
-                if (found != rooms.end()) entry = found->second;
-            }
+            std::shared_ptr<RoomEntry> entry = listed_room(timer.name);
             if (!entry) return;
             Locked room_lock(*this, entry->mutex);
             bool someone = entry->players[0] || entry->players[1];
@@ -171,12 +172,7 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
         }
         case Timer::Kind::again:
         case Timer::Kind::away: {
-            std::shared_ptr<RoomEntry> entry;
-            {
-                Locked lock(*this);
-                auto found = rooms.find(timer.name);
-                if (found != rooms.end()) entry = found->second;
-            }
+            std::shared_ptr<RoomEntry> entry = listed_room(timer.name);
             if (!entry) return;
             bool wait_over = false;
             {

@@ -384,6 +384,8 @@ struct Server::State {
     // wait for a pong is up).
     void on_tick(Service& service);
     void come_due(Service& service, const Timer& timer, std::uint64_t now);
+    // The room of that code on the list, if any. Takes the server's lock.
+    std::shared_ptr<RoomEntry> listed_room(const std::string& code);
     // From any thread; `service` is the one that owns what the timer is about.
     void schedule(Service& service, Timer timer, std::uint64_t at_ms) {
         std::lock_guard lock(service.timers_mutex);
