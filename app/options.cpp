@@ -108,8 +108,8 @@ std::optional<Finished> check_network(const Options& options) {
     }
     if (options.script || options.record || options.replay || options.printer)
         return mistake("--script, --record, --replay and --printer are for a game on this machine, not in a room");
-    if (n.serve && (options.window || options.computer || options.mute || options.colours || options.hints))
-        return mistake("--serve shows nothing: --window, --computer, --mute, --colours and --hints go with --host or --join");
+    if (n.serve && (options.window || options.text || options.computer || options.mute || options.colours || options.hints))
+        return mistake("--serve shows nothing: --window, --text, --computer, --mute, --colours and --hints go with --host or --join");
     if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
                    n.service_threads))
         return mistake("--origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads are the server's: they go with --serve or --host");
@@ -162,7 +162,6 @@ std::string usage() {
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--hints] [--computer 1|2 ...]\n"
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
-           "                             [--computer 1|2 ...]\n"
            "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
            "       tapatan --host [ADDR:]PORT [--window | --text [--cell-moves]] [--hints] [--computer 1|2 ...]\n"
            "       tapatan --join HOST:PORT[/ROOM] [--rejoin SEAT:SECRET] [--window | --text [--cell-moves]]\n"

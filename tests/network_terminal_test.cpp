@@ -221,6 +221,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve 99999", 2, "is not a port"},
         {"--serve 0 --window", 2, "--serve shows nothing"},
         {"--serve 0 --hints", 2, "--serve shows nothing"},
+        {"--serve 0 --text", 2, "--serve shows nothing"},
         {"--join h:1 --origin x", 2, "are the server's"},
         {"--join h:1 --threads 2", 2, "are the server's"},
         {"--serve 0 --threads 0", 2, "--threads"},

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "binary.h"
 #include "pc.h"
@@ -410,6 +413,16 @@ TEST(Runner, OptionsAndTranscriptFile) {
     EXPECT_EQ(help.status, 0);
     for (const char* key : {"F1", "1-9", "Tab", "arrows", "Esc", "Ctrl+C"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
+    // Each way to run names each of its options once: the usage is the lines up to the first
+    // blank one, a way beginning at each "tapatan --" and running on over its continuations.
+    std::istringstream help_text(help.out);
+    std::set<std::string> named;
+    for (std::string line; std::getline(help_text, line) && !line.empty();) {
+        if (line.find("tapatan") != std::string::npos) named.clear();
+        static const std::regex option("--[a-z-]+");
+        for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it)
+            EXPECT_TRUE(named.insert(it->str()).second) << it->str() << " twice in the usage: " << line;
+    }
     auto version = run_tapatan("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tapatan ", 0), 0u);
