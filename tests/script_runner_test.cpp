@@ -415,13 +415,24 @@ TEST(Runner, OptionsAndTranscriptFile) {
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
     // Each way to run names each of its options once: the usage is the lines up to the first
     // blank one, a way beginning at each "tapatan --" and running on over its continuations.
+    // And every option described below the usage is in it, but the two that run nothing.
     std::istringstream help_text(help.out);
-    std::set<std::string> named;
-    for (std::string line; std::getline(help_text, line) && !line.empty();) {
+    static const std::regex option("--[a-z-]+");
+    std::set<std::string> named, in_usage;
+    std::string line;
+    while (std::getline(help_text, line) && !line.empty()) {
         if (line.find("tapatan") != std::string::npos) named.clear();
-        static const std::regex option("--[a-z-]+");
-        for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it)
+        for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
             EXPECT_TRUE(named.insert(it->str()).second) << it->str() << " twice in the usage: " << line;
+            in_usage.insert(it->str());
+        }
+    }
+    std::smatch described;
+    while (std::getline(help_text, line)) {
+        if (line.starts_with("  --") && std::regex_search(line, described, option) && described.str() != "--help" &&
+            described.str() != "--version") {
+            EXPECT_TRUE(in_usage.contains(described.str())) << described.str() << " is missing from the usage";
+        }
     }
     auto version = run_tapatan("--version");
     EXPECT_EQ(version.status, 0);
