@@ -1,6 +1,7 @@
 #include "far_machine.h"
 
 #include "pc.h"
+#include "room_links.h"
 #include "room_news.h"
 
 namespace client {
@@ -12,6 +13,8 @@ namespace {
 constexpr unsigned kStepMs = 4;
 
 }  // namespace
+
+std::string cannot_read(const std::string& error) { return "the server sent what this client cannot read (" + error + ")"; }
 
 FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
@@ -76,7 +79,7 @@ void FarMachine::apply(pc::Machine& machine) {
             inner().speaker(machine, view_.screen.tone_hz);
         }
         if (!update.error.empty()) {
-            ending_ = "the server sent what this client cannot read (" + update.error + ")";
+            ending_ = cannot_read(update.error);
             failed_ = true;
             client_->leave();
             throw pc::Halt{pc::Halt::Cause::exit, 1};
@@ -112,6 +115,9 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         lost_at_ = now;
         next_try_at_ = now;
         notice_.clear();
+        // The hint was for the room's screen as it was; the welcome back brings it again.
+        view_.hint.clear();
+        set_strip_line("hints", "");
         set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
         if (title_) title_("The connection dropped: rejoining");
     }
@@ -148,9 +154,11 @@ void FarMachine::show_notice() {
     } else {
         int other = 3 - view_.seat;
         net::SeatState friend_state = view_.seats[other - 1];
-        if (friend_state == net::SeatState::empty)
+        if (friend_state == net::SeatState::empty) {
             notice = "Player " + std::to_string(other) + " joins at " + view_.link_url + " or with tapatan --join " +
-                     view_.link_join;
+                     net::shown_join(view_, address_.tls);
+            if (net::only_this_machine(view_.link_join)) notice += std::string(" ") + net::kOnlyThisMachineShort;
+        }
         else if (friend_state == net::SeatState::away)
             notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
         else
