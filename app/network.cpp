@@ -43,6 +43,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     s.certificate = n.certificate;
     s.private_key = n.private_key;
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
+    if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
     if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
@@ -98,8 +99,9 @@ textmode::TextWords text_words(const Options& options, const net::ClientView& vi
     return words;
 }
 
+// `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code) {
+                 bool print_code, bool hosting = false) {
     std::string error;
     auto connection = network::make_connection(error);
     if (!connection || !connection->connect(address, hello, 5000, error)) {
@@ -121,8 +123,14 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     // The link's fields are plain text (the protocol refuses any other); the rejoin line
     // names this client's own way to the room, which works for it whatever the server says.
     if (print_code && view.seat) {
-        std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                  << net::shown_join(view, address.tls) << "\n";
+        // With the computer in the other seat, a friend can only watch.
+        if (options.computer)
+            std::cout << "room " << view.code << ": the computer plays " << *options.computer
+                      << "; a friend can watch at " << view.link_url << " or with tapatan --join "
+                      << net::shown_join(view, address.tls) << "\n";
+        else
+            std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
+                      << net::shown_join(view, address.tls) << "\n";
         if (net::only_this_machine(view.link_join)) std::cout << "room " << view.code << ": " << net::kOnlyThisMachine << "\n";
     }
     client::RoomAddress rejoin_address = address;
@@ -170,18 +178,26 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         far->leave();
     else if (connection)
         connection->leave();
-    if (far && far->failed()) {
-        // Escaped already: whatever part of it the server wrote cannot drive the terminal.
-        std::cerr << "tapatan: " << far->ending() << "\n";
-        if (view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
-        return 1;
+    // Why it ended, said last, under whatever the front end left on the screen. The seat
+    // can be taken back only while the room goes on: after this person left, or lost it.
+    // The words (--text) tell the room's end themselves: only what went wrong is added.
+    // The ending's words are escaped already: what the server wrote cannot drive the terminal.
+    bool left = !far || far->ending().empty();
+    if (!options.text || (far && far->failed())) {
+        std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
+        bool room_goes_on = left ? !hosting : far->may_rejoin();
+        std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
+        if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
     }
-    return status;
+    return far && far->failed() ? 1 : status;
 }
 
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
     hello.hints = options.hints;
+    // The terminal and the window offer another game on their own end screen; the words
+    // (--text) do not yet tell one, so a room with them ends at the game's end as before.
+    hello.again = !options.text;
     if (address.room.empty()) {
         if (options.network.rejoin) {
             error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
@@ -272,12 +288,14 @@ int host(const Options& options, const char* argv0) {
     client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
+    hello.again = !options.text;  // as hello_for says
     hello.kind = net::Hello::Kind::rejoin;
     hello.code = room->code;
     hello.seat = room->seat;
     hello.secret = room->secret;
-    int status = play_in_room(options, here, hello, true);
-    server.stop();
+    int status = play_in_room(options, here, hello, true, true);
+    // The others in the room hear that its player left, not merely that a server stopped.
+    server.stop(server::Server::StopReason::host_left);
     serving.join();
     return status;
 }

@@ -78,6 +78,9 @@ constexpr OptionRule kOptions[] = {
     {"--room-timeout", "a number of seconds from 1 to 86400",
      [](Options& o, std::string_view v) { o.network.room_timeout_s = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
+    {"--away-limit", "a number of seconds from 1 to 86400",
+     [](Options& o, std::string_view v) { o.network.away_limit_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
     {"--max-backlog", "a number of kilobytes from 16 to 1048576",
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
@@ -111,7 +114,7 @@ Finished not_together(std::string_view option, std::string_view other, std::stri
 
 // The options of the server alone.
 constexpr std::string_view kServersOwn[] = {"--origin",      "--page",    "--cert",         "--key",        "--room-timeout",
-                                            "--max-backlog", "--threads", "--ping-timeout", "--trust-proxy"};
+                                            "--away-limit",  "--max-backlog", "--threads", "--ping-timeout", "--trust-proxy"};
 
 std::optional<Finished> check_network(const Options& options) {
     const NetworkOptions& n = options.network;
@@ -135,8 +138,8 @@ std::optional<Finished> check_network(const Options& options) {
     if (n.join)
         if (auto servers = first_given(options, kServersOwn))
             return not_together(*servers, "--join",
-                                "--origin, --page, --cert, --key, --room-timeout, --max-backlog, --threads, "
-                                "--ping-timeout and --trust-proxy are the server's: they go with --serve or --host");
+                                "--origin, --page, --cert, --key, --room-timeout, --away-limit, --max-backlog, "
+                                "--threads, --ping-timeout and --trust-proxy are the server's: they go with --serve or --host");
     if (n.rejoin && !n.join) return not_together("--rejoin", *way, "--rejoin goes with --join HOST[:PORT]/ROOM");
     if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
     std::string address, error;
@@ -273,6 +276,8 @@ std::string usage() {
            "                  serve https and wss with this certificate and key\n"
            "  --room-timeout S  end a room nobody plays in after S seconds (1 to 86400;\n"
            "                  default 300)\n"
+           "  --away-limit S  a player away S seconds may lose by walkover (1 to 86400;\n"
+           "                  default 60)\n"
            "  --max-backlog KB  drop a client that leaves more unread (16 to 1048576;\n"
            "                  default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
@@ -291,6 +296,11 @@ std::string usage() {
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
            "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
            "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
+           "\n"
+           "Exit status: 0 when the game ended (in a room, too, when the window is closed); 1\n"
+           "when a room ended otherwise (the other player left, the server stopped, the room was\n"
+           "abandoned: the client says which) or could not be joined or served, or the\n"
+           "connection was lost; 2 for a mistake in the options; 130 after Ctrl+C.\n"
            "\nSound here: " + describe_sound() + ".\n";
 }
 

@@ -186,6 +186,14 @@ void RoomClient::send_key(pc::Key key) {
     lws_cancel_service(context_);
 }
 
+void RoomClient::send_line(std::string line) {
+    {
+        std::lock_guard lock(mutex_);
+        outgoing_.push_back(std::move(line) + '\n');
+    }
+    lws_cancel_service(context_);
+}
+
 void RoomClient::leave() {
     {
         std::lock_guard lock(mutex_);
@@ -207,6 +215,11 @@ std::vector<std::string> RoomClient::take_messages() {
 bool RoomClient::lost() const {
     std::lock_guard lock(mutex_);
     return ended_.has_value() && connected_ && !closed_by_server_ && !leaving_ && !refused_;
+}
+
+bool RoomClient::closed_by_server() const {
+    std::lock_guard lock(mutex_);
+    return closed_by_server_;
 }
 
 std::optional<std::string> RoomClient::ended() const {

@@ -35,6 +35,8 @@ public:
 
     // From the front end's thread.
     void send_key(pc::Key key);
+    // A line of its own (`again`, `claim`), after the keys sent before it.
+    void send_line(std::string line);
     // Closes with 1000, waiting up to a moment for the close to go out.
     void leave();
     // The messages that came since the last call, oldest first.
@@ -44,6 +46,8 @@ public:
     // It ended without the server closing it: the network dropped it, and a seat may be
     // taken back.
     bool lost() const;
+    // The server closed the connection (with the reason ended() gives).
+    bool closed_by_server() const;
     // Blocks until a message comes, the connection ends, or `ms` pass.
     void wait_for_message(unsigned ms);
 

@@ -75,9 +75,13 @@ void append_hex(std::string& out, std::uint8_t byte) {
 }
 
 std::optional<Hello> parse_hello(std::vector<std::string_view> f, std::string& error) {
-    // A last word `hints` may follow any hello: the seat asks for hints.
-    bool hints = f.size() > 3 && f.back() == "hints";
-    if (hints) f.pop_back();
+    // The words `hints` (the seat asks for hints) and `again` (the client can play again)
+    // may end any hello, each once, in either order.
+    bool hints = false, again = false;
+    while (f.size() > 3 && ((f.back() == "hints" && !hints) || (f.back() == "again" && !again))) {
+        (f.back() == "hints" ? hints : again) = true;
+        f.pop_back();
+    }
     if (f.size() < 3) {
         error = "malformed: hello needs a version and what to do";
         return std::nullopt;
@@ -103,6 +107,7 @@ std::optional<Hello> parse_hello(std::vector<std::string_view> f, std::string& e
         return std::nullopt;
     }
     hello.hints = hints;
+    hello.again = again;
     return hello;
 }
 
@@ -236,6 +241,36 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         if (text.size() > kMaxHintText || !shows_safely(text)) return "a bad hint";
         view.hint = std::string(text);
         update.hint = true;
+    } else if (f[0] == "result") {
+        bool winner_ok = f.size() == 3 && (f[1] == "1" || f[1] == "2" || f[1] == "none");
+        if (!winner_ok || (f[2] != "line" && f[2] != "quit" && f[2] != "walkover")) return "a bad result";
+        view.result = ClientView::Result{f[1] == "none" ? 0 : f[1][0] - '0', std::string(f[2])};
+        update.result = true;
+    } else if (f[0] == "again") {
+        auto yes = [](std::string_view w) { return w == "yes" ? 1 : w == "no" ? 0 : -1; };
+        if (f.size() != 3 || yes(f[1]) < 0 || yes(f[2]) < 0) return "a bad again";
+        view.asked_again[0] = yes(f[1]) == 1, view.asked_again[1] = yes(f[2]) == 1;
+        update.again = true;
+    } else if (f[0] == "game") {
+        auto game = f.size() == 3 ? number(f[1]) : std::nullopt;
+        if (!game || *game < 1 || (f[2] != "1" && f[2] != "2" && f[2] != "watch")) return "a bad game";
+        if ((f[2] == "watch") != (view.seat == 0)) return "a game that makes a watcher a player or back";
+        view.game = static_cast<int>(*game);
+        view.seat = f[2] == "watch" ? 0 : f[2][0] - '0';
+        view.result.reset();
+        view.asked_again[0] = view.asked_again[1] = false;
+        view.claimable = 0;
+        update.game = true;
+    } else if (f[0] == "score") {
+        auto first = f.size() == 3 ? number(f[1]) : std::nullopt;
+        auto second = f.size() == 3 ? number(f[2]) : std::nullopt;
+        if (!first || !second) return "a bad score";
+        view.score[0] = static_cast<int>(*first), view.score[1] = static_cast<int>(*second);
+        update.score = true;
+    } else if (f[0] == "claimable") {
+        if (f.size() != 2 || (f[1] != "1" && f[1] != "2" && f[1] != "none")) return "a bad claimable";
+        view.claimable = f[1] == "none" ? 0 : f[1][0] - '0';
+        update.claimable = true;
     } else if (f[0] == "end") {
         // The reason is the rest of the line: a word today, perhaps more in a later version.
         std::string_view reason = line.size() > 4 ? line.substr(4) : std::string_view{};
@@ -356,12 +391,17 @@ ClientMessage parse_client_message(std::string_view text) {
             message.keys.push_back(pc::Key{*scan, *character});
             return true;
         }
-        message.error = "malformed: unknown line";
+        if ((f[0] == "again" || f[0] == "claim") && f.size() == 1 && !message.hello) {
+            (f[0] == "again" ? message.again : message.claim) = true;
+            return true;
+        }
+        message.error = message.hello ? "malformed: hello must be alone" : "malformed: unknown line";
         return false;
     });
     if (!message.error.empty()) {
         message.hello.reset();
         message.keys.clear();
+        message.again = message.claim = false;
     }
     return message;
 }
@@ -379,6 +419,7 @@ std::string hello_message(const Hello& hello) {
             break;
     }
     if (hello.hints) out += " hints";
+    if (hello.again) out += " again";
     return out;
 }
 
@@ -433,6 +474,26 @@ std::string hint_line(std::string_view text) {
 
 std::string seats_line(SeatState first, SeatState second, std::size_t watchers) {
     return std::string("seats ") + seat_word(first) + ' ' + seat_word(second) + ' ' + std::to_string(watchers) + '\n';
+}
+
+std::string result_line(int winner, std::string_view how) {
+    return "result " + (winner ? std::to_string(winner) : std::string("none")) + ' ' + std::string(how) + '\n';
+}
+
+std::string again_line(bool first, bool second) {
+    return std::string("again ") + (first ? "yes" : "no") + ' ' + (second ? "yes" : "no") + '\n';
+}
+
+std::string game_line(int number, int seat) {
+    return "game " + std::to_string(number) + ' ' + (seat ? std::to_string(seat) : std::string("watch")) + '\n';
+}
+
+std::string score_line(int first, int second) {
+    return "score " + std::to_string(first) + ' ' + std::to_string(second) + '\n';
+}
+
+std::string claimable_line(int seat) {
+    return "claimable " + (seat ? std::to_string(seat) : std::string("none")) + '\n';
 }
 
 Screen blank_screen() {

@@ -85,6 +85,13 @@ void Server::State::receive(Connection& connection, lws* wsi, const void* in, st
         if (k == pc::kCtrlC) continue;
         if (!key(connection, k)) return;
     }
+    if ((message.again || message.claim) && connection.room) {
+        std::shared_ptr<RoomEntry> entry = connection.room;
+        Locked lock(*this, entry->mutex);
+        if (entry->removed) return;
+        if (message.claim && !claim(connection, *entry)) return;
+        if (message.again) ask_again(connection, entry);
+    }
 }
 
 // One answer a connection: the library loses answers to requests sent before the first was

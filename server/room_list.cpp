@@ -2,6 +2,8 @@
 // in, frames out, and its end.
 #include "server_state.h"
 
+#include <algorithm>
+
 #include "hint_layer.h"
 #include "room_codes.h"
 
@@ -38,7 +40,17 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this);
         auto found = rooms.find(code);
         if (found == rooms.end() || (which && found->second.get() != which)) return;
-        entry = std::move(found->second);
+        entry = found->second;
+    }
+    if (which) {
+        // Its game ended: the room may stay for another.
+        Locked lock(*this, entry->mutex);
+        if (!entry->removed && offer_again(*entry)) return;
+    }
+    {
+        Locked lock(*this);
+        auto found = rooms.find(code);
+        if (found == rooms.end() || found->second != entry) return;
         rooms.erase(found);
     }
     auto ended = std::make_unique<EndedRoom>();
@@ -46,7 +58,9 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
         pass_on_output(*entry);
-        std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
+        // The close's reason text says the end line's reason in words of its own.
+        std::string why = reason;
+        std::replace(why.begin(), why.end(), '-', ' ');
         auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
         auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
         each_in_room(*entry, [&](Connection& connection) {
@@ -78,7 +92,7 @@ void Server::State::stop_all_rooms() {
         stopped_rooms = true;
         for (auto& [code, entry] : rooms) {
             Locked room_lock(*this, entry->mutex);
-            entry->closing_reason = "server-stopping";
+            entry->closing_reason = host_left ? "player-left" : "server-stopping";
             entry->room->stop();
             codes.push_back(code);
         }
@@ -87,6 +101,12 @@ void Server::State::stop_all_rooms() {
     // theirs alone.
     for (const std::string& code : codes) end_room(code);
     reaper.wait_until_done();
+}
+
+std::shared_ptr<RoomEntry> Server::State::listed_room(const std::string& code) {
+    Locked lock(*this);
+    auto found = rooms.find(code);
+    return found != rooms.end() ? found->second : nullptr;
 }
 
 void Server::State::on_tick(Service& service) {
@@ -109,12 +129,7 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
             return;
         }
         case Timer::Kind::abandoned: {
-            std::shared_ptr<RoomEntry> entry;
-            {
-                Locked lock(*this);
-                auto found = rooms.find(timer.name);
-                if (found != rooms.end()) entry = found->second;
-            }
+            std::shared_ptr<RoomEntry> entry = listed_room(timer.name);
             if (!entry) return;
             Locked room_lock(*this, entry->mutex);
             bool someone = entry->players[0] || entry->players[1];
@@ -153,6 +168,20 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
             Locked lock(*this);
             auto found = attempts.find(timer.name);
             if (found != attempts.end() && now - found->second.window_ms > 60'000) attempts.erase(found);
+            return;
+        }
+        case Timer::Kind::again:
+        case Timer::Kind::away: {
+            std::shared_ptr<RoomEntry> entry = listed_room(timer.name);
+            if (!entry) return;
+            bool wait_over = false;
+            {
+                Locked room_lock(*this, entry->mutex);
+                if (entry->removed) return;
+                if (timer.kind == Timer::Kind::again) wait_over = again_wait_over(*entry, now);
+                else follow_away_limit(*entry, now);
+            }
+            if (wait_over) end_room(entry->code, entry.get());
             return;
         }
     }
@@ -210,7 +239,9 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
                 random_bytes(reinterpret_cast<unsigned char*>(&computer.seed), sizeof computer.seed);
             }
             entry->seats[computer.seat - 1] = net::SeatState::computer;
+            entry->rematch.can[computer.seat - 1] = true;  // the computer always plays again
         }
+        entry->computer = computer;
         entry->secrets[0] = random_secret();
         entry->secrets[1] = random_secret();
         entry->last_player_ms = now_ms();
@@ -253,7 +284,7 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
     Locked lock(*this, entry->mutex);
     if (entry->removed) return refuse();  // the server stopped it already
     announce_open(*entry);
-    enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
+    enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello);
 }
 
 void Server::State::announce_open(const RoomEntry& entry) {
@@ -300,9 +331,9 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             if (!held || !same_secret(hello.secret, entry->secrets[seat - 1]) || entry->rejoining[seat - 1])
                 refused.emplace(net::CloseCode::seat_taken, "seat taken");
             else if (state == net::SeatState::here)
-                wait_to_rejoin(connection, entry, seat, hello.hints);
+                wait_to_rejoin(connection, entry, seat, hello);
             else
-                enter(connection, entry, seat, hello.hints);
+                enter(connection, entry, seat, hello);
         } else {
             int seat = 0;
             for (int n = 1; n <= 2 && !seat; ++n)
@@ -310,7 +341,7 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             if (!seat && entry->watchers.size() >= kMostWatchers)
                 refused.emplace(net::CloseCode::full, "room full");
             else
-                enter(connection, entry, seat, hello.hints);
+                enter(connection, entry, seat, hello);
         }
     }
     if (!refused) return;
@@ -330,7 +361,8 @@ void Server::State::refused_rejoin(const std::string& peer) {
     ++attempts[peer].refused_rejoins;
 }
 
-void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints) {
+void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat,
+                          const net::Hello& hello) {
     RoomEntry& entry = *joined;
     // Frames published so far go to those already in, so the screen a newcomer gets
     // next is exactly what every later frame follows.
@@ -345,8 +377,10 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         entry.players[seat - 1] = &connection;
         entry.seats[seat - 1] = net::SeatState::here;
         cancel(*entry.home, Timer{Timer::Kind::abandoned, 0, code});
-        entry.asked_hints[seat - 1] = asked_hints;
+        entry.asked_hints[seat - 1] = hello.hints;
+        entry.rematch.can[seat - 1] = hello.again;
         show_hints_if_all_asked(entry);
+        follow_away_limit(entry, now_ms());  // back in time: nothing to claim
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");
     } else {
@@ -358,17 +392,23 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     std::string scheme = options.certificate ? "https://" : "http://";
     send(connection, welcome + "\nlink " + scheme + address + "/" + code + " " + address + "/" + code + "\n");
     send_seats(entry);
+    // Where the room is in its games: which one, the score after the first, the wait for another.
+    const auto& rematch = entry.rematch;
+    if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
+    if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
+        send(connection, net::score_line(rematch.score[0], rematch.score[1]));
+    if (rematch.until_ms) send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));
 }
 
 void Server::State::wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat,
-                                   bool asked_hints) {
+                                   const net::Hello& hello) {
     entry->rejoining[seat - 1] = &connection;
     connection.greeted = true;  // it said hello: the wait is for the seat, not for that
     connection.rejoin.room = entry;
     connection.rejoin.seat = seat;
-    connection.rejoin.asked_hints = asked_hints;
+    connection.rejoin.hello = hello;
     ping(*entry->players[seat - 1]);
     schedule(*connection.service, Timer{Timer::Kind::rejoin, connection.id, {}}, now_ms() + options.ping_timeout_s * 1000ull);
 }
@@ -379,8 +419,9 @@ void Server::State::answered(Connection& connection) {
     std::string refused_peer;  // its address is set once, at its start: read from here too
     {
         Locked lock(*this, entry->mutex);
-        Connection*& waiting = entry->rejoining[connection.seat - 1];
-        if (entry->removed || entry->players[connection.seat - 1] != &connection || !waiting) return;
+        int seat = seat_of(*entry, connection);  // the seats swap between games
+        if (entry->removed || !seat || !entry->rejoining[seat - 1]) return;
+        Connection*& waiting = entry->rejoining[seat - 1];
         refused_peer = waiting->peer;
         close(*waiting, net::CloseCode::seat_taken, "seat taken");
         waiting = nullptr;
@@ -402,7 +443,7 @@ void Server::State::rejoin_waited(Connection& connection) {
         entry->players[seat - 1] = nullptr;
         close(*silent, net::CloseCode::seat_taken, "seat taken by a rejoin");
     }
-    enter(connection, entry, seat, connection.rejoin.asked_hints);
+    enter(connection, entry, seat, connection.rejoin.hello);
 }
 
 void Server::State::leave(Connection& connection) {
@@ -414,21 +455,31 @@ void Server::State::leave(Connection& connection) {
     }
     std::shared_ptr<RoomEntry> entry = std::move(connection.room);
     if (!entry) return;
-    Locked lock(*this, entry->mutex);
-    if (entry->removed) return;  // its end let everyone go
-    const std::string& code = entry->code;
-    if (connection.seat && entry->players[connection.seat - 1] != &connection) return;  // a rejoin took its seat
-    if (connection.seat) {
-        entry->players[connection.seat - 1] = nullptr;
-        entry->seats[connection.seat - 1] = net::SeatState::away;
-        entry->last_player_ms = now_ms();
-        if (!entry->players[0] && !entry->players[1])
-            schedule(*entry->home, Timer{Timer::Kind::abandoned, 0, code}, entry->last_player_ms + options.room_timeout_s * 1000ull);
-        event("room " + code + " seat " + std::to_string(connection.seat) + " left");
-    } else {
-        entry->watchers.erase(&connection);
+    bool declined = false;
+    {
+        Locked lock(*this, entry->mutex);
+        if (entry->removed) return;  // its end let everyone go
+        const std::string& code = entry->code;
+        int seat = seat_of(*entry, connection);
+        if (connection.seat && !seat) return;  // a rejoin took its seat
+        if (seat) {
+            entry->players[seat - 1] = nullptr;
+            entry->seats[seat - 1] = net::SeatState::away;
+            entry->last_player_ms = now_ms();
+            if (!entry->players[0] && !entry->players[1])
+                schedule(*entry->home, Timer{Timer::Kind::abandoned, 0, code},
+                         entry->last_player_ms + options.room_timeout_s * 1000ull);
+            entry->rematch.away_since_ms[seat - 1] = now_ms();
+            follow_away_limit(*entry, now_ms());
+            event("room " + code + " seat " + std::to_string(seat) + " left");
+            // A player who leaves once the game is over wants no other.
+            declined = entry->rematch.until_ms.has_value();
+        } else {
+            entry->watchers.erase(&connection);
+        }
+        send_seats(*entry);
     }
-    send_seats(*entry);
+    if (declined) end_room(entry->code, entry.get());
 }
 
 bool Server::State::key(Connection& connection, pc::Key key) {
@@ -446,8 +497,8 @@ bool Server::State::key(Connection& connection, pc::Key key) {
     // repeats are dropped, as a PC's full keyboard buffer drops them.
     if (RoomEntry* entry = connection.room.get()) {
         Locked lock(*this, entry->mutex);
-        if (!entry->removed && entry->players[connection.seat - 1] == &connection)
-            entry->room->offer_key(connection.seat, key);
+        int seat = seat_of(*entry, connection);  // the seats swap between games
+        if (!entry->removed && seat) entry->room->offer_key(seat, key);
     }
     return true;
 }

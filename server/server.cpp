@@ -358,6 +358,9 @@ void Server::run() {
     Service::current = nullptr;
 }
 
-void Server::stop() { state_->stop_serving(); }
+void Server::stop(StopReason reason) {
+    if (reason == StopReason::host_left) state_->host_left = true;
+    state_->stop_serving();
+}
 
 }  // namespace server

@@ -69,6 +69,8 @@ struct Timer {
         lookups,    // an address's window of failed lookups: the address in `name`
         rejoin,     // a rejoin's wait for the seat's connection to answer a ping: `connection`
         quiet,      // a connection's next look at whether its peer is still there: `connection`
+        again,      // a room's wait for both players to play again ends: its code in `name`
+        away,       // a room's away seat may pass the away limit: its code in `name`
     };
     Kind kind{};
     std::uint64_t connection = 0;
@@ -121,7 +123,7 @@ struct Connection {
     struct RejoinWait {
         std::shared_ptr<RoomEntry> room;
         int seat = 0;
-        bool asked_hints = false;
+        net::Hello hello;  // what it asked for, as its seat will have it
     } rejoin;
 };
 
@@ -140,6 +142,18 @@ struct RoomEntry final : RoomEvents {
     bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
+    // Play again (play_again.cpp). Each seat's entries follow its player when the seats swap.
+    struct Rematch {
+        bool can[2] = {false, false};    // the seat's client said `again` in its hello
+        bool asked[2] = {false, false};  // ... and asked, since the game ended
+        int score[2] = {0, 0};           // games won by the player now in each seat
+        int game = 1;
+        std::optional<std::uint64_t> until_ms;  // the game ended: the room waits for `again` until then
+        std::uint64_t away_since_ms[2] = {0, 0};
+        int claimable = 0;   // the seat whose player may claim the game, the other away too long
+        int claimed_by = 0;  // the seat that claimed it: the game stops, won by walkover
+    } rematch;
+    ComputerSeat computer;
     std::string closing_reason;
     bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
@@ -220,6 +234,7 @@ struct Server::State {
     int port = 0;
     OwnNames own_names;  // found when it opens
     std::atomic<bool> stopping{false};
+    std::atomic<bool> host_left{false};  // set before `stopping`: see Server::StopReason
     bool stopped_rooms = false;
     std::atomic<std::uint64_t> next_connection{1};
 
@@ -345,10 +360,10 @@ struct Server::State {
     void join_room(Connection& connection, const net::Hello& hello);
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
     // lock, on the connection's own thread.
-    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints);
+    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, const net::Hello& hello);
     // A rejoin of a seat whose connection is open: that connection is pinged, and the
     // rejoin waits (Connection::rejoin). Under the room's lock, on `connection`'s thread.
-    void wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat, bool asked_hints);
+    void wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat, const net::Hello& hello);
     // A pong from a seat's connection: it is there, so a rejoin waiting for its seat is refused.
     void answered(Connection& connection);
     // The rejoin's wait is over, on its connection's thread: the seat is its own unless the
@@ -369,6 +384,8 @@ struct Server::State {
     // wait for a pong is up).
     void on_tick(Service& service);
     void come_due(Service& service, const Timer& timer, std::uint64_t now);
+    // The room of that code on the list, if any. Takes the server's lock.
+    std::shared_ptr<RoomEntry> listed_room(const std::string& code);
     // From any thread; `service` is the one that owns what the timer is about.
     void schedule(Service& service, Timer timer, std::uint64_t at_ms) {
         std::lock_guard lock(service.timers_mutex);
@@ -382,6 +399,21 @@ struct Server::State {
         Service& service = *reinterpret_cast<Service::Tick*>(sul)->service;
         service.state->on_tick(service);
     }
+    // --- play again (play_again.cpp), under the room's lock ------------------------------------
+    // A game that ended by its course: its result goes out, and where both players' clients
+    // can play again the room waits for them. False when the room is to end now.
+    bool offer_again(RoomEntry& entry);
+    // A player's `again` and `claim`; false when the connection was closed for it.
+    bool ask_again(Connection& connection, const std::shared_ptr<RoomEntry>& entry);
+    bool claim(Connection& connection, RoomEntry& entry);
+    // The room's timers, when they come due: the wait for `again` (true: over, the room is
+    // to end now), and the away limit, which tells who may claim the game and looks again
+    // when the next away seat passes it (also called as seats go and come back).
+    bool again_wait_over(RoomEntry& entry, std::uint64_t now);
+    void follow_away_limit(RoomEntry& entry, std::uint64_t now);
+    // The seat `connection` plays in its room now (0: it watches): seats swap between games.
+    static int seat_of(const RoomEntry& entry, const Connection& connection);
+
     // Under the room's lock from here on.
     void pass_on_output(RoomEntry& entry);
     void send_seats(RoomEntry& entry);

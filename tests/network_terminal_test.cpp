@@ -119,8 +119,151 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     // The credits run their course, then wait for a last key from either seat.
     for (PtyTerminal* t : {&first, &second, &watcher}) expect_shows(*t, snaps.back(), "the end", 15000);
     second.send(" ");
-    for (PtyTerminal* t : {&first, &second, &watcher}) EXPECT_EQ(t->wait_exit(5000), 0);
+    // Each client's own end screen says how it went, per person, and offers another game.
+    for (auto [t, said] : {std::pair{&first, "you won"}, std::pair{&second, "your friend won"}, std::pair{&watcher, "player 1 won"}})
+        EXPECT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 7, std::string("Game 1 is over: ") + said + " with three in a line"); }))
+            << t->row_text(7);
+    EXPECT_TRUE(testing_support::row_has(first, 15, "A: play again, the seats swapped (you would play 2)")) << first.row_text(15);
+    first.send("a");
+    EXPECT_TRUE(second.wait_for([&] { return testing_support::row_has(second, 12, "Your friend asked for another game"); }))
+        << second.row_text(12);
+    // Player 2 declines, by leaving: the room ends, and each says why.
+    second.send("\x1b");
+    EXPECT_EQ(second.wait_exit(5000), 0);
+    EXPECT_NE(second.output().find("room " + code + ": you left after the game"), std::string::npos);
+    for (PtyTerminal* t : {&first, &watcher}) {
+        EXPECT_EQ(t->wait_exit(5000), 0);
+        EXPECT_NE(t->output().find("room " + code + ": Game 1 is over"), std::string::npos);
+    }
+    EXPECT_NE(first.output().find("score you 1, your friend 0; your friend did not play again"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+}
+
+// The screens of one game against the runner's for the same keys, at every step and at the
+// credits' end; then the key that ends the credits. `players` in the seats they play now.
+void play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher, const std::vector<Step>& steps,
+                      const std::string& game) {
+    auto snaps = runner_snapshots(script_of(steps));
+    ASSERT_EQ(snaps.size(), steps.size() + 1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (PtyTerminal* t : {players[0], players[1], &watcher})
+            expect_shows(*t, snaps[i], game + ", before key " + std::to_string(i));
+        players[steps[i].player - 1]->send(steps[i].bytes);
+    }
+    for (PtyTerminal* t : {players[0], players[1], &watcher}) expect_shows(*t, snaps.back(), game + ": the end", 15000);
+    players[1]->send(" ");
+}
+
+void expect_row(PtyTerminal& t, int row, const std::string& text, const std::string& who) {
+    EXPECT_TRUE(t.wait_for([&] { return testing_support::row_has(t, row, text); })) << who << " row " << row << ": " << t.row_text(row);
+}
+
+// A room a terminal opens on `server`, a second joins and a third watches (26 rows).
+struct TerminalRoom {
+    TerminalRoom(ServerProcess& server, int player_rows) {
+        first = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address(), "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        EXPECT_TRUE(opened);
+        if (opened) code = room_code(*opened);
+        second = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        EXPECT_TRUE(server.wait_for_event("seat 2 joined"));
+        watcher = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        EXPECT_TRUE(server.wait_for_event("watcher joined"));
+    }
+    std::unique_ptr<PtyTerminal> first, second, watcher;
+    std::string code;
+};
+
+// Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
+// away. The seats swap each game, the score follows each person, the watcher follows, and
+// each game's screens are the runner's for that game's keys.
+TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
+    ServerProcess server({"--away-limit", "1"});
+    TerminalRoom room(server, 26);
+    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
+    const std::string& code = room.code;
+
+    // Game 1: Ann plays 1 and wins.
+    play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
+    struct Shown {
+        PtyTerminal* terminal;
+        int row;
+        const char* text;
+    };
+    // Each end screen as its reader sees it, then both ask for another game.
+    auto after_game = [&](int next, std::initializer_list<Shown> shown) {
+        for (const Shown& each : shown) expect_row(*each.terminal, each.row, each.text, "row " + std::to_string(each.row));
+        ann.send("a");
+        bob.send("a");
+        EXPECT_TRUE(server.wait_for_event("room " + code + " game " + std::to_string(next)));
+    };
+    after_game(2, {{&ann, 7, "Game 1 is over: you won with three in a line"},
+                   {&ann, 9, "Score: you 1, your friend 0"},
+                   {&bob, 7, "Game 1 is over: your friend won"},
+                   {&bob, 9, "Score: you 0, your friend 1"},
+                   {&watcher, 9, "Score: player 1 1, player 2 0"}});
+
+    // Game 2: Bob plays 1 now, and quits with Esc + Y: counted for nobody.
+    const std::vector<Step> quit = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
+    play_and_compare({&bob, &ann}, watcher, quit, "game 2");
+    after_game(3, {{&bob, 7, "Game 2 is over: it was quit, and counts for nobody"},
+                   {&bob, 9, "Score: you 0, your friend 1"},
+                   {&ann, 7, "Game 2 is over"},
+                   {&ann, 25, "Score: you 1, your friend 0"}});
+
+    // Game 3: Ann plays 1 again; Bob walks away, and past the limit Ann claims the game.
+    ASSERT_TRUE(ann.wait_for([&] { return testing_support::title_shown(ann); }));
+    ann.send("\r");
+    ASSERT_TRUE(ann.wait_for([&] { return testing_support::row_has(ann, 24, "PRESS A NUMBER"); }));
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    expect_row(ann, 25, "Player 2 is away too long: F10 claims the game", "ann");
+    ann.send("\x1b[21~");  // F10
+    expect_row(ann, 7, "Game 3 is over: you won by walkover", "ann");
+    expect_row(ann, 9, "Score: you 2, your friend 0", "ann");
+    expect_row(watcher, 7, "Game 3 is over: player 1 won by walkover", "the watcher");
+    ann.send("\x1b");
+    EXPECT_EQ(ann.wait_exit(5000), 0);
+    EXPECT_EQ(watcher.wait_exit(5000), 0);
+    EXPECT_NE(watcher.output().find("room " + code + ": Game 3 is over"), std::string::npos);
+    EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+}
+
+// A room that ends under its clients, not by its game's course: each says why and exits 1.
+TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
+    auto expect_said = [](PtyTerminal& t, int status, const std::string& words, const std::string& who) {
+        EXPECT_EQ(t.wait_exit(8000), status) << who;
+        EXPECT_NE(t.output().find(words), std::string::npos) << who << " does not say " << words;
+    };
+    {
+        SCOPED_TRACE("the server stops");
+        ServerProcess server;
+        PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        ASSERT_TRUE(opened);
+        PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
+        ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+        ASSERT_TRUE(second.wait_for([&] { return testing_support::title_shown(second); }));
+        server.stop();
+        expect_said(first, 1, "the server stopped", "player 1");
+        expect_said(second, 1, "the server stopped", "player 2");
+    }
+    {
+        SCOPED_TRACE("both players leave and the watcher stays");
+        ServerProcess server({"--room-timeout", "1"});
+        TerminalRoom room(server, 25);
+        PtyTerminal &first = *room.first, &second = *room.second, &watcher = *room.watcher;
+        const std::string& code = room.code;
+        for (PtyTerminal* t : {&first, &second}) {
+            t->send("\x03");
+            expect_said(*t, 130, "room " + code + ": you left", "a player who left");
+        }
+        // Until then it says who holds which seat, never that the seats are taken.
+        EXPECT_TRUE(watcher.wait_for([&] { return testing_support::row_has(watcher, 25, "player 1 dropped out, player 2 dropped out"); }))
+            << watcher.row_text(25);
+        expect_said(watcher, 1, "room " + code + ": the room was abandoned", "the watcher");
+        EXPECT_EQ(watcher.output().find("both seats are taken"), std::string::npos);
+    }
 }
 
 TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
@@ -163,6 +306,16 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // --host with --computer: a room of one person and the computer, on a port of its own.
     PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
     ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    // No friend can join a room the computer holds the other seat of: they can watch.
+    std::smatch printed;
+    std::string before = host.output();
+    ASSERT_TRUE(std::regex_search(before, printed, std::regex("the computer plays 2; a friend can watch at \\S+ or with tapatan --join (\\S+)")))
+        << before;
+    EXPECT_EQ(before.find("a friend joins"), std::string::npos);
+    EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "the computer plays 2"); })) << host.row_text(25);
+    PtyTerminal watcher(26, 80, tapatan({"--join", printed[1], "--mute"}));
+    EXPECT_TRUE(watcher.wait_for([&] { return testing_support::row_has(watcher, 25, "player 1 is here, the computer plays 2"); }))
+        << watcher.row_text(25);
     host.send("\r");
     ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
     host.send("5");
@@ -175,6 +328,36 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
         }
         return clubs == 1 && testing_support::row_has(host, 0, "PLAYER 1");
     }, 8000));
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+    EXPECT_NE(host.output().find("you left, which ends the room you host"), std::string::npos);
+    // The one watching hears that the player left, not that the game is over.
+    EXPECT_EQ(watcher.wait_exit(5000), 1);
+    EXPECT_NE(watcher.output().find(": a player left"), std::string::npos);
+}
+
+// With the computer in a --host room, playing again needs only the person: the computer
+// takes the other seat, and the host's room is the one played again.
+TEST(NetworkTerminal, HostPlaysAgainWithTheComputerInTheOtherSeat) {
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    host.send("\r");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
+    host.send("\x1b");
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("ARE YOU SURE") != std::string::npos; }));
+    host.send("y");
+    ASSERT_TRUE(host.wait_for([&] {
+        for (int row = 0; row < 25; ++row)
+            if (testing_support::row_has(host, row, "vorental@example.org")) return true;
+        return false;
+    }, 15000));
+    host.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    host.send(" ");
+    expect_row(host, 7, "Game 1 is over: it was quit, and counts for nobody", "the host");
+    expect_row(host, 12, "The computer always plays again", "the host");
+    host.send("a");
+    expect_row(host, 25, "you play 2, the computer plays 1", "the host");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }));
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
@@ -238,8 +421,9 @@ TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
         {"ESC in a line it cannot read", welcome + link + "seats \x1b[31mPWNED\n", "", "\x1b[31mPWNED",
          "bad seats: seats \\x1B[31mPWNED"},
         {"ESC in the close reason", welcome + link, "\x1b]0;PWNED\x07\x1b[31mPWNED", "\x1b]0;PWNED",
-         "tapatan: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
-        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED", "tapatan: \\x9B31mPWNED"},
+         "the server closed the connection: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
+        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED",
+         "the server closed the connection: \\x9B31mPWNED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,7 +645,7 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(first, "player 1 hears it");
 
     watcher.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
-    watcher.lines = {intro, title, "Watching room " + code + ": both seats are taken."};
+    watcher.lines = {intro, title, "Watching room " + code + ": both players are here."};
     first.lines.push_back("Room " + code + ": you play 1 (1 watching).");
     second.lines.push_back("Room " + code + ": you play 2 (1 watching).");
     for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
@@ -506,13 +690,15 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(second, "player 2 left", true);
     first.lines.insert(first.lines.end(), {"Your friend left; the seat waits for them to come back.",
                                            "Player 2 dropped out; waiting for them to rejoin (1 watching)."});
-    watcher.lines.push_back("Player 2 left; the seat waits for them to come back.");
+    // The watcher's notice says who is away, and then that both are back.
+    watcher.lines.insert(watcher.lines.end(), {"Player 2 left; the seat waits for them to come back.",
+                                               "Watching room " + code + ": player 1 is here, player 2 dropped out."});
     expect_heard(first, "player 1 when player 2 left");
     expect_heard(watcher, "the watcher when player 2 left");
     second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--rejoin", secret, "--mute"}), dumb);
     second.lines = {second_rejoin + secret, intro, "Player 1, place a symbol.", "Room " + code + ": you play 2 (1 watching)."};
     first.lines.insert(first.lines.end(), {"Your friend came back.", "Room " + code + ": you play 1 (1 watching)."});
-    watcher.lines.push_back("Player 2 came back.");
+    watcher.lines.insert(watcher.lines.end(), {"Player 2 came back.", "Watching room " + code + ": both players are here."});
     expect_heard(second, "player 2 back");
     expect_heard(first, "player 1 when player 2 came back");
     expect_heard(watcher, "the watcher when player 2 came back");

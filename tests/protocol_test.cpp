@@ -39,6 +39,14 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
         {"hello 1 new hints hints", "malformed: hello"},
         {"hello 1 hints", "malformed: hello"},
         {"hello 1 join hints", "malformed: hello"},
+        {"hello 1 new again", ""},
+        {"hello 1 join abcdefghjk hints again", ""},
+        {"hello 1 rejoin abcdefghjk 2 " + secret + " again hints", ""},
+        {"hello 1 new again again", "malformed: hello"},
+        {"hello 1 again", "malformed: hello"},
+        {"again\nkey 1c 0d\nclaim", ""},
+        {"again 1", "malformed: unknown line"},
+        {"hello 1 new\nagain", "malformed: hello must be alone"},
         {"key 1c 0d\nkey 48 00\n", ""},
         {"hello 2 new", "version 1 only"},
         {"hello 10 new", "version 1 only"},
@@ -63,9 +71,15 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
         net::ClientMessage message = net::parse_client_message(c.text);
         EXPECT_EQ(message.error, c.error) << c.text;
         if (!c.error.empty()) {
-            EXPECT_TRUE(!message.hello && message.keys.empty()) << c.text;
+            EXPECT_TRUE(!message.hello && message.keys.empty() && !message.again && !message.claim) << c.text;
         }
     }
+    auto asks = net::parse_client_message("again\nkey 1c 0d\nclaim");
+    EXPECT_TRUE(asks.again && asks.claim && asks.keys.size() == 1);
+    EXPECT_FALSE(net::parse_client_message("key 1c 0d").again);
+    auto both = net::parse_client_message("hello 1 join abcdefghjk again hints").hello;
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(both->again && both->hints);
     auto keys = net::parse_client_message(net::key_line({0x48, 0}) + net::key_line({0x1c, 0x0d})).keys;
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0], (pc::Key{0x48, 0}));
@@ -100,6 +114,8 @@ TEST(Protocol, ClientLinesAsTheyAreSent) {
         {{Kind::join, "abcdefghjk", 0, "", 0, true}, "hello 1 join abcdefghjk hints"},
         {{Kind::rejoin, "abcdefghjk", 2, kSecret, 0, false}, "hello 1 rejoin abcdefghjk 2 " + kSecret},
         {{Kind::rejoin, "abcdefghjk", 1, kSecret, 0, true}, "hello 1 rejoin abcdefghjk 1 " + kSecret + " hints"},
+        {{Kind::join, "abcdefghjk", 0, "", 0, true, true}, "hello 1 join abcdefghjk hints again"},
+        {{Kind::create, "", 0, "", 2, false, true}, "hello 1 new computer 2 again"},
     };
     for (const Case& c : cases) EXPECT_EQ(net::hello_message(c.hello), c.text);
     EXPECT_EQ(net::key_line({0x1c, 0x0d}), "key 1c 0d\n");
@@ -196,6 +212,13 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
                         // C1, as UTF-8 and as the raw byte; bytes no well-formed UTF-8 has
                         w + "hint \xc2\x9b" "2J", w + "hint \xc2\x85", w + "hint \x9b" "2J", w + "hint \xe2\x86",
                         w + "hint \xc0\xaf", w + "hint \xed\xa0\x80"}},
+        {"a bad result", {w + "result 3 line", w + "result 1 luck", w + "result 1", w + "result none quit now"}},
+        {"a bad again", {w + "again yes", w + "again yes maybe"}},
+        {"a bad game", {w + "game 0 1", w + "game 2 3", w + "game two 1"}},
+        // a seat stays a seat and a watcher a watcher from game to game
+        {"a game that makes a watcher a player or back", {w + "game 2 watch"}},
+        {"a bad score", {w + "score 1", w + "score 1 -1"}},
+        {"a bad claimable", {w + "claimable 3", w + "claimable"}},
     };
     for (const auto& [what, messages] : cases) {
         for (const std::string& message : messages) {
@@ -229,6 +252,29 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     EXPECT_EQ(view.hint, hint);
     EXPECT_TRUE(net::apply_server_message(net::hint_line(""), view).hint);
     EXPECT_EQ(view.hint, "");
+
+    // Play again: a game's end, who asked for another, the next game with the seats
+    // swapped (the end's news forgotten), the score.
+    net::ClientView player = welcomed();
+    update = net::apply_server_message("result 2 line\nscore 0 1\nagain no yes\nclaimable 2", player);
+    EXPECT_TRUE(update.result && update.score && update.again && update.claimable && update.error.empty()) << update.error;
+    ASSERT_TRUE(player.result);
+    EXPECT_EQ(player.result->winner, 2);
+    EXPECT_EQ(player.result->how, "line");
+    EXPECT_TRUE(!player.asked_again[0] && player.asked_again[1]);
+    EXPECT_EQ(player.claimable, 2);
+    update = net::apply_server_message(net::game_line(2, 1) + net::score_line(1, 0), player);
+    EXPECT_TRUE(update.game && update.error.empty()) << update.error;
+    EXPECT_EQ(player.game, 2);
+    EXPECT_EQ(player.seat, 1);
+    EXPECT_EQ(player.score[0], 1);
+    EXPECT_TRUE(!player.result && !player.asked_again[1] && player.claimable == 0);
+    net::apply_server_message(net::result_line(0, "quit"), player);
+    EXPECT_EQ(player.result->winner, 0);
+    EXPECT_EQ(net::result_line(1, "walkover"), "result 1 walkover\n");
+    EXPECT_EQ(net::again_line(true, false), "again yes no\n");
+    EXPECT_EQ(net::game_line(3, 0), "game 3 watch\n");
+    EXPECT_EQ(net::claimable_line(0), "claimable none\n");
 
     // A connection made again begins with a welcome of its own.
     view.welcomed = false;

@@ -222,6 +222,14 @@ std::uint8_t cell(const net::ClientView& view, int k) {
 constexpr pc::Key kEnter{0x1c, 0x0d}, kEsc{0x01, 0x1b}, kN{0x31, 'n'}, kY{0x15, 'y'};
 pc::Key digit(int k) { return {static_cast<std::uint8_t>(k + 1), static_cast<std::uint8_t>('0' + k)}; }
 
+// Starts `room` and takes it past the title (either seat's key) to player 1's first move.
+void start_at_first_move(QuietRoom& events, server::Room& room) {
+    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    room.offer_key(1, kEnter);
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+}
+
 TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
@@ -293,10 +301,8 @@ TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
         SCOPED_TRACE(c.what);
         QuietRoom events;
         server::Room room("abcdefghjk", {}, events);
-        ASSERT_TRUE(room.start(256 * 1024));
-        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
-        room.offer_key(1, kEnter);
-        ASSERT_TRUE(events.wait_for(room, to_move(1)));
+        start_at_first_move(events, room);
+        if (HasFatalFailure()) return;
         for (const Step& step : c.steps) {
             if (step.seat) room.offer_key(step.seat, step.key);
             if (step.until)
@@ -315,6 +321,37 @@ TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
         }
         room.stop();
         ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+    }
+}
+
+// The room reads the game's winner off the win box, as a player would, for the result it
+// sends; a game quit with Esc + Y has none.
+TEST(Room, TheWinnerIsReadOffTheWinBox) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, pc::Key>> keys;  // seat, key
+        int winner;
+    } cases[] = {
+        {"player 2 makes a line", {{1, digit(1)}, {2, digit(4)}, {1, digit(2)}, {2, digit(5)}, {1, digit(9)}, {2, digit(6)}}, 2},
+        {"player 1 makes a line", {{1, digit(1)}, {2, digit(4)}, {1, digit(2)}, {2, digit(5)}, {1, digit(3)}}, 1},
+        {"player 1 quits", {{1, kEsc}, {1, kY}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietRoom events;
+        server::Room room("abcdefghjk", {}, events);
+        start_at_first_move(events, room);
+        if (HasFatalFailure()) return;
+        for (auto [seat, key] : c.keys) room.offer_key(seat, key);
+        auto over = [](auto& v) {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += row(v, r, 0, 79);
+            return all.find("WON") != std::string::npos || all.find("vorental@example.org") != std::string::npos;
+        };
+        ASSERT_TRUE(events.wait_for(room, over, 10000));
+        room.stop();
+        ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+        EXPECT_EQ(room.winner(), c.winner);
     }
 }
 

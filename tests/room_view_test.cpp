@@ -6,6 +6,7 @@
 
 #include "fresh_game.h"
 #include "room_view.h"
+#include "room_words.h"
 
 namespace {
 
@@ -98,11 +99,42 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
     EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk.");
     take(player, "seats here away 1");
     EXPECT_NE(web::notice(player).find("Player 2 dropped out"), std::string::npos) << web::notice(player);
+    // The computer's seat is no friend's to take: they can watch.
     take(player, "seats here computer 0");
-    EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk.");
+    EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk. The computer plays 2; a friend can watch at "
+                                   "http://10.0.0.2:7000/abcdefghjk (or tapatan --join 10.0.0.2:7000/abcdefghjk).");
 
-    net::ClientView watcher = welcomed("welcome 1 abcdefghjk watch\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here here 1");
-    EXPECT_NE(web::notice(watcher).find("Watching room abcdefghjk"), std::string::npos) << web::notice(watcher);
+    // A watcher is told who holds each seat, and who is away.
+    net::ClientView watcher = welcomed("welcome 1 abcdefghjk watch\nlink http://h:1/abcdefghjk h:1/abcdefghjk");
+    for (auto [seats, said] : {std::pair{"here here", "both players are here"},
+                               std::pair{"here away", "player 1 is here, player 2 dropped out"},
+                               std::pair{"computer here", "the computer plays 1, player 2 is here"},
+                               std::pair{"away empty", "player 1 dropped out, seat 2 is free"}}) {
+        take(watcher, std::string("seats ") + seats + " 1");
+        EXPECT_EQ(web::notice(watcher), std::string("Watching room abcdefghjk: ") + said + "; your keys go nowhere.");
+    }
+}
+
+TEST(RoomView, SaysWhyTheRoomEnded) {
+    struct Case {
+        const char* reason;
+        int seat;
+        const char* words;
+        bool by_course;
+    } cases[] = {
+        {"game-over", 1, "the game ended", true},
+        {"game over", 0, "the game ended", true},  // as a close's reason text says it
+        {"player-left", 2, "the other player left", false},
+        {"player-left", 0, "a player left", false},
+        {"server stopping", 1, "the server stopped", false},
+        {"abandoned", 0, "the room was abandoned: no player was in it for too long", false},
+        {"slow reader", 1, "the room ended (slow reader)", false},
+    };
+    for (const Case& c : cases) {
+        net::RoomEnding ending = net::room_ending(c.reason, c.seat);
+        EXPECT_EQ(ending.words, c.words) << c.reason;
+        EXPECT_EQ(ending.by_course, c.by_course) << c.reason;
+    }
 }
 
 // A room's words, message by message, as each page (a player's, a watcher's) speaks them.

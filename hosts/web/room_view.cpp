@@ -8,6 +8,7 @@
 #include "machine_screen.h"
 #include "room_links.h"
 #include "room_news.h"
+#include "room_words.h"
 #include "screen_words.h"
 
 namespace web {
@@ -109,7 +110,7 @@ render::TextScreen screen_of(const net::ClientView& view) {
 
 std::string notice(const net::ClientView& view, bool connected_over_tls) {
     if (!view.welcomed) return {};
-    if (view.seat == 0) return "Watching room " + view.code + ": both seats are taken, so your keys go nowhere.";
+    if (view.seat == 0) return "Watching room " + view.code + ": " + net::seats_words(view) + "; your keys go nowhere.";
     int other = 3 - view.seat;
     std::string you = "You play " + std::to_string(view.seat) + " in room " + view.code + ".";
     switch (view.seats[other - 1]) {
@@ -118,9 +119,15 @@ std::string notice(const net::ClientView& view, bool connected_over_tls) {
         return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + net::shown_join(view, connected_over_tls) + ")" +
                (net::only_this_machine(view.link_join) ? std::string(" ") + net::kOnlyThisMachineShort : std::string()) + ".";
     case net::SeatState::away:
+        if (view.claimable == view.seat)
+            return you + " Player " + std::to_string(other) + " is away too long: F10 or Claim the game wins it.";
         return you + " Player " + std::to_string(other) + " dropped out; the game waits for them to rejoin.";
-    case net::SeatState::here:
     case net::SeatState::computer:
+        // The computer holds the other seat: whoever else comes in watches.
+        if (view.link_url.empty()) return you;
+        return you + " The computer plays " + std::to_string(other) + "; a friend can watch at " + view.link_url +
+               " (or tapatan --join " + net::shown_join(view, connected_over_tls) + ").";
+    case net::SeatState::here:
         break;
     }
     return you;

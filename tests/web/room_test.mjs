@@ -182,7 +182,9 @@ describe("a room on a server", () => {
         await player.keyboard.press(keyOf(token));
         typed.push(token);
       }
-      await allShow(typed, [player, watcher], terminal);
+      // Once the credits' last key is in, the terminal shows its own end screen instead.
+      const last = typed.length === steps.filter(([who]) => who !== "drop").length;
+      await allShow(typed, [player, watcher], last ? null : terminal);
     }
     // The tones the page heard since its sound started (with its first key after the
     // reload), at the room's times: the runner's last tones, lasting as long within 10 ms.
@@ -198,11 +200,21 @@ describe("a room on a server", () => {
       assert.ok(Math.abs(got - want) <= 10, `tone ${i} (${heard[i].hz} Hz) lasted ${got} ms, the runner's ${want} ms`);
     }
 
-    // The game's end ends the room: everyone is told, and the pages end too.
+    // The game's end: the room waits for both players to play again, and the page offers it
+    // (a button and the key A). The terminal declines by leaving: the room ends, everyone is
+    // told how the game went, and the pages end too.
+    await player.waitForFunction(() => !document.getElementById("rematch").hidden);
+    assert.match(await strip(player), /Game 1 is over: your friend won with three in a line\. .*Press A or Play again/);
+    assert.match(await strip(player), /Score: you 0, your friend 1\./);
+    assert.equal(await watcher.evaluate(() => document.getElementById("rematch").hidden), true);
+    await player.keyboard.press("KeyA");
+    await player.waitForFunction(() => document.getElementById("rematch").hidden);
+    assert.match(await strip(player), /You asked for another game; waiting for your friend\./);
+    await terminal.keys(["Esc"]);
     await server.lines.next(new RegExp(`^room ${code} closed game-over$`));
-    for (const page of [player, watcher]) {
+    for (const [page, winner] of [[player, "your friend"], [watcher, "player 1"]]) {
       await page.waitForFunction(() => tapatanPage.exitStatus !== null);
-      assert.match(await strip(page), /game is over/);
+      assert.match(await strip(page), new RegExp(`has closed: Game 1 is over: ${winner} won with three in a line`));
       assert.deepEqual(page.errors, []);
     }
     // Playing again opens a new room on the same server.

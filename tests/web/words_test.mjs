@@ -410,7 +410,8 @@ test("in a room both players and a watcher hear every move, and the room's news"
     ["one", "Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
     ["two", "x", "vorental@example.org. Press a key to finish.", null],
     ["watcher", "x", "vorental@example.org. Press a key to finish.", null],  // a watcher's keys go nowhere
-    ["one", "x", /^(The room has closed: game over\. )?The game has ended\. Enter plays again\.$/, null],
+    // The credits' end: the room waits for both players to play again, and says nothing new.
+    ["one", "x", "vorental@example.org. Press a key to finish.", null],
   ];
   for (const [who, token, said, board] of steps) {
     if (who === "drop") {
@@ -423,7 +424,14 @@ test("in a room both players and a watcher hear every move, and the room's news"
     await Promise.all(Object.values(pages).map((page, i) =>
       hearsInRoom(page, `${Object.keys(pages)[i]} after ${who} ${token}`, sentences[i], board)));
   }
+  // Player 1 wants no other game and leaves: the room closes for the others.
+  await one.keyboard.down("Control");
+  await one.keyboard.press("KeyC");
+  await one.keyboard.up("Control");
+  await Promise.all([two, watcher].map((page) =>
+    hearsInRoom(page, "the room's end", /^(The room has closed: game over\. )?The game has ended\. Enter plays again\.$/)));
   for (const page of Object.values(pages)) {
+    await page.waitForFunction(() => tapatanPage.exitStatus !== null);
     assert.equal(await page.evaluate(() => document.activeElement.id), "again");
     assert.deepEqual(page.errors, []);
     await page.close();

@@ -130,6 +130,15 @@ const tapatanPage = (() => {
     queue({ kind: "keyup", code: button.dataset.code });
   });
 
+  // The room's own buttons (play again, claim a walkover) type the keys they name.
+  document.getElementById("room-buttons").addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (!button) return;
+    queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: modifiers(event) });
+    queue({ kind: "keyup", code: button.dataset.code });
+    canvas.focus();
+  });
+
   // --- mouse -----------------------------------------------------------------------------
   let lastMouse = "";
   function mouse(event) {
