@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "far_machine.h"
+#include "journal_folder.h"
 #include "page_files.h"
 #include "room_client.h"
 #include "server.h"
@@ -172,6 +173,20 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
     return hello;
 }
 
+// The journal's folder, if rooms are kept (--state; --serve's default, a folder per port).
+// False, with the reason said, when it cannot be had.
+bool open_journal(const Options& options, const server::Server& server, bool by_default,
+                  std::unique_ptr<server::JournalStore>& journal) {
+    const NetworkOptions& n = options.network;
+    if (n.state == "none" || (!n.state && !by_default)) return true;
+    std::string folder = n.state ? *n.state : server::default_state_folder(server.port()), error;
+    // A full disk says so where the write is: the signal would end the server instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    journal = server::open_journal_folder(folder, n.keep_games_days.value_or(30), error);
+    if (!journal) std::cerr << "tapatan: " << error << "\n";
+    return journal != nullptr;
+}
+
 int serve(const Options& options, const char* argv0) {
     std::string address, error;
     int port = 0;
@@ -184,6 +199,8 @@ int serve(const Options& options, const char* argv0) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
+    std::unique_ptr<server::JournalStore> journal;
+    if (!open_journal(options, server, true, journal)) return 2;
     g_serving = &server;
     std::signal(SIGINT, stop_serving);
     std::signal(SIGTERM, stop_serving);
@@ -193,6 +210,8 @@ int serve(const Options& options, const char* argv0) {
               << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
                                                : "the page from " + settings.page_folder)
               << std::endl;
+    // Damaged journals are said after the line above, which stays the first.
+    if (journal) server.keep_rooms_in(std::move(journal));
     server.run();
     g_serving = nullptr;
     return 0;
@@ -209,6 +228,9 @@ int host(const Options& options, const char* argv0) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
+    std::unique_ptr<server::JournalStore> journal;
+    if (!open_journal(options, server, false, journal)) return 2;
+    if (journal) server.keep_rooms_in(std::move(journal));
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
     client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), "", false};

@@ -20,6 +20,8 @@ struct NetworkOptions {
     std::optional<unsigned> room_timeout_s;               // --room-timeout SECONDS
     std::optional<unsigned> max_backlog_kb;               // --max-backlog KB
     std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
+    std::optional<std::string> state;                     // --state DIR|none: where rooms are kept
+    std::optional<unsigned> keep_games_days;              // --keep-games DAYS
     bool wanted() const { return serve || host || join; }
 };
 

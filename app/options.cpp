@@ -80,6 +80,10 @@ constexpr OptionRule kOptions[] = {
     {"--max-backlog", "a number of kilobytes",
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
+    {"--state", "a directory or none", [](Options& o, std::string_view v) { o.network.state = std::string(v); }},
+    {"--keep-games", "a number of days",
+     [](Options& o, std::string_view v) { o.network.keep_games_days = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n <= 36500; }},
     {"--threads", "a number from 1 to 64",
      [](Options& o, std::string_view v) { o.network.service_threads = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 64; }},
@@ -94,13 +98,17 @@ std::optional<Finished> check_network(const Options& options) {
     int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
     if (ways == 0) {
+        if (n.state || n.keep_games_days) return mistake("--state and --keep-games go with --serve or --host");
         if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
             n.service_threads)
             return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads go with --serve, --host or --join");
         return std::nullopt;
     }
-    if (options.script || options.record || options.replay || options.printer)
-        return mistake("--script, --record, --replay and --printer are for a game on this machine, not in a room");
+    if (options.script || options.replay || options.printer)
+        return mistake("--script, --replay and --printer are for a game on this machine, not in a room");
+    if (n.serve && options.record) return mistake("--record goes with --host or --join: the server keeps every room's keys");
+    if (n.join && (n.state || n.keep_games_days)) return mistake("--state and --keep-games are the server's: they go with --serve or --host");
+    if (n.keep_games_days && n.state == "none") return mistake("--keep-games needs a --state folder to keep them in");
     if (n.serve && (options.window || options.computer || options.mute || options.colours || options.hints))
         return mistake("--serve shows nothing: --window, --computer, --mute, --colours and --hints go with --host or --join");
     if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
@@ -230,6 +238,10 @@ std::string usage() {
            "  --room-timeout S  end a room nobody plays in after S seconds (default 300)\n"
            "  --max-backlog KB  drop a client that leaves more unread (default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
+           "  --state DIR     keep every room's journal there, so a restart resumes the games\n"
+           "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"
+           "                  --host keeps none unless given one)\n"
+           "  --keep-games D  keep finished games' keys D days (default 30; 0: none)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"

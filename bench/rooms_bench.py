@@ -63,6 +63,7 @@ def main():
     parser.add_argument("--tapatan", default="build/tapatan")
     parser.add_argument("--load", default="build/bench/rooms_load")
     parser.add_argument("--threads", type=int, help="the server's socket threads (default: its own choice)")
+    parser.add_argument("--state", default="none", help="the server's --state: a folder for its journal, or none")
     parser.add_argument("--game", choices=["whole", "short"], default="whole",
                         help="what each pair types: a whole game (37 keys) or the shortest (8 keys)")
     args = parser.parse_args()
@@ -73,7 +74,8 @@ def main():
         print(f"note: {2 * args.rooms} connections need more descriptors than this system's limit of {limit} "
               "a process", file=sys.stderr)
     threads = ["--threads", str(args.threads)] if args.threads else []
-    server = subprocess.Popen([args.tapatan, "--serve", "127.0.0.1:0", *threads], stdout=subprocess.DEVNULL,
+    server = subprocess.Popen([args.tapatan, "--serve", "127.0.0.1:0", "--state", args.state, *threads],
+                              stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
     while True:
         line = server.stderr.readline()

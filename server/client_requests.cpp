@@ -1,6 +1,9 @@
 // What clients send and ask: their messages, their Origin, and the page's files over HTTP.
 #include "server_state.h"
 
+#include <cstring>
+#include <vector>
+
 #include "page_files.h"
 
 namespace server {
@@ -70,7 +73,51 @@ void Server::State::receive(Connection& connection, lws* wsi, const void* in, st
     }
 }
 
+namespace {
+
+// A small answer made here, whole: headers and body in one go.
+int answer_text(lws* wsi, const std::string& body) {
+    std::vector<unsigned char> buffer(LWS_PRE + 1024 + body.size());
+    unsigned char *start = buffer.data() + LWS_PRE, *p = start, *end = buffer.data() + buffer.size();
+    if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/plain; charset=utf-8", body.size(), &p, end) ||
+        lws_add_http_header_by_token(wsi, WSI_TOKEN_HTTP_CACHE_CONTROL, reinterpret_cast<const unsigned char*>("no-store"),
+                                     8, &p, end) ||
+        lws_finalize_http_header(wsi, &p, end))
+        return -1;
+    std::memcpy(p, body.data(), body.size());
+    p += body.size();
+    if (lws_write(wsi, start, static_cast<std::size_t>(p - start), LWS_WRITE_HTTP_FINAL) < 0) return -1;
+    return lws_http_transaction_completed(wsi) ? -1 : 0;
+}
+
+int answer_status(lws* wsi, unsigned status) {
+    if (lws_return_http_status(wsi, status, nullptr)) return -1;
+    return lws_http_transaction_completed(wsi) ? -1 : 0;
+}
+
+}  // namespace
+
+int Server::State::keys_answer(lws* wsi, std::string_view code) {
+    char peer[64] = "";
+    lws_get_peer_simple(wsi, peer, sizeof peer);
+    {
+        Locked lock(*this);
+        if (!may_look_up(peer)) return answer_status(wsi, 429);  // too many attempts
+    }
+    std::optional<std::string> keys;
+    if (net::valid_code(code)) keys = keys_of(std::string(code));
+    if (!keys) {
+        Locked lock(*this);
+        failed_look_up(peer);
+        return answer_status(wsi, HTTP_STATUS_NOT_FOUND);
+    }
+    return answer_text(wsi, *keys);
+}
+
 int Server::State::http(lws* wsi, const char* path) {
+    // /CODE.keys: the game's key script, running or finished.
+    if (std::string_view asked = path; asked.starts_with("/") && asked.ends_with(".keys"))
+        return keys_answer(wsi, asked.substr(1, asked.size() - 6));
     auto file = page_file(options.page_folder, path);
     if (!file) {
         if (lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr)) return -1;

@@ -42,6 +42,7 @@ bool SeatLayer::type(pc::Machine& machine) {
     auto key = room_.take_key(seat_, machine.video);
     if (!key) return false;
     machine.keyboard.push(*key);
+    room_.typed(seat_, *key);
     return true;
 }
 

@@ -2,7 +2,10 @@
 // in, frames out, and its end.
 #include "server_state.h"
 
+#include <iostream>
+
 #include "hint_layer.h"
+#include "journal_format.h"
 #include "room_codes.h"
 
 namespace server {
@@ -46,17 +49,27 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
         pass_on_output(*entry);
-        std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
-        auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
-        auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
-        each_in_room(*entry, [&](Connection& connection) {
-            send(connection, end_line);
-            close(connection, close_code, why);
-        });
+        if (reason == "server-stopping" && entry->log->kept()) {
+            // Kept for the next start: no end, only "come back".
+            auto [code, why] = stop_close();
+            each_in_room(*entry, [&](Connection& connection) { close(connection, code, why); });
+        } else {
+            std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
+            auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
+            auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
+            each_in_room(*entry, [&](Connection& connection) {
+                send(connection, end_line);
+                close(connection, close_code, why);
+            });
+            event("room " + code + " closed " + reason);
+            if (reason != "server-stopping") {
+                entry->log->ended(reason);
+                remember_ended(code, entry->log);
+            }
+        }
         entry->players[0] = entry->players[1] = nullptr;
         entry->watchers.clear();
         entry->removed = true;
-        event("room " + code + " closed " + reason);
         ended->room = std::move(entry->room);
     }
     ended->entry = std::move(entry);
@@ -81,6 +94,69 @@ void Server::State::stop_all_rooms() {
     // theirs alone.
     for (const std::string& code : codes) end_room(code);
     reaper.wait_until_done();
+    if (journal) journal->flush();
+}
+
+void Server::State::remember_ended(const std::string& code, std::shared_ptr<RoomLog> log) {
+    Locked lock(*this);
+    std::uint64_t now = now_ms();
+    while (!recently_ended.empty() && now - recently_ended.front().at_ms > kRecentlyEndedMs) recently_ended.pop_front();
+    recently_ended.push_back({now, code, std::move(log)});
+}
+
+std::optional<std::string> Server::State::keys_of(const std::string& code) {
+    std::shared_ptr<RoomLog> log;
+    {
+        Locked lock(*this);
+        if (auto found = rooms.find(code); found != rooms.end()) log = found->second->log;
+        for (auto it = recently_ended.rbegin(); !log && it != recently_ended.rend(); ++it)
+            if (it->code == code) log = it->log;
+    }
+    if (log) return key_script(log->history());
+    if (!journal) return std::nullopt;
+    auto finished = journal->finished(code);
+    if (!finished) return std::nullopt;
+    return key_script(*finished);
+}
+
+void Server::State::resume_rooms() {
+    if (!journal) return;
+    std::size_t next_home = 0;
+    for (RoomHistory& history : journal->unfinished()) {
+        {
+            Locked lock(*this);
+            if (rooms.size() >= options.max_rooms) break;
+        }
+        auto entry = std::make_shared<RoomEntry>();
+        entry->code = history.opening.code;
+        const ComputerSeat& computer = history.opening.computer;
+        for (int n = 0; n < 2; ++n) {
+            entry->secrets[n] = history.opening.secrets[n];
+            entry->asked_hints[n] = history.asked_hints[n];
+            entry->seats[n] = computer.seat == n + 1 ? net::SeatState::computer
+                              : history.seated[n]    ? net::SeatState::away
+                                                     : net::SeatState::empty;
+        }
+        // The time it was down does not count against it.
+        entry->last_player_ms = now_ms();
+        entry->state = this;
+        entry->home = services[next_home++ % services.size()].get();
+        entry->log = std::make_shared<RoomLog>(history, journal->open(history, true));
+        entry->room = std::make_unique<Room>(entry->code, computer, *entry, false, entry->log, std::move(history));
+        {
+            Locked lock(*this, entry->mutex);
+            show_hints_if_all_asked(*entry);
+        }
+        if (!entry->room->start(options.room_stack_bytes)) {
+            std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
+            break;
+        }
+        {
+            Locked lock(*this);
+            rooms.emplace(entry->code, entry);
+        }
+        event("room " + entry->code + " resumed");
+    }
 }
 
 void Server::State::on_tick(Service& service) {
@@ -168,7 +244,11 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
         entry->last_player_ms = now_ms();
         entry->state = this;
         entry->home = connection.service;
-        entry->room = std::make_unique<Room>(entry->code, computer, *entry);
+        RoomHistory opening;
+        opening.opening = {entry->code, {entry->secrets[0], entry->secrets[1]}, computer};
+        // Its journal starts once it is on the list: a room refused leaves none behind.
+        entry->log = std::make_shared<RoomLog>(std::move(opening), nullptr);
+        entry->room = std::make_unique<Room>(entry->code, computer, *entry, false, entry->log);
         if (!entry->room->start(options.room_stack_bytes)) return refuse();
         bool full = false, listed = false;
         {
@@ -197,6 +277,7 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
         }
         Locked lock(*this, entry->mutex);
         if (entry->removed) return refuse();  // the server stopped it already
+        if (journal) entry->log->keep_in(*journal);
         std::string address = options.address + ":" + std::to_string(port);
         std::string scheme = options.certificate ? "https://" : "http://";
         const std::string& code = entry->code;
@@ -256,6 +337,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         entry.players[seat - 1] = &connection;
         entry.seats[seat - 1] = net::SeatState::here;
         entry.asked_hints[seat - 1] = asked_hints;
+        entry.log->asked(seat, asked_hints);
         show_hints_if_all_asked(entry);
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "journal.h"
 #include "strategy.h"
 
 namespace server {
@@ -46,6 +47,9 @@ public:
     bool open(std::string& error);
     // The port it listens on (the one picked when asked for 0).
     int port() const;
+    // Called at most once, after open and before run: rooms are kept in `journal` from now
+    // on, and those it holds unfinished open again (each says `room CODE resumed`).
+    void keep_rooms_in(std::shared_ptr<JournalStore> journal);
     // Serves until stop() (or, with one_room, until that room ended). Every room is closed
     // and every connection told before it returns.
     void run();

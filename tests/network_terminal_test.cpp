@@ -151,7 +151,7 @@ TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
 
 TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // --host with --computer: a room of one person and the computer, on a port of its own.
-    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
     ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
     host.send("\r");
     ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));

@@ -41,7 +41,9 @@ class Server:
     """tapatan --serve on a port of its own; its room events gathered as they come."""
 
     def __init__(self, *extra):
-        self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *extra], stdout=subprocess.PIPE,
+        # Nothing of a test's rooms is kept unless the test names a folder of its own.
+        state = [] if "--state" in extra else ["--state", "none"]
+        self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
         match = re.search(r"serving on 127\.0\.0\.1:(\d+),", line)

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -30,6 +31,8 @@ ServerProcess::ServerProcess(const std::vector<std::string>& extra) {
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         std::vector<std::string> args{TAPATAN_BINARY, "--serve", "127.0.0.1:0"};
+        // Nothing of a test's rooms is kept unless the test names a folder of its own.
+        if (std::find(extra.begin(), extra.end(), "--state") == extra.end()) args.insert(args.end(), {"--state", "none"});
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

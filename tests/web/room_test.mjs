@@ -57,7 +57,7 @@ function started(program, args, errors = "inherit") {
 // A server on 127.0.0.1 that also hands out the page and takes pages opened from a file.
 async function startServer() {
   const server = started(process.env.TAPATAN_BINARY,
-    ["--serve", "127.0.0.1:0", "--origin", "null", "--page", pageFolder], "pipe");
+    ["--serve", "127.0.0.1:0", "--state", "none", "--origin", "null", "--page", pageFolder], "pipe");
   // It takes connections once it says where: on a port it picked, so tests running at the
   // same time never meet.
   const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
@@ -372,7 +372,7 @@ describe("a room on a server", () => {
   test("a page that cannot join says why on its strip", async () => {
     const server = await startServer();
     // Without --origin null a page opened from a file is refused.
-    const strict = started(process.env.TAPATAN_BINARY, ["--serve", "127.0.0.1:0"], "pipe");
+    const strict = started(process.env.TAPATAN_BINARY, ["--serve", "127.0.0.1:0", "--state", "none"], "pipe");
     const [, strictAddress] = await strict.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
     // A port that was just free and that nothing listens on any more.
     const closed = await startRelay("127.0.0.1:1");
