@@ -146,6 +146,10 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
             // The close frame: two bytes of code, then the reason.
             std::lock_guard lock(mutex_);
             closed_by_server_ = true;
+            if (length >= 2) {
+                auto* bytes = static_cast<const unsigned char*>(in);
+                close_code_ = static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
+            }
             if (length > 2 && !ended_)
                 ended_ = std::string(static_cast<const char*>(in) + 2, length - 2);
             return 0;
@@ -230,6 +234,11 @@ std::vector<std::string> RoomClient::take_messages() {
 bool RoomClient::lost() const {
     std::lock_guard lock(mutex_);
     return ended_.has_value() && connected_ && !closed_by_server_ && !leaving_;
+}
+
+bool RoomClient::restarting() const {
+    std::lock_guard lock(mutex_);
+    return ended_.has_value() && closed_by_server_ && close_code_ == static_cast<unsigned>(net::CloseCode::restarting);
 }
 
 std::optional<std::string> RoomClient::ended() const {

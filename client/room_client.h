@@ -52,6 +52,8 @@ public:
     // It ended without the server closing it: the network dropped it, and a seat may be
     // taken back.
     bool lost() const;
+    // The server closed it saying it restarts (1012): the room is kept, to come back to.
+    bool restarting() const;
     // Blocks until a message comes, the connection ends, or `ms` pass.
     void wait_for_message(unsigned ms);
 
@@ -71,6 +73,7 @@ private:
     std::string partial_;
     std::optional<std::string> ended_;
     bool connected_ = false, leaving_ = false, quit_ = false, closed_by_server_ = false;
+    unsigned close_code_ = 0;  // the server's, when it closed
     std::string host_header_, origin_;
 };
 
