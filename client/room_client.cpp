@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "reconnect.h"
+
 namespace client {
 
 namespace {
@@ -238,7 +240,10 @@ bool RoomClient::lost() const {
 
 bool RoomClient::restarting() const {
     std::lock_guard lock(mutex_);
-    return ended_.has_value() && closed_by_server_ && close_code_ == static_cast<unsigned>(net::CloseCode::restarting);
+    // libwebsockets 4.1 hands its client 1002 for a 1012 (newer than its list of codes), with
+    // the reason intact: the reason says it too.
+    return ended_.has_value() && closed_by_server_ &&
+           (close_code_ == static_cast<unsigned>(net::CloseCode::restarting) || ended_->starts_with(net::kRestartingReason));
 }
 
 std::optional<std::string> RoomClient::ended() const {

@@ -17,6 +17,9 @@ inline std::uint64_t restart_retry_wait_ms(unsigned attempt) {
     return std::min<std::uint64_t>(std::uint64_t{250} << std::min(attempt, 5u), kLongestRetryWaitMs);
 }
 
+// The reason the server closes with when it restarts.
+constexpr const char* kRestartingReason = "server restarting";
+
 // What a client tells its player meanwhile.
 constexpr const char* kRestartingNotice = "The server is restarting; your game is kept";
 

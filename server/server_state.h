@@ -27,6 +27,7 @@
 #include "journal.h"
 #include "protocol.h"
 #include "reaper.h"
+#include "reconnect.h"
 #include "room.h"
 #include "room_log.h"
 #include "server.h"
@@ -300,7 +301,7 @@ struct Server::State {
     static constexpr std::uint64_t kRecentlyEndedMs = 10 * 60 * 1000;
     // How the server's stop closes a connection: "come back" when rooms are kept.
     std::pair<net::CloseCode, std::string> stop_close() const {
-        if (journal) return {net::CloseCode::restarting, "server restarting; your game is kept"};
+        if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};
         return {net::CloseCode::going_away, "server stopping"};
     }
     // Every quarter second on each service thread: hellos that never came, and (on the first)

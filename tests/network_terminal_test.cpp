@@ -4,8 +4,15 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <regex>
+#include <set>
+#include <thread>
 #include <tuple>
 
 #include "binary.h"
@@ -238,5 +245,135 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
     }
 }
+
+}  // namespace
+
+// --- rooms kept across restarts (--state) ---------------------------------------------------
+
+namespace {
+
+// A state folder of the test's own, gone at its end.
+class StateFolder {
+public:
+    StateFolder() {
+        std::string pattern = std::filesystem::path(::testing::TempDir()) / "tapatan-state-XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp");
+    }
+    ~StateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// What the server answers for a path, by curl.
+std::string fetched(const std::string& url) {
+    std::string text;
+    if (FILE* pipe = popen(("curl -s --max-time 5 '" + url + "'").c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// Starts a server on `listen`, again and again for a moment while the port is still held by
+// the one that was there.
+std::unique_ptr<ServerProcess> server_on(const std::string& listen, const std::string& state) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return std::make_unique<ServerProcess>(std::vector<std::string>{"--state", state}, listen);
+        } catch (const std::runtime_error&) {
+            if (attempt == 30) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+// Feeds every terminal until `done` holds: clients that write to a terminal nobody reads
+// stop, and so would their reconnecting.
+bool pump_until(std::initializer_list<PtyTerminal*> terminals, const std::function<bool()>& done, int timeout_ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < until) {
+        for (PtyTerminal* t : terminals) t->wait_for([] { return false; }, 20);
+        if (done()) return true;
+    }
+    return false;
+}
+
+std::size_t keys_in(const std::string& script) {
+    std::size_t keys = 0;
+    for (std::size_t at = script.find("wait:"); at != std::string::npos; at = script.find("wait:", at + 1)) ++keys;
+    return keys;
+}
+
+// The whole short game between two terminal clients while the server is stopped twice, at
+// moments picked at random, and started again on the same port and folder: the clients come
+// back by themselves, no key anyone saw is lost (a key the server never took in is typed
+// again, as a player would), and at the end every screen is the runner's for the key script
+// the server kept.
+class KeptRooms : public testing::TestWithParam<int> {};
+
+TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
+    const int signal = GetParam();
+    std::random_device seed_source;
+    unsigned seed = seed_source();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto snaps = runner_snapshots(script_of(kShortGame));
+    ASSERT_EQ(snaps.size(), kShortGame.size() + 1);
+    std::vector<std::size_t> steps(kShortGame.size());
+    std::iota(steps.begin(), steps.end(), 0);
+    std::shuffle(steps.begin(), steps.end(), random);
+    std::set<std::size_t> restart_after{steps[0], steps[1]};
+
+    StateFolder state;
+    auto server = server_on("127.0.0.1:0", state.path());
+    const std::string address = server->address();
+    PtyTerminal first(25, 80, tapatan({"--join", address, "--mute"}));
+    auto opened = server->wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    const std::string code = room_code(*opened);
+    PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
+    ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
+    PtyTerminal* players[2] = {&first, &second};
+
+    for (std::size_t i = 0; i < kShortGame.size(); ++i) {
+        for (PtyTerminal* t : players) expect_shows(*t, snaps[i], "before key " + std::to_string(i));
+        players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
+        if (!restart_after.count(i)) continue;
+        SCOPED_TRACE("restarted after key " + std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
+        server->stop(5000, signal);
+        server = server_on(address, state.path());
+        ASSERT_TRUE(server->wait_for_event("room " + code + " resumed"));
+        // Both take their seats back (a stop said so; a kill only dropped them).
+        bool back[2] = {false, false};
+        ASSERT_TRUE(pump_until({&first, &second}, [&] {
+            while (auto line = server->wait_for_event(" joined", 10))
+                for (int seat : {1, 2})
+                    if (*line == "room " + code + " seat " + std::to_string(seat) + " joined") back[seat - 1] = true;
+            return back[0] && back[1];
+        }, 20000));
+        // A key the server had not yet taken in is lost with it, and seen by nobody.
+        if (keys_in(fetched("http://" + address + "/" + code + ".keys")) < i + 1)
+            players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
+    }
+    for (PtyTerminal* t : players) expect_shows(*t, snaps.back(), "the end", 15000);
+    std::string keys = fetched("http://" + address + "/" + code + ".keys");
+    EXPECT_EQ(keys_in(keys), kShortGame.size()) << keys;
+    auto kept = testing_support::parse_transcript(testing_support::run_script_text(keys).out).snaps;
+    ASSERT_FALSE(kept.empty());
+    for (PtyTerminal* t : players) expect_shows(*t, kept.back(), "the runner's end for the kept keys");
+    second.send(" ");
+    for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(5000), 0);
+    EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledOrStopped, KeptRooms, testing::Values(SIGKILL, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) { return info.param == SIGKILL ? "Killed" : "Stopped"; });
 
 }  // namespace
