@@ -288,7 +288,7 @@ int try_writing(const std::string& folder) {
     std::string probe = folder + "/.probe";
     int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
-    std::string block(64 * 1024, '\n');
+    std::string block(512, '\n');
     int error = output::write_all(fd, block);
     if (!error && ::fsync(fd) != 0) error = errno;
     ::close(fd);
