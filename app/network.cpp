@@ -1,18 +1,25 @@
 #include "network.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
 
 #include "far_machine.h"
+#include "fd_output.h"
 #include "journal_folder.h"
 #include "page_files.h"
+#include "quoted.h"
 #include "room_client.h"
+#include "room_keys.h"
 #include "server.h"
 #include "speakers.h"
 #include "strategy.h"
@@ -82,8 +89,30 @@ void restore_terminal_title() {
     g_title_saved = false;
 }
 
+// The room's keys from the server's copy, for --record.
+using RoomKeys = std::function<std::optional<std::string>(const std::string& code, std::string& error)>;
+
+// --record in a room: the game as the room played it, both seats' keys. False, said, when
+// it cannot be written.
+bool write_room_keys(const std::string& path, const std::string& code, const RoomKeys& keys) {
+    std::string error;
+    auto script = keys(code, error);
+    if (!script) {
+        std::cerr << "tapatan: --record: " << error << "\n";
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int failure = fd < 0 ? errno : output::write_all(fd, *script);
+    if (fd >= 0 && ::close(fd) != 0 && !failure) failure = errno;
+    if (failure) {
+        std::cerr << "tapatan: cannot write recording " << text::file_name(path) << ": " << std::strerror(failure) << "\n";
+        return false;
+    }
+    return true;
+}
+
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code) {
+                 bool print_code, const RoomKeys& keys) {
     auto connection = std::make_unique<client::RoomClient>();
     std::string error;
     if (!connection->connect(address, hello, 5000, error)) {
@@ -130,6 +159,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         far->leave();
     else if (connection)
         connection->leave();
+    // The recording is the room's, however this client's part in it ended.
+    if (options.record && !view.code.empty() && !write_room_keys(*options.record, view.code, keys) && status == 0)
+        status = 1;
     if (far && far->failed()) {
         std::cerr << "tapatan: " << far->ending() << "\n";
         if (view.seat)
@@ -237,7 +269,11 @@ int host(const Options& options, const char* argv0) {
     net::Hello hello;
     hello.hints = options.hints;
     if (options.computer) hello.computer_seat = *options.computer;
-    int status = play_in_room(options, here, hello, true);
+    int status = play_in_room(options, here, hello, true, [&server](const std::string& code, std::string& error) {
+        auto script = server.keys_of(code);
+        if (!script) error = "the room's keys are gone";
+        return script;
+    });
     server.stop();
     serving.join();
     return status;
@@ -256,7 +292,8 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: --join: " << error << "\nTry 'tapatan --help'.\n";
         return 2;
     }
-    return play_in_room(options, *address, *hello, address->room.empty());
+    return play_in_room(options, *address, *hello, address->room.empty(),
+                        [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); });
 }
 
 }  // namespace app

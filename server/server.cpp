@@ -328,4 +328,6 @@ void Server::run() {
 
 void Server::stop() { state_->stop_serving(); }
 
+std::optional<std::string> Server::keys_of(const std::string& code) { return state_->keys_of(code); }
+
 }  // namespace server

@@ -55,6 +55,9 @@ public:
     void run();
     // From any thread or a signal handler: run() returns soon.
     void stop();
+    // The keys of room `code` as a key script (what GET /CODE.keys answers): in play, just
+    // ended, or finished and kept. From any thread while the server exists.
+    std::optional<std::string> keys_of(const std::string& code);
 
     struct State;
 

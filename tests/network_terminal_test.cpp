@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -375,5 +376,47 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(KilledOrStopped, KeptRooms, testing::Values(SIGKILL, SIGTERM),
                          [](const testing::TestParamInfo<int>& info) { return info.param == SIGKILL ? "Killed" : "Stopped"; });
+
+}  // namespace
+
+namespace {
+
+// --record in a room writes the room's own keys, the computer's too, from the server's copy:
+// played by the runner they end on the screen the player left.
+TEST(NetworkTerminal, RecordInARoomWritesTheRoomsKeys) {
+    ServerProcess server;
+    StateFolder files;
+    for (bool hosting : {true, false}) {
+        SCOPED_TRACE(hosting ? "--host" : "--join");
+        std::string recording = files.path() + (hosting ? "/host.keys" : "/join.keys");
+        std::vector<std::string> args{"--computer", "2", "--level", "perfect", "--seed", "3", "--record", recording, "--mute"};
+        if (hosting)
+            args.insert(args.begin(), {"--host", "127.0.0.1:0", "--state", "none"});
+        else
+            args.insert(args.begin(), {"--join", server.address()});
+        PtyTerminal player(26, 80, tapatan(args));
+        ASSERT_TRUE(player.wait_for([&] { return testing_support::title_shown(player); }, 8000));
+        player.send("\r");
+        ASSERT_TRUE(player.wait_for([&] { return testing_support::row_has(player, 24, "PRESS A NUMBER"); }));
+        player.send("5");
+        // The computer answers, and it is player 1's turn again.
+        ASSERT_TRUE(player.wait_for([&] {
+            bool club = false;
+            for (int row : {6, 12, 18}) club |= player.row_text(row).find("\u2663") != std::string::npos;
+            return club && testing_support::row_has(player, 0, "PLAYER 1");
+        }, 8000));
+        player.wait_for([] { return false; }, 300);
+        player.send("\x03");
+        EXPECT_EQ(player.wait_exit(5000), 130);
+        std::ifstream file(recording);
+        std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_GT(keys_in(script), 2u) << script;
+        auto run = testing_support::run_script_text(script);
+        EXPECT_EQ(run.status, 3) << run.err;  // the game waits for player 1, as it did
+        auto played = testing_support::parse_transcript(run.out).snaps;
+        ASSERT_FALSE(played.empty());
+        expect_shows(player, played.back(), "the recording's last screen");
+    }
+}
 
 }  // namespace

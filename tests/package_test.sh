@@ -25,7 +25,8 @@ field() { dpkg-deb -f "$1" "$2"; }
 grep -q ' \./lib/systemd/system/tapatan-server\.service$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the server's unit"
 grep -q ' \./usr/share/tapatan/web/index\.html$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the web page"
 unit=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./lib/systemd/system/tapatan-server.service)
-grep -q '^ExecStart=/usr/games/tapatan --serve ' <<<"$unit" || fail "the unit does not start the installed server"
+grep -q '^ExecStart=/usr/games/tapatan --state ${STATE_DIRECTORY} --serve ' <<<"$unit" || fail "the unit does not start the installed server keeping its rooms"
+grep -q '^StateDirectory=tapatan$' <<<"$unit" || fail "the unit has no state folder for the rooms"
 grep -q '^DynamicUser=yes$' <<<"$unit" || fail "the unit runs as a fixed user"
 grep -q 'libncursesw6' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what shlibdeps finds"
 grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL: $(field "$game_deb" Depends)"
