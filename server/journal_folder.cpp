@@ -127,7 +127,7 @@ public:
             could_not_write(errno);
             return nullptr;
         }
-        std::string text = opening_records(history.opening);
+        std::string text = all_records(history);
         int error = output::write_all(fd, text);
         if (::close(fd) != 0 && !error) error = errno;
         if (error) {

@@ -122,6 +122,15 @@ std::string draws_record(std::uint64_t total) { return "draws " + std::to_string
 
 std::string end_record(std::string_view reason) { return "end " + std::string(reason) + "\n"; }
 
+std::string all_records(const RoomHistory& history) {
+    std::string text = opening_records(history.opening);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (history.seated[seat - 1]) text += asked_record(seat, history.asked_hints[seat - 1]);
+    for (const JournalKey& key : history.keys) text += key_record(key);
+    if (history.computer_draws) text += draws_record(history.computer_draws);
+    return text;
+}
+
 ReadJournal read_journal(std::string_view text) {
     ReadJournal read;
     auto first_end = text.find('\n');

@@ -19,6 +19,8 @@ std::string asked_record(int seat, bool hints);
 std::string key_record(const JournalKey& key);
 std::string draws_record(std::uint64_t total);
 std::string end_record(std::string_view reason);
+// All of a room's story so far as records, from its opening on.
+std::string all_records(const RoomHistory& history);
 
 struct ReadJournal {
     // None: nothing to resume (no opening, a later version).

@@ -100,7 +100,9 @@ void Server::State::stop_all_rooms() {
 void Server::State::remember_ended(const std::string& code, std::shared_ptr<RoomLog> log) {
     Locked lock(*this);
     std::uint64_t now = now_ms();
-    while (!recently_ended.empty() && now - recently_ended.front().at_ms > kRecentlyEndedMs) recently_ended.pop_front();
+    while (!recently_ended.empty() &&
+           (now - recently_ended.front().at_ms > kRecentlyEndedMs || recently_ended.size() >= kMostRecentlyEnded))
+        recently_ended.pop_front();
     recently_ended.push_back({now, code, std::move(log)});
 }
 

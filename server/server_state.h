@@ -298,7 +298,8 @@ struct Server::State {
     std::optional<std::string> keys_of(const std::string& code);
     // A game that ended stays a while in memory: its keys may still be fetched.
     void remember_ended(const std::string& code, std::shared_ptr<RoomLog> log);
-    static constexpr std::uint64_t kRecentlyEndedMs = 10 * 60 * 1000;
+    static constexpr std::uint64_t kRecentlyEndedMs = 60 * 1000;
+    static constexpr std::size_t kMostRecentlyEnded = 4096;
     // How the server's stop closes a connection: "come back" when rooms are kept.
     std::pair<net::CloseCode, std::string> stop_close() const {
         if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};
