@@ -108,7 +108,8 @@ std::optional<Finished> check_network(const Options& options) {
         return mistake("--script, --replay and --printer are for a game on this machine, not in a room");
     if (n.serve && options.record) return mistake("--record goes with --host or --join: the server keeps every room's keys");
     if (n.join && (n.state || n.keep_games_days)) return mistake("--state and --keep-games are the server's: they go with --serve or --host");
-    if (n.keep_games_days && n.state == "none") return mistake("--keep-games needs a --state folder to keep them in");
+    if (n.keep_games_days && (n.state == "none" || (n.host && !n.state)))
+        return mistake("--keep-games needs a --state folder to keep them in");
     if (n.serve && (options.window || options.computer || options.mute || options.colours || options.hints))
         return mistake("--serve shows nothing: --window, --computer, --mute, --colours and --hints go with --host or --join");
     if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||

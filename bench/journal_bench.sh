@@ -19,8 +19,9 @@ for row in "1000 10" "9950 1"; do
             --state "$state" --tapatan "$tapatan" --load "$load" | grep -E '^(key|server CPU)'
     done
     games=$(find "$folder/$1/games" -type f | wc -l)
-    records=$(cat "$folder/$1"/games/* "$folder/$1"/rooms/* 2>/dev/null | grep -c '^key ' || true)
-    bytes=$(cat "$folder/$1"/games/* "$folder/$1"/rooms/* 2>/dev/null | grep '^key ' | wc -c)
-    game_bytes=$(cat "$folder/$1"/games/* 2>/dev/null | wc -c)
+    keys=$(find "$folder/$1/games" "$folder/$1/rooms" -type f -exec cat {} + | { grep '^key ' || true; })
+    records=$(wc -l <<<"$keys")
+    bytes=$(wc -c <<<"$keys")
+    game_bytes=$(find "$folder/$1/games" -type f -exec cat {} + | wc -c)
     echo "disk: $((bytes / (records > 0 ? records : 1))) bytes a key; $((game_bytes / (games > 0 ? games : 1))) bytes a finished game ($games games kept)"
 done

@@ -28,7 +28,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSyncEvery = 1s;
+// A syncfs waits for everything else dirty on the filesystem too, and while it runs the
+// rooms' own writes can wait on the filesystem's journal: once a second raised the rooms'
+// p99 ten times on a busy disk, every 5 seconds far less (bench/journal_bench.sh).
+constexpr auto kSyncEvery = 5s;
 constexpr auto kPruneEvery = 1h;
 
 std::string reason_of(int error) { return std::strerror(error); }
@@ -232,7 +235,7 @@ private:
         }
     }
 
-    // On a thread of its own: the disk brought up to date once a second when something
+    // On a thread of its own: the disk brought up to date every kSyncEvery when something
     // was written, and old games pruned once an hour.
     void flush_in_turn() {
         auto next_prune = std::chrono::steady_clock::now() + kPruneEvery;

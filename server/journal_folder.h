@@ -5,8 +5,8 @@
 //   DIR/games/CODE    a finished game's, kept for --keep-games days
 //   DIR/damaged/CODE  a journal that could not be read, put aside for whoever looks
 // Each record is appended by opening the file, writing the line and closing it again, so no
-// descriptor is held per room. The disk itself is brought up to date once a second
-// (syncfs): a power cut loses at most the last second; a killed server loses nothing.
+// descriptor is held per room. The disk itself is brought up to date every 5 seconds
+// (syncfs): a power cut loses at most the last 5 seconds; a killed server loses nothing.
 #pragma once
 
 #include <memory>

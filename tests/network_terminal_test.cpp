@@ -235,6 +235,9 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join h:1/abcdefghjk --rejoin 3:x", 2, "--rejoin takes SEAT:SECRET"},
         {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
         {"--serve 0 --cert a", 2, "--cert and --key go together"},
+        {"--serve 0 --state none --keep-games 3", 2, "--keep-games needs a --state folder"},
+        {"--join h:1 --state /tmp/x", 2, "--state and --keep-games are the server's"},
+        {"--serve 0 --record x.keys", 2, "--record goes with --host or --join"},
         // Refused by the server: the reason it closed with.
         {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
