@@ -22,6 +22,7 @@
 #include "room_keys.h"
 #include "server.h"
 #include "speakers.h"
+#include "stop_on_signal.h"
 #include "strategy.h"
 #include "terminal_host.h"
 #include "window_launch.h"
@@ -29,12 +30,6 @@
 namespace app {
 
 namespace {
-
-server::Server* g_serving = nullptr;
-
-void stop_serving(int) {
-    if (g_serving) g_serving->stop();
-}
 
 // A server holds a descriptor per connection: take all the system allows.
 void raise_open_file_limit() {
@@ -57,16 +52,17 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
+    if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
+    if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;
     if (options.level) s.computer_level = *players::level_named(*options.level);
     s.computer_seed = options.seed;
     return s;
 }
 
-void write_event(std::string_view line) {
+bool write_event(std::string_view line) {
     std::string text(line);
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 bool g_title_saved = false;
@@ -140,7 +136,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     };
     int status;
     if (in_window) {
-        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth};
+        // A room's strip always has words (its notice), so the window keeps a row for it from
+        // the start and the picture its whole scale.
+        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
         auto speaker = open_speaker(FrontEnd::window, options.mute);
         std::string no_window;
         status = window::run_in_window(&client::FarMachine::program, window_options, *speaker, {}, seating, no_window);
@@ -233,10 +231,7 @@ int serve(const Options& options, const char* argv0) {
     }
     std::unique_ptr<server::JournalStore> journal;
     if (!open_journal(options, server, true, journal)) return 2;
-    g_serving = &server;
-    std::signal(SIGINT, stop_serving);
-    std::signal(SIGTERM, stop_serving);
-    std::signal(SIGHUP, stop_serving);
+    StopOnSignal stop_on_signal([&server] { server.stop(); });
     std::signal(SIGPIPE, SIG_IGN);
     std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
               << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
@@ -245,7 +240,9 @@ int serve(const Options& options, const char* argv0) {
     // Damaged journals are said after the line above, which stays the first.
     if (journal) server.keep_rooms_in(std::move(journal));
     server.run();
-    g_serving = nullptr;
+    if (std::uint64_t dropped = server.dropped_events())
+        std::cerr << "tapatan: " << dropped << " room events were not written: standard output was "
+                  << (server.event_reader_gone() ? "closed" : "not read fast enough") << std::endl;
     return 0;
 }
 
@@ -263,12 +260,23 @@ int host(const Options& options, const char* argv0) {
     std::unique_ptr<server::JournalStore> journal;
     if (!open_journal(options, server, false, journal)) return 2;
     if (journal) server.keep_rooms_in(std::move(journal));
+    // The room is open before anyone can connect, and this client takes its seat with the
+    // secret: a stranger on the port can neither open a room here nor win a race for the seat.
+    auto room = server.host_room(options.computer ? *options.computer : 0);
+    if (!room) {
+        std::cerr << "tapatan: cannot start the room\n";
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
-    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), "", false};
+    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), room->code,
+                             false};
     net::Hello hello;
     hello.hints = options.hints;
-    if (options.computer) hello.computer_seat = *options.computer;
+    hello.kind = net::Hello::Kind::rejoin;
+    hello.code = room->code;
+    hello.seat = room->seat;
+    hello.secret = room->secret;
     int status = play_in_room(options, here, hello, true, [&server](const std::string& code, std::string& error) {
         auto script = server.keys_of(code);
         if (!script) error = "the room's keys are gone";

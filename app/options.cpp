@@ -87,6 +87,10 @@ constexpr OptionRule kOptions[] = {
     {"--threads", "a number from 1 to 64",
      [](Options& o, std::string_view v) { o.network.service_threads = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 64; }},
+    {"--ping-timeout", "a number of seconds from 1 to 3600",
+     [](Options& o, std::string_view v) { o.network.ping_timeout_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 3600; }},
+    {"--trust-proxy", "an address", [](Options& o, std::string_view v) { o.network.trusted_proxy = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -97,6 +101,8 @@ std::optional<Finished> check_network(const Options& options) {
     const NetworkOptions& n = options.network;
     int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
+    if ((n.ping_timeout_s || n.trusted_proxy) && !n.serve && !n.host)
+        return mistake("--ping-timeout and --trust-proxy are the server's: they go with --serve or --host");
     if (ways == 0) {
         if (n.state || n.keep_games_days) return mistake("--state and --keep-games go with --serve or --host");
         if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
@@ -243,6 +249,11 @@ std::string usage() {
            "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"
            "                  --host keeps none unless given one)\n"
            "  --keep-games D  keep finished games' keys D days (default 30; 0: none)\n"
+           "  --ping-timeout S  ping a connection quiet for 2 x S seconds, drop it when it has\n"
+           "                  not answered S seconds later (default 10)\n"
+           "  --trust-proxy ADDR\n"
+           "                  connections from ADDR are a proxy's: the client's address is the\n"
+           "                  last of its X-Forwarded-For (or Forwarded) header\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"

@@ -39,6 +39,9 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
         {"hello 1 join hints", "malformed: hello"},
         {"key 1c 0d\nkey 48 00\n", ""},
         {"hello 2 new", "version 1 only"},
+        {"hello 10 new", "version 1 only"},
+        {"hello  1 new", "malformed: hello"},  // an empty field is no version
+        {"hello v1 new", "malformed: hello"},
         {"hello 1", "malformed: hello needs a version and what to do"},
         {"hello 1 join ABCDEFGHJK", "malformed: hello"},     // codes are lower case
         {"hello 1 join abcdefghj", "malformed: hello"},      // one short

@@ -30,7 +30,7 @@ std::vector<pc::VideoBuffer> screens_of(const std::string& keys) {
         script += "snap " + keys.substr(start, end - start) + "\n";
         start = end + 1;
     }
-    auto outcome = testing_support::run_program(script, testing_support::run_fresh_game);
+    auto outcome = testing_support::run_fresh_game(script);
     std::vector<pc::VideoBuffer> screens;
     for (const auto& snap : testing_support::parse_transcript(outcome.transcript).snaps) screens.push_back(page_of(snap));
     return screens;

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
 #include "fd_output.h"
+#include "front_end_run.h"
 #include "screen_words.h"
 
 namespace textmode {
@@ -129,21 +129,17 @@ void TextHost::act_on_signals(pc::Machine& machine) {
 
 int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer,
                 const pc::Seating& seating) {
-    try {
+    return host::reporting_failure([&] {
         RawInput input;
         terminal::SignalWatch signals("", input.original());
         TextHost host(speaker, signals, input, bell && ::isatty(STDOUT_FILENO));
         output::write_all(STDOUT_FILENO, "tapatan in words. Ctrl+L reads the whole screen.\n");
-        pc::Machine machine(pc::seat(seating, host));
-        if (printer) machine.printer.attach(printer);
-        pc::RunResult result = machine.run(program);
-        speaker.set(0);
-        host.tell_last_change(machine);
-        return result.status;
-    } catch (const std::runtime_error& error) {
-        std::cerr << "tapatan: " << error.what() << "\n";
-        return 2;
-    }
+        auto told = [&](pc::Machine& machine, const pc::RunResult&) {
+            speaker.set(0);
+            host.tell_last_change(machine);
+        };
+        return host::run_machine(host, program, {seating, printer}, told).status;
+    });
 }
 
 }  // namespace textmode

@@ -55,10 +55,11 @@ void _setcursortype(int shape);
 
 // The program's standard input. Only its own buffer exists (one for each PC, as with the
 // program's globals), and nothing is read through it, so fflush(stdin) resets that and
-// leaves the keyboard alone. A stream here names a device; what it holds is kept apart.
+// leaves the keyboard alone. A stream here names a device, and is constant, shared by every PC
+// of a process; what it holds is kept apart.
 struct Stream {};
-extern Stream* const stdin;
-int fflush(Stream* stream);
+extern const Stream* const stdin;
+int fflush(const Stream* stream);
 
 // --- files and the printer device ----------------------------------------------------------
 // Text files read as DOS reads them in text mode: carriage returns dropped, the first
@@ -69,8 +70,8 @@ File* fopen(const char* name, const char* mode);
 int fgetc(File* file);  // the next byte, 0..255, or kEndOfFile
 int fclose(File* file);
 // The standard printer device: bytes unchanged and unbuffered, one write each.
-extern Stream* const stdprn;
-int fputc(int c, Stream* stream);
+extern const Stream* const stdprn;
+int fputc(int c, const Stream* stream);
 
 // --- speaker and timer --------------------------------------------------------------------
 void sound(unsigned frequency);
