@@ -49,7 +49,6 @@ int finish(const app::Finished& finished) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
     auto parsed = app::parse_command_line(argc, argv);
     if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);

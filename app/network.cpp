@@ -16,11 +16,10 @@
 #include "far_machine.h"
 #include "fd_output.h"
 #include "journal_folder.h"
+#include "network_module_loader.h"
 #include "page_files.h"
 #include "quoted.h"
-#include "room_client.h"
 #include "room_keys.h"
-#include "server.h"
 #include "speakers.h"
 #include "stop_on_signal.h"
 #include "strategy.h"
@@ -109,9 +108,9 @@ bool write_room_keys(const std::string& path, const std::string& code, const Roo
 
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code, const RoomKeys& keys) {
-    auto connection = std::make_unique<client::RoomClient>();
     std::string error;
-    if (!connection->connect(address, hello, 5000, error)) {
+    auto connection = network::make_connection(error);
+    if (!connection || !connection->connect(address, hello, 5000, error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
@@ -205,7 +204,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
 
 // The journal's folder, if rooms are kept (--state; --serve's default, a folder per port).
 // False, with the reason said, when it cannot be had.
-bool open_journal(const Options& options, const server::Server& server, bool by_default,
+bool open_journal(const Options& options, const server::Serving& server, bool by_default,
                   std::unique_ptr<server::JournalStore>& journal) {
     const NetworkOptions& n = options.network;
     if (n.state == "none" || (!n.state && !by_default)) return true;
@@ -224,7 +223,12 @@ int serve(const Options& options, const char* argv0) {
     raise_open_file_limit();
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.event_line = write_event;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
@@ -252,7 +256,12 @@ int host(const Options& options, const char* argv0) {
     split_listen_address(*options.network.host, address, port, error);
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.one_room = true;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
@@ -290,10 +299,15 @@ int host(const Options& options, const char* argv0) {
 }  // namespace
 
 int run_network(const Options& options, const char* argv0) {
+    std::string error;
+    // Before anything starts: without the module there is nothing to serve or join with.
+    if (!network::load_module(error)) {
+        std::cerr << "tapatan: cannot play over the network: " << error << "\n";
+        return 2;
+    }
     if (options.network.serve) return serve(options, argv0);
     if (options.network.host) return host(options, argv0);
-    std::string error;
-    auto address = client::parse_room_address(*options.network.join, error);
+    auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
     if (!hello) {

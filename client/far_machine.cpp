@@ -13,7 +13,7 @@ constexpr unsigned kStepMs = 4;
 
 }  // namespace
 
-FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
+FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
     : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
 
@@ -112,7 +112,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     next_try_at_ = now + (restarting_ ? net::restart_retry_wait_ms(attempts_++) : 1000);
     // A watcher comes back to watch.
     net::Hello hello{player ? net::Hello::Kind::rejoin : net::Hello::Kind::join, view_.code, view_.seat, view_.secret, 0};
-    auto again = std::make_unique<RoomClient>();
+    auto again = client_->fresh();
     std::string error;
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.
     if (!again->connect(address_, hello, 1000, error)) return true;

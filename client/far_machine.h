@@ -13,6 +13,7 @@
 #include "machine.h"
 #include "protocol.h"
 #include "room_client.h"
+#include "room_connection.h"
 
 namespace client {
 
@@ -20,7 +21,7 @@ class FarMachine final : public pc::HostLayer {
 public:
     // `client` is connected to the room at `address`; `title`, if given, shows words where
     // the front end has no strip (a terminal's title).
-    FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
+    FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                net::ClientView& view, std::function<void(const std::string&)> title = {});
 
     // The local program: waits in short steps for as long as the room lasts.
@@ -45,7 +46,7 @@ private:
     // of net/reconnect.h. False once it is time to give up.
     bool rejoin(pc::Machine& machine);
 
-    std::unique_ptr<RoomClient> client_;
+    std::unique_ptr<RoomConnection> client_;
     RoomAddress address_;
     std::optional<std::uint64_t> lost_at_, next_try_at_;
     bool restarting_ = false;  // the connection was lost to a restart of the server

@@ -142,13 +142,6 @@ int formatted_output(void (*write)(const std::vector<char>&), const char* format
 
 }  // namespace
 
-VideoByte::operator std::uint8_t() const { return machine().video.read(offset_); }
-
-VideoByte& VideoByte::operator=(std::uint8_t value) {
-    machine().video.write(offset_, value);
-    return *this;
-}
-
 int kbhit() { return machine().key_waiting() ? 1 : 0; }
 
 int getch() { return machine().read_character(); }

@@ -44,8 +44,4 @@ void HintLayer::look_at(const pc::Machine& machine) {
     set_strip_line(kSource, "");
 }
 
-bool room_shows_hints(std::initializer_list<bool> asked) {
-    return asked.size() > 0 && std::all_of(asked.begin(), asked.end(), [](bool seat) { return seat; });
-}
-
 }  // namespace players

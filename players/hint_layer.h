@@ -4,6 +4,8 @@
 // it sits under any other player and over any front end.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -42,6 +44,10 @@ private:
 
 // In a room the strip is the room's: hints show there only when every seat asked for them,
 // so no player is told more than the other. `asked` holds one flag per seat taken.
-bool room_shows_hints(std::initializer_list<bool> asked);
+// Inline: the server's sockets ask it, in the network module, which links nothing of the
+// players.
+inline bool room_shows_hints(std::initializer_list<bool> asked) {
+    return asked.size() > 0 && std::all_of(asked.begin(), asked.end(), [](bool seat) { return seat; });
+}
 
 }  // namespace players

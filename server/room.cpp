@@ -10,6 +10,7 @@
 #include "recorder.h"
 #include "room_host.h"
 #include "room_log.h"
+#include "room_resume.h"
 #include "solver.h"
 
 namespace server {

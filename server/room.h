@@ -19,8 +19,8 @@
 #include "key_turn.h"
 #include "keyboard.h"
 #include "protocol.h"
-#include "room_resume.h"
 #include "strategy.h"
+#include "typists.h"
 
 namespace players {
 class HintLayer;

@@ -150,7 +150,7 @@ void Server::State::resume_rooms() {
         entry->state = this;
         entry->home = services[next_home++ % services.size()].get();
         entry->log = std::make_shared<RoomLog>(history, journal->open(history, true));
-        entry->room = std::make_unique<Room>(entry->code, computer, *entry, false, entry->log, std::move(history));
+        entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::move(history));
         {
             Locked lock(*this, entry->mutex);
             show_hints_if_all_asked(*entry);
@@ -255,7 +255,7 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
         opening.opening = {entry->code, {entry->secrets[0], entry->secrets[1]}, computer};
         // Its journal starts once it is on the list: a room refused leaves none behind.
         entry->log = std::make_shared<RoomLog>(std::move(opening), nullptr);
-        entry->room = std::make_unique<Room>(entry->code, computer, *entry, false, entry->log);
+        entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::nullopt);
         if (!entry->room->start(options.room_stack_bytes)) return nullptr;
         bool full = false, listed = false;
         {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "room_game.h"
 #include "strategy.h"
 
 namespace server {
@@ -50,6 +51,9 @@ struct ServerOptions {
     // reader is gone. Called on a thread of its own, never under the server's locks: a slow
     // reader only loses lines (EventLines), never holds up a room.
     std::function<bool(std::string_view)> event_line;
+    // Makes each room's game: the executable's (game_room.h), where the sockets are the
+    // network module's.
+    RoomMaker make_room = nullptr;
 };
 
 class Server {

@@ -116,7 +116,7 @@ struct RoomEntry final : RoomEvents {
     std::shared_ptr<RoomLog> log;  // set before the room is listed, never changed
     bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
-    std::unique_ptr<Room> room;
+    std::unique_ptr<RoomGame> room;
 
     void room_output(Room& room) override;
     void room_ended(Room& room) override;
@@ -126,7 +126,7 @@ struct RoomEntry final : RoomEvents {
 // still pass its last frames through the entry), then the entry, if nobody else holds it.
 struct EndedRoom {
     std::shared_ptr<RoomEntry> entry;
-    std::unique_ptr<Room> room;  // last, so destroyed first
+    std::unique_ptr<RoomGame> room;  // last, so destroyed first
 };
 
 // One libwebsockets context, its loop and the thread that runs them, with its share of the

@@ -21,11 +21,20 @@ namespace pc {
 // --- the colour text page at B800h -------------------------------------------------------
 // vdu[offset] reads and writes one byte of the page directly, as a far pointer to B800:0000
 // would; offsets outside 0..3999 touch nothing.
+namespace detail {
+// The page of the machine running on this thread, set by the machine while it runs. Read
+// inline: the program writes the page a byte at a time, tens of thousands a game.
+inline constinit thread_local VideoBuffer* running_page = nullptr;
+}  // namespace detail
+
 class VideoByte {
 public:
     explicit constexpr VideoByte(int offset) : offset_(offset) {}
-    operator std::uint8_t() const;
-    VideoByte& operator=(std::uint8_t value);
+    operator std::uint8_t() const { return detail::running_page->read(offset_); }
+    VideoByte& operator=(std::uint8_t value) {
+        detail::running_page->write(offset_, value);
+        return *this;
+    }
     VideoByte& operator=(const VideoByte& other) { return *this = static_cast<std::uint8_t>(other); }
 
 private:
