@@ -24,6 +24,7 @@
 #include "stop_on_signal.h"
 #include "strategy.h"
 #include "terminal_host.h"
+#include "text_host.h"
 #include "window_launch.h"
 
 namespace app {
@@ -106,6 +107,26 @@ bool write_room_keys(const std::string& path, const std::string& code, const Roo
     return true;
 }
 
+// Takes in the room's messages until its seats line has come, for a moment at most.
+void await_seats(client::RoomConnection& connection, net::ClientView& view) {
+    for (int tries = 0; tries < 20; ++tries) {
+        for (const std::string& message : connection.take_messages())
+            if (net::apply_server_message(message, view).seats) return;
+        connection.wait_for_message(100);
+    }
+}
+
+// Who plays which side, for the words: this client's seat, and the computer's from the
+// seats line.
+textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
+    // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
+    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
+    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
+    return words;
+}
+
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code, const RoomKeys& keys) {
     std::string error;
@@ -117,7 +138,8 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
     std::vector<std::string> early = connection->take_messages();
-    for (const std::string& message : early) net::apply_server_message(message, view);
+    bool seats_known = false;
+    for (const std::string& message : early) seats_known |= net::apply_server_message(message, view).seats;
     if (print_code && view.seat) {
         std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
                   << view.link_join << "\n";
@@ -126,15 +148,24 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
                   << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
     std::cout.flush();
+    // The words name the computer's moves as the computer's: the seats line after the
+    // welcome says whether it plays here.
+    if (options.text && !seats_known) await_seats(*connection, view);
 
     std::optional<client::FarMachine> far;
     bool in_window = options.window;
+    // Lines of words take no terminal title: it would write control sequences among them.
+    bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
         return far.emplace(front_end, std::move(connection), address, view,
-                           in_window ? std::function<void(const std::string&)>{} : set_terminal_title);
+                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
     };
     int status;
-    if (in_window) {
+    if (options.text) {
+        auto speaker = open_speaker(FrontEnd::text, options.mute);
+        status = textmode::run_in_text(&client::FarMachine::program, *speaker, !options.mute, {}, seating,
+                                       text_words(options, view));
+    } else if (in_window) {
         // A room's strip always has words (its notice), so the window keeps a row for it from
         // the start and the picture its whole scale.
         window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
