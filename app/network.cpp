@@ -20,6 +20,7 @@
 #include "page_files.h"
 #include "quoted.h"
 #include "room_keys.h"
+#include "room_links.h"
 #include "speakers.h"
 #include "stop_on_signal.h"
 #include "strategy.h"
@@ -77,7 +78,7 @@ void write_to_terminal(const std::string& bytes) {
 void set_terminal_title(const std::string& text) {
     if (!g_title_saved) write_to_terminal("\033[22;0t");
     g_title_saved = true;
-    write_to_terminal("\033]0;tapatan: " + text + "\007");
+    write_to_terminal("\033]0;tapatan: " + net::escaped(text) + "\007");
 }
 
 void restore_terminal_title() {
@@ -137,16 +138,28 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     }
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
-    std::vector<std::string> early = connection->take_messages();
     bool seats_known = false;
-    for (const std::string& message : early) seats_known |= net::apply_server_message(message, view).seats;
+    for (const std::string& message : connection->take_messages()) {
+        net::ServerUpdate update = net::apply_server_message(message, view);
+        if (!update.error.empty()) {
+            connection->leave();
+            std::cerr << "tapatan: " << client::cannot_read(update.error) << "\n";
+            return 1;
+        }
+        seats_known |= update.seats;
+    }
+    // The link's fields are plain text (the protocol refuses any other); the rejoin line
+    // names this client's own way to the room, which works for it whatever the server says.
     if (print_code && view.seat) {
         std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                  << view.link_join << "\n";
+                  << net::shown_join(view, address.tls) << "\n";
+        if (net::only_this_machine(view.link_join)) std::cout << "room " << view.code << ": " << net::kOnlyThisMachine << "\n";
     }
-    if (view.seat)
-        std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
-                  << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
+    client::RoomAddress rejoin_address = address;
+    rejoin_address.room = view.code;
+    const std::string rejoin_line = "--join " + client::join_argument(rejoin_address) + " --rejoin " +
+                                    std::to_string(view.seat) + ":" + view.secret;
+    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
     std::cout.flush();
     // The words name the computer's moves as the computer's: the seats line after the
     // welcome says whether it plays here.
@@ -191,10 +204,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     if (options.record && !view.code.empty() && !write_room_keys(*options.record, view.code, keys) && status == 0)
         status = 1;
     if (far && far->failed()) {
+        // Escaped already: whatever part of it the server wrote cannot drive the terminal.
         std::cerr << "tapatan: " << far->ending() << "\n";
-        if (view.seat)
-            std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":"
-                      << view.secret << "\n";
+        if (view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
         return 1;
     }
     return status;
@@ -205,7 +217,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
     hello.hints = options.hints;
     if (address.room.empty()) {
         if (options.network.rejoin) {
-            error = "--rejoin needs the room: --join HOST:PORT/ROOM";
+            error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
             return std::nullopt;
         }
         hello.kind = net::Hello::Kind::create;
@@ -213,7 +225,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
         return hello;
     }
     if (options.computer) {
-        error = "--computer opens a room of its own: --join HOST:PORT without a room";
+        error = "--computer opens a room of its own: --join HOST[:PORT] without a room";
         return std::nullopt;
     }
     hello.code = address.room;
@@ -309,8 +321,9 @@ int host(const Options& options, const char* argv0) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
-    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), room->code,
-                             false};
+    // The wildcard is no address to connect to: this machine's loopback is.
+    std::string loopback = address == "0.0.0.0" ? "127.0.0.1" : address == "::" ? "::1" : address;
+    client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
     hello.kind = net::Hello::Kind::rejoin;

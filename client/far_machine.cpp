@@ -2,6 +2,7 @@
 
 #include "pc.h"
 #include "reconnect.h"
+#include "room_links.h"
 #include "room_news.h"
 
 namespace client {
@@ -13,6 +14,8 @@ namespace {
 constexpr unsigned kStepMs = 4;
 
 }  // namespace
+
+std::string cannot_read(const std::string& error) { return "the server sent what this client cannot read (" + error + ")"; }
 
 FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
@@ -77,7 +80,7 @@ void FarMachine::apply(pc::Machine& machine) {
             inner().speaker(machine, view_.screen.tone_hz);
         }
         if (!update.error.empty()) {
-            ending_ = "the server sent what this client cannot read (" + update.error + ")";
+            ending_ = cannot_read(update.error);
             failed_ = true;
             client_->leave();
             throw pc::Halt{pc::Halt::Cause::exit, 1};
@@ -117,6 +120,9 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         attempts_ = restarting ? 1 : 0;
         restarting_ = restarting;
         notice_.clear();
+        // The hint was for the room's screen as it was; the welcome back brings it again.
+        view_.hint.clear();
+        set_strip_line("hints", "");
         if (restarting) {
             set_strip_line("room", std::string(net::kRestartingNotice) + ": joining room " + view_.code + " again...");
             if (title_) title_(net::kRestartingNotice);
@@ -160,9 +166,11 @@ void FarMachine::show_notice() {
     } else {
         int other = 3 - view_.seat;
         net::SeatState friend_state = view_.seats[other - 1];
-        if (friend_state == net::SeatState::empty)
+        if (friend_state == net::SeatState::empty) {
             notice = "Player " + std::to_string(other) + " joins at " + view_.link_url + " or with tapatan --join " +
-                     view_.link_join;
+                     net::shown_join(view_, address_.tls);
+            if (net::only_this_machine(view_.link_join)) notice += std::string(" ") + net::kOnlyThisMachineShort;
+        }
         else if (friend_state == net::SeatState::away)
             notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
         else

@@ -19,6 +19,10 @@
 
 namespace client {
 
+// Why a client leaves a room whose server sent a line it cannot read (ServerUpdate::error,
+// escaped already).
+std::string cannot_read(const std::string& error);
+
 class FarMachine final : public pc::HostLayer {
 public:
     // `client` is connected to the room at `address`; `title`, if given, shows words where

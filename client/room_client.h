@@ -14,20 +14,12 @@
 
 #include "keyboard.h"
 #include "protocol.h"
+#include "room_address.h"
 
 struct lws;
 struct lws_context;
 
 namespace client {
-
-// HOST:PORT or HOST:PORT/ROOM, as --join takes it; wss:// or ws:// may lead.
-struct RoomAddress {
-    std::string host;
-    int port = 0;
-    std::string room;  // empty: open a new one
-    bool tls = false;
-};
-std::optional<RoomAddress> parse_room_address(std::string_view text, std::string& error);
 
 class RoomClient {
 public:
@@ -74,6 +66,7 @@ private:
     std::optional<std::string> ended_;
     bool connected_ = false, leaving_ = false, quit_ = false, closed_by_server_ = false;
     unsigned close_code_ = 0;  // the server's, when it closed
+    bool refused_ = false;  // this client closed on what the server sent: no rejoin helps
     std::string host_header_, origin_;
 };
 

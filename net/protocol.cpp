@@ -167,13 +167,9 @@ bool apply_cells(const std::vector<std::string_view>& f, Screen& screen) {
     return true;
 }
 
-// A hint goes on a strip or a terminal as it is: printable text only, so a server cannot
-// send a terminal's control sequences through it.
-bool printable(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
+// Text of a link: printable ASCII, not empty (the fields are split on spaces already).
+bool plain_ascii(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
 // Applies one line; returns what is wrong with it, or null when it parses (or is not known).
@@ -197,7 +193,11 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
     }
     if (!view.welcomed) return "a line before the welcome";
     if (f[0] == "link") {
-        if (f.size() != 3) return "a bad link";
+        // Shown in a terminal's title and on every strip: plain text only, the page's address
+        // one a browser opens.
+        if (f.size() != 3 || !plain_ascii(f[1]) || !plain_ascii(f[2]) ||
+            !(f[1].starts_with("http://") || f[1].starts_with("https://")))
+            return "a bad link";
         view.link_url = f[1], view.link_join = f[2];
         update.link = true;
     } else if (f[0] == "seats") {
@@ -233,18 +233,76 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
     } else if (f[0] == "hint") {
         // The rest of the line, spaces and UTF-8 kept; short enough for a strip.
         std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view{};
-        if (text.size() > kMaxHintText || !printable(text)) return "a bad hint";
+        if (text.size() > kMaxHintText || !shows_safely(text)) return "a bad hint";
         view.hint = std::string(text);
         update.hint = true;
     } else if (f[0] == "end") {
         // The reason is the rest of the line: a word today, perhaps more in a later version.
-        view.ended = std::string(line.size() > 4 ? line.substr(4) : std::string_view{});
+        std::string_view reason = line.size() > 4 ? line.substr(4) : std::string_view{};
+        if (!shows_safely(reason)) return "a bad end";
+        view.ended = std::string(reason);
         update.end = true;
     }
     return nullptr;
 }
 
 }  // namespace
+
+namespace {
+
+// The character UTF-8 `text` starts with and its length in bytes; nothing where the bytes
+// are not a well-formed character (a stray continuation byte such as 0x9B, an overlong form,
+// a surrogate, beyond U+10FFFF).
+std::optional<std::pair<char32_t, std::size_t>> utf8_character(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || text.size() < length) return std::nullopt;
+    char32_t u = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+        u = (u << 6) | (byte(i) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (u < kLeast[length] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return std::nullopt;
+    return std::pair{u, length};
+}
+
+bool is_control(char32_t u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F); }
+
+}  // namespace
+
+bool shows_safely(std::string_view text) {
+    while (!text.empty()) {
+        auto character = utf8_character(text);
+        if (!character || is_control(character->first)) return false;
+        text.remove_prefix(character->second);
+    }
+    return true;
+}
+
+std::string escaped(std::string_view text) {
+    static constexpr char kUpperHex[] = "0123456789ABCDEF";
+    std::string out;
+    while (!text.empty()) {
+        auto character = utf8_character(text);
+        if (character && !is_control(character->first) && text[0] != '\\') {
+            out += text.substr(0, character->second);
+            text.remove_prefix(character->second);
+            continue;
+        }
+        if (text[0] == '\\') {
+            out += "\\\\";
+        } else {
+            auto byte = static_cast<unsigned char>(text[0]);
+            out += "\\x";
+            out += kUpperHex[byte >> 4];
+            out += kUpperHex[byte & 15];
+        }
+        text.remove_prefix(1);
+    }
+    return out;
+}
 
 bool valid_code(std::string_view code) {
     if (code.size() != kCodeLength) return false;
@@ -387,7 +445,8 @@ ServerUpdate apply_server_message(std::string_view text, ClientView& view) {
     ServerUpdate update;
     for_each_line(text, [&](std::string_view line) {
         const char* wrong = apply_server_line(line, view, update);
-        if (wrong) update.error = std::string(wrong) + ": " + std::string(line.substr(0, 40));
+        // What it starts with is the server's own bytes: shown escaped wherever it is shown.
+        if (wrong) update.error = std::string(wrong) + ": " + escaped(line.substr(0, 40));
         return !wrong;
     });
     return update;

@@ -20,6 +20,9 @@ inline constexpr const char* kSubprotocol = "tapatan";
 inline constexpr const char* kSocketPath = "/ws";
 // The most a client may send in one message; frames the other way can be whole screens.
 inline constexpr std::size_t kMaxClientMessage = 1024;
+// The most a client takes in one message from the server: four times the most a server
+// writes at once (64 KiB of frames that piled up; a whole screen is about 8 KiB).
+inline constexpr std::size_t kMaxServerMessage = 256 * 1024;
 
 // Close codes and the reasons sent with them.
 enum class CloseCode : std::uint16_t {
@@ -62,6 +65,14 @@ ClientMessage parse_client_message(std::string_view text);
 // Called by clients to say hello and to send keys.
 std::string hello_message(const Hello& hello);
 std::string key_line(pc::Key key);
+
+// Text from the network that a front end may show as it is: well-formed UTF-8 without
+// control characters, C1 (U+0080 to U+009F) among them, which a terminal would obey.
+bool shows_safely(std::string_view text);
+// `text` as a message may show it: every control character and every byte that is not part
+// of a well-formed UTF-8 character written \xHH, a backslash as \\. Who calls: the clients,
+// for whatever they print of the server's (a close reason, the start of an unreadable line).
+std::string escaped(std::string_view text);
 
 bool valid_code(std::string_view code);
 bool valid_secret(std::string_view secret);

@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,17 +14,20 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
 #include "binary.h"
 #include "cp437.h"
+#include "fake_room_server.h"
 #include "palette.h"
 #include "room_keys.h"
 #include "server_process.h"
 #include "support.h"
 #include "terminal_helpers.h"
 
+using testing_support::FakeRoomServer;
 using testing_support::PtyTerminal;
 using testing_support::ServerProcess;
 using testing_support::Snapshot;
@@ -66,6 +71,12 @@ std::string room_code(const std::string& open_line) {
     return match[1];
 }
 
+// The code of the next room the server opens; empty when none opens in time.
+std::string next_room_opened(ServerProcess& server) {
+    auto opened = server.wait_for_event(" open ");
+    return opened ? room_code(*opened) : std::string();
+}
+
 void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
     bool ok = t.wait_for([&] { return same_screen(t, s); }, timeout_ms);
     std::string difference;
@@ -94,10 +105,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
 
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
-    ASSERT_EQ(code.size(), 10u) << *opened;
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     // The link it printed before the game took the terminal is the room's own.
     EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -123,9 +132,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
 TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
@@ -184,9 +192,8 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
         SCOPED_TRACE(second_asks ? "both ask" : "player 2 does not ask");
         ServerProcess server;
         PtyTerminal first(26, 80, tapatan({"--join", server.address(), "--hints", "--mute"}));
-        auto opened = server.wait_for_event(" open ");
-        ASSERT_TRUE(opened);
-        std::string code = room_code(*opened);
+        std::string code = next_room_opened(server);
+        ASSERT_EQ(code.size(), 10u);
         std::vector<std::string> join{"--join", server.address() + "/" + code, "--mute"};
         if (second_asks) join.push_back("--hints");
         PtyTerminal second(26, 80, tapatan(join));
@@ -213,9 +220,147 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
     }
 }
 
+// A server that is not what it says: what it writes into a link, a hint, an end, a close
+// reason or a line this client cannot read reaches the terminal escaped or not at all. Each
+// case tries to set the terminal's title, clear it or draw in red, with ESC or with C1's
+// CSI (as UTF-8 and as the raw byte 0x9B).
+TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
+    const std::string welcome = "welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') + "\n";
+    const std::string link = "link http://127.0.0.1:1/abcdefghjk 127.0.0.1:1/abcdefghjk\nseats here empty 0\n";
+    struct Case {
+        std::string what, lines;
+        std::string close_reason;  // a close frame after the lines, when not empty
+        std::string hostile;       // the bytes that must never reach the terminal as they are
+        std::string said;          // what the client says instead
+    } cases[] = {
+        {"ESC in the link's address", welcome + "link http://h/\x1b]0;PWNED\x07 h:1/abcdefghjk\n", "", "\x1b]0;PWNED",
+         "cannot read (a bad link: link http://h/\\x1B]0;PWNED\\x07"},
+        {"C1 CSI in the link's join", welcome + "link http://h/ h:1/\xc2\x9b" "31mPWNED\n", "", "\xc2\x9b" "31mPWNED",
+         "a bad link: link http://h/ h:1/\\xC2\\x9B31mPWNED"},
+        {"raw CSI in the link", welcome + "link http://h/\x9b" "2J h:1\n", "", "\x9b" "2J", "a bad link: link http://h/\\x9B2J"},
+        {"C1 CSI in a hint", welcome + link + "hint best \xc2\x9b" "2JPWNED\n", "", "\xc2\x9b" "2JPWNED",
+         "a bad hint: hint best \\xC2\\x9B2JPWNED"},
+        {"ESC in the end's reason", welcome + link + "end \x1b[2JPWNED\n", "", "\x1b[2JPWNED", "a bad end: end \\x1B[2JPWNED"},
+        {"ESC in a line it cannot read", welcome + link + "seats \x1b[31mPWNED\n", "", "\x1b[31mPWNED",
+         "bad seats: seats \\x1B[31mPWNED"},
+        {"ESC in the close reason", welcome + link, "\x1b]0;PWNED\x07\x1b[31mPWNED", "\x1b]0;PWNED",
+         "tapatan: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
+        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED", "tapatan: \\x9B31mPWNED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+            connection.text(c.lines);
+            if (!c.close_reason.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the game has taken the terminal
+                connection.close(4000, c.close_reason);
+            }
+            connection.wait_for_client_to_go(5000);
+        });
+        PtyTerminal t(26, 80, tapatan({"--join", server.address(), "--mute"}));
+        EXPECT_EQ(t.wait_exit(8000), 1);
+        t.settle(100);
+        EXPECT_EQ(t.output().find(c.hostile), std::string::npos) << t.output();
+        EXPECT_NE(t.output().find(c.said), std::string::npos) << t.output();
+    }
+}
+
+// A message that never ends (continuation frames without a last one) is refused once it
+// passes the bound, as the server refuses a client's: the client leaves rather than grow.
+TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
+    const std::size_t kGiveUpAt = 256u << 20;
+    std::atomic<std::size_t> sent{0};
+    FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+        connection.text("welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') +
+                        "\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here empty 0\n");
+        const std::string chunk(64 * 1024, 'x');
+        bool going = connection.frame(0x1, false, chunk);
+        while (going && sent < kGiveUpAt) {
+            going = connection.frame(0x0, false, chunk);
+            sent += chunk.size();
+        }
+        connection.wait_for_client_to_go(5000);
+    });
+    PtyTerminal t(25, 80, tapatan({"--join", server.address(), "--mute"}));
+    EXPECT_EQ(t.wait_exit(20000), 1);
+    EXPECT_LT(sent.load(), kGiveUpAt);
+    EXPECT_TRUE(t.wait_for([&] { return t.output().find("a message over 256 KiB") != std::string::npos; }, 2000)) << t.output();
+    EXPECT_GT(sent.load(), 256u << 10);
+}
+
+// An IPv6 address is bracketed wherever a link or a join argument is printed: this client
+// names the server so in its Host header, which the server's links are made from.
+TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
+    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--mute"}));
+    bool started = host.wait_for([&] {
+        return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
+    }, 8000);
+    if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(started) << host.output();
+    std::smatch printed;
+    std::string out = host.output();
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins at (\\S+) or with tapatan --join (\\S+)"))) << out;
+    EXPECT_TRUE(printed[1].str().starts_with("http://[::1]:")) << printed[1];
+    EXPECT_TRUE(printed[2].str().starts_with("[::1]:")) << printed[2];
+    EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// A friend's link that does not fit on row 26 wraps onto the rows below where the terminal
+// has them, and says that only this machine can open a loopback link.
+TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
+    ServerProcess server;
+    PtyTerminal first(27, 80, tapatan({"--join", server.address(), "--mute"}));
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
+    const std::string join = server.address() + "/" + code;
+    auto strip = [&] {
+        std::string rows = first.row_text(25);
+        rows.erase(rows.find_last_not_of(' ') + 1);
+        return rows + " " + first.row_text(26);
+    };
+    EXPECT_TRUE(first.wait_for([&] { return strip().find("only this machine can open it") != std::string::npos; })) << strip();
+    EXPECT_NE(strip().find("http://" + join + " "), std::string::npos) << strip();
+    EXPECT_NE(strip().find("--join " + join), std::string::npos) << strip();
+    // Before the game took the terminal, the line printed said how to open it to others.
+    EXPECT_NE(first.output().find("only this machine can open it: a friend on another uses this machine's address"), std::string::npos);
+    first.send("\x03");
+    EXPECT_EQ(first.wait_exit(5000), 130);
+}
+
 }  // namespace
 
 namespace {
+
+// --help's every option is in the README's Options block too, the network's among them,
+// and each usage line says what it takes once.
+TEST(NetworkCommandLine, HelpAndTheReadmeNameEveryOption) {
+    auto help = testing_support::run_tapatan("--help");
+    ASSERT_EQ(help.status, 0);
+    std::ifstream file(TAPATAN_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    std::size_t block = text.find("### Options\n\n```\n");
+    ASSERT_NE(block, std::string::npos);
+    const std::string options = text.substr(block, text.find("\n```\n", block + 20) - block);
+    std::istringstream lines(help.out);
+    std::string line, before;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        std::smatch option;
+        if (std::regex_search(line, option, std::regex("^  (--[a-z-]+)"))) {
+            ++listed;
+            EXPECT_NE(options.find(option[1].str()), std::string::npos) << option[1] << " is not in the README's Options";
+        }
+        if (std::regex_match(line, std::regex(" +\\[--computer 1\\|2 \\.\\.\\.\\]"))) {
+            EXPECT_EQ(before.find("[--computer 1|2"), std::string::npos) << "twice:\n" << before << "\n" << line;
+        }
+        before = line;
+    }
+    EXPECT_GE(listed, 30);
+}
 
 TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
     ServerProcess server;
@@ -224,7 +369,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         int status;
         std::string said;
     } cases[] = {
-        {"--join nohost", 2, "give the server as HOST:PORT"},
+        {"--join :80", 2, "give the server as HOST[:PORT]"},
+        {"--join ::1:80", 2, "give an IPv6 address in brackets"},
         {"--join h:80/BAD", 2, "is not a room code"},
         {"--serve 99999", 2, "is not a port"},
         {"--serve 0 --window", 2, "--serve shows nothing"},
@@ -236,8 +382,23 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
         {"--serve 0 --cert a", 2, "--cert and --key go together"},
         {"--serve 0 --state none --keep-games 3", 2, "--keep-games needs a --state folder"},
-        {"--join h:1 --state /tmp/x", 2, "--state and --keep-games are the server's"},
-        {"--serve 0 --record x.keys", 2, "--record goes with --host or --join"},
+        {"--join h:1 --state /tmp/x", 2, "--state and --join cannot go together"},
+        // Each pair that cannot work together, named.
+        {"--analyse x --join h:1", 2, "--analyse and --join cannot go together"},
+        {"--script x --host 0", 2, "--script and --host cannot go together"},
+        {"--chart c --analyse x --serve 0", 2, "--analyse and --serve cannot go together"},
+        {"--record r --serve 0", 2, "--record and --serve cannot go together"},
+        {"--text --serve 0", 2, "--text and --serve cannot go together"},
+        {"--host 0 --join h:1", 2, "--host and --join cannot go together"},
+        {"--analyse x --text", 2, "--analyse and --text cannot go together"},
+        {"--rejoin 1:x --host 0", 2, "--rejoin and --host cannot go together"},
+        // Ranges, named where a value falls outside them.
+        {"--serve 0 --max-backlog 8", 2, "--max-backlog takes a number of kilobytes from 16 to 1048576, not '8'"},
+        {"--serve 0 --room-timeout 0", 2, "--room-timeout takes a number of seconds from 1 to 86400, not '0'"},
+        // What the person typed, shown escaped: nothing of it drives the terminal.
+        {"--join \"$(printf 'h\033[31m:1')\"", 2, "\\x1B[31m"},
+        {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
+        {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // Refused by the server: the reason it closed with.
         {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
@@ -247,6 +408,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         auto run = testing_support::run_tapatan(c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args << ": " << run.err;
     }
 }
 
@@ -290,9 +452,12 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     const std::string code = room_code(*opened), room = server.address() + "/" + code;
     ASSERT_TRUE(first.t->wait_for([&] { return !secret_of(*first.t).empty(); }));
     const std::string rejoin = "tapatan: you play 1; if the connection drops, rejoin with --join " + room + " --rejoin ";
+    // A server on 127.0.0.1: its link says only this machine can open it.
     first.lines = {"room " + code + ": a friend joins at http://" + room + " or with tapatan --join " + room,
+                   "room " + code + ": only this machine can open it: a friend on another uses this machine's address "
+                   "on their network instead, which the server must listen on (0.0.0.0:PORT for every network)",
                    rejoin + secret_of(*first.t), intro, title,
-                   "Player 2 joins at http://" + room + " or with tapatan --join " + room + "."};
+                   "Player 2 joins at http://" + room + " or with tapatan --join " + room + " (only this machine can open it)."};
     expect_heard(first, "player 1 alone");
 
     second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "room_links.h"
 #include "room_news.h"
 
 namespace {
@@ -184,11 +185,17 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
                        w + "cells -1 0 0741"}},
         {"a bad cursor", {w + "cursor 0 0 round", w + "cursor -1 0 normal"}},
         {"bad seats", {w + "seats here gone 0"}},
-        {"a bad link", {w + "link http://h:1/abcdefghjk"}},
+        // a link is plain text a terminal's title may show, and its page one a browser opens
+        {"a bad link", {w + "link http://h:1/abcdefghjk", w + "link http://h/\x1b]0;x\x07 h:1", w + "link http://h/ h:1\x9b" "2J",
+                        w + "link http://h/\xc2\x9b" "2J h:1", w + "link javascript:x h:1", w + "link http://h/ h:1 more"}},
+        {"a bad end", {w + "end \x1b[2J", w + "end \xc2\x9b" "31m", w + "end \x9b"}},
         {"a bad frame", {w + "frame soon"}},
         {"a bad tone", {w + "tone high\ntone 440"}},
         // hints are words for a strip: no terminal controls, nothing huge
-        {"a bad hint", {w + "hint \x1b]0;owned\x07", w + "hint a\tb", w + "hint \x7f", w + "hint " + std::string(201, 'a')}},
+        {"a bad hint", {w + "hint \x1b]0;owned\x07", w + "hint a\tb", w + "hint \x7f", w + "hint " + std::string(201, 'a'),
+                        // C1, as UTF-8 and as the raw byte; bytes no well-formed UTF-8 has
+                        w + "hint \xc2\x9b" "2J", w + "hint \xc2\x85", w + "hint \x9b" "2J", w + "hint \xe2\x86",
+                        w + "hint \xc0\xaf", w + "hint \xed\xa0\x80"}},
     };
     for (const auto& [what, messages] : cases) {
         for (const std::string& message : messages) {
@@ -199,9 +206,12 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
             EXPECT_TRUE(update.tones.empty()) << message;
         }
     }
-    // The error names the line as it starts.
+    // The error names the line as it starts, escaped: it is the server's own bytes.
     net::ClientView twice;
     EXPECT_EQ(net::apply_server_message(w + w, twice).error, "a second welcome: welcome 1 abcdefghjk seat 2 0123456789ab");
+    net::ClientView hostile;
+    EXPECT_EQ(net::apply_server_message(w + "seats \x1b[31m\xc2\x9b\x9b\\ \u2192", hostile).error,
+              "bad seats: seats \\x1B[31m\\xC2\\x9B\\x9B\\\\ \u2192");
 
     // Lines of a later version are skipped once welcomed. A cursor off the page is a
     // program's way of hiding it: it is kept as sent, for each front end to leave unshown.
@@ -224,6 +234,49 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     view.welcomed = false;
     EXPECT_EQ(net::apply_server_message("welcome 1 abcdefghjk watch", view).error, "");
     EXPECT_EQ(view.seat, 0);
+}
+
+// What a client prints of the server's words: controls (C1 too) and broken UTF-8 as \xHH,
+// a backslash doubled, every other character as it is.
+TEST(Protocol, TheServersWordsAreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"no such room", "no such room"},
+        {"\x1b]0;PWNED\x07", "\\x1B]0;PWNED\\x07"},
+        {"\xc2\x9b" "2J \x9b" "31m", "\\xC2\\x9B2J \\x9B31m"},
+        {"best 4\u21925 \u00b7 caf\u00e9", "best 4\u21925 \u00b7 caf\u00e9"},
+        {"a\\b\x7f\xff", "a\\\\b\\x7F\\xFF"},
+    };
+    for (const auto& [said, shown] : cases) {
+        EXPECT_EQ(net::escaped(said), shown);
+        EXPECT_EQ(net::shows_safely(said), said == shown) << said;
+    }
+}
+
+// A friend's link as a client shows it: wss:// named where the room is over TLS, and a
+// loopback address known as one only this machine can open.
+TEST(Protocol, TheFriendsLinkAsShown) {
+    struct Case {
+        std::string url, join;
+        bool connected_over_tls;
+        std::string shown;
+        bool only_here;
+    } cases[] = {
+        {"http://127.0.0.1:8080/abcdefghjk", "127.0.0.1:8080/abcdefghjk", false, "127.0.0.1:8080/abcdefghjk", true},
+        {"https://example.org:8443/abcdefghjk", "example.org:8443/abcdefghjk", false, "wss://example.org:8443/abcdefghjk", false},
+        {"http://example.org/abcdefghjk", "example.org:80/abcdefghjk", true, "wss://example.org:80/abcdefghjk", false},
+        {"https://h/abcdefghjk", "wss://h:443/abcdefghjk", true, "wss://h:443/abcdefghjk", false},
+        {"http://[::1]:9/abcdefghjk", "[::1]:9/abcdefghjk", false, "[::1]:9/abcdefghjk", true},
+        {"http://localhost:9/abcdefghjk", "localhost:9/abcdefghjk", false, "localhost:9/abcdefghjk", true},
+        {"http://127.0.0.1.example.org:9/x", "127.0.0.1.example.org:9/x", false, "127.0.0.1.example.org:9/x", false},
+        {"http://192.168.1.5:9/x", "192.168.1.5:9/x", false, "192.168.1.5:9/x", false},
+    };
+    for (const Case& c : cases) {
+        net::ClientView view;
+        view.link_url = c.url;
+        view.link_join = c.join;
+        EXPECT_EQ(net::shown_join(view, c.connected_over_tls), c.shown) << c.url;
+        EXPECT_EQ(net::only_this_machine(c.join), c.only_here) << c.join;
+    }
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ TEST(Protocol, RoomAddresses) {
         {"127.0.0.1:9/abcdefghjk", "127.0.0.1", "abcdefghjk", 9, false},
         {"wss://example.org:443/abcdefghjk", "example.org", "abcdefghjk", 443, true},
         {"[::1]:8080/", "::1", "", 8080, false},
+        // Without a port, the scheme's own; none is ws://.
+        {"example.org", "example.org", "", 80, false},
+        {"example.org/abcdefghjk", "example.org", "abcdefghjk", 80, false},
+        {"wss://example.org/abcdefghjk", "example.org", "abcdefghjk", 443, true},
+        {"https://example.org/abcdefghjk/", "example.org", "abcdefghjk", 443, true},
+        {"ws://[::1]/abcdefghjk", "::1", "abcdefghjk", 80, false},
+        {"wss://[2001:db8::5]:8443", "2001:db8::5", "", 8443, true},
     };
     for (const Case& c : good) {
         std::string error;
@@ -47,10 +54,22 @@ TEST(Protocol, RoomAddresses) {
         EXPECT_EQ(address->room, c.room);
         EXPECT_EQ(address->tls, c.tls);
     }
-    for (std::string bad : {"example.org", "example.org:0", "example.org:http", ":80", "host:80/ROOM", "host:80/abc"}) {
+    for (std::string bad : {"example.org:", "example.org:0", "example.org:http", ":80", "host:80/ROOM", "host:80/abc",
+                            "::1:8080", "[::1", "[::1]8080", "[zz]:80", "h\x1b[31m:1", "a b:1", "h\xc2\x9b:1"}) {
         std::string error;
         EXPECT_FALSE(client::parse_room_address(bad, error)) << bad;
         EXPECT_FALSE(error.empty());
+        for (unsigned char byte : error) EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << bad << ": " << error;
+    }
+    // Printed again as --join takes it: the scheme named for TLS, IPv6 bracketed.
+    for (auto [text, printed] : {std::pair{"wss://example.org/abcdefghjk", "wss://example.org:443/abcdefghjk"},
+                                 std::pair{"[::1]:8080/abcdefghjk", "[::1]:8080/abcdefghjk"},
+                                 std::pair{"ws://10.0.0.2:9", "10.0.0.2:9"}}) {
+        std::string error;
+        auto address = client::parse_room_address(text, error);
+        ASSERT_TRUE(address) << text;
+        EXPECT_EQ(client::join_argument(*address), printed);
+        EXPECT_EQ(client::parse_room_address(client::join_argument(*address), error)->port, address->port);
     }
 }
 

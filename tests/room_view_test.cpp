@@ -33,10 +33,17 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
              {"example.org:80/23456789mn/", RoomAddress{"example.org:80", "23456789mn"}},
              {"[::1]:9000", RoomAddress{"[::1]:9000", ""}},
              {"game-server.lan:65535/", RoomAddress{"game-server.lan:65535", ""}},
-             {"127.0.0.1", std::nullopt},                 // no port
+             // as tapatan --join takes it: without a port the scheme's own, wss:// for TLS
+             {"127.0.0.1", RoomAddress{"127.0.0.1", ""}},
+             {"[::1]/abcdefghjk", RoomAddress{"[::1]", "abcdefghjk"}},
+             {"wss://example.org/abcdefghjk", RoomAddress{"example.org", "abcdefghjk", true}},
+             {"https://example.org:8443", RoomAddress{"example.org:8443", "", true}},
+             {"ws://h:1/abcdefghjk", RoomAddress{"h:1", "abcdefghjk"}},
              {"127.0.0.1:0", std::nullopt},
              {"127.0.0.1:65536", std::nullopt},
-             {"[::1]", std::nullopt},
+             {"127.0.0.1:", std::nullopt},
+             {"wss://", std::nullopt},
+             {"ftp://h:1", std::nullopt},
              {":80", std::nullopt},
              {"host:80/abcdefghji", std::nullopt},        // i is no code letter
              {"host:80/abcdefghj", std::nullopt},         // one letter short
@@ -51,6 +58,9 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
     EXPECT_EQ(web::served_room_address("10.0.0.2:7000", "/index.html"), std::nullopt);
     EXPECT_EQ(web::socket_url({"h:1", "abcdefghjk"}, false), "ws://h:1/ws");
     EXPECT_EQ(web::socket_url({"h:1", ""}, true), "wss://h:1/ws");
+    EXPECT_EQ(web::socket_url({"h", "", true}, false), "wss://h/ws");
+    EXPECT_EQ(web::join_text({"h:1", "abcdefghjk", true}), "wss://h:1/abcdefghjk");
+    EXPECT_EQ(web::join_text({"[::1]:9", ""}), "[::1]:9");
 }
 
 // The room's screen as the renderer draws it; a cursor the room moved off the page is not
@@ -78,6 +88,11 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
     take(player, "link http://10.0.0.2:7000/abcdefghjk 10.0.0.2:7000/abcdefghjk\nseats here empty 0");
     EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk. Your friend joins at http://10.0.0.2:7000/abcdefghjk "
                                    "(or tapatan --join 10.0.0.2:7000/abcdefghjk).");
+    // Over wss:// the friend's command names it; a loopback link says who can open it.
+    EXPECT_NE(web::notice(player, true).find("(or tapatan --join wss://10.0.0.2:7000/abcdefghjk)"), std::string::npos);
+    net::ClientView here = welcomed(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret);
+    take(here, "link http://127.0.0.1:9/abcdefghjk 127.0.0.1:9/abcdefghjk\nseats here empty 0");
+    EXPECT_TRUE(web::notice(here).ends_with("127.0.0.1:9/abcdefghjk) (only this machine can open it).")) << web::notice(here);
     // Once the friend is in the link is no longer needed; dropped out, they are waited for.
     take(player, "seats here here 1");
     EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk.");

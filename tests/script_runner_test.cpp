@@ -381,6 +381,7 @@ TEST(Runner, TwoOptionsNamingOneFileAreRefused) {
          "would overwrite the transcript that --out writes"},
         {"--replay " + keys + " --record " + dir + "/link", "would overwrite the script that --replay plays"},
         {"--printer " + dir + "/p --record " + dir + "/p", "--record " + dir + "/p would overwrite the printer file"},
+        {"--analyse " + keys + " --chart " + dir + "/link", "--chart " + dir + "/link would overwrite the script that --analyse reads"},
     };
     for (const Case& c : cases) {
         auto run = run_tapatan(c.args, "x");

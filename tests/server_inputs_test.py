@@ -17,7 +17,9 @@ import time
 import urllib.error
 import urllib.request
 
-import websockets
+from need_modules import need_module
+
+websockets = need_module("websockets", "python3-websockets")
 
 TAPATAN = sys.argv[1] if len(sys.argv) > 1 else "tapatan"
 FAILURES = []

@@ -24,7 +24,7 @@ std::string FrameEncoder::release() {
     return out;
 }
 
-std::string FrameEncoder::encode_strip(const std::string& text, int width) {
+std::string FrameEncoder::encode_strip(const std::string& text, int width, int row) {
     std::string out;
     // A visible cursor would run along the row while it is written.
     if (visibility_ != pc::Cursor::hidden) {
@@ -32,7 +32,7 @@ std::string FrameEncoder::encode_strip(const std::string& text, int width) {
         visibility_ = pc::Cursor::hidden;
     }
     set_pen(Pen{}, out);
-    move_to(pc::kScreenRows, 0, out);
+    move_to(row, 0, out);
     out += text;
     if (!codes_.clear_to_end_of_line.empty()) {
         out += codes_.clear_to_end_of_line;

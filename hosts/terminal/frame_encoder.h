@@ -53,10 +53,10 @@ public:
     // What the terminal shows is no longer known (a resize, a suspend, a failed write, text
     // drawn by others): the next frame clears it and draws every cell.
     void forget();
-    // The row below the page (row 26 of a taller terminal) as plain text: `text`, already
-    // cut to fit, then the rest of the row cleared. The cursor is left on that row, so the
-    // next encode() puts it back where the page wants it.
-    std::string encode_strip(const std::string& text, int width);
+    // A row below the page (row 26 of a taller terminal, or one after it: `row` from 0) as
+    // plain text: `text`, already cut to fit, then the rest of the row cleared. The cursor is
+    // left on that row, so the next encode() puts it back where the page wants it.
+    std::string encode_strip(const std::string& text, int width, int row = pc::kScreenRows);
     // The pen is left plain (sgr0) from here: for handing the terminal to others.
     std::string release();
 

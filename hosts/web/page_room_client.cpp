@@ -110,7 +110,9 @@ public:
             sleep();
         }
         report();
-        js_name_room_in_address(address_.host.c_str(), true);
+        RoomAddress server_only = address_;
+        server_only.room.clear();
+        js_name_room_in_address(join_text(server_only).c_str(), true);
         program_ended(0);  // which also silences the speaker
     }
 
@@ -122,13 +124,15 @@ private:
 
     std::uint64_t now_ms() const { return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_)); }
 
+    // The socket is wss://: asked for in ?join=, or the page came over https.
+    bool secure() const { return address_.tls || location_part(0) == "https:"; }
+
     void connect() {
         view_ = net::ClientView();
         words_.connected();
         frames_ = 0;
         reconnect_at_.reset();
-        bool secure = location_part(0) == "https:";
-        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure), net::kSubprotocol);
+        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure()), net::kSubprotocol);
     }
 
     // The first message: back to our seat when we hold one, else into the room, else a
@@ -169,6 +173,10 @@ private:
 
     void take_message(const SocketMessage& message) {
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
+        // The browser has gathered the message already; past the bound the native clients
+        // keep, the page leaves as they do (with 4400: a page may not close with 1009).
+        if (message.data.size() > net::kMaxServerMessage)
+            return leave(4400, "malformed: message too big", "The server sent a message larger than any room sends.");
         // What a bad message did to the view before its bad line is never shown: the page
         // leaves, since it can no longer trust what it shows.
         net::ClientView before = view_;
@@ -179,7 +187,11 @@ private:
         if (update.welcome) {
             attempts_ = 0;
             restart_since_.reset();
-            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code).c_str(), false);
+            if (address_.room.empty()) {
+                RoomAddress named = address_;
+                named.room = view_.code;
+                js_name_room_in_address(join_text(named).c_str(), false);
+            }
             address_.room = view_.code;
             watched_ = watching();
             if (!watching()) {
@@ -194,7 +206,7 @@ private:
             ended_ = true;
             set_strip("The game is over: the room has closed.");
         } else if (update.welcome || update.link || update.seats) {
-            set_strip(notice(view_));
+            set_strip(notice(view_, secure()));
         }
         // The room's hint beside its notice; a room that ended or a new connection has none.
         if (update.hint || update.end || update.welcome) set_strip(kHintSource, update.end ? "" : view_.hint);
@@ -225,10 +237,13 @@ private:
         if (may_rejoin && attempts_ < kRejoinAttempts) {
             reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
             ++attempts_;
+            set_strip(kHintSource, "");
             set_strip("The connection to room " + address_.room + " was lost; joining it again...");
             return;
         }
-        std::string why = closed.reason.empty() ? "the server cannot be reached" : closed.reason;
+        // The reason is the server's words: shown escaped, as every front end shows them.
+        std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
+        set_strip(kHintSource, "");
         set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;
     }
@@ -236,6 +251,8 @@ private:
     // Leaves the room, closing the socket with `code` and `reason`, and says why on the strip.
     void leave(unsigned short code, const char* reason, const std::string& words) {
         left_ = true;
+        // The hint was the room's: a page that left it has none.
+        set_strip(kHintSource, "");
         set_strip(words);
         if (socket_) socket_->close(code, reason);
         else finished_ = true;
@@ -332,7 +349,7 @@ private:
 PageRoom room_of_page() {
     if (auto join = location_part(3)) {
         if (auto address = join_address(*join)) return *address;
-        return BadJoin{"?join= names no server: it takes HOST:PORT to open a room, HOST:PORT/ROOM to join one."};
+        return BadJoin{"?join= names no server: it takes HOST[:PORT] to open a room, HOST[:PORT]/ROOM to join one."};
     }
     auto protocol = location_part(0);
     if (protocol != "http:" && protocol != "https:") return NoRoom{};
