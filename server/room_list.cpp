@@ -75,6 +75,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         entry->players[0] = entry->players[1] = nullptr;
         entry->watchers.clear();
         entry->removed = true;
+        cancel(*entry->home, Timer{Timer::Kind::abandoned, 0, code});
         ended->room = std::move(entry->room);
     }
     ended->entry = std::move(entry);
@@ -163,44 +164,90 @@ void Server::State::resume_rooms() {
             Locked lock(*this);
             rooms.emplace(entry->code, entry);
         }
+        // Nobody is in it yet: it is abandoned if nobody comes back, counted from now.
+        schedule(*entry->home, Timer{Timer::Kind::abandoned, 0, entry->code},
+                 entry->last_player_ms + options.room_timeout_s * 1000ull);
         event("room " + entry->code + " resumed");
     }
 }
 
 void Server::State::on_tick(Service& service) {
     std::uint64_t now = now_ms();
-    for (auto& [id, connection] : service.connections)
-        if (!connection->greeted && now - connection->opened_ms > options.hello_timeout_s * 1000ull)
-            close_here(*connection, net::CloseCode::no_hello, "no hello");
-    if (service.index == 0) {
-        // The list is copied out and each room looked at under its own lock only, so
-        // rooms opening and ending never wait for a walk of thousands.
-        tick_rooms.clear();
-        {
-            Locked lock(*this);
-            for (auto& [code, entry] : rooms) tick_rooms.push_back(entry);
-            for (auto it = attempts.begin(); it != attempts.end();)
-                it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
+    {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.take_due(now, service.due);
+    }
+    for (const Timer& timer : service.due) come_due(service, timer, now);
+    service.due.clear();
+    lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
+}
+
+void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t now) {
+    switch (timer.kind) {
+        case Timer::Kind::hello: {
+            auto found = service.connections.find(timer.connection);
+            if (found != service.connections.end() && !found->second->greeted)
+                close_here(*found->second, net::CloseCode::no_hello, "no hello");
+            return;
         }
-        for (const std::shared_ptr<RoomEntry>& entry : tick_rooms) {
+        case Timer::Kind::abandoned: {
+            std::shared_ptr<RoomEntry> entry;
+            {
+                Locked lock(*this);
+                auto found = rooms.find(timer.name);
+                if (found != rooms.end()) entry = found->second;
+            }
+            if (!entry) return;
             Locked room_lock(*this, entry->mutex);
-            if (entry->removed) continue;
-            bool someone = (entry->players[0] || entry->players[1]);
-            if (someone) entry->last_player_ms = now;
-            if (!someone && entry->closing_reason.empty() &&
-                now - entry->last_player_ms > options.room_timeout_s * 1000ull) {
+            bool someone = entry->players[0] || entry->players[1];
+            if (!entry->removed && !someone && entry->closing_reason.empty() &&
+                now - entry->last_player_ms >= options.room_timeout_s * 1000ull) {
                 entry->closing_reason = "abandoned";
                 entry->room->stop();
             }
+            return;
         }
-        tick_rooms.clear();
+        case Timer::Kind::rejoin: {
+            auto found = service.connections.find(timer.connection);
+            if (found != service.connections.end()) rejoin_waited(*found->second);
+            return;
+        }
+        case Timer::Kind::quiet: {
+            auto found = service.connections.find(timer.connection);
+            if (found == service.connections.end()) return;
+            Connection& connection = *found->second;
+            std::uint64_t answer_ms = options.ping_timeout_s * 1000ull;
+            if (connection.heard_ms + 2 * answer_ms > now) {
+                connection.pinged_ms = 0;
+                schedule(service, timer, connection.heard_ms + 2 * answer_ms);
+            } else if (!connection.pinged_ms) {
+                connection.pinged_ms = now;
+                ping(connection);
+                schedule(service, timer, now + answer_ms);
+            } else {
+                // Nothing, not even a close, can reach a peer that is gone: the connection
+                // goes at once, and its seat is away.
+                lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+            }
+            return;
+        }
+        case Timer::Kind::lookups: {
+            Locked lock(*this);
+            auto found = attempts.find(timer.name);
+            if (found != attempts.end() && now - found->second.window_ms > 60'000) attempts.erase(found);
+            return;
+        }
     }
-    lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
 }
 
 bool Server::State::may_look_up(const std::string& peer) {
     auto& record = attempts[peer];
-    if (now_ms() - record.window_ms > 60'000) record = Attempts{now_ms(), 0};
+    std::uint64_t now = now_ms();
+    if (now - record.window_ms > 60'000) {
+        record = Attempts{now, 0};
+        schedule(Service::current ? *Service::current : *services.front(), Timer{Timer::Kind::lookups, 0, peer},
+                 now + 60'001);
+    }
     return record.failures < kFailedJoinsPerMinute;
 }
 
@@ -381,6 +428,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     // next is exactly what every later frame follows.
     pass_on_output(entry);
     connection.greeted = true;
+    cancel(*connection.service, Timer{Timer::Kind::hello, connection.id, {}});
     connection.room = joined;
     connection.seat = seat;
     const std::string& code = entry.code;
@@ -388,6 +436,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     if (seat) {
         entry.players[seat - 1] = &connection;
         entry.seats[seat - 1] = net::SeatState::here;
+        cancel(*entry.home, Timer{Timer::Kind::abandoned, 0, code});
         entry.asked_hints[seat - 1] = asked_hints;
         entry.log->asked(seat, asked_hints);
         show_hints_if_all_asked(entry);
@@ -410,14 +459,11 @@ void Server::State::wait_to_rejoin(Connection& connection, const std::shared_ptr
                                    bool asked_hints) {
     entry->rejoining[seat - 1] = &connection;
     connection.greeted = true;  // it said hello: the wait is for the seat, not for that
-    connection.rejoin.connection = &connection;
     connection.rejoin.room = entry;
     connection.rejoin.seat = seat;
     connection.rejoin.asked_hints = asked_hints;
     ping(*entry->players[seat - 1]);
-    // A timer of this connection's own, which a queue of deadlines can take over as it is.
-    lws_sul_schedule(connection.service->context, 0, &connection.rejoin.sul, &State::rejoin_callback,
-                     static_cast<lws_usec_t>(options.ping_timeout_s) * LWS_US_PER_SEC);
+    schedule(*connection.service, Timer{Timer::Kind::rejoin, connection.id, {}}, now_ms() + options.ping_timeout_s * 1000ull);
 }
 
 void Server::State::answered(Connection& connection) {
@@ -453,7 +499,7 @@ void Server::State::rejoin_waited(Connection& connection) {
 }
 
 void Server::State::leave(Connection& connection) {
-    lws_sul_cancel(&connection.rejoin.sul);
+    cancel(*connection.service, Timer{Timer::Kind::rejoin, connection.id, {}});
     if (std::shared_ptr<RoomEntry> waited = std::move(connection.rejoin.room)) {
         Locked lock(*this, waited->mutex);
         Connection*& waiting = waited->rejoining[connection.rejoin.seat - 1];
@@ -469,6 +515,8 @@ void Server::State::leave(Connection& connection) {
         entry->players[connection.seat - 1] = nullptr;
         entry->seats[connection.seat - 1] = net::SeatState::away;
         entry->last_player_ms = now_ms();
+        if (!entry->players[0] && !entry->players[1])
+            schedule(*entry->home, Timer{Timer::Kind::abandoned, 0, code}, entry->last_player_ms + options.room_timeout_s * 1000ull);
         event("room " + code + " seat " + std::to_string(connection.seat) + " left");
     } else {
         entry->watchers.erase(&connection);

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "deadline_heap.h"
 #include "event_lines.h"
 #include "journal.h"
 #include "own_names.h"
@@ -59,6 +60,31 @@ std::string header(lws* wsi, lws_token_indexes token);
 struct RoomEntry;
 struct Service;
 
+// What a service waits for by a deadline. It names what it is about, so scheduling it again
+// moves its deadline and it can be cancelled; when it comes due, what it names is looked at
+// again under the locks that guard it, so a deadline gone stale costs only that look. Every
+// timeout the server keeps goes here, on the heap of the service that owns the thing: a walk
+// of every room or connection on a tick stalls that thread's sockets for as long as it takes.
+struct Timer {
+    enum class Kind {
+        hello,      // a connection that has said nothing yet: `connection`
+        abandoned,  // a room with no player connected: its code in `name`
+        lookups,    // an address's window of failed lookups: the address in `name`
+        rejoin,     // a rejoin's wait for the seat's connection to answer a ping: `connection`
+        quiet,      // a connection's next look at whether its peer is still there: `connection`
+    };
+    Kind kind{};
+    std::uint64_t connection = 0;
+    std::string name;
+    bool operator==(const Timer&) const = default;
+};
+struct TimerHash {
+    std::size_t operator()(const Timer& timer) const {
+        std::size_t hash = std::hash<std::string>{}(timer.name) ^ std::hash<std::uint64_t>{}(timer.connection);
+        return hash * 4 + static_cast<std::size_t>(timer.kind);
+    }
+};
+
 // A connection belongs to the service thread that accepted it: only that thread touches its
 // socket and its queues. Others reach it by its id, through that thread's inbox.
 struct Connection {
@@ -85,12 +111,17 @@ struct Connection {
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
     bool ping_wanted = false;  // a ping goes out at its next turn to write
+    // A peer that vanished without a close (its network gone, a proxy holding our half open)
+    // would keep its seat for ever: one quiet for twice the ping timeout is pinged, and
+    // dropped when nothing came within the timeout after. Anything it sends counts, and only
+    // sets the time: the connection's quiet deadline looks at it when due, so a message
+    // costs no move on the heap.
+    std::uint64_t heard_ms = 0;
+    std::uint64_t pinged_ms = 0;  // when the quiet ping went out; 0 while none waits
     // A rejoin with the right secret of a seat whose connection is still open: it waits,
-    // while that connection is pinged, for at most the ping timeout (its own timer, on its
-    // own thread), then takes the seat unless the other answered.
+    // while that connection is pinged, for at most the ping timeout (a deadline of its own
+    // thread's), then takes the seat unless the other answered.
     struct RejoinWait {
-        lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds its way back
-        Connection* connection = nullptr;
         std::shared_ptr<RoomEntry> room;
         int seat = 0;
         bool asked_hints = false;
@@ -155,6 +186,11 @@ struct Service {
         lws_sorted_usec_list_t sul{};
         Service* service = nullptr;
     } tick;
+    // Other threads schedule the rooms this service is home to, so the heap has a lock of its
+    // own, taken last of all (nothing else is locked while it is held).
+    std::mutex timers_mutex;
+    DeadlineHeap<Timer, TimerHash> timers;
+    std::vector<Timer> due;  // this thread's, for on_tick
     std::vector<unsigned char> scratch;
     bool batching = false;           // in a drain: writes wait for its end
     std::vector<Connection*> dirty;  // connections with frames from this drain
@@ -223,25 +259,16 @@ struct Server::State {
     // compared, never followed.
     const RoomEntry* hosted = nullptr;
 
-    std::vector<std::shared_ptr<RoomEntry>> tick_rooms;  // the first service thread's, for on_tick
-
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
     Reaper<EndedRoom> reaper;
 
     // The room events on their way out; none without a reader for them.
     std::unique_ptr<EventLines> events;
 
-    // A peer that vanished without a close (its network gone, a proxy holding our half
-    // open) would keep its seat for ever: the library pings a connection quiet for twice the
-    // answer time and drops it when no answer came within the answer time after.
-    lws_retry_bo_t validity{};
-
     PageFolder page;  // the page's files, as the folder lists them
 
     explicit State(ServerOptions o) : options(std::move(o)), page(options.page_folder) {
         if (options.event_line) events = std::make_unique<EventLines>(options.event_line);
-        validity.secs_since_valid_ping = static_cast<std::uint16_t>(2 * options.ping_timeout_s);
-        validity.secs_since_valid_hangup = static_cast<std::uint16_t>(3 * options.ping_timeout_s);
     }
 
     // Under any lock: the line is only queued.
@@ -342,10 +369,6 @@ struct Server::State {
     // The rejoin's wait is over, on its connection's thread: the seat is its own unless the
     // connection there answered.
     void rejoin_waited(Connection& connection);
-    static void rejoin_callback(lws_sorted_usec_list_t* sul) {
-        Connection& connection = *reinterpret_cast<Connection::RejoinWait*>(sul)->connection;
-        connection.service->state->rejoin_waited(connection);
-    }
     // A closed connection: its seat stays its player's (away) until they come back.
     void leave(Connection& connection);
     // A key from a seat; false when the connection was closed for it.
@@ -370,9 +393,20 @@ struct Server::State {
         if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};
         return {net::CloseCode::going_away, "server stopping"};
     }
-    // Every quarter second on each service thread: hellos that never came, and (on the first)
-    // rooms nobody came back to.
+    // Every quarter second on each service thread: what its deadlines say is due (hellos that
+    // never came, rooms nobody came back to, windows of lookups that are over, rejoins whose
+    // wait for a pong is up).
     void on_tick(Service& service);
+    void come_due(Service& service, const Timer& timer, std::uint64_t now);
+    // From any thread; `service` is the one that owns what the timer is about.
+    void schedule(Service& service, Timer timer, std::uint64_t at_ms) {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.schedule(timer, at_ms);
+    }
+    void cancel(Service& service, const Timer& timer) {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.cancel(timer);
+    }
     static void tick_callback(lws_sorted_usec_list_t* sul) {
         Service& service = *reinterpret_cast<Service::Tick*>(sul)->service;
         service.state->on_tick(service);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -153,23 +154,35 @@ class QuietRoom : public server::RoomEvents {
 public:
     // The room's own output: the server sends each connection's welcome before it.
     QuietRoom() { view.welcomed = true; }
-    void room_output(server::Room&) override { changed_.notify_all(); }
+    void room_output(server::Room&) override {
+        std::lock_guard lock(mutex_);
+        ++outputs_;
+        changed_.notify_all();
+    }
     void room_ended(server::Room&) override {
         std::lock_guard lock(mutex_);
         ended_ = true;
+        ++outputs_;
         changed_.notify_all();
     }
     // Applies the room's frames until `done` holds or two seconds pass.
     bool wait_for(server::Room& room, const std::function<bool(const net::ClientView&)>& done, int ms = 2000) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (true) {
+            // What came before this count is taken below; output after it wakes the wait, so
+            // a frame sent between the taking and the waiting is never slept through.
+            std::uint64_t seen = 0;
+            {
+                std::lock_guard lock(mutex_);
+                seen = outputs_;
+            }
             std::vector<std::shared_ptr<const std::string>> messages;
             room.take_output(messages);
             for (auto& message : messages)
                 if (net::apply_server_message(*message, view).hint) hints.push_back(view.hint);
             if (done(view)) return true;
             std::unique_lock lock(mutex_);
-            if (changed_.wait_until(lock, until) == std::cv_status::timeout) return done(view);
+            if (!changed_.wait_until(lock, until, [&] { return outputs_ != seen; })) return done(view);
         }
     }
     bool ended() {
@@ -181,6 +194,7 @@ public:
 
 private:
     std::mutex mutex_;
+    std::uint64_t outputs_ = 0;
     std::condition_variable changed_;
     bool ended_ = false;
 };

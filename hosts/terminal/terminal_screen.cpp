@@ -78,6 +78,7 @@ TerminalCodes terminal_codes(bool utf8) {
     codes.plain = expanded(cap("sgr0").c_str());
     codes.bold = expanded(cap("bold").c_str());
     codes.blink = expanded(cap("blink").c_str());
+    codes.blink_off = ecma48_blink_off(cap("sgr0"), cap("blink"));
     codes.reverse = expanded(cap("rev").c_str());
     codes.clear = expanded(cap("clear").c_str());
     codes.hide_cursor = expanded(cap("civis").c_str());
