@@ -913,6 +913,7 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
 
     for (std::size_t i = 0; i < kShortGame.size(); ++i) {
         for (PtyTerminal* t : players) expect_shows(*t, snaps[i], "before key " + std::to_string(i));
+        players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
         if (!restart_after.count(i)) continue;
         SCOPED_TRACE("restarted after key " + std::to_string(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
