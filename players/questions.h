@@ -18,6 +18,8 @@
 
 namespace players {
 
+class CellMoves;
+
 enum class Question { board, symbols, slides, last_move, moves, again };
 
 // The keys that ask, one table for every words front end. Function keys that no common
@@ -46,18 +48,21 @@ std::optional<Question> question_of(pc::Key key);
 std::string question_keys_help();
 
 // What a question is answered from: the screen now, the moves read off the screens so
-// far, the last sentence told, and who plays which side.
+// far, the last sentence told, who plays which side, and with moves by cell numbers, the
+// cell typed so far (the person never sees the game's Tab selection then).
 struct Asked {
     const ScreenView& view;
     const MoveLog& moves;
     const std::string& last_sentence;
     const Sides& sides;
+    const CellMoves* cell_moves = nullptr;  // nothing: slides are typed with Tab and the arrows
 };
 
 // A move as the list of moves gives it, as the analysis lists them: "Player 1: 5" for a
 // placement, "Your friend: 4→5" for a slide.
 std::string move_entry(const PlayedMove& played, const Sides& sides);
-// Who calls: the page, for its log of the moves so far. Each move of `log` so.
+// Who calls: the page, for its log of the moves so far. Each move of `log` so, after a first
+// line on the moves before, where the log began in mid-game.
 std::vector<std::string> move_entries(const MoveLog& log, const Sides& sides);
 
 // Who calls: the narrator, for a words front end that took a question key. The answer as
