@@ -94,7 +94,8 @@ std::string before_coming_in(const Position& came_in, const Sides& sides) {
         for (int cell = 0; cell < kCells; ++cell)
             if (came_in.cells[cell] == player) cells.push_back(cell_number(cell));
         if (cells.empty()) continue;
-        text += (named ? ", " : "") + side_in_sentence(sides, player) + (named ? " on " : " placed on ") + listed(cells);
+        std::string who = player == own_side(sides) ? "you" : side_in_sentence(sides, player);
+        text += (named ? ", " : "") + who + (named ? " on " : " placed on ") + listed(cells);
         named = true;
     }
     return text + ", in an order not known";

@@ -300,9 +300,9 @@ TEST(ScreenWords, AGameReadFromItsMiddleSaysTheMovesBeforeAreUnknown) {
         {3, 3, Question::last_move, {}, "No move since you came in.\n", "Before you came in: player 1 placed on 1, player 2 on 2, in an order not known"},
         {3, 3, Question::moves, {}, "Before you came in: player 1 placed on 1, player 2 on 2, in an order not known. Since then: no move.\n", ""},
         {3, 5, Question::moves, {std::nullopt, Player::second},
-         "Before you came in: your friend placed on 1, player 2 on 2, in an order not known. Since then: 3. Your friend: "
-         "6. 4. Player 2: 4.\n",
-         "Before you came in: your friend placed on 1, player 2 on 2, in an order not known / Your friend: 6 / Player 2: 4"},
+         "Before you came in: your friend placed on 1, you on 2, in an order not known. Since then: 3. Your friend: 6. "
+         "4. Player 2: 4.\n",
+         "Before you came in: your friend placed on 1, you on 2, in an order not known / Your friend: 6 / Player 2: 4"},
         {3, 5, Question::last_move, {}, "The last move: player 2 placed on 4.\n", ""},
         {7, 7, Question::moves, {}, "Moves before you came in are not known. Since then: no move.\n", "Moves before you came in are not known"},
         {7, 9, Question::moves, {}, "Moves before you came in are not known. Since then: 1. Player 1: 6\u21925.\n",
