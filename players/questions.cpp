@@ -101,13 +101,17 @@ std::string before_coming_in(const Position& came_in, const Sides& sides) {
     return text + ", in an order not known";
 }
 
-// The number of the first move the log lists: placements are counted by the symbols on the
-// board; after slides the count is lost and the log's own moves are numbered from 1.
-std::size_t first_number(const MoveLog& log) {
+}  // namespace
+
+// Placements are counted by the symbols on the board; after slides the count is lost and
+// the log's own moves are numbered from 1.
+std::size_t first_move_number(const MoveLog& log) {
     const std::optional<Position>& came_in = log.came_in();
     if (!came_in || !came_in->placing()) return 1;
     return static_cast<std::size_t>(came_in->count(Player::first) + came_in->count(Player::second)) + 1;
 }
+
+namespace {
 
 std::vector<std::string> last_move(const MoveLog& log, const Sides& sides) {
     if (log.moves().empty() && log.unseen().empty() && log.came_in()) return {"No move since you came in."};
@@ -130,7 +134,7 @@ std::vector<std::string> moves_so_far(const MoveLog& log, const Sides& sides) {
     };
     for (std::size_t n = 0; n < log.moves().size(); ++n) {
         unseen_at(n);
-        text += " " + std::to_string(first_number(log) + n) + ". " + move_entry(log.moves()[n], sides) + ".";
+        text += " " + std::to_string(first_move_number(log) + n) + ". " + move_entry(log.moves()[n], sides) + ".";
     }
     unseen_at(log.moves().size());
     return {text};
@@ -144,9 +148,12 @@ std::string move_entry(const PlayedMove& played, const Sides& sides) {
 
 std::vector<std::string> move_entries(const MoveLog& log, const Sides& sides) {
     std::vector<std::string> entries;
-    if (log.came_in()) entries.push_back(capitalised(before_coming_in(*log.came_in(), sides)));
     for (const PlayedMove& played : log.moves()) entries.push_back(move_entry(played, sides));
     return entries;
+}
+
+std::string moves_before(const MoveLog& log, const Sides& sides) {
+    return log.came_in() ? before_coming_in(*log.came_in(), sides) + "." : "";
 }
 
 std::optional<Question> question_of(pc::Key key) {

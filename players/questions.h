@@ -61,9 +61,13 @@ struct Asked {
 // A move as the list of moves gives it, as the analysis lists them: "Player 1: 5" for a
 // placement, "Your friend: 4→5" for a slide.
 std::string move_entry(const PlayedMove& played, const Sides& sides);
-// Who calls: the page, for its log of the moves so far. Each move of `log` so, after a first
-// line on the moves before, where the log began in mid-game.
+// Who calls: the page, for its log of the moves so far. Each move of `log` so.
 std::vector<std::string> move_entries(const MoveLog& log, const Sides& sides);
+// Who calls: the page, for what stands before its log: where `log` began in mid-game, the
+// words on the moves before it ("Moves before you came in are not known."), else nothing;
+// and the number of the log's first move.
+std::string moves_before(const MoveLog& log, const Sides& sides);
+std::size_t first_move_number(const MoveLog& log);
 
 // Who calls: the narrator, for a words front end that took a question key. The answer as
 // lines, each a sentence or a few.

@@ -295,20 +295,20 @@ TEST(ScreenWords, AGameReadFromItsMiddleSaysTheMovesBeforeAreUnknown) {
         Question question;
         Sides sides;
         const char* answer;
-        const char* log;  // the page's log of the moves, its lines joined by " / "
+        const char* log;  // the page's log: the words before it, its first number, its lines joined by " / "
     } cases[] = {
-        {3, 3, Question::last_move, {}, "No move since you came in.\n", "Before you came in: player 1 placed on 1, player 2 on 2, in an order not known"},
+        {3, 3, Question::last_move, {}, "No move since you came in.\n", "Before you came in: player 1 placed on 1, player 2 on 2, in an order not known. 3:"},
         {3, 3, Question::moves, {}, "Before you came in: player 1 placed on 1, player 2 on 2, in an order not known. Since then: no move.\n", ""},
         {3, 5, Question::moves, {std::nullopt, Player::second},
          "Before you came in: your friend placed on 1, you on 2, in an order not known. Since then: 3. Your friend: 6. "
          "4. Player 2: 4.\n",
-         "Before you came in: your friend placed on 1, you on 2, in an order not known / Your friend: 6 / Player 2: 4"},
+         "Before you came in: your friend placed on 1, you on 2, in an order not known. 3: Your friend: 6 / Player 2: 4"},
         {3, 5, Question::last_move, {}, "The last move: player 2 placed on 4.\n", ""},
-        {7, 7, Question::moves, {}, "Moves before you came in are not known. Since then: no move.\n", "Moves before you came in are not known"},
+        {7, 7, Question::moves, {}, "Moves before you came in are not known. Since then: no move.\n", "Moves before you came in are not known. 1:"},
         {7, 9, Question::moves, {}, "Moves before you came in are not known. Since then: 1. Player 1: 6\u21925.\n",
-         "Moves before you came in are not known / Player 1: 6\u21925"},
+         "Moves before you came in are not known. 1: Player 1: 6\u21925"},
         {7, 9, Question::last_move, {}, "The last move: player 1 moved from 6 to 5.\n", ""},
-        {1, 3, Question::moves, {}, "Moves so far: 1. Player 1: 1. 2. Player 2: 2.\n", "Player 1: 1 / Player 2: 2"},  // from the start
+        {1, 3, Question::moves, {}, "Moves so far: 1. Player 1: 1. 2. Player 2: 2.\n", "1: Player 1: 1 / Player 2: 2"},  // from the start
     };
     for (const Case& c : cases) {
         Narrator narrator;
@@ -316,8 +316,10 @@ TEST(ScreenWords, AGameReadFromItsMiddleSaysTheMovesBeforeAreUnknown) {
         for (std::size_t i = c.from; i <= c.to; ++i) narrator.at_wait(screens[i]);
         EXPECT_EQ(lines_of(narrator.answer(c.question, screens[c.to])), c.answer) << "screens " << c.from << " to " << c.to;
         if (*c.log == 0) continue;
-        std::string log;
-        for (const std::string& line : move_entries(narrator.moves(), c.sides)) log += (log.empty() ? "" : " / ") + line;
+        std::string before = moves_before(narrator.moves(), c.sides), entries;
+        for (const std::string& line : move_entries(narrator.moves(), c.sides))
+            entries += (entries.empty() ? " " : " / ") + line;
+        std::string log = before + (before.empty() ? "" : " ") + std::to_string(first_move_number(narrator.moves())) + ":" + entries;
         EXPECT_EQ(log, c.log) << "screens " << c.from << " to " << c.to;
     }
 }
