@@ -158,6 +158,17 @@ protected:
         return net::frame_message(++ms, &before, showing(to));
     }
 
+    // The screens a game of `keys` waits on, each as the room sends it.
+    struct GameScreens {
+        explicit GameScreens(const char* keys) : pages(testing_support::screens_of(keys)) {}
+        net::Screen operator()(std::size_t n) const {
+            net::Screen each = net::blank_screen();
+            each.page = pages.at(n).bytes();
+            return each;
+        }
+        std::vector<pc::VideoBuffer> pages;
+    };
+
     net::ClientView view;
     web::RoomWords words;
     std::uint64_t ms = 0;
@@ -187,12 +198,7 @@ TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheRoomsNews) {
 // The seats line names the sides: the other seat's moves are the friend's, or the
 // computer's; a watcher hears players 1 and 2.
 TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
-    std::vector<pc::VideoBuffer> screens = testing_support::screens_of("x 5 1");
-    auto screen = [&](std::size_t n) {
-        net::Screen each = net::blank_screen();
-        each.page = screens.at(n).bytes();
-        return each;
-    };
+    GameScreens screen("x 5 1");
     struct Case {
         std::string welcome, seats, second_move;
     };
@@ -215,12 +221,7 @@ TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
 // A page that comes into a room in mid-game, a watcher or a seat come back: its questions
 // and its log say the moves before are not known, and number the placements from the board.
 TEST_F(RoomWordsTest, APageThatComesInMidGameSaysTheMovesBeforeAreUnknown) {
-    std::vector<pc::VideoBuffer> screens = testing_support::screens_of("x 5 1 9");
-    auto screen = [&](std::size_t n) {
-        net::Screen each = net::blank_screen();
-        each.page = screens.at(n).bytes();
-        return each;
-    };
+    GameScreens screen("x 5 1 9");
     struct Case {
         std::string welcome, seats;
         const char *moves, *before;
