@@ -702,6 +702,13 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(second, "player 2 back");
     expect_heard(first, "player 1 when player 2 came back");
     expect_heard(watcher, "the watcher when player 2 came back");
+    // Back in the middle of the game: the moves before are not known by order.
+    second.t->send("\x1b[19~");
+    second.lines.push_back("Before you came in: your friend placed on 5, you on 1, in an order not known. Since then: no move.");
+    expect_heard(second, "player 2 asks the moves");
+    second.t->send("\x1b[18~");
+    second.lines.push_back("No move since you came in.");
+    expect_heard(second, "player 2 asks the last move");
 
     // Player 1 quits: the curtain, the credits a line at a time, and the room's end.
     first.t->send("\x1b");
@@ -793,6 +800,9 @@ TEST(NetworkText, MovesByCellNumbersInARoom) {
     EXPECT_TRUE(hears(second, "It is your friend's turn.")) << second.output();
     first.send("6");
     EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.")) << first.output();
+    first.send("\x1bOS");  // F4: the cell typed, not the game's selection
+    EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.\r\n6 chosen: type 3 or 5 to slide it there."))
+        << first.output();
     first.send("5");
     EXPECT_TRUE(hears(first, "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."));
     EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();
