@@ -44,8 +44,7 @@ std::string Server::State::own_address() const { return own_names.link_host() + 
 
 std::string Server::State::join_address(const Connection& connection) const {
     // The client's own word for the server is what its friend can open too, when it is one.
-    if (plain_host(connection.host_header)) return connection.host_header;
-    return own_address();
+    return own_names.link_address(connection.host_header, port);
 }
 
 void Server::State::receive(Connection& connection, lws* wsi, const void* in, std::size_t length) {
