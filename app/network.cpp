@@ -16,6 +16,7 @@
 #include "speakers.h"
 #include "stop_on_signal.h"
 #include "strategy.h"
+#include "terminal_check.h"
 #include "terminal_host.h"
 #include "text_host.h"
 #include "window_launch.h"
@@ -228,6 +229,15 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
     return hello;
 }
 
+// A terminal that cannot show the game is refused (and said so) before a room opens or a
+// code is printed: a friend would be sent to a room nobody is going to play in.
+bool front_end_can_run(const Options& options) {
+    std::string no_terminal;
+    if (options.text || options.window || terminal::can_show_game(no_terminal)) return true;
+    std::cerr << "tapatan: " << no_terminal << "\n";
+    return false;
+}
+
 int serve(const Options& options, const char* argv0) {
     std::string address, error;
     int port = 0;
@@ -310,7 +320,7 @@ int run_network(const Options& options, const char* argv0) {
         return 2;
     }
     if (options.network.serve) return serve(options, argv0);
-    if (options.network.host) return host(options, argv0);
+    if (options.network.host) return front_end_can_run(options) ? host(options, argv0) : 2;
     auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
@@ -318,6 +328,7 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: --join: " << error << "\nTry 'tapatan --help'.\n";
         return 2;
     }
+    if (!front_end_can_run(options)) return 2;
     return play_in_room(options, *address, *hello, address->room.empty());
 }
 

@@ -485,6 +485,15 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
+// In a terminal that cannot draw the game, --host opens no room and names none: a friend
+// sent to it would wait for a player who is gone.
+TEST(NetworkTerminal, HostInATerminalThatCannotDrawOpensNoRoom) {
+    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}), {"TERM=dumb"});
+    EXPECT_EQ(host.wait_exit(5000), 2);
+    EXPECT_NE(host.output().find("has no cursor addressing"), std::string::npos) << host.output();
+    EXPECT_EQ(host.output().find("room "), std::string::npos) << host.output();
+}
+
 // A friend's link that does not fit on row 26 wraps onto the rows below where the terminal
 // has them, and says that only this machine can open a loopback link.
 TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
@@ -575,8 +584,11 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join \"$(printf 'h\033[31m:1')\"", 2, "\\x1B[31m"},
         {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
         {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
+        // A terminal that cannot show the game, refused before a room opens or a code is said.
+        {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        {"--join " + server.address(), 2, "standard input and output must be a terminal"},
         // Refused by the server: the reason it closed with.
-        {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
+        {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
         {"--serve " + server.address(), 1, "cannot listen on 127.0.0.1:" + std::to_string(server.port())},
     };
@@ -584,6 +596,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         auto run = testing_support::run_tapatan(c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(run.out.find("room "), std::string::npos) << c.args << ": " << run.out;
         for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args << ": " << run.err;
     }
 }
