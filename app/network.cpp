@@ -127,11 +127,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         // With the computer in the other seat, a friend can only watch.
         if (options.computer)
             std::cout << "room " << view.code << ": the computer plays " << *options.computer
-                      << "; a friend can watch at " << view.link_url << " or with tapatan --join "
-                      << net::shown_join(view, address.tls) << "\n";
+                      << "; a friend can watch " << net::ways_in(view, address.tls) << "\n";
         else
-            std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                      << net::shown_join(view, address.tls) << "\n";
+            std::cout << "room " << view.code << ": a friend joins " << net::ways_in(view, address.tls) << "\n";
         if (net::only_this_machine(view.link_join)) std::cout << "room " << view.code << ": " << net::kOnlyThisMachine << "\n";
     }
     client::RoomAddress rejoin_address = address;

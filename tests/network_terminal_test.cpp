@@ -309,7 +309,7 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // No friend can join a room the computer holds the other seat of: they can watch.
     std::smatch printed;
     std::string before = host.output();
-    ASSERT_TRUE(std::regex_search(before, printed, std::regex("the computer plays 2; a friend can watch at \\S+ or with tapatan --join (\\S+)")))
+    ASSERT_TRUE(std::regex_search(before, printed, std::regex("the computer plays 2; a friend can watch with tapatan --join (\\S+)")))
         << before;
     EXPECT_EQ(before.find("a friend joins"), std::string::npos);
     EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "the computer plays 2"); })) << host.row_text(25);
@@ -469,7 +469,7 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
 // An IPv6 address is bracketed wherever a link or a join argument is printed: this client
 // names the server so in its Host header, which the server's links are made from.
 TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
-    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--mute"}));
+    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
     bool started = host.wait_for([&] {
         return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
     }, 8000);
@@ -477,9 +477,9 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     ASSERT_TRUE(started) << host.output();
     std::smatch printed;
     std::string out = host.output();
-    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins at (\\S+) or with tapatan --join (\\S+)"))) << out;
-    EXPECT_TRUE(printed[1].str().starts_with("http://[::1]:")) << printed[1];
-    EXPECT_TRUE(printed[2].str().starts_with("[::1]:")) << printed[2];
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins with tapatan --join (\\S+) or at (\\S+)"))) << out;
+    EXPECT_TRUE(printed[2].str().starts_with("http://[::1]:")) << printed[2];
+    EXPECT_TRUE(printed[1].str().starts_with("[::1]:")) << printed[1];
     EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
@@ -642,11 +642,11 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     ASSERT_TRUE(first.t->wait_for([&] { return !secret_of(*first.t).empty(); }));
     const std::string rejoin = "tapatan: you play 1; if the connection drops, rejoin with --join " + room + " --rejoin ";
     // A server on 127.0.0.1: its link says only this machine can open it.
-    first.lines = {"room " + code + ": a friend joins at http://" + room + " or with tapatan --join " + room,
+    first.lines = {"room " + code + ": a friend joins with tapatan --join " + room + " or at http://" + room,
                    "room " + code + ": only this machine can open it: a friend on another uses this machine's address "
                    "on their network instead, which the server must listen on (0.0.0.0:PORT for every network)",
                    rejoin + secret_of(*first.t), intro, title,
-                   "Player 2 joins at http://" + room + " or with tapatan --join " + room + " (only this machine can open it)."};
+                   "Player 2 joins with tapatan --join " + room + " or at http://" + room + " (only this machine can open it)."};
     expect_heard(first, "player 1 alone");
 
     second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
