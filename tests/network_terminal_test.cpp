@@ -494,6 +494,37 @@ TEST(NetworkTerminal, HostInATerminalThatCannotDrawOpensNoRoom) {
     EXPECT_EQ(host.output().find("room "), std::string::npos) << host.output();
 }
 
+// A terminal of 25 rows has no strip for the friend's link: the lines that say it stay
+// until the host presses a key, which the game does not see; at 26 rows the game starts at once.
+TEST(NetworkTerminal, HostWithoutARowForTheStripReadsTheLinkFirst) {
+    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("press a key to start") != std::string::npos; }, 8000))
+        << host.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(testing_support::title_shown(host));
+    std::string screen;
+    for (int row = 0; row < 25; ++row) screen += host.row_text(row) + "\n";
+    EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
+    host.send("x");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 5000)) << host.row_text(3);
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// One row of strip (80 by 26) keeps the --join argument whole: it comes first.
+TEST(NetworkTerminal, AOneRowStripKeepsTheJoinArgumentWhole) {
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    std::smatch printed;
+    std::string out = host.output();
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("--join (127\\.0\\.0\\.1:[0-9]+/[a-z0-9]{10})"))) << out;
+    const std::string join = printed[1];
+    EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "Player 2 joins with tapatan --join " + join + " "); }))
+        << host.row_text(25);
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
 // A friend's link that does not fit on row 26 wraps onto the rows below where the terminal
 // has them, and says that only this machine can open a loopback link.
 TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
