@@ -289,9 +289,9 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
 
 void Server::State::announce_open(const RoomEntry& entry) {
     std::string address = own_address();
-    std::string scheme = options.certificate ? "https://" : "http://";
     const std::string& code = entry.code;
-    event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
+    std::string page = page_link(address, code);
+    event("room " + code + " open " + (page.ends_with("://") ? "-" : page) + " " + address + "/" + code);
 }
 
 std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
@@ -389,8 +389,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         event("room " + code + " watcher joined");
     }
     std::string address = join_address(connection);
-    std::string scheme = options.certificate ? "https://" : "http://";
-    send(connection, welcome + "\nlink " + scheme + address + "/" + code + " " + address + "/" + code + "\n");
+    send(connection, welcome + "\nlink " + page_link(address, code) + " " + address + "/" + code + "\n");
     send_seats(entry);
     // Where the room is in its games: which one, the score after the first, the wait for another.
     const auto& rematch = entry.rematch;

@@ -95,6 +95,10 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
     net::ClientView here = welcomed(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret);
     take(here, "link http://127.0.0.1:9/abcdefghjk 127.0.0.1:9/abcdefghjk\nseats here empty 0");
     EXPECT_TRUE(web::notice(here).ends_with("127.0.0.1:9/abcdefghjk) (only this machine can open it).")) << web::notice(here);
+    // A server without a page has only the --join argument to give.
+    net::ClientView pageless = welcomed(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret);
+    take(pageless, "link http:// 10.0.0.2:7000/abcdefghjk\nseats here empty 0");
+    EXPECT_EQ(web::notice(pageless), "You play 1 in room abcdefghjk. Your friend joins with tapatan --join 10.0.0.2:7000/abcdefghjk.");
     // Once the friend is in the link is no longer needed; dropped out, they are waited for.
     take(player, "seats here here 1");
     EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk.");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -31,6 +32,10 @@ ServerProcess::ServerProcess(const std::vector<std::string>& extra) {
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         std::vector<std::string> args{TAPATAN_BINARY, "--serve", "127.0.0.1:0"};
         args.insert(args.end(), extra.begin(), extra.end());
+        // A page of its own unless the test names one: links carry the page's address (or,
+        // without a page, none) the same wherever the tests run, built page beside them or not.
+        if (std::find(extra.begin(), extra.end(), "--page") == extra.end())
+            args.insert(args.end(), {"--page", TAPATAN_SOURCE_DIR "/hosts/web/page"});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
