@@ -481,6 +481,8 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     EXPECT_TRUE(printed[2].str().starts_with("http://[::1]:")) << printed[2];
     EXPECT_TRUE(printed[1].str().starts_with("[::1]:")) << printed[1];
     EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    // Leaves from the game's own screen, as a player does: the terminal is the game's by then.
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
