@@ -1,7 +1,9 @@
 #include "network.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,7 @@
 #include "speakers.h"
 #include "stop_on_signal.h"
 #include "strategy.h"
+#include "terminal_check.h"
 #include "terminal_host.h"
 #include "text_host.h"
 #include "window_launch.h"
@@ -129,6 +132,30 @@ textmode::TextWords text_words(const Options& options, const net::ClientView& vi
     return words;
 }
 
+// Below 26 rows a terminal has no strip under the game for the friend's link, and the game's
+// screen would cover the lines that say it at once: they stay until the host presses a key
+// (which the game never sees). False when the key was Ctrl+C or Ctrl+D: the host leaves.
+bool key_after_reading_the_link(const std::string& code) {
+    constexpr int kRowsWithAStrip = 26;  // the game's 25 and the strip's first
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row >= kRowsWithAStrip) return true;
+    std::cout << "room " << code << ": press a key to start (at " << kRowsWithAStrip
+              << " rows or more the link stays below the game)" << std::endl;
+    termios cooked{};
+    if (tcgetattr(STDIN_FILENO, &cooked) != 0) return true;
+    termios raw = cooked;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key = 0;
+    ssize_t got = read(STDIN_FILENO, &key, 1);
+    // The rest of a key that sends several bytes (an arrow's escape sequence) goes with it.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+    return got == 1 && key != 0x03 && key != 0x04;
+}
+
 // `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code, const RoomKeys& keys, bool hosting = false) {
@@ -156,11 +183,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         // With the computer in the other seat, a friend can only watch.
         if (options.computer)
             std::cout << "room " << view.code << ": the computer plays " << *options.computer
-                      << "; a friend can watch at " << view.link_url << " or with tapatan --join "
-                      << net::shown_join(view, address.tls) << "\n";
+                      << "; a friend can watch " << net::ways_in(view, address.tls) << "\n";
         else
-            std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                      << net::shown_join(view, address.tls) << "\n";
+            std::cout << "room " << view.code << ": a friend joins " << net::ways_in(view, address.tls) << "\n";
         if (net::only_this_machine(view.link_join)) std::cout << "room " << view.code << ": " << net::kOnlyThisMachine << "\n";
     }
     client::RoomAddress rejoin_address = address;
@@ -169,6 +194,11 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
                                     std::to_string(view.seat) + ":" + view.secret;
     if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
     std::cout.flush();
+    if (hosting && !options.computer && !options.text && !options.window && !key_after_reading_the_link(view.code)) {
+        connection->leave();
+        std::cerr << "tapatan: room " << view.code << ": you left, which ends the room you host\n";
+        return 130;
+    }
     // The words name the computer's moves as the computer's: the seats line after the
     // welcome says whether it plays here.
     if (options.text && !seats_known) await_seats(*connection, view);
@@ -275,6 +305,15 @@ bool open_journal(const Options& options, const server::Serving& server, bool by
     return journal != nullptr;
 }
 
+// A terminal that cannot show the game is refused (and said so) before a room opens or a
+// code is printed: a friend would be sent to a room nobody is going to play in.
+bool front_end_can_run(const Options& options) {
+    std::string no_terminal;
+    if (options.text || options.window || terminal::can_show_game(no_terminal)) return true;
+    std::cerr << "tapatan: " << no_terminal << "\n";
+    return false;
+}
+
 int serve(const Options& options, const char* argv0) {
     std::string address, error;
     int port = 0;
@@ -371,7 +410,7 @@ int run_network(const Options& options, const char* argv0) {
         return 2;
     }
     if (options.network.serve) return serve(options, argv0);
-    if (options.network.host) return host(options, argv0);
+    if (options.network.host) return front_end_can_run(options) ? host(options, argv0) : 2;
     auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
@@ -379,6 +418,7 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: --join: " << error << "\nTry 'tapatan --help'.\n";
         return 2;
     }
+    if (!front_end_can_run(options)) return 2;
     return play_in_room(options, *address, *hello, address->room.empty(),
                         [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); });
 }

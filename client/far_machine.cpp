@@ -241,8 +241,7 @@ void FarMachine::show_notice() {
         int other = 3 - view_.seat;
         net::SeatState friend_state = view_.seats[other - 1];
         if (friend_state == net::SeatState::empty) {
-            notice = "Player " + std::to_string(other) + " joins at " + view_.link_url + " or with tapatan --join " +
-                     net::shown_join(view_, address_.tls);
+            notice = "Player " + std::to_string(other) + " joins " + net::ways_in(view_, address_.tls);
             if (net::only_this_machine(view_.link_join)) notice += std::string(" ") + net::kOnlyThisMachineShort;
         }
         else if (friend_state == net::SeatState::away && view_.claimable == view_.seat)
@@ -251,7 +250,7 @@ void FarMachine::show_notice() {
             notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
         else if (friend_state == net::SeatState::computer)
             notice = "Room " + view_.code + ": you play " + std::to_string(view_.seat) + ", the computer plays " +
-                     std::to_string(other) + "; a friend can watch at " + view_.link_url;
+                     std::to_string(other) + "; a friend can watch " + net::ways_in(view_, address_.tls);
         else
             notice = "Room " + view_.code + ": you play " + std::to_string(view_.seat);
         if (view_.watchers) notice += " (" + std::to_string(view_.watchers) + " watching)";

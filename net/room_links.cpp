@@ -11,6 +11,17 @@ std::string shown_join(const ClientView& view, bool connected_over_tls) {
     return "wss://" + view.link_join;
 }
 
+std::string_view page_address(const ClientView& view) {
+    std::string_view url = view.link_url;
+    return url == "http://" || url == "https://" ? std::string_view() : url;
+}
+
+std::string ways_in(const ClientView& view, bool connected_over_tls) {
+    std::string ways = "with tapatan --join " + shown_join(view, connected_over_tls);
+    if (std::string_view url = page_address(view); !url.empty()) ways += " or at " + std::string(url);
+    return ways;
+}
+
 bool only_this_machine(std::string_view link_join) {
     for (std::string_view scheme : {"wss://", "ws://", "https://", "http://"})
         if (link_join.starts_with(scheme)) link_join.remove_prefix(scheme.size());

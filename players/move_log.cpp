@@ -102,6 +102,7 @@ void MoveLog::look(const pc::VideoBuffer& page, const std::vector<pc::Key>& unre
         exit_question_ = false;
         const Position& now = request->position;
         if (asked_ && *asked_ != now) follow([&](const Position& position) { return position == now; });
+        if (!asked_ && now.count(Player::first) + now.count(Player::second) > 0) came_in_ = now;
         asked_ = now;
         // From this screen on, the keys that count are the ones the program has yet to read.
         typed_ = unread;

@@ -13,6 +13,10 @@
 // cell's box takes the next key, as it closes). Where they do not, the log says that moves
 // went unseen.
 //
+// A log can begin in the middle of a game (a watcher who joins a room, a player who comes
+// back to one): the first board asked a move on already holds symbols. The moves before it
+// were never seen; the log keeps that board, so what it lists is said to start there.
+//
 // The analysis reads a whole game's moves with it; the words front ends keep one to answer
 // what the last move was and which moves were made so far.
 #pragma once
@@ -43,6 +47,9 @@ public:
     const std::vector<PlayedMove>& moves() const { return moves_; }
     // Where moves went unseen: the number of moves noted before each such stretch.
     const std::vector<std::size_t>& unseen() const { return unseen_; }
+    // The position of the first move request read, where the game was already under way
+    // then; nothing where the log saw it from its first move.
+    const std::optional<Position>& came_in() const { return came_in_; }
     // The player who made a line; nothing while the game goes on or when it was left.
     std::optional<Player> winner() const { return winner_; }
     // The exit question stood on the screen the last time the game was looked at before
@@ -60,6 +67,7 @@ private:
     std::optional<std::vector<Move>> typed_way(Reached& reached) const;
 
     std::optional<Position> asked_;  // the position the program last asked a move in
+    std::optional<Position> came_in_;
     std::vector<pc::Key> typed_;     // the keys the program has read or will read since
     std::vector<PlayedMove> moves_;
     std::vector<std::size_t> unseen_;

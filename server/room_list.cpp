@@ -382,9 +382,9 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
 
 void Server::State::announce_open(const RoomEntry& entry) {
     std::string address = own_address();
-    std::string scheme = options.certificate ? "https://" : "http://";
     const std::string& code = entry.code;
-    event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
+    std::string page = page_link(address, code);
+    event("room " + code + " open " + (page.ends_with("://") ? "-" : page) + " " + address + "/" + code);
 }
 
 std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
@@ -482,8 +482,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         event("room " + code + " watcher joined");
     }
     std::string address = join_address(connection);
-    std::string scheme = options.certificate ? "https://" : "http://";
-    send(connection, welcome + "\nlink " + scheme + address + "/" + code + " " + address + "/" + code + "\n");
+    send(connection, welcome + "\nlink " + page_link(address, code) + " " + address + "/" + code + "\n");
     send_seats(entry);
     // Back in time: nothing to claim. Told after the welcome, which comes first of all.
     if (seat) follow_away_limit(entry, now_ms());

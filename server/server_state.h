@@ -474,6 +474,9 @@ struct Server::State {
     std::string client_address(lws* wsi) const;
     // How a friend reaches this server, as this client wrote its address.
     std::string join_address(const Connection& connection) const;
+    // The page's address of room `code` at `address` (HOST:PORT), or the scheme alone where the
+    // server has no page.
+    std::string page_link(const std::string& address, const std::string& code) const;
     // How a friend reaches this server by its own address (HOST:PORT).
     std::string own_address() const;
     // A file of the page, for a path that names one or a room.

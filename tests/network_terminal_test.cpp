@@ -315,7 +315,7 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // No friend can join a room the computer holds the other seat of: they can watch.
     std::smatch printed;
     std::string before = host.output();
-    ASSERT_TRUE(std::regex_search(before, printed, std::regex("the computer plays 2; a friend can watch at \\S+ or with tapatan --join (\\S+)")))
+    ASSERT_TRUE(std::regex_search(before, printed, std::regex("the computer plays 2; a friend can watch with tapatan --join (\\S+)")))
         << before;
     EXPECT_EQ(before.find("a friend joins"), std::string::npos);
     EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "the computer plays 2"); })) << host.row_text(25);
@@ -475,7 +475,7 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
 // An IPv6 address is bracketed wherever a link or a join argument is printed: this client
 // names the server so in its Host header, which the server's links are made from.
 TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
-    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--mute"}));
+    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
     bool started = host.wait_for([&] {
         return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
     }, 8000);
@@ -483,10 +483,52 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     ASSERT_TRUE(started) << host.output();
     std::smatch printed;
     std::string out = host.output();
-    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins at (\\S+) or with tapatan --join (\\S+)"))) << out;
-    EXPECT_TRUE(printed[1].str().starts_with("http://[::1]:")) << printed[1];
-    EXPECT_TRUE(printed[2].str().starts_with("[::1]:")) << printed[2];
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins with tapatan --join (\\S+) or at (\\S+)"))) << out;
+    EXPECT_TRUE(printed[2].str().starts_with("http://[::1]:")) << printed[2];
+    EXPECT_TRUE(printed[1].str().starts_with("[::1]:")) << printed[1];
     EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    // Leaves from the game's own screen, as a player does: the terminal is the game's by then.
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// In a terminal that cannot draw the game, --host opens no room and names none: a friend
+// sent to it would wait for a player who is gone.
+TEST(NetworkTerminal, HostInATerminalThatCannotDrawOpensNoRoom) {
+    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}), {"TERM=dumb"});
+    EXPECT_EQ(host.wait_exit(5000), 2);
+    EXPECT_NE(host.output().find("has no cursor addressing"), std::string::npos) << host.output();
+    EXPECT_EQ(host.output().find("room "), std::string::npos) << host.output();
+}
+
+// A terminal of 25 rows has no strip for the friend's link: the lines that say it stay
+// until the host presses a key, which the game does not see; at 26 rows the game starts at once.
+TEST(NetworkTerminal, HostWithoutARowForTheStripReadsTheLinkFirst) {
+    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("press a key to start") != std::string::npos; }, 8000))
+        << host.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(testing_support::title_shown(host));
+    std::string screen;
+    for (int row = 0; row < 25; ++row) screen += host.row_text(row) + "\n";
+    EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
+    host.send("x");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 5000)) << host.row_text(3);
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// One row of strip (80 by 26) keeps the --join argument whole: it comes first.
+TEST(NetworkTerminal, AOneRowStripKeepsTheJoinArgumentWhole) {
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    std::smatch printed;
+    std::string out = host.output();
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("--join (127\\.0\\.0\\.1:[0-9]+/[a-z0-9]{10})"))) << out;
+    const std::string join = printed[1];
+    EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "Player 2 joins with tapatan --join " + join + " "); }))
+        << host.row_text(25);
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
@@ -583,8 +625,11 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join \"$(printf 'h\033[31m:1')\"", 2, "\\x1B[31m"},
         {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
         {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
+        // A terminal that cannot show the game, refused before a room opens or a code is said.
+        {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        {"--join " + server.address(), 2, "standard input and output must be a terminal"},
         // Refused by the server: the reason it closed with.
-        {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
+        {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
         {"--serve " + server.address(), 1, "cannot listen on 127.0.0.1:" + std::to_string(server.port())},
     };
@@ -592,6 +637,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         auto run = testing_support::run_tapatan(c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(run.out.find("room "), std::string::npos) << c.args << ": " << run.out;
         for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args << ": " << run.err;
     }
 }
@@ -637,11 +683,11 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     ASSERT_TRUE(first.t->wait_for([&] { return !secret_of(*first.t).empty(); }));
     const std::string rejoin = "tapatan: you play 1; if the connection drops, rejoin with --join " + room + " --rejoin ";
     // A server on 127.0.0.1: its link says only this machine can open it.
-    first.lines = {"room " + code + ": a friend joins at http://" + room + " or with tapatan --join " + room,
+    first.lines = {"room " + code + ": a friend joins with tapatan --join " + room + " or at http://" + room,
                    "room " + code + ": only this machine can open it: a friend on another uses this machine's address "
                    "on their network instead, which the server must listen on (0.0.0.0:PORT for every network)",
                    rejoin + secret_of(*first.t), intro, title,
-                   "Player 2 joins at http://" + room + " or with tapatan --join " + room + " (only this machine can open it)."};
+                   "Player 2 joins with tapatan --join " + room + " or at http://" + room + " (only this machine can open it)."};
     expect_heard(first, "player 1 alone");
 
     second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
@@ -710,6 +756,13 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(second, "player 2 back");
     expect_heard(first, "player 1 when player 2 came back");
     expect_heard(watcher, "the watcher when player 2 came back");
+    // Back in the middle of the game: the moves before are not known by order.
+    second.t->send("\x1b[19~");
+    second.lines.push_back("Before you came in: your friend placed on 5, you on 1, in an order not known. Since then: no move.");
+    expect_heard(second, "player 2 asks the moves");
+    second.t->send("\x1b[18~");
+    second.lines.push_back("No move since you came in.");
+    expect_heard(second, "player 2 asks the last move");
 
     // Player 1 quits: the curtain, the credits a line at a time, and the room's end.
     first.t->send("\x1b");
@@ -801,6 +854,9 @@ TEST(NetworkText, MovesByCellNumbersInARoom) {
     EXPECT_TRUE(hears(second, "It is your friend's turn.")) << second.output();
     first.send("6");
     EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.")) << first.output();
+    first.send("\x1bOS");  // F4: the cell typed, not the game's selection
+    EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.\r\n6 chosen: type 3 or 5 to slide it there."))
+        << first.output();
     first.send("5");
     EXPECT_TRUE(hears(first, "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."));
     EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();

@@ -298,16 +298,23 @@ TEST(Protocol, TheServersWordsAreShownEscaped) {
     }
 }
 
-// A friend's link as a client shows it: wss:// named where the room is over TLS, and a
-// loopback address known as one only this machine can open.
+// A friend's link as a client shows it: wss:// named where the room is over TLS, a
+// loopback address known as one only this machine can open, the --join argument first (a
+// short strip keeps it whole), and no page's address where the server has none (its URL
+// the scheme alone, which clients before it parse too).
 TEST(Protocol, TheFriendsLinkAsShown) {
     struct Case {
         std::string url, join;
         bool connected_over_tls;
         std::string shown;
         bool only_here;
+        std::string ways_in = {};
     } cases[] = {
-        {"http://127.0.0.1:8080/abcdefghjk", "127.0.0.1:8080/abcdefghjk", false, "127.0.0.1:8080/abcdefghjk", true},
+        {"http://127.0.0.1:8080/abcdefghjk", "127.0.0.1:8080/abcdefghjk", false, "127.0.0.1:8080/abcdefghjk", true,
+         "with tapatan --join 127.0.0.1:8080/abcdefghjk or at http://127.0.0.1:8080/abcdefghjk"},
+        {"http://", "192.168.1.5:9/abcdefghjk", false, "192.168.1.5:9/abcdefghjk", false,
+         "with tapatan --join 192.168.1.5:9/abcdefghjk"},
+        {"https://", "h:443/abcdefghjk", false, "wss://h:443/abcdefghjk", false, "with tapatan --join wss://h:443/abcdefghjk"},
         {"https://example.org:8443/abcdefghjk", "example.org:8443/abcdefghjk", false, "wss://example.org:8443/abcdefghjk", false},
         {"http://example.org/abcdefghjk", "example.org:80/abcdefghjk", true, "wss://example.org:80/abcdefghjk", false},
         {"https://h/abcdefghjk", "wss://h:443/abcdefghjk", true, "wss://h:443/abcdefghjk", false},
@@ -322,7 +329,13 @@ TEST(Protocol, TheFriendsLinkAsShown) {
         view.link_join = c.join;
         EXPECT_EQ(net::shown_join(view, c.connected_over_tls), c.shown) << c.url;
         EXPECT_EQ(net::only_this_machine(c.join), c.only_here) << c.join;
+        if (!c.ways_in.empty()) EXPECT_EQ(net::ways_in(view, c.connected_over_tls), c.ways_in) << c.url;
     }
+    // A server without a page: the scheme alone is a link today's parser takes.
+    net::ClientView view;
+    auto update = net::apply_server_message("welcome 1 abcdefghjk watch\nlink http:// h:1/abcdefghjk\n", view);
+    EXPECT_TRUE(update.error.empty()) << update.error;
+    EXPECT_TRUE(net::page_address(view).empty());
 }
 
 }  // namespace

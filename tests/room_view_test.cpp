@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fresh_game.h"
+#include "questions.h"
 #include "room_view.h"
 #include "room_words.h"
 
@@ -94,6 +95,10 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
     net::ClientView here = welcomed(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret);
     take(here, "link http://127.0.0.1:9/abcdefghjk 127.0.0.1:9/abcdefghjk\nseats here empty 0");
     EXPECT_TRUE(web::notice(here).ends_with("127.0.0.1:9/abcdefghjk) (only this machine can open it).")) << web::notice(here);
+    // A server without a page has only the --join argument to give.
+    net::ClientView pageless = welcomed(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret);
+    take(pageless, "link http:// 10.0.0.2:7000/abcdefghjk\nseats here empty 0");
+    EXPECT_EQ(web::notice(pageless), "You play 1 in room abcdefghjk. Your friend joins with tapatan --join 10.0.0.2:7000/abcdefghjk.");
     // Once the friend is in the link is no longer needed; dropped out, they are waited for.
     take(player, "seats here here 1");
     EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk.");
@@ -157,6 +162,17 @@ protected:
         return net::frame_message(++ms, &before, showing(to));
     }
 
+    // The screens a game of `keys` waits on, each as the room sends it.
+    struct GameScreens {
+        explicit GameScreens(const char* keys) : pages(testing_support::screens_of(keys)) {}
+        net::Screen operator()(std::size_t n) const {
+            net::Screen each = net::blank_screen();
+            each.page = pages.at(n).bytes();
+            return each;
+        }
+        std::vector<pc::VideoBuffer> pages;
+    };
+
     net::ClientView view;
     web::RoomWords words;
     std::uint64_t ms = 0;
@@ -186,12 +202,7 @@ TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheRoomsNews) {
 // The seats line names the sides: the other seat's moves are the friend's, or the
 // computer's; a watcher hears players 1 and 2.
 TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
-    std::vector<pc::VideoBuffer> screens = testing_support::screens_of("x 5 1");
-    auto screen = [&](std::size_t n) {
-        net::Screen each = net::blank_screen();
-        each.page = screens.at(n).bytes();
-        return each;
-    };
+    GameScreens screen("x 5 1");
     struct Case {
         std::string welcome, seats, second_move;
     };
@@ -208,6 +219,37 @@ TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
         EXPECT_EQ(says(net::frame_message(1, &first, screen(2))), "Player 1 placed on 5. Player 2, place a symbol.")
             << c.welcome << " " << c.seats;
         EXPECT_EQ(says(net::frame_message(2, &second, screen(3))), c.second_move) << c.welcome << " " << c.seats;
+    }
+}
+
+// A page that comes into a room in mid-game, a watcher or a seat come back: its questions
+// and its log say the moves before are not known, and number the placements from the board.
+TEST_F(RoomWordsTest, APageThatComesInMidGameSaysTheMovesBeforeAreUnknown) {
+    GameScreens screen("x 5 1 9");
+    struct Case {
+        std::string welcome, seats;
+        const char *moves, *before;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"watch", "here here",
+              "Before you came in: player 1 placed on 5, player 2 on 1, in an order not known. Since then: 3. Player 1: 9.",
+              "Before you came in: player 1 placed on 5, player 2 on 1, in an order not known."},
+             {std::string("seat 2 ") + kSecret, "here here",
+              "Before you came in: your friend placed on 5, you on 1, in an order not known. Since then: 3. Your friend: 9.",
+              "Before you came in: your friend placed on 5, you on 1, in an order not known."},
+         }) {
+        view = net::ClientView();
+        words = web::RoomWords();
+        says("welcome 1 abcdefghjk " + c.welcome + "\nseats " + c.seats + " 0\n" + net::frame_message(0, nullptr, screen(3)));
+        EXPECT_EQ(words.narrator().answer(players::Question::last_move, web::page_of(view)),
+                  std::vector<std::string>{"No move since you came in."})
+            << c.welcome;
+        net::Screen third = screen(3);
+        says(net::frame_message(1, &third, screen(4)));
+        EXPECT_EQ(words.narrator().answer(players::Question::moves, web::page_of(view)), std::vector<std::string>{c.moves})
+            << c.welcome;
+        EXPECT_EQ(players::moves_before(words.narrator().moves(), words.narrator().sides()), c.before) << c.welcome;
+        EXPECT_EQ(players::first_move_number(words.narrator().moves()), 3u) << c.welcome;
     }
 }
 

@@ -111,6 +111,7 @@ public:
           cell_moves_(cell_moves),
           start_ms_(clock_ms()) {
         blink_from(start_ms_);
+        if (cell_moves_) words_.narrator().use_cell_moves(cells_);
         if (!address_.room.empty()) {
             std::array<char, 64> remembered{};
             int length = js_remembered_seat(address_.room.c_str(), remembered.data(), remembered.size());

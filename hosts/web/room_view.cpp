@@ -108,6 +108,18 @@ render::TextScreen screen_of(const net::ClientView& view) {
                               on_page ? host::cursor_shape_of(cursor.shape) : render::CursorShape::hidden, std::nullopt};
 }
 
+namespace {
+
+// On the page, which has room, the page's address leads; a server without a page has only
+// the --join argument to give.
+std::string friends_way(const net::ClientView& view, bool connected_over_tls) {
+    std::string join = "tapatan --join " + net::shown_join(view, connected_over_tls);
+    std::string_view url = net::page_address(view);
+    return url.empty() ? "with " + join : "at " + std::string(url) + " (or " + join + ")";
+}
+
+}  // namespace
+
 std::string notice(const net::ClientView& view, bool connected_over_tls) {
     if (!view.welcomed) return {};
     if (view.seat == 0) return "Watching room " + view.code + ": " + net::seats_words(view) + "; your keys go nowhere.";
@@ -116,7 +128,7 @@ std::string notice(const net::ClientView& view, bool connected_over_tls) {
     switch (view.seats[other - 1]) {
     case net::SeatState::empty:
         if (view.link_url.empty()) return you;
-        return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + net::shown_join(view, connected_over_tls) + ")" +
+        return you + " Your friend joins " + friends_way(view, connected_over_tls) +
                (net::only_this_machine(view.link_join) ? std::string(" ") + net::kOnlyThisMachineShort : std::string()) + ".";
     case net::SeatState::away:
         if (view.claimable == view.seat)
@@ -125,8 +137,8 @@ std::string notice(const net::ClientView& view, bool connected_over_tls) {
     case net::SeatState::computer:
         // The computer holds the other seat: whoever else comes in watches.
         if (view.link_url.empty()) return you;
-        return you + " The computer plays " + std::to_string(other) + "; a friend can watch at " + view.link_url +
-               " (or tapatan --join " + net::shown_join(view, connected_over_tls) + ").";
+        return you + " The computer plays " + std::to_string(other) + "; a friend can watch " +
+               friends_way(view, connected_over_tls) + ".";
     case net::SeatState::here:
         break;
     }
