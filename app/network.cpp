@@ -1,19 +1,27 @@
 #include "network.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
 
 #include "far_machine.h"
+#include "fd_output.h"
+#include "journal_folder.h"
 #include "network_module_loader.h"
 #include "page_files.h"
+#include "quoted.h"
+#include "room_keys.h"
 #include "room_links.h"
 #include "speakers.h"
 #include "stop_on_signal.h"
@@ -82,6 +90,28 @@ void restore_terminal_title() {
     g_title_saved = false;
 }
 
+// The room's keys from the server's copy, for --record.
+using RoomKeys = std::function<std::optional<std::string>(const std::string& code, std::string& error)>;
+
+// --record in a room: the game as the room played it, both seats' keys. False, said, when
+// it cannot be written.
+bool write_room_keys(const std::string& path, const std::string& code, const RoomKeys& keys) {
+    std::string error;
+    auto script = keys(code, error);
+    if (!script) {
+        std::cerr << "tapatan: --record: " << error << "\n";
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int failure = fd < 0 ? errno : output::write_all(fd, *script);
+    if (fd >= 0 && ::close(fd) != 0 && !failure) failure = errno;
+    if (failure) {
+        std::cerr << "tapatan: cannot write recording " << text::file_name(path) << ": " << std::strerror(failure) << "\n";
+        return false;
+    }
+    return true;
+}
+
 // Takes in the room's messages until its seats line has come, for a moment at most.
 void await_seats(client::RoomConnection& connection, net::ClientView& view) {
     for (int tries = 0; tries < 20; ++tries) {
@@ -128,7 +158,7 @@ bool key_after_reading_the_link(const std::string& code) {
 
 // `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code, bool hosting = false) {
+                 bool print_code, const RoomKeys& keys, bool hosting = false) {
     std::string error;
     auto connection = network::make_connection(error);
     if (!connection || !connection->connect(address, hello, 5000, error)) {
@@ -208,6 +238,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         far->leave();
     else if (connection)
         connection->leave();
+    // The recording is the room's, however this client's part in it ended.
+    if (options.record && !view.code.empty() && !write_room_keys(*options.record, view.code, keys) && status == 0)
+        status = 1;
     // Why it ended, said last, under whatever the front end left on the screen. The seat
     // can be taken back only while the room goes on: after this person left, or lost it.
     // The words (--text) tell the room's end themselves: only what went wrong is added.
@@ -258,6 +291,20 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
     return hello;
 }
 
+// The journal's folder, if rooms are kept (--state; --serve's default, a folder per port).
+// False, with the reason said, when it cannot be had.
+bool open_journal(const Options& options, const server::Serving& server, bool by_default,
+                  std::unique_ptr<server::JournalStore>& journal) {
+    const NetworkOptions& n = options.network;
+    if (n.state == "none" || (!n.state && !by_default)) return true;
+    std::string folder = n.state ? *n.state : server::default_state_folder(server.port()), error;
+    // A full disk says so where the write is: the signal would end the server instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    journal = server::open_journal_folder(folder, n.keep_games_days.value_or(30), error);
+    if (!journal) std::cerr << "tapatan: " << error << "\n";
+    return journal != nullptr;
+}
+
 // A terminal that cannot show the game is refused (and said so) before a room opens or a
 // code is printed: a friend would be sent to a room nobody is going to play in.
 bool front_end_can_run(const Options& options) {
@@ -284,12 +331,16 @@ int serve(const Options& options, const char* argv0) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
+    std::unique_ptr<server::JournalStore> journal;
+    if (!open_journal(options, server, true, journal)) return 2;
     StopOnSignal stop_on_signal([&server] { server.stop(); });
     std::signal(SIGPIPE, SIG_IGN);
     std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
               << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
                                                : "the page from " + settings.page_folder)
               << std::endl;
+    // Damaged journals are said after the line above, which stays the first.
+    if (journal) server.keep_rooms_in(std::move(journal));
     server.run();
     if (std::uint64_t dropped = server.dropped_events())
         std::cerr << "tapatan: " << dropped << " room events were not written: standard output was "
@@ -313,6 +364,9 @@ int host(const Options& options, const char* argv0) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
+    std::unique_ptr<server::JournalStore> journal;
+    if (!open_journal(options, server, false, journal)) return 2;
+    if (journal) server.keep_rooms_in(std::move(journal));
     // The room is open before anyone can connect, and this client takes its seat with the
     // secret: a stranger on the port can neither open a room here nor win a race for the seat.
     auto room = server.host_room(options.computer ? *options.computer : 0);
@@ -332,7 +386,14 @@ int host(const Options& options, const char* argv0) {
     hello.code = room->code;
     hello.seat = room->seat;
     hello.secret = room->secret;
-    int status = play_in_room(options, here, hello, true, true);
+    int status = play_in_room(
+        options, here, hello, true,
+        [&server](const std::string& code, std::string& error) {
+            auto script = server.keys_of(code);
+            if (!script) error = "the room's keys are gone";
+            return script;
+        },
+        true);
     // The others in the room hear that its player left, not merely that a server stopped.
     server.stop(server::Server::StopReason::host_left);
     serving.join();
@@ -358,7 +419,8 @@ int run_network(const Options& options, const char* argv0) {
         return 2;
     }
     if (!front_end_can_run(options)) return 2;
-    return play_in_room(options, *address, *hello, address->room.empty());
+    return play_in_room(options, *address, *hello, address->room.empty(),
+                        [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); });
 }
 
 }  // namespace app

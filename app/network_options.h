@@ -21,6 +21,8 @@ struct NetworkOptions {
     std::optional<unsigned> away_limit_s;                 // --away-limit SECONDS
     std::optional<unsigned> max_backlog_kb;               // --max-backlog KB
     std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
+    std::optional<std::string> state;                     // --state DIR|none: where rooms are kept
+    std::optional<unsigned> keep_games_days;              // --keep-games DAYS
     std::optional<unsigned> ping_timeout_s;               // --ping-timeout SECONDS
     std::optional<std::string> trusted_proxy;             // --trust-proxy ADDR
     bool wanted() const { return serve || host || join; }

@@ -84,6 +84,10 @@ constexpr OptionRule kOptions[] = {
     {"--max-backlog", "a number of kilobytes from 16 to 1048576",
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
+    {"--state", "a directory or none", [](Options& o, std::string_view v) { o.network.state = std::string(v); }},
+    {"--keep-games", "a number of days",
+     [](Options& o, std::string_view v) { o.network.keep_games_days = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n <= 36500; }},
     {"--threads", "a number from 1 to 64",
      [](Options& o, std::string_view v) { o.network.service_threads = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 64; }},
@@ -123,6 +127,8 @@ std::optional<Finished> check_network(const Options& options) {
         if (first_given(options, {"--rejoin"})) return mistake("--rejoin goes with --join HOST[:PORT]/ROOM");
         if (auto lone = first_given(options, kServersOwn))
             return mistake(std::string(*lone) + " goes with --serve or --host");
+        if (auto kept = first_given(options, {"--state", "--keep-games"}))
+            return mistake(std::string(*kept) + " goes with --serve or --host");
         return std::nullopt;
     }
     for (std::string_view other : {"--serve", "--host", "--join"})
@@ -130,8 +136,16 @@ std::optional<Finished> check_network(const Options& options) {
             return not_together(*way, other, "one of --serve, --host and --join at a time");
     // --text in a room is a front end of its own (and --out, --png, --gif stand or fall with
     // --script, whose checks come first).
-    if (auto here = first_given(options, {"--script", "--record", "--replay", "--printer", "--analyse", "--chart"}))
+    if (auto here = first_given(options, {"--script", "--replay", "--printer", "--analyse", "--chart"}))
         return not_together(*here, *way, std::string(*here) + " is for a game on this machine, not in a room");
+    // --record in a room writes the room's keys, which a --serve of many rooms keeps anyway.
+    if (n.serve && options.record)
+        return not_together("--record", "--serve", "--record goes with --host or --join: the server keeps every room's keys");
+    if (n.join)
+        if (auto kept = first_given(options, {"--state", "--keep-games"}))
+            return not_together(*kept, "--join", "--state and --keep-games are the server's: they go with --serve or --host");
+    if (n.keep_games_days && (n.state == "none" || (n.host && !n.state)))
+        return mistake("--keep-games needs a --state folder to keep them in");
     if (n.serve)
         if (auto shown = first_given(options, {"--window", "--text", "--computer", "--mute", "--colours", "--hints"}))
             return not_together(*shown, "--serve", "--serve shows nothing; " + std::string(*shown) + " goes with --host or --join");
@@ -191,7 +205,7 @@ std::string usage() {
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
            "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
            "               [--room-timeout S] [--away-limit S] [--max-backlog KB] [--threads N]\n"
-           "               [--ping-timeout S] [--trust-proxy ADDR]\n"
+           "               [--ping-timeout S] [--trust-proxy ADDR] [--state DIR|none] [--keep-games DAYS]\n"
            "       tapatan --host [ADDR:]PORT [--window | --text [--cell-moves]] [--hints] [--computer 1|2 ...]\n"
            "               [--origin ORIGIN] [--page DIR]\n"
            "       tapatan --join [wss://]HOST[:PORT][/ROOM] [--rejoin SEAT:SECRET]\n"
@@ -281,6 +295,10 @@ std::string usage() {
            "  --max-backlog KB  drop a client that leaves more unread (16 to 1048576;\n"
            "                  default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
+           "  --state DIR     keep every room's journal there, so a restart resumes the games\n"
+           "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"
+           "                  --host keeps none unless given one)\n"
+           "  --keep-games D  keep finished games' keys D days (default 30; 0: none)\n"
            "  --ping-timeout S  ping a connection quiet for 2 x S seconds, drop it when it has\n"
            "                  not answered S seconds later (default 10)\n"
            "  --trust-proxy ADDR\n"

@@ -91,7 +91,7 @@ def stop_server(server):
 
 def record_room(args, threads):
     """One room of the game on the server, as its seats saw it, for the floor to answer with."""
-    server, port = start_server([args.tapatan, "--serve", "127.0.0.1:0", *threads])
+    server, port = start_server([args.tapatan, "--serve", "127.0.0.1:0", "--state", args.state, *threads])
     path = os.path.join(tempfile.mkdtemp(prefix="rooms-floor-"), "room.txt")
     subprocess.run([args.load, "--port", port, "--pairs", "1", "--interval-ms", "20",
                     "--start-us", str(int(time.monotonic() * 1e6)), "--ramp-s", "0", "--seconds", "1",
@@ -187,6 +187,7 @@ def main():
     parser.add_argument("--load", default="build/bench/rooms_load")
     parser.add_argument("--floor", help="the floor server (default: rooms_floor beside --load); 'none' skips it")
     parser.add_argument("--threads", type=int, help="the server's socket threads (default: its own choice)")
+    parser.add_argument("--state", default="none", help="the server's --state: a folder for its journal, or none")
     parser.add_argument("--game", choices=["whole", "short"], default="whole",
                         help="what each pair types: a whole game (37 keys) or the shortest (8 keys)")
     args = parser.parse_args()
@@ -200,7 +201,7 @@ def main():
     floor = args.floor or os.path.join(os.path.dirname(args.load), "rooms_floor")
     ramp_and_warm_up = max(2, round(args.rooms / 500)) + 2
 
-    server = measure(args, [args.tapatan, "--serve", "127.0.0.1:0", *threads])
+    server = measure(args, [args.tapatan, "--serve", "127.0.0.1:0", "--state", args.state, *threads])
     report("tapatan", args, server, ramp_and_warm_up)
     ok = server["failed"] == 0 and server["lost"] == 0
     if floor != "none":

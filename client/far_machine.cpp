@@ -1,6 +1,7 @@
 #include "far_machine.h"
 
 #include "pc.h"
+#include "reconnect.h"
 #include "room_words.h"
 #include "room_links.h"
 #include "room_news.h"
@@ -182,28 +183,39 @@ void FarMachine::apply(pc::Machine& machine) {
 }
 
 bool FarMachine::rejoin(pc::Machine& machine) {
-    if (!view_.seat || view_.secret.empty() || (!lost_at_ && !client_->lost())) return false;
+    bool restarting = restarting_ || client_->restarting();
+    bool player = view_.seat && !view_.secret.empty();
+    if (!restarting && (!player || (!lost_at_ && !client_->lost()))) return false;
     std::uint64_t now = now_ms();
     if (!lost_at_) {
         lost_at_ = now;
-        next_try_at_ = now;
+        next_try_at_ = now + (restarting ? net::restart_retry_wait_ms(0) : 0);
+        attempts_ = restarting ? 1 : 0;
+        restarting_ = restarting;
         notice_.clear();
         // The hint was for the room's screen as it was; the welcome back brings it again.
         view_.hint.clear();
         set_strip_line("hints", "");
-        set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
-        if (title_) title_("The connection dropped: rejoining");
+        if (restarting) {
+            set_strip_line("room", std::string(net::kRestartingNotice) + ": joining room " + view_.code + " again...");
+            if (title_) title_(net::kRestartingNotice);
+        } else {
+            set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
+            if (title_) title_("The connection dropped: rejoining");
+        }
     }
-    if (now - *lost_at_ > 60'000) return false;
+    if (now - *lost_at_ > (restarting_ ? net::kRestartRetryMs : 60'000)) return false;
     if (now < *next_try_at_) return true;
-    next_try_at_ = now + 1000;
-    net::Hello hello{net::Hello::Kind::rejoin, view_.code, view_.seat, view_.secret, 0};
+    next_try_at_ = now + (restarting_ ? net::restart_retry_wait_ms(attempts_++) : 1000);
+    // A watcher comes back to watch.
+    net::Hello hello{player ? net::Hello::Kind::rejoin : net::Hello::Kind::join, view_.code, view_.seat, view_.secret, 0};
     auto again = client_->fresh();
     std::string error;
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.
     if (!again->connect(address_, hello, 1000, error)) return true;
     client_ = std::move(again);
     lost_at_.reset();
+    restarting_ = false;
     view_.have_screen = false;
     view_.welcomed = false;  // the new connection begins with a welcome of its own
     shown_once_ = false;

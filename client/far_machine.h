@@ -57,12 +57,15 @@ private:
     // Who came, left or came back since the seats last told, for a front end with words.
     void tell_news();
     // A player's dropped connection: try to take the seat back, once a second for a minute.
-    // False once it is time to give up.
+    // A server that said it restarts: the seat, or the watcher's place, back with the waits
+    // of net/reconnect.h. False once it is time to give up.
     bool rejoin(pc::Machine& machine);
 
     std::unique_ptr<RoomConnection> client_;
     RoomAddress address_;
     std::optional<std::uint64_t> lost_at_, next_try_at_;
+    bool restarting_ = false;  // the connection was lost to a restart of the server
+    unsigned attempts_ = 0;
     net::ClientView& view_;
     std::function<void(const std::string&)> title_;
     std::string notice_;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "reconnect.h"
+
 namespace client {
 
 namespace {
@@ -107,6 +109,10 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
             // The close frame: two bytes of code, then the reason.
             std::lock_guard lock(mutex_);
             closed_by_server_ = true;
+            if (length >= 2) {
+                auto* bytes = static_cast<const unsigned char*>(in);
+                close_code_ = static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
+            }
             // The reason is the server's to say, and is printed: escaped, so it cannot drive
             // the terminal.
             if (length > 2 && !ended_)
@@ -220,6 +226,14 @@ bool RoomClient::lost() const {
 bool RoomClient::closed_by_server() const {
     std::lock_guard lock(mutex_);
     return closed_by_server_;
+}
+
+bool RoomClient::restarting() const {
+    std::lock_guard lock(mutex_);
+    // libwebsockets 4.1 hands its client 1002 for a 1012 (newer than its list of codes), with
+    // the reason intact: the reason says it too.
+    return ended_.has_value() && closed_by_server_ &&
+           (close_code_ == static_cast<unsigned>(net::CloseCode::restarting) || ended_->starts_with(net::kRestartingReason));
 }
 
 std::optional<std::string> RoomClient::ended() const {

@@ -48,6 +48,8 @@ public:
     bool lost() const;
     // The server closed the connection (with the reason ended() gives).
     bool closed_by_server() const;
+    // The server closed it saying it restarts (1012): the room is kept, to come back to.
+    bool restarting() const;
     // Blocks until a message comes, the connection ends, or `ms` pass.
     void wait_for_message(unsigned ms);
 
@@ -67,6 +69,7 @@ private:
     std::string partial_;
     std::optional<std::string> ended_;
     bool connected_ = false, leaving_ = false, quit_ = false, closed_by_server_ = false;
+    unsigned close_code_ = 0;  // the server's, when it closed
     bool refused_ = false;  // this client closed on what the server sent: no rejoin helps
     std::string host_header_, origin_;
 };

@@ -28,6 +28,7 @@ inline constexpr std::size_t kMaxServerMessage = 256 * 1024;
 enum class CloseCode : std::uint16_t {
     normal = 1000,
     going_away = 1001,
+    restarting = 1012,  // the server restarts: the room is kept, come back
     too_big = 1009,
     malformed = 4400,
     version = 4401,

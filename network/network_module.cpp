@@ -12,6 +12,8 @@ public:
     bool open(std::string& error) override { return server_.open(error); }
     int port() const override { return server_.port(); }
     std::optional<server::HostedRoom> host_room(int computer_seat) override { return server_.host_room(computer_seat); }
+    void keep_rooms_in(std::shared_ptr<server::JournalStore> journal) override { server_.keep_rooms_in(std::move(journal)); }
+    std::optional<std::string> keys_of(const std::string& code) override { return server_.keys_of(code); }
     void run() override { server_.run(); }
     std::uint64_t dropped_events() const override { return server_.dropped_events(); }
     bool event_reader_gone() const override { return server_.event_reader_gone(); }
@@ -33,6 +35,7 @@ public:
     std::vector<std::string> take_messages() override { return client_.take_messages(); }
     std::optional<std::string> ended() const override { return client_.ended(); }
     bool lost() const override { return client_.lost(); }
+    bool restarting() const override { return client_.restarting(); }
     void wait_for_message(unsigned ms) override { client_.wait_for_message(ms); }
     std::unique_ptr<client::RoomConnection> fresh() const override { return std::make_unique<ConnectionInModule>(); }
     void send_line(std::string line) override { client_.send_line(std::move(line)); }

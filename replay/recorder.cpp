@@ -15,7 +15,7 @@ bool same_mouse(const pc::MouseDriver& a, const pc::MouseDriver& b) {
 
 }  // namespace
 
-Recorder::Recorder(pc::Host& inner, RecordingFile& file) : HostLayer(inner), file_(file) {}
+Recorder::Recorder(pc::Host& inner, RecordingSink& file) : HostLayer(inner), file_(file) {}
 
 void Recorder::look_for_keys(pc::Machine& machine) {
     record(machine, Call::look, 0, [&] { inner().look_for_keys(machine); });

@@ -16,7 +16,7 @@
 
 #include "host_layer.h"
 #include "machine.h"
-#include "recording_file.h"
+#include "recording_sink.h"
 
 namespace replay {
 
@@ -24,7 +24,7 @@ class Recorder final : public pc::HostLayer {
 public:
     // Must sit outermost, next to the machine, so every key any front end or other layer
     // puts in reaches it. Writes to `file`, which outlives it.
-    Recorder(pc::Host& inner, RecordingFile& file);
+    Recorder(pc::Host& inner, RecordingSink& file);
 
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
@@ -39,7 +39,7 @@ private:
     // Runs the front end's call, then writes what it put in.
     void record(pc::Machine& machine, Call call, unsigned ms, const std::function<void()>& forward);
 
-    RecordingFile& file_;
+    RecordingSink& file_;
     std::uint64_t clock_ = 0;         // the program's clock, as a replay will keep it
     bool looked_in_vain_ = false;     // the last call was a look that found nothing, at clock_
     std::size_t keys_after_last_call_ = 0;

@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "keyboard.h"
+#include "recording_sink.h"
 #include "script.h"
 
 namespace replay {
 
-class RecordingFile {
+class RecordingFile final : public RecordingSink {
 public:
     // Opens `path` for a recording that `what` makes (its first line says so, and when, in
     // UTC). A file of its own is emptied only when the recording's first line is written,
@@ -32,12 +33,12 @@ public:
     // the system at once. The first write that fails throws std::runtime_error naming the
     // file, leaving it cut back to its last whole line; from then on nothing more is
     // written, and nothing throws.
-    void write(script::Entry entry, std::uint64_t at);
+    void write(script::Entry entry, std::uint64_t at) override;
     // The program took `count` of the keys written so far from the keyboard, oldest first.
-    void keys_read(std::size_t count);
+    void keys_read(std::size_t count) override;
     // The run stopped with keys still typed ahead: takes them back off the end of the file
     // (the program never saw them, so a replay must not give them), naming them in a comment.
-    void take_back_unread();
+    void take_back_unread() override;
     // A comment line (`text` without the '#').
     void comment(std::string_view text);
 

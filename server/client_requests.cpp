@@ -1,6 +1,9 @@
 // What clients send and ask: their messages, their Origin, and the page's files over HTTP.
 #include "server_state.h"
 
+#include <cstring>
+#include <vector>
+
 #include "client_address.h"
 
 namespace server {
@@ -100,9 +103,55 @@ void Server::State::receive(Connection& connection, lws* wsi, const void* in, st
     }
 }
 
+namespace {
+
+// A small answer made here, whole: headers and body in one go.
+int answer_text(lws* wsi, const std::string& body) {
+    std::vector<unsigned char> buffer(LWS_PRE + 1024 + body.size());
+    unsigned char *start = buffer.data() + LWS_PRE, *p = start, *end = buffer.data() + buffer.size();
+    auto header = [&](lws_token_indexes token, std::string_view value) {
+        return lws_add_http_header_by_token(wsi, token, reinterpret_cast<const unsigned char*>(value.data()),
+                                            static_cast<int>(value.size()), &p, end);
+    };
+    if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/plain; charset=utf-8", body.size(), &p, end) ||
+        header(WSI_TOKEN_HTTP_CACHE_CONTROL, "no-store") || header(WSI_TOKEN_CONNECTION, "close") ||
+        lws_finalize_http_header(wsi, &p, end))
+        return -1;
+    std::memcpy(p, body.data(), body.size());
+    p += body.size();
+    lws_write(wsi, start, static_cast<std::size_t>(p - start), LWS_WRITE_HTTP_FINAL);
+    return -1;  // one answer a connection, as for the page's files
+}
+
+int answer_status(lws* wsi, unsigned status) {
+    lws_return_http_status(wsi, status, nullptr);
+    return -1;
+}
+
+}  // namespace
+
+int Server::State::keys_answer(lws* wsi, std::string_view code) {
+    const std::string peer = client_address(wsi);
+    {
+        Locked lock(*this);
+        if (!may_look_up(peer)) return answer_status(wsi, 429);  // too many attempts
+    }
+    std::optional<std::string> keys;
+    if (net::valid_code(code)) keys = keys_of(std::string(code));
+    if (!keys) {
+        Locked lock(*this);
+        failed_look_up(peer);
+        return answer_status(wsi, HTTP_STATUS_NOT_FOUND);
+    }
+    return answer_text(wsi, *keys);
+}
+
 // One answer a connection: the library loses answers to requests sent before the first was
 // answered (pipelining), so each answer says the connection closes after it, and it does.
 int Server::State::http(lws* wsi, const char* path) {
+    // /CODE.keys: the game's key script, running or finished.
+    if (std::string_view asked = path; asked.starts_with("/") && asked.ends_with(".keys"))
+        return keys_answer(wsi, asked.substr(1, asked.size() - 6));
     auto file = page.file(path);
     if (!file) {
         lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);

@@ -6,7 +6,9 @@ namespace {
 
 class GameRoom final : public RoomGame {
 public:
-    GameRoom(std::string code, ComputerSeat computer, RoomEvents& events) : room_(std::move(code), computer, events) {}
+    GameRoom(std::string code, ComputerSeat computer, RoomEvents& events, std::shared_ptr<RoomLog> log,
+             std::optional<RoomHistory> resume)
+        : room_(std::move(code), computer, events, false, std::move(log), std::move(resume)) {}
 
     bool start(std::size_t stack_bytes) override { return room_.start(stack_bytes); }
     bool offer_key(int seat, pc::Key key) override { return room_.offer_key(seat, key); }
@@ -22,8 +24,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RoomGame> make_game_room(std::string code, ComputerSeat computer, RoomEvents& events) {
-    return std::make_unique<GameRoom>(std::move(code), computer, events);
+std::unique_ptr<RoomGame> make_game_room(std::string code, ComputerSeat computer, RoomEvents& events,
+                                         std::shared_ptr<RoomLog> log, std::optional<RoomHistory> resume) {
+    return std::make_unique<GameRoom>(std::move(code), computer, events, std::move(log), std::move(resume));
 }
 
 }  // namespace server

@@ -7,6 +7,7 @@
 namespace server {
 
 // A RoomMaker: called by the server, on a socket thread, for each room it opens.
-std::unique_ptr<RoomGame> make_game_room(std::string code, ComputerSeat computer, RoomEvents& events);
+std::unique_ptr<RoomGame> make_game_room(std::string code, ComputerSeat computer, RoomEvents& events,
+                                         std::shared_ptr<RoomLog> log, std::optional<RoomHistory> resume);
 
 }  // namespace server

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "room_log.h"
 #include "server_state.h"
 
 namespace server {
@@ -73,7 +74,17 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     reaper.hand_over(std::move(ended));
     // The new game's thread starts under the room's lock: its first frame waits for the
     // lines below, which every client needs before it.
-    entry.room = options.make_room(entry.code, entry.computer, entry);
+    // The game that ended is kept as a finished game (the latest under the room's code); the
+    // next has a journal of its own, with the seats' secrets as they now stand, so a restart
+    // resumes the game in play and never plays the last one's keys into its fresh PC.
+    entry.log->ended("game-over");
+    RoomHistory opening;
+    opening.opening = {entry.code, {entry.secrets[0], entry.secrets[1]}, entry.computer};
+    entry.log = std::make_shared<RoomLog>(std::move(opening), nullptr);
+    if (journal) entry.log->keep_in(*journal);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (entry.players[seat - 1]) entry.log->asked(seat, entry.asked_hints[seat - 1]);
+    entry.room = options.make_room(entry.code, entry.computer, entry, entry.log, std::nullopt);
     if (!entry.room->start(options.room_stack_bytes)) {
         entry.closing_reason = "server-stopping";  // no thread to be had: the server is in trouble
         return true;

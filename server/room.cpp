@@ -7,7 +7,10 @@
 #include "hint_layer.h"
 #include "key_turn.h"
 #include "machine.h"
+#include "recorder.h"
 #include "room_host.h"
+#include "room_log.h"
+#include "room_resume.h"
 #include "screen_reader.h"
 #include "solver.h"
 
@@ -25,8 +28,16 @@ constexpr std::uint8_t kEscScan = 0x01;
 
 }  // namespace
 
-Room::Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hints)
-    : code_(std::move(code)), computer_(computer), events_(events), start_ns_(steady_ns()), hints_wanted_(hints) {}
+Room::Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hints, std::shared_ptr<RoomLog> log,
+           std::optional<RoomHistory> resume)
+    : code_(std::move(code)),
+      computer_(computer),
+      events_(events),
+      start_ns_(steady_ns()),
+      hints_wanted_(hints),
+      log_(std::move(log)),
+      resume_(std::move(resume)),
+      typists_(computer.seat) {}
 
 Room::~Room() {
     stop();
@@ -59,11 +70,23 @@ void Room::run_game() {
         SeatLayer first(hints, *this, 1);
         SeatLayer second(first, *this, 2);
         pc::Host* outermost = &second;
+        // The computer draws from a counted source: a resumed one goes on where it was.
+        CountedChoices choices(players::chooser_for(computer_.level, players::solved_game()), computer_.seed,
+                               resume_ ? resume_->computer_draws : 0, log_.get());
         std::optional<players::ComputerPlayer> computer;
         if (computer_.seat) {
-            computer.emplace(second, static_cast<players::Player>(computer_.seat),
-                             players::chooser_for(computer_.level, players::solved_game()), computer_.seed);
+            computer.emplace(second, static_cast<players::Player>(computer_.seat), choices.chooser(), computer_.seed);
             outermost = &*computer;
+        }
+        // A resumed room plays its journal again with nobody else at the keyboard; the
+        // recorder outside it writes each key down on the PC's game clock, as --record does.
+        std::optional<ResumeLayer> resuming;
+        if (resume_) outermost = &resuming.emplace(*outermost, resume_->keys);
+        std::optional<JournalSink> sink;
+        std::optional<replay::Recorder> recorder;
+        if (log_) {
+            sink.emplace(*log_, typists_, resuming ? resuming->replayed() : 0);
+            outermost = &recorder.emplace(*outermost, *sink);
         }
         pc::Machine machine(*outermost);
         // Each room's thread starts with the program's globals at their first values.

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "journal.h"
 #include "key_turn.h"
 #include "keyboard.h"
 #include "protocol.h"
 #include "strategy.h"
+#include "typists.h"
 
 namespace players {
 class HintLayer;
@@ -27,6 +29,7 @@ class HintLayer;
 namespace server {
 
 class Room;
+class RoomLog;
 
 // What a room tells the socket side, from the room's own thread.
 class RoomEvents {
@@ -38,19 +41,16 @@ public:
     virtual void room_ended(Room& room) = 0;
 };
 
-struct ComputerSeat {
-    int seat = 0;  // 0: no computer in the room
-    players::Level level = players::Level::good;
-    std::uint64_t seed = 0;
-};
-
 class Room {
 public:
     // Most keys one seat may have waiting; more are dropped.
     static constexpr std::size_t kMaxWaitingKeys = 64;
 
-    // `hints`: whether the room starts with its hints shown (see show_hints).
-    Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hints = false);
+    // `hints`: whether the room starts with its hints shown (see show_hints). `log`, if
+    // given, is told every key that goes into the PC; `resume`, if given, is a journal
+    // the room plays again first, on a virtual clock, to where it stopped.
+    Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hints = false,
+         std::shared_ptr<RoomLog> log = nullptr, std::optional<RoomHistory> resume = std::nullopt);
     ~Room();  // stops the game and joins its thread
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
@@ -99,6 +99,9 @@ public:
     // (Esc + Y, or stopped).
     int winner() const;
 
+    // A seat put `key` into the PC.
+    void typed(int seat, pc::Key key) { typists_.typed(seat, key); }
+
 private:
     static void* thread_main(void* self);
     void run_game();
@@ -145,7 +148,11 @@ private:
     bool hints_wanted_;
     std::string hint_, published_hint_;  // the hint as set, and as last put in the outbox
 
+    const std::shared_ptr<RoomLog> log_;
+    const std::optional<RoomHistory> resume_;
+
     // The room's thread only.
+    Typists typists_;
     players::HintLayer* hint_layer_ = nullptr;
     bool hints_followed_ = false;
 };

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "journal.h"
 #include "keyboard.h"
 #include "room.h"
 
@@ -27,7 +29,9 @@ public:
     virtual int winner() const = 0;
 };
 
-// Makes a room, not yet started, that tells `events` what it does.
-using RoomMaker = std::unique_ptr<RoomGame> (*)(std::string code, ComputerSeat computer, RoomEvents& events);
+// Makes a room, not yet started, that tells `events` what it does, and `log` (if any) every
+// key that goes into its PC; `resume`, if given, is a journal it plays again first.
+using RoomMaker = std::unique_ptr<RoomGame> (*)(std::string code, ComputerSeat computer, RoomEvents& events,
+                                                std::shared_ptr<RoomLog> log, std::optional<RoomHistory> resume);
 
 }  // namespace server

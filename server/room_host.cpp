@@ -45,6 +45,7 @@ bool SeatLayer::type(pc::Machine& machine) {
     auto key = room_.take_key(seat_, machine.video);
     if (!key) return false;
     machine.keyboard.push(*key);
+    room_.typed(seat_, *key);
     return true;
 }
 

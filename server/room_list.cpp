@@ -3,8 +3,10 @@
 #include "server_state.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "hint_layer.h"
+#include "journal_format.h"
 #include "room_codes.h"
 
 namespace server {
@@ -58,24 +60,35 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
         pass_on_output(*entry);
-        // The close's reason text says the end line's reason in words of its own.
-        std::string why = reason;
-        std::replace(why.begin(), why.end(), '-', ' ');
-        auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
-        auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
-        each_in_room(*entry, [&](Connection& connection) {
-            send(connection, end_line);
-            close(connection, close_code, why);
-        });
-        for (Connection*& waiting : entry->rejoining) {
-            if (waiting) close(*waiting, net::CloseCode::no_room, "no such room");
-            waiting = nullptr;
+        if (reason == "server-stopping" && entry->log->kept()) {
+            // Kept for the next start: no end, only "come back".
+            auto [code, why] = stop_close();
+            each_in_room(*entry, [&](Connection& connection) { close(connection, code, why); });
+            for (Connection* waiting : entry->rejoining)
+                if (waiting) close(*waiting, code, why);
+        } else {
+            // The close's reason text says the end line's reason in words of its own.
+            std::string why = reason;
+            std::replace(why.begin(), why.end(), '-', ' ');
+            auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
+            auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
+            each_in_room(*entry, [&](Connection& connection) {
+                send(connection, end_line);
+                close(connection, close_code, why);
+            });
+            for (Connection* waiting : entry->rejoining)
+                if (waiting) close(*waiting, net::CloseCode::no_room, "no such room");
+            event("room " + code + " closed " + reason);
+            if (reason != "server-stopping") {
+                entry->log->ended(reason);
+                remember_ended(code, entry->log);
+            }
         }
+        for (Connection*& waiting : entry->rejoining) waiting = nullptr;
         entry->players[0] = entry->players[1] = nullptr;
         entry->watchers.clear();
         entry->removed = true;
         cancel(*entry->home, Timer{Timer::Kind::abandoned, 0, code});
-        event("room " + code + " closed " + reason);
         ended->room = std::move(entry->room);
     }
     ended->entry = std::move(entry);
@@ -101,6 +114,76 @@ void Server::State::stop_all_rooms() {
     // theirs alone.
     for (const std::string& code : codes) end_room(code);
     reaper.wait_until_done();
+    if (journal) journal->flush();
+}
+
+void Server::State::remember_ended(const std::string& code, std::shared_ptr<RoomLog> log) {
+    Locked lock(*this);
+    std::uint64_t now = now_ms();
+    while (!recently_ended.empty() &&
+           (now - recently_ended.front().at_ms > kRecentlyEndedMs || recently_ended.size() >= kMostRecentlyEnded))
+        recently_ended.pop_front();
+    recently_ended.push_back({now, code, std::move(log)});
+}
+
+std::optional<std::string> Server::State::keys_of(const std::string& code) {
+    std::shared_ptr<RoomLog> log;
+    {
+        Locked lock(*this);
+        if (auto found = rooms.find(code); found != rooms.end()) log = found->second->log;
+        for (auto it = recently_ended.rbegin(); !log && it != recently_ended.rend(); ++it)
+            if (it->code == code) log = it->log;
+    }
+    if (log) return key_script(log->history());
+    if (!journal) return std::nullopt;
+    auto finished = journal->finished(code);
+    if (!finished) return std::nullopt;
+    return key_script(*finished);
+}
+
+void Server::State::resume_rooms() {
+    if (!journal) return;
+    std::size_t next_home = 0;
+    for (RoomHistory& history : journal->unfinished()) {
+        {
+            Locked lock(*this);
+            if (rooms.size() >= options.max_rooms) break;
+        }
+        auto entry = std::make_shared<RoomEntry>();
+        entry->code = history.opening.code;
+        const ComputerSeat& computer = history.opening.computer;
+        for (int n = 0; n < 2; ++n) {
+            entry->secrets[n] = history.opening.secrets[n];
+            entry->asked_hints[n] = history.asked_hints[n];
+            entry->seats[n] = computer.seat == n + 1 ? net::SeatState::computer
+                              : history.seated[n]    ? net::SeatState::away
+                                                     : net::SeatState::empty;
+            // Away from now: the time the server was down never counts toward the away limit.
+            entry->rematch.away_since_ms[n] = now_ms();
+        }
+        // The time it was down does not count against it.
+        entry->last_player_ms = now_ms();
+        entry->state = this;
+        entry->home = services[next_home++ % services.size()].get();
+        entry->log = std::make_shared<RoomLog>(history, journal->open(history, true));
+        entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::move(history));
+        {
+            Locked lock(*this, entry->mutex);
+            show_hints_if_all_asked(*entry);
+        }
+        if (!entry->room->start(options.room_stack_bytes)) {
+            std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
+            break;
+        }
+        {
+            Locked lock(*this);
+            rooms.emplace(entry->code, entry);
+        }
+        // Nobody is in it yet: it is abandoned if nobody comes back, counted from now.
+        schedule(*entry->home, Timer{Timer::Kind::abandoned, 0, entry->code},
+                 entry->last_player_ms + options.room_timeout_s * 1000ull);
+        event("room " + entry->code + " resumed");
+    }
 }
 
 std::shared_ptr<RoomEntry> Server::State::listed_room(const std::string& code) {
@@ -247,7 +330,11 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
         entry->last_player_ms = now_ms();
         entry->state = this;
         entry->home = &home;
-        entry->room = options.make_room(entry->code, computer, *entry);
+        RoomHistory opening;
+        opening.opening = {entry->code, {entry->secrets[0], entry->secrets[1]}, computer};
+        // Its journal starts once it is on the list: a room refused leaves none behind.
+        entry->log = std::make_shared<RoomLog>(std::move(opening), nullptr);
+        entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::nullopt);
         if (!entry->room->start(options.room_stack_bytes)) return nullptr;
         bool full = false, listed = false;
         {
@@ -258,7 +345,13 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
                 listed = true;
             }
         }
-        if (listed) return entry;
+        if (listed) {
+            if (journal) {
+                Locked lock(*this, entry->mutex);
+                entry->log->keep_in(*journal);
+            }
+            return entry;
+        }
         // Refused, or its code already taken (once in many lifetimes): its game goes. Its
         // thread is running already and passes its first frames through the entry, so
         // the game leaves the entry under the entry's lock, marked removed.
@@ -379,8 +472,8 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         cancel(*entry.home, Timer{Timer::Kind::abandoned, 0, code});
         entry.asked_hints[seat - 1] = hello.hints;
         entry.rematch.can[seat - 1] = hello.again;
+        entry.log->asked(seat, hello.hints);
         show_hints_if_all_asked(entry);
-        follow_away_limit(entry, now_ms());  // back in time: nothing to claim
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");
     } else {
@@ -391,6 +484,8 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     std::string address = join_address(connection);
     send(connection, welcome + "\nlink " + page_link(address, code) + " " + address + "/" + code + "\n");
     send_seats(entry);
+    // Back in time: nothing to claim. Told after the welcome, which comes first of all.
+    if (seat) follow_away_limit(entry, now_ms());
     // Where the room is in its games: which one, the score after the first, the wait for another.
     const auto& rematch = entry.rematch;
     if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));

@@ -123,10 +123,12 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             setsockopt(lws_get_socket_fd(wsi), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
             // A frame goes out when it is made, not when the last one is acknowledged.
             setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
-            if (!state->origin_allowed(wsi))
+            if (!state->origin_allowed(wsi)) {
                 state->close(*connection, net::CloseCode::origin, "origin not allowed");
-            else if (state->stopping)
-                state->close(*connection, net::CloseCode::going_away, "server stopping");
+            } else if (state->stopping) {
+                auto [code, why] = state->stop_close();
+                state->close(*connection, code, why);
+            }
             return 0;
         }
         case LWS_CALLBACK_RECEIVE:
@@ -226,7 +228,8 @@ void run_loop(Service& service, const std::atomic<bool>& stopping) {
 void finish(Service& service) {
     Server::State& state = *service.state;
     state.drain(service);
-    for (auto& [id, connection] : service.connections) state.close_here(*connection, net::CloseCode::going_away, "server stopping");
+    auto [code, why] = state.stop_close();
+    for (auto& [id, connection] : service.connections) state.close_here(*connection, code, why);
     auto until = Clock::now() + std::chrono::seconds(1);
     while (!service.connections.empty() && Clock::now() < until) {
         state.drain(service);
@@ -324,6 +327,11 @@ bool Server::open(std::string& error) {
 
 int Server::port() const { return state_->port; }
 
+void Server::keep_rooms_in(std::shared_ptr<JournalStore> journal) {
+    state_->journal = std::move(journal);
+    state_->resume_rooms();
+}
+
 std::uint64_t Server::dropped_events() const { return state_->events ? state_->events->dropped() : 0; }
 
 bool Server::event_reader_gone() const { return state_->events && state_->events->reader_gone(); }
@@ -362,5 +370,7 @@ void Server::stop(StopReason reason) {
     if (reason == StopReason::host_left) state_->host_left = true;
     state_->stop_serving();
 }
+
+std::optional<std::string> Server::keys_of(const std::string& code) { return state_->keys_of(code); }
 
 }  // namespace server

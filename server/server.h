@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "journal.h"
 #include "room_game.h"
 #include "strategy.h"
 
@@ -69,6 +70,9 @@ public:
     bool open(std::string& error);
     // The port it listens on (the one picked when asked for 0).
     int port() const;
+    // Called at most once, after open and before run: rooms are kept in `journal` from now
+    // on, and those it holds unfinished open again (each says `room CODE resumed`).
+    void keep_rooms_in(std::shared_ptr<JournalStore> journal);
     // With one_room, after open and before run: opens the one room, the computer in
     // `computer_seat` (0: none), and keeps the other seat for whoever rejoins it with the
     // secret given here. Nothing when the room could not be started. Other `new` hellos are
@@ -87,6 +91,9 @@ public:
     // From any thread (not from a signal handler: it wakes the loops through the library,
     // which does not promise to be safe there): run() returns soon.
     void stop(StopReason reason = StopReason::stopping);
+    // The keys of room `code` as a key script (what GET /CODE.keys answers): in play, just
+    // ended, or finished and kept. From any thread while the server exists.
+    std::optional<std::string> keys_of(const std::string& code);
 
     struct State;
 

@@ -26,11 +26,14 @@
 
 #include "deadline_heap.h"
 #include "event_lines.h"
+#include "journal.h"
 #include "own_names.h"
 #include "page_files.h"
 #include "protocol.h"
 #include "reaper.h"
+#include "reconnect.h"
 #include "room.h"
+#include "room_log.h"
 #include "server.h"
 
 namespace server {
@@ -155,6 +158,7 @@ struct RoomEntry final : RoomEvents {
     } rematch;
     ComputerSeat computer;
     std::string closing_reason;
+    std::shared_ptr<RoomLog> log;  // set before the room is listed, never changed
     bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
     std::unique_ptr<RoomGame> room;
@@ -248,6 +252,17 @@ struct Server::State {
         int refused_rejoins = 0;   // wrong secrets, seats connected: they limit rejoins only
     };
     std::unordered_map<std::string, Attempts> attempts;
+    // Games that ended a moment ago, for a client fetching its keys after the end (--record)
+    // even when no journal keeps them; oldest first.
+    struct EndedLog {
+        std::uint64_t at_ms;
+        std::string code;
+        std::shared_ptr<RoomLog> log;
+    };
+    std::deque<EndedLog> recently_ended;
+
+    // Where rooms are kept across restarts; null with --state none. Set before serving.
+    std::shared_ptr<JournalStore> journal;
 
     // The service threads other than the caller's wait here, after their loops, for every
     // room to be closed, then let their closing words out.
@@ -379,6 +394,20 @@ struct Server::State {
     // that code by now.
     void end_room(const std::string& code, const RoomEntry* which = nullptr);
     void stop_all_rooms();
+    // On start, before serving: every unfinished room of the journal opens again, its PC
+    // played again to where it stopped, its seats waiting for their players.
+    void resume_rooms();
+    // A room's keys as a key script (/CODE.keys): running, just ended, or kept as finished.
+    std::optional<std::string> keys_of(const std::string& code);
+    // A game that ended stays a while in memory: its keys may still be fetched.
+    void remember_ended(const std::string& code, std::shared_ptr<RoomLog> log);
+    static constexpr std::uint64_t kRecentlyEndedMs = 60 * 1000;
+    static constexpr std::size_t kMostRecentlyEnded = 4096;
+    // How the server's stop closes a connection: "come back" when rooms are kept.
+    std::pair<net::CloseCode, std::string> stop_close() const {
+        if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};
+        return {net::CloseCode::going_away, "server stopping"};
+    }
     // Every quarter second on each service thread: what its deadlines say is due (hellos that
     // never came, rooms nobody came back to, windows of lookups that are over, rejoins whose
     // wait for a pong is up).
@@ -452,6 +481,8 @@ struct Server::State {
     std::string own_address() const;
     // A file of the page, for a path that names one or a room.
     int http(lws* wsi, const char* path);
+    // GET /CODE.keys, counted as a look-up of a code as joins are.
+    int keys_answer(lws* wsi, std::string_view code);
 };
 
 }  // namespace server

@@ -41,7 +41,7 @@ extra=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -v '^share/tapatan/
 
 # An installed server finds the page installed beside it.
 if [ -f "$root/share/tapatan/web/index.html" ]; then
-    said=$(timeout 2 "$root/$bindir/tapatan" --serve 127.0.0.1:0 2>&1 >/dev/null | head -1)
+    said=$(timeout 2 "$root/$bindir/tapatan" --serve 127.0.0.1:0 --state none 2>&1 >/dev/null | head -1)
     grep -q "the page from .*/share/tapatan/web$" <<<"$said" || fail "the installed server does not find its page: $said"
 fi
 

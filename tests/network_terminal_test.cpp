@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -17,6 +22,7 @@
 #include "cp437.h"
 #include "fake_room_server.h"
 #include "palette.h"
+#include "room_keys.h"
 #include "server_process.h"
 #include "support.h"
 #include "terminal_helpers.h"
@@ -304,7 +310,7 @@ TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
 
 TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // --host with --computer: a room of one person and the computer, on a port of its own.
-    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
     ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
     // No friend can join a room the computer holds the other seat of: they can watch.
     std::smatch printed;
@@ -601,11 +607,13 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join h:1/abcdefghjk --rejoin 3:x", 2, "--rejoin takes SEAT:SECRET"},
         {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
         {"--serve 0 --cert a", 2, "--cert and --key go together"},
+        {"--serve 0 --state none --keep-games 3", 2, "--keep-games needs a --state folder"},
+        {"--join h:1 --state /tmp/x", 2, "--state and --join cannot go together"},
         // Each pair that cannot work together, named.
         {"--analyse x --join h:1", 2, "--analyse and --join cannot go together"},
         {"--script x --host 0", 2, "--script and --host cannot go together"},
         {"--chart c --analyse x --serve 0", 2, "--analyse and --serve cannot go together"},
-        {"--record r --join h:1", 2, "--record and --join cannot go together"},
+        {"--record r --serve 0", 2, "--record and --serve cannot go together"},
         {"--text --serve 0", 2, "--text and --serve cannot go together"},
         {"--host 0 --join h:1", 2, "--host and --join cannot go together"},
         {"--analyse x --text", 2, "--analyse and --text cannot go together"},
@@ -782,7 +790,7 @@ namespace {
 
 // --text --host with the computer: its moves are the computer's, told once each.
 TEST(NetworkText, HostWithTheComputerInWords) {
-    PtyTerminal host(20, 60, tapatan({"--text", "--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "1", "--mute"}),
+    PtyTerminal host(20, 60, tapatan({"--text", "--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "1", "--mute"}),
                      {"TERM=dumb"});
     ASSERT_TRUE(host.wait_for([&] { return host.output().find("Title screen.") != std::string::npos; }, 8000)) << host.output();
     host.send("\r");
@@ -867,6 +875,183 @@ TEST(NetworkText, TheRoomsHintsNameTheKeys) {
     room.first->send("5");
     EXPECT_TRUE(hears(*room.second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
         << room.second->output();
+}
+
+}  // namespace
+
+// --- rooms kept across restarts (--state) ---------------------------------------------------
+
+namespace {
+
+// A state folder of the test's own, gone at its end.
+class StateFolder {
+public:
+    StateFolder() {
+        std::string pattern = std::filesystem::path(::testing::TempDir()) / "tapatan-state-XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp");
+    }
+    ~StateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The room's keys as the server at 127.0.0.1:`port` answers GET /CODE.keys; empty if none.
+std::string kept_keys(int port, const std::string& code) {
+    std::string error;
+    return client::fetch_room_keys({"127.0.0.1", port, "", false}, code, error).value_or("");
+}
+
+// Starts a server on `listen`, again and again for a moment while the port is still held by
+// the one that was there.
+std::unique_ptr<ServerProcess> server_on(const std::string& listen, const std::string& state) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return std::make_unique<ServerProcess>(std::vector<std::string>{"--state", state}, listen);
+        } catch (const std::runtime_error&) {
+            if (attempt == 30) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+// Feeds every terminal until `done` holds: clients that write to a terminal nobody reads
+// stop, and so would their reconnecting.
+bool pump_until(std::initializer_list<PtyTerminal*> terminals, const std::function<bool()>& done, int timeout_ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < until) {
+        for (PtyTerminal* t : terminals) t->wait_for([] { return false; }, 20);
+        if (done()) return true;
+    }
+    return false;
+}
+
+std::size_t keys_in(const std::string& script) {
+    std::size_t keys = 0;
+    for (std::size_t at = script.find("wait:"); at != std::string::npos; at = script.find("wait:", at + 1)) ++keys;
+    return keys;
+}
+
+// The whole short game between two terminal clients while the server is stopped twice, at
+// moments picked at random, and started again on the same port and folder: the clients come
+// back by themselves, no key anyone saw is lost (a key the server never took in is typed
+// again, as a player would), and at the end every screen is the runner's for the key script
+// the server kept.
+class KeptRooms : public testing::TestWithParam<int> {};
+
+TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
+    const int signal = GetParam();
+    std::random_device seed_source;
+    unsigned seed = seed_source();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto snaps = runner_snapshots(script_of(kShortGame));
+    ASSERT_EQ(snaps.size(), kShortGame.size() + 1);
+    std::vector<std::size_t> steps(kShortGame.size());
+    std::iota(steps.begin(), steps.end(), 0);
+    std::shuffle(steps.begin(), steps.end(), random);
+    std::set<std::size_t> restart_after{steps[0], steps[1]};
+
+    StateFolder state;
+    auto server = server_on("127.0.0.1:0", state.path());
+    const std::string address = server->address();
+    PtyTerminal first(25, 80, tapatan({"--join", address, "--mute"}));
+    auto opened = server->wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    const std::string code = room_code(*opened);
+    PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
+    ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
+    PtyTerminal* players[2] = {&first, &second};
+
+    for (std::size_t i = 0; i < kShortGame.size(); ++i) {
+        for (PtyTerminal* t : players) expect_shows(*t, snaps[i], "before key " + std::to_string(i));
+        players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
+        if (!restart_after.count(i)) continue;
+        SCOPED_TRACE("restarted after key " + std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
+        server->stop(5000, signal);
+        server = server_on(address, state.path());
+        ASSERT_TRUE(server->wait_for_event("room " + code + " resumed"));
+        // Both take their seats back (a stop said so; a kill only dropped them).
+        bool back[2] = {false, false};
+        ASSERT_TRUE(pump_until({&first, &second}, [&] {
+            while (auto line = server->wait_for_event(" joined", 10))
+                for (int seat : {1, 2})
+                    if (*line == "room " + code + " seat " + std::to_string(seat) + " joined") back[seat - 1] = true;
+            return back[0] && back[1];
+        }, 20000));
+        // A key the server had not yet taken in is lost with it, and seen by nobody.
+        if (keys_in(kept_keys(server->port(), code)) < i + 1)
+            players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
+    }
+    for (PtyTerminal* t : players) expect_shows(*t, snaps.back(), "the end", 15000);
+    std::string keys = kept_keys(server->port(), code);
+    EXPECT_EQ(keys_in(keys), kShortGame.size()) << keys;
+    auto kept = testing_support::parse_transcript(testing_support::run_script_text(keys).out).snaps;
+    ASSERT_FALSE(kept.empty());
+    for (PtyTerminal* t : players) expect_shows(*t, kept.back(), "the runner's end for the kept keys");
+    second.send(" ");
+    for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(5000), 0);
+    EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledOrStopped, KeptRooms, testing::Values(SIGKILL, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) { return info.param == SIGKILL ? "Killed" : "Stopped"; });
+
+}  // namespace
+
+namespace {
+
+// --record in a room writes the room's own keys, the computer's too, from the server's copy:
+// played by the runner they end on the screen the player left.
+TEST(NetworkTerminal, RecordInARoomWritesTheRoomsKeys) {
+    ServerProcess server;
+    StateFolder files;
+    for (bool hosting : {true, false}) {
+        SCOPED_TRACE(hosting ? "--host" : "--join");
+        std::string recording = files.path() + (hosting ? "/host.keys" : "/join.keys");
+        std::vector<std::string> args{"--computer", "2", "--level", "perfect", "--seed", "3", "--record", recording, "--mute"};
+        if (hosting)
+            args.insert(args.begin(), {"--host", "127.0.0.1:0", "--state", "none"});
+        else
+            args.insert(args.begin(), {"--join", server.address()});
+        PtyTerminal player(26, 80, tapatan(args));
+        ASSERT_TRUE(player.wait_for([&] { return testing_support::title_shown(player); }, 8000));
+        player.send("\r");
+        ASSERT_TRUE(player.wait_for([&] { return testing_support::row_has(player, 24, "PRESS A NUMBER"); }));
+        player.send("5");
+        // The computer answers, and it is player 1's turn again.
+        ASSERT_TRUE(player.wait_for([&] {
+            bool club = false;
+            for (int row : {6, 12, 18}) club |= player.row_text(row).find("\u2663") != std::string::npos;
+            return club && testing_support::row_has(player, 0, "PLAYER 1");
+        }, 8000));
+        player.wait_for([] { return false; }, 300);
+        // What the player saw last: the lines said on leaving scroll the screen after it.
+        std::vector<std::string> seen;
+        for (int row = 0; row < pc::kScreenRows; ++row) seen.push_back(player.row_text(row));
+        player.send("\x03");
+        EXPECT_EQ(player.wait_exit(5000), 130);
+        std::ifstream file(recording);
+        std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_GT(keys_in(script), 2u) << script;
+        auto run = testing_support::run_script_text(script);
+        EXPECT_EQ(run.status, 3) << run.err;  // the game waits for player 1, as it did
+        auto played = testing_support::parse_transcript(run.out).snaps;
+        ASSERT_FALSE(played.empty());
+        for (int row = 0; row < pc::kScreenRows; ++row) {
+            std::string wanted;
+            for (int column = 0; column < pc::kScreenColumns; ++column) {
+                std::uint8_t code = played.back().ch(row, column);
+                cp437::append_utf8(wanted, code ? code : ' ');
+            }
+            EXPECT_EQ(seen[static_cast<std::size_t>(row)].substr(0, wanted.size()), wanted) << "the recording's last screen, row " << row;
+        }
+    }
 }
 
 }  // namespace

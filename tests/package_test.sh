@@ -33,7 +33,8 @@ grep -q 'libwebsockets' <<<"$(field "$net_deb" Depends)" || fail "tapatan-net's 
 grep -qE 'libwebsockets|libssl|libev' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on the network: $(field "$game_deb" Depends)"
 [ "$(field "$net_deb" Recommends)" = "libwebsockets-evlib-ev" ] || fail "tapatan-net recommends $(field "$net_deb" Recommends)"
 unit=$(dpkg-deb --fsys-tarfile "$net_deb" | tar -xO ./lib/systemd/system/tapatan-server.service)
-grep -q '^ExecStart=/usr/games/tapatan --serve ' <<<"$unit" || fail "the unit does not start the installed server"
+grep -q '^ExecStart=/usr/games/tapatan --state ${STATE_DIRECTORY} --serve ' <<<"$unit" || fail "the unit does not start the installed server keeping its rooms"
+grep -q '^StateDirectory=tapatan$' <<<"$unit" || fail "the unit has no state folder for the rooms"
 grep -q '^DynamicUser=yes$' <<<"$unit" || fail "the unit runs as a fixed user"
 grep -q 'libncursesw6' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what shlibdeps finds"
 grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL: $(field "$game_deb" Depends)"

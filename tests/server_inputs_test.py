@@ -43,7 +43,9 @@ class Server:
     """tapatan --serve on a port of its own; its room events gathered as they come."""
 
     def __init__(self, *extra, read_events=True, program=None):
-        self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *extra], stdout=subprocess.PIPE,
+        # Nothing of a test's rooms is kept unless the test names a folder of its own.
+        state = [] if "--state" in extra else ["--state", "none"]
+        self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
         match = re.search(r"serving on 127\.0\.0\.1:(\d+),", line)
@@ -387,7 +389,7 @@ class Host:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ["TERM"] = "xterm-256color"
-            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--mute", *extra])
+            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", "none", "--mute", *extra])
         said = b""
         until = time.monotonic() + 10
         while not (match := re.search(rb"--join 127\.0\.0\.1:(\d+)/([a-z0-9]{10})", said)) and time.monotonic() < until:

@@ -22,7 +22,7 @@ int remaining_ms(Clock::time_point until) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::vector<std::string>& extra) {
+ServerProcess::ServerProcess(const std::vector<std::string>& extra, const std::string& listen) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     child_ = fork();
@@ -30,7 +30,9 @@ ServerProcess::ServerProcess(const std::vector<std::string>& extra) {
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-        std::vector<std::string> args{TAPATAN_BINARY, "--serve", "127.0.0.1:0"};
+        std::vector<std::string> args{TAPATAN_BINARY, "--serve", listen};
+        // Nothing of a test's rooms is kept unless the test names a folder of its own.
+        if (std::find(extra.begin(), extra.end(), "--state") == extra.end()) args.insert(args.end(), {"--state", "none"});
         args.insert(args.end(), extra.begin(), extra.end());
         // A page of its own unless the test names one: links carry the page's address (or,
         // without a page, none) the same wherever the tests run, built page beside them or not.
@@ -87,9 +89,9 @@ std::optional<std::string> ServerProcess::wait_for_event(const std::string& text
     }
 }
 
-std::optional<int> ServerProcess::stop(int timeout_ms) {
+std::optional<int> ServerProcess::stop(int timeout_ms, int signal) {
     if (child_ <= 0 || status_) return status_;
-    kill(child_, SIGTERM);
+    kill(child_, signal);
     auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (true) {
         int status = 0;

@@ -2,6 +2,7 @@
 // picks, its room events read line by line. Stopped (SIGTERM) when it goes out of scope.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -12,7 +13,8 @@ namespace testing_support {
 
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::vector<std::string>& extra = {});
+    // `listen`: the --serve address (a restarted server takes its old port back).
+    explicit ServerProcess(const std::vector<std::string>& extra = {}, const std::string& listen = "127.0.0.1:0");
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -23,8 +25,8 @@ public:
     // before it are passed over.
     std::optional<std::string> wait_for_event(const std::string& text, int timeout_ms = 5000);
     const std::vector<std::string>& events() const { return events_; }
-    // SIGTERM, then the exit status (128 + signal if it died of one).
-    std::optional<int> stop(int timeout_ms = 5000);
+    // SIGTERM (or `signal`), then the exit status (128 + signal if it died of one).
+    std::optional<int> stop(int timeout_ms = 5000, int signal = SIGTERM);
 
 private:
     bool read_some(int fd, std::string& into, int timeout_ms);

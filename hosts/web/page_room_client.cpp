@@ -13,6 +13,7 @@
 #include "cell_moves.h"
 #include "page_words.h"
 #include "picture_changes.h"
+#include "reconnect.h"
 #include "room_socket.h"
 #include "room_words.h"
 #include "strip_lines.h"
@@ -92,6 +93,8 @@ std::optional<std::string> location_part(int part) {
 // What the room's server may close a socket with, where a rejoin can help: the network
 // went away under it, or the old connection of a reloaded page is still being noticed.
 constexpr unsigned kAbnormalClosure = 1006, kSeatTaken = 4409;
+// The server restarts and keeps the room: come back for longer (net/reconnect.h).
+constexpr unsigned kServiceRestart = 1012;
 constexpr int kRejoinAttempts = 6;
 constexpr std::uint64_t kFirstRejoinDelayMs = 250;
 constexpr const char* kStripSource = "room";
@@ -204,6 +207,7 @@ private:
         show_words(page_of(view_), words_.after_message(message.data, before), words_.narrator());
         if (update.welcome) {
             attempts_ = 0;
+            restart_since_.reset();
             if (address_.room.empty()) {
                 RoomAddress named = address_;
                 named.room = view_.code;
@@ -258,6 +262,18 @@ private:
         socket_.reset();
         if (ended_ || left_) {
             finished_ = true;
+            return;
+        }
+        // A server that restarts keeps the room: players and watchers come back to it, while
+        // it starts again, for as long as net/reconnect.h says.
+        std::uint64_t now = now_ms();
+        if (closed.code == kServiceRestart && !restart_since_) {
+            restart_since_ = now;
+            attempts_ = 0;
+        }
+        if (restart_since_ && (rejoin_ || watched_) && now - *restart_since_ < net::kRestartRetryMs) {
+            reconnect_at_ = now + net::restart_retry_wait_ms(static_cast<unsigned>(attempts_++));
+            set_strip(std::string(net::kRestartingNotice) + ": joining room " + address_.room + " again...");
             return;
         }
         // A player takes their seat back with its secret; a watcher simply comes back to watch.
@@ -366,6 +382,7 @@ private:
     players::CellMoves cells_;
     bool slide_sent_ = false;  // a slide's keys went out and the room has not yet shown a frame
     std::optional<Rejoin> rejoin_;
+    std::optional<std::uint64_t> restart_since_;  // the server said it restarts, at this time
     std::unique_ptr<RoomSocket> socket_;
     net::ClientView view_;
     RoomWords words_;

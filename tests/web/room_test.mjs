@@ -8,7 +8,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
+import { mkdtempSync, rmSync } from "node:fs";
 import { connect, createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { eventually, expectedRun, keyOf, launchChromium, removeScratch, wrongCells } from "./page_support.mjs";
@@ -328,6 +331,36 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
+  test("a server that restarts keeps the room: the pages are told so, and come back to their seats", async () => {
+    const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
+    let server = await startServer({ state });
+    const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    const friend = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    await page.keyboard.press("KeyX");
+    await page.keyboard.press("Digit5");
+    await allShow(["x", "5"], [page, friend]);
+    const stopped = new Promise((resolve) => server.on("exit", resolve));
+    server.kill("SIGTERM");
+    await stopped;
+    for (const each of [page, friend])
+      await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
+    // Started again on the same port and folder: the room is back, and so are its players.
+    server = await startServer({ listen: server.address, state });
+    await server.lines.next(new RegExp(`^room ${code} resumed$`));
+    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+    await friend.keyboard.press("Digit1");
+    await allShow(["x", "5", "1"], [page, friend]);
+    for (const each of [page, friend]) {
+      assert.deepEqual(each.errors, []);
+      await each.close();
+    }
+    server.kill("SIGTERM");
+    rmSync(state, { recursive: true, force: true });
+  });
+
   test("hints on the page's strip and a terminal's row 26 while both seats asked, on none where one did not", async () => {
     const server = await startServer();
     for (const pageAsks of [true, false]) {
@@ -376,7 +409,7 @@ describe("a room on a server", () => {
   test("a page that cannot join says why on its strip", async () => {
     const server = await startServer();
     // Without --origin null a page opened from a file is refused.
-    const strict = started(process.env.TAPATAN_BINARY, ["--serve", "127.0.0.1:0"], "pipe");
+    const strict = started(process.env.TAPATAN_BINARY, ["--serve", "127.0.0.1:0", "--state", "none"], "pipe");
     const [, strictAddress] = await strict.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
     // A port that was just free and that nothing listens on any more.
     const closed = await startRelay("127.0.0.1:1");

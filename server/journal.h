@@ -1,0 +1,84 @@
+// A room's journal: all it takes to play the room again to the very screen it showed (its
+// code, its seats' secrets, what each seat asked, every key that went into its PC with its
+// time on the PC's own clock), kept where a restarted server finds it. One interface, so a
+// room never knows which store keeps it: a folder today (journal_folder.h), others later.
+// The format of a journal's records is docs/journal.md.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyboard.h"
+#include "strategy.h"
+
+namespace server {
+
+struct ComputerSeat {
+    int seat = 0;  // 0: no computer in the room
+    players::Level level = players::Level::good;
+    std::uint64_t seed = 0;
+};
+
+// What a room starts with.
+struct RoomOpening {
+    std::string code;
+    std::string secrets[2];
+    ComputerSeat computer;
+};
+
+// One key that went into the room's PC: whose it was (the computer's seat for its own
+// keys) and when, on the PC's game clock (delays counted as asked, as a recording keeps it).
+struct JournalKey {
+    int seat = 0;
+    std::uint64_t at_ms = 0;
+    pc::Key key{};
+    friend bool operator==(const JournalKey&, const JournalKey&) = default;
+};
+
+// A journal read back: the room's whole story so far.
+struct RoomHistory {
+    RoomOpening opening;
+    bool seated[2] = {false, false};  // someone took the seat (the computer's is always taken)
+    bool asked_hints[2] = {false, false};
+    std::vector<JournalKey> keys;
+    // How many numbers the computer's random source gave so far: a resumed computer goes on
+    // from there, as it would have.
+    std::uint64_t computer_draws = 0;
+    std::optional<std::string> ended;  // the reason, once the game is over
+};
+
+// One room's journal. Written from the room's own thread (keys, draws) and from the socket
+// threads (asks, the end); each record is on its way to the store before the call returns.
+class RoomJournal {
+public:
+    virtual ~RoomJournal() = default;
+    virtual void asked(int seat, bool hints) = 0;
+    virtual void key(const JournalKey& key) = 0;
+    virtual void computer_draws(std::uint64_t total) = 0;
+    // The game is over: the journal stays as a finished game's.
+    virtual void ended(std::string_view reason) = 0;
+    // False once the store could not take a record (a full disk): the room plays on, but
+    // will not resume and is not kept.
+    virtual bool kept() const = 0;
+};
+
+class JournalStore {
+public:
+    virtual ~JournalStore() = default;
+    // A new room's journal, or (after a restart) a resumed room's, which goes on after what
+    // `history` holds. Null when the store cannot keep it.
+    virtual std::unique_ptr<RoomJournal> open(const RoomHistory& history, bool resumed) = 0;
+    // Called once at start: every room whose game was not over, read back up to its last
+    // whole record. Damaged journals are said on standard error, one line each.
+    virtual std::vector<RoomHistory> unfinished() = 0;
+    // A finished game's journal, while it is kept.
+    virtual std::optional<RoomHistory> finished(const std::string& code) = 0;
+    // Puts what was written on the disk itself (a stop; otherwise the store's own pace).
+    virtual void flush() = 0;
+};
+
+}  // namespace server

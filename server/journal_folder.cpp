@@ -1,0 +1,349 @@
+#include "journal_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "fd_output.h"
+#include "journal_format.h"
+#include "protocol.h"
+
+namespace server {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A syncfs waits for everything else dirty on the filesystem too, and while it runs the
+// rooms' own writes can wait on the filesystem's journal: once a second raised the rooms'
+// p99 ten times on a busy disk, every 5 seconds far less (bench/journal_bench.sh).
+constexpr auto kSyncEvery = 5s;
+constexpr auto kPruneEvery = 1h;
+
+std::string reason_of(int error) { return std::strerror(error); }
+
+// Appends `text` to the file at `path`: open, write, close. 0, or the system's error; a
+// write cut short is cut off again, so the file stays whole records.
+int append_to(const std::string& path, const std::string& text, off_t size_before) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = output::write_all(fd, text);
+    if (error && ::ftruncate(fd, size_before) != 0) {
+        // Left as it is: reading stops at the cut line anyway.
+    }
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+bool read_whole(const std::string& path, std::string& text, int& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    text.clear();
+    char buffer[16384];
+    while (true) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+class FolderStore;
+
+class FolderJournal final : public RoomJournal {
+public:
+    FolderJournal(FolderStore& store, std::string code, off_t size) : store_(store), code_(std::move(code)), size_(size) {}
+    void asked(int seat, bool hints) override { append(asked_record(seat, hints)); }
+    void key(const JournalKey& key) override { append(key_record(key)); }
+    void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
+    void ended(std::string_view reason) override;
+    bool kept() const override { return kept_; }
+
+private:
+    void append(const std::string& record);
+    FolderStore& store_;
+    const std::string code_;
+    off_t size_;
+    // Only the room's log calls, under its lock.
+    bool kept_ = true;
+};
+
+class FolderStore final : public JournalStore {
+public:
+    FolderStore(std::string folder, int lock_fd, unsigned keep_days)
+        : folder_(std::move(folder)), lock_fd_(lock_fd), keep_days_(keep_days) {
+        flusher_ = std::thread([this] { flush_in_turn(); });
+    }
+    ~FolderStore() override {
+        {
+            std::lock_guard lock(mutex_);
+            quitting_ = true;
+        }
+        changed_.notify_all();
+        flusher_.join();
+        flush();
+        ::close(lock_fd_);  // lets the next server in
+    }
+
+    std::unique_ptr<RoomJournal> open(const RoomHistory& history, bool resumed) override {
+        const std::string path = in_play(history.opening.code);
+        if (resumed) {
+            // Whatever followed the last whole record goes: what comes next follows it.
+            off_t whole = 0;
+            {
+                std::lock_guard lock(mutex_);
+                auto found = whole_bytes_.find(history.opening.code);
+                if (found != whole_bytes_.end()) whole = static_cast<off_t>(found->second), whole_bytes_.erase(found);
+            }
+            if (::truncate(path.c_str(), whole) != 0) {
+                could_not_write(errno);
+                return nullptr;
+            }
+            return std::make_unique<FolderJournal>(*this, history.opening.code, whole);
+        }
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            could_not_write(errno);
+            return nullptr;
+        }
+        std::string text = all_records(history);
+        int error = output::write_all(fd, text);
+        if (::close(fd) != 0 && !error) error = errno;
+        if (error) {
+            ::unlink(path.c_str());
+            could_not_write(error);
+            return nullptr;
+        }
+        wrote();
+        return std::make_unique<FolderJournal>(*this, history.opening.code, static_cast<off_t>(text.size()));
+    }
+
+    std::vector<RoomHistory> unfinished() override {
+        prune_games();
+        std::vector<RoomHistory> rooms;
+        for (const std::string& code : codes_in(folder_ + "/rooms")) {
+            std::string path = in_play(code), text;
+            int error = 0;
+            if (!read_whole(path, text, error)) {
+                std::cerr << "tapatan: journal " << path << ": cannot be read (" << reason_of(error)
+                          << "); the room is not resumed" << std::endl;
+                continue;
+            }
+            ReadJournal read = read_journal(text);
+            if (read.history && read.history->opening.code != code) {
+                read.history.reset();
+                read.damage = "holds another room's code";
+            }
+            if (!read.history) {
+                bool later = read.damage.starts_with("written by a later version");
+                std::cerr << "tapatan: journal " << path << ": " << read.damage << "; the room is not resumed"
+                          << (later ? "" : " (put aside in " + folder_ + "/damaged)") << std::endl;
+                // A later version's journal stays for that version; others are put aside.
+                if (!later) ::rename(path.c_str(), (folder_ + "/damaged/" + code).c_str());
+                continue;
+            }
+            if (read.history->ended) {
+                // It ended but was not moved (the server died in between): a finished game.
+                ::rename(path.c_str(), finished_path(code).c_str());
+                continue;
+            }
+            if (!read.damage.empty())
+                std::cerr << "tapatan: journal " << path << ": " << read.damage
+                          << "; the room resumes from its last whole record" << std::endl;
+            {
+                std::lock_guard lock(mutex_);
+                whole_bytes_[code] = read.whole_bytes;
+            }
+            rooms.push_back(std::move(*read.history));
+        }
+        return rooms;
+    }
+
+    std::optional<RoomHistory> finished(const std::string& code) override {
+        if (!net::valid_code(code)) return std::nullopt;
+        std::string text;
+        int error = 0;
+        if (!read_whole(finished_path(code), text, error)) return std::nullopt;
+        ReadJournal read = read_journal(text);
+        return read.history;
+    }
+
+    void flush() override {
+        int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        ::syncfs(fd);
+        ::close(fd);
+    }
+
+    // --- for the rooms' journals ----------------------------------------------------------
+    std::string in_play(const std::string& code) const { return folder_ + "/rooms/" + code; }
+    std::string finished_path(const std::string& code) const { return folder_ + "/games/" + code; }
+    unsigned keep_days() const { return keep_days_; }
+    void wrote() { written_.store(true, std::memory_order_relaxed); }
+    // The first failure says so; every room it happens to is then not kept.
+    void could_not_write(int error) {
+        if (said_full_.exchange(true)) return;
+        std::cerr << "tapatan: cannot write the journal in " << folder_ << " (" << reason_of(error)
+                  << "): rooms play on, but those that could not be written are not kept" << std::endl;
+    }
+
+private:
+    static std::vector<std::string> codes_in(const std::string& path) {
+        std::vector<std::string> codes;
+        DIR* folder = ::opendir(path.c_str());
+        if (!folder) return codes;
+        while (dirent* entry = ::readdir(folder))
+            if (net::valid_code(entry->d_name)) codes.emplace_back(entry->d_name);
+        ::closedir(folder);
+        return codes;
+    }
+
+    // Finished games past their days go.
+    void prune_games() {
+        auto now = std::chrono::system_clock::now();
+        auto keep = std::chrono::hours(24) * keep_days_;
+        for (const std::string& code : codes_in(folder_ + "/games")) {
+            std::string path = finished_path(code);
+            struct stat info {};
+            if (::stat(path.c_str(), &info) != 0) continue;
+            auto written = std::chrono::system_clock::from_time_t(info.st_mtime);
+            if (keep_days_ == 0 || now - written > keep) ::unlink(path.c_str());
+        }
+    }
+
+    // On a thread of its own: the disk brought up to date every kSyncEvery when something
+    // was written, and old games pruned once an hour.
+    void flush_in_turn() {
+        auto next_prune = std::chrono::steady_clock::now() + kPruneEvery;
+        std::unique_lock lock(mutex_);
+        while (!changed_.wait_for(lock, kSyncEvery, [this] { return quitting_; })) {
+            lock.unlock();
+            if (written_.exchange(false, std::memory_order_relaxed)) flush();
+            if (std::chrono::steady_clock::now() > next_prune) {
+                prune_games();
+                next_prune = std::chrono::steady_clock::now() + kPruneEvery;
+            }
+            lock.lock();
+        }
+    }
+
+    const std::string folder_;
+    const int lock_fd_;
+    const unsigned keep_days_;
+    std::atomic<bool> written_{false}, said_full_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool quitting_ = false;
+    std::map<std::string, std::size_t> whole_bytes_;  // of the journals read at start
+    std::thread flusher_;  // last: it starts once the rest is there
+};
+
+void FolderJournal::append(const std::string& record) {
+    if (!kept_) return;
+    if (int error = append_to(store_.in_play(code_), record, size_)) {
+        // A journal with a record missing would resume to another screen than the one the
+        // players saw: the room is not kept at all.
+        kept_ = false;
+        ::unlink(store_.in_play(code_).c_str());
+        store_.could_not_write(error);
+        return;
+    }
+    size_ += static_cast<off_t>(record.size());
+    store_.wrote();
+}
+
+void FolderJournal::ended(std::string_view reason) {
+    append(end_record(reason));
+    if (!kept_) return;
+    const std::string path = store_.in_play(code_);
+    if (store_.keep_days() == 0)
+        ::unlink(path.c_str());
+    else
+        ::rename(path.c_str(), store_.finished_path(code_).c_str());
+}
+
+// A folder that does not take a write now is refused now, not after the first room.
+int try_writing(const std::string& folder) {
+    std::string probe = folder + "/.probe";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    std::string block(512, '\n');
+    int error = output::write_all(fd, block);
+    if (!error && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return error;
+}
+
+}  // namespace
+
+std::string default_state_folder(int port) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && *state == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/state";
+    }
+    return base + "/tapatan/" + std::to_string(port);
+}
+
+std::unique_ptr<JournalStore> open_journal_folder(const std::string& folder, unsigned keep_days, std::string& error) {
+    auto refuse = [&](const std::string& why) {
+        error = "--state " + folder + ": " + why;
+        return nullptr;
+    };
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) return refuse("cannot make the folder (" + made.message() + ")");
+    // The folder holds the seats' secrets: its owner's alone.
+    if (::chmod(folder.c_str(), 0700) != 0) return refuse("cannot make it private (" + reason_of(errno) + ")");
+    int lock_fd = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_fd < 0) return refuse("cannot be written (" + reason_of(errno) + ")");
+    if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+        int why = errno;
+        ::close(lock_fd);
+        if (why == EWOULDBLOCK) return refuse("another server keeps its rooms there (the folder is locked)");
+        return refuse("cannot be locked (" + reason_of(why) + ")");
+    }
+    for (const char* part : {"/rooms", "/games", "/damaged"}) {
+        std::string path = folder + part;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            int why = errno;
+            ::close(lock_fd);
+            return refuse("cannot be written (" + reason_of(why) + ")");
+        }
+    }
+    if (int why = try_writing(folder + "/rooms")) {
+        ::close(lock_fd);
+        return refuse("cannot be written (" + reason_of(why) + ")");
+    }
+    return std::make_unique<FolderStore>(folder, lock_fd, keep_days);
+}
+
+}  // namespace server

@@ -1,0 +1,48 @@
+#include "room_log.h"
+
+namespace server {
+
+RoomLog::RoomLog(RoomHistory history, std::unique_ptr<RoomJournal> journal)
+    : history_(std::move(history)), journal_(std::move(journal)) {}
+
+void RoomLog::keep_in(JournalStore& store) {
+    std::lock_guard lock(mutex_);
+    journal_ = store.open(history_, false);
+}
+
+void RoomLog::asked(int seat, bool hints) {
+    std::lock_guard lock(mutex_);
+    history_.seated[seat - 1] = true;
+    history_.asked_hints[seat - 1] = hints;
+    if (journal_) journal_->asked(seat, hints);
+}
+
+void RoomLog::ended(std::string_view reason) {
+    std::lock_guard lock(mutex_);
+    history_.ended = std::string(reason);
+    if (journal_) journal_->ended(reason);
+}
+
+void RoomLog::key(const JournalKey& key) {
+    std::lock_guard lock(mutex_);
+    history_.keys.push_back(key);
+    if (journal_) journal_->key(key);
+}
+
+void RoomLog::computer_draws(std::uint64_t total) {
+    std::lock_guard lock(mutex_);
+    history_.computer_draws = total;
+    if (journal_) journal_->computer_draws(total);
+}
+
+bool RoomLog::kept() const {
+    std::lock_guard lock(mutex_);
+    return journal_ && journal_->kept();
+}
+
+RoomHistory RoomLog::history() const {
+    std::lock_guard lock(mutex_);
+    return history_;
+}
+
+}  // namespace server

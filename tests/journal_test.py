@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""Rooms kept in a --state folder, through servers on 127.0.0.1: damaged journals, a folder
+that cannot be had, a disk that fills while serving, and a finished game's keys fetched and
+played again by the script runner.
+
+Usage: journal_test.py TAPATAN GROUP, GROUP one of: damaged, refusals, disk-full, finished.
+"""
+import asyncio
+import os
+import random
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+import websockets
+
+import server_inputs_test as common
+from server_inputs_test import check
+
+TAPATAN = common.TAPATAN
+CODE_LETTERS = "abcdefghjkmnpqrstuvwxyz23456789"
+ENTER, X = "1c 0d", "2d 78"
+ONE, TWO, THREE, FOUR, FIVE = "02 31", "03 32", "04 33", "05 34", "06 35"
+
+
+def state_folder():
+    folder = tempfile.mkdtemp(prefix="tapatan-state-")
+    return folder
+
+
+def new_code():
+    return "".join(random.choice(CODE_LETTERS) for _ in range(10))
+
+
+def get(port, path):
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}{path}", timeout=5) as answer:
+            return answer.status, answer.read().decode()
+    except urllib.error.HTTPError as error:
+        return error.code, ""
+
+
+SCREENS = {}
+
+
+def screen_cells(ws, message=""):
+    """The cells `ws` shows once `message` is applied: 25 rows of four hex digits a cell."""
+    rows = SCREENS.setdefault(id(ws), [["0000"] * 80 for _ in range(25)])
+    for line in message.split("\n"):
+        parts = line.split()
+        if len(parts) == 4 and parts[0] == "cells":
+            row, column, hexes = int(parts[1]), int(parts[2]), parts[3]
+            for i in range(0, len(hexes), 4):
+                rows[row][column + i // 4] = hexes[i:i + 4].upper()
+    return ["".join(row) for row in rows]
+
+
+def runner_end(script):
+    """The cells of the runner's last snapshot for a key script, and its status."""
+    run = subprocess.run([TAPATAN, "--script", "-"], input=script, capture_output=True, text=True, timeout=30)
+    lines = run.stdout.split("\n")
+    last = max(i for i, line in enumerate(lines) if line.startswith("snap "))
+    return lines[last + 26:last + 51], run.returncode
+
+
+async def watch_cells(ws, seconds=5):
+    """Applies what comes to `ws` until it closes or is quiet for `seconds`."""
+    try:
+        while True:
+            screen_cells(ws, await asyncio.wait_for(ws.recv(), seconds))
+    except (websockets.ConnectionClosed, asyncio.TimeoutError):
+        pass
+    return screen_cells(ws)
+
+
+async def rejoined_cells(server, code, seat, secret):
+    """The whole screen a player who takes seat `seat` back is sent."""
+    ws = await websockets.connect(server.url)
+    await ws.send(f"hello 1 rejoin {code} {seat} {secret}")
+    message = await asyncio.wait_for(ws.recv(), 5)
+    while "full" not in message.split("\n"):
+        screen_cells(ws, message)
+        message = await asyncio.wait_for(ws.recv(), 5)
+    screen_cells(ws, message)
+    await watch_cells(ws, 0.5)
+    return ws
+
+
+async def a_kept_journal():
+    """A room's journal, taken from a folder whose server was killed mid-game: its text,
+    its code and player 1's secret."""
+    folder = state_folder()
+    server = common.Server("--state", folder)
+    room = await common.Room.open(server)
+    check(await room.still_plays(), "the room plays")
+    await asyncio.sleep(0.2)
+    server.process.kill()
+    server.process.wait()
+    with open(os.path.join(folder, "rooms", room.code)) as f:
+        text = f.read()
+    shutil.rmtree(folder)
+    return text, room.code
+
+
+def secret_of(text, seat):
+    return next(line.split()[2] for line in text.split("\n") if line.startswith(f"secret {seat} "))
+
+
+async def damaged():
+    """Each kind of damage in one folder beside a whole journal: the server starts, says one
+    line for each, resumes what it can up to its last whole record, and plays on."""
+    text, old_code = await a_kept_journal()
+    keys = text.count("\nkey ")
+    check(keys >= 3, f"the journal holds the room's keys: {text!r}")
+    lines = text.split("\n")
+    header, rest = lines[0], "\n".join(lines[1:])
+    # (name, text or None for a name that leads nowhere, what stderr says, resumed with so many keys)
+    cases = [
+        ("whole", text, None, keys),
+        ("cut short", text[:-3], "cut short after", keys - 1),
+        ("garbage", text + "key 1 x 1c 0d\n" + "\n".join(lines[-2:]), "garbage after", keys),
+        ("a later version", "tapatan-journal 2\n" + rest, "written by a later version", None),
+        ("no secrets", header + "\n" + lines[1] + "\n", "cut short before its secrets", None),
+        ("not a journal", "\x89PNG\r\n\x1a\n" + "x" * 100, "not a journal", None),
+        ("empty", "", "empty", None),
+        ("missing", None, "cannot be read", None),
+    ]
+    folder = state_folder()
+    os.makedirs(os.path.join(folder, "rooms"))
+    codes = {}
+    for name, body, _, _ in cases:
+        code = codes[name] = new_code()
+        path = os.path.join(folder, "rooms", code)
+        if body is None:
+            os.symlink(os.path.join(folder, "nowhere"), path)
+        else:
+            with open(path, "w") as f:
+                f.write(body.replace(old_code, code))
+    server = common.Server("--state", folder)
+    for name, _, said, resumed in cases:
+        code = codes[name]
+        if resumed is None:
+            check(not server.wait_event(f"room {code} resumed", 0.5), f"{name}: not resumed")
+        else:
+            check(server.wait_event(f"room {code} resumed"), f"{name}: resumed")
+        lines_said = [line for line in server.errors if code in line]
+        if said:
+            check(len(lines_said) == 1 and said in lines_said[0], f"{name}: one line saying {said!r}: {lines_said}")
+        else:
+            check(not lines_said, f"{name}: nothing said: {lines_said}")
+        if resumed is None:
+            continue
+        # The room is where its whole records left it: the runner's screen for its keys.
+        status, script = get(server.port, f"/{code}.keys")
+        check(status == 200 and script.count("wait:") == resumed, f"{name}: {resumed} keys kept: {script!r}")
+        ws = await rejoined_cells(server, code, 1, secret_of(text, 1))
+        wanted, _ = runner_end(script)
+        check(screen_cells(ws) == wanted, f"{name}: the rejoined screen is the runner's for the kept keys")
+        await ws.close()
+    check(os.path.exists(os.path.join(folder, "rooms", codes["a later version"])),
+          "a later version's journal stays for that version")
+    check(os.path.exists(os.path.join(folder, "damaged", codes["not a journal"])), "a damaged journal is put aside")
+    room = await common.Room.open(server)
+    check(await room.still_plays(), "the server plays on")
+    check(server.stop() == 0, "the server stops cleanly")
+    shutil.rmtree(folder)
+
+
+def refused(args, said, what, fsize=None):
+    def limit():
+        if fsize is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, resource.RLIM_INFINITY))
+    run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", *args], capture_output=True, text=True, timeout=10,
+                         preexec_fn=limit)
+    check(run.returncode == 2 and said in run.stderr, f"{what}: status {run.returncode}, said {run.stderr!r}")
+
+
+async def refusals():
+    """A folder that is another server's, or cannot be written, or is full, is refused at
+    once with status 2 and the reason."""
+    folder = state_folder()
+    server = common.Server("--state", folder)
+    refused(["--state", folder], "another server keeps its rooms there", "a second server on the folder")
+    check(oct(os.stat(folder).st_mode & 0o777) == "0o700", "the folder is its owner's alone")
+    # The first one goes on, and once it is gone the folder is free.
+    room = await common.Room.open(server)
+    check(await room.still_plays(), "the first server plays on")
+    server.process.kill()
+    server.process.wait()
+    again = common.Server("--state", folder)
+    check(again.wait_event(f"room {room.code} resumed"), "after a kill the lock is gone with the process")
+    again.stop()
+    with tempfile.NamedTemporaryFile() as a_file:
+        refused(["--state", os.path.join(a_file.name, "state")], "cannot make the folder", "a folder under a file")
+    empty = state_folder()
+    refused(["--state", empty], "cannot be written", "a full disk at start", fsize=100)
+    refused(["--state", empty, "--keep-games", "x"], "--keep-games", "a number of days")
+    shutil.rmtree(folder)
+    shutil.rmtree(empty)
+
+
+async def disk_full():
+    """The disk fills while the room plays (here: the files may grow no further): the room
+    plays on, the server says so once, and the room is not kept."""
+    folder = state_folder()
+    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    # Room for the start's check (512 bytes) and a room's opening, not for many keys more.
+    resource.setrlimit(resource.RLIMIT_FSIZE, (600, hard))
+    try:
+        server = common.Server("--state", folder)
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+    room = await common.Room.open(server)
+    other = await common.Room.open(server)
+    # Keys the game reads and passes over, each a record, until the file is full.
+    await room.first.send("\n".join(f"key {X}" for _ in range(40)))
+    until = time.monotonic() + 20
+    while time.monotonic() < until and not any("cannot write the journal" in line for line in server.errors):
+        await asyncio.sleep(0.05)
+    check(await room.still_plays(), "the room plays on")
+    check(await other.still_plays(), "the room beside it plays on")
+    full = [line for line in server.errors if "cannot write the journal" in line]
+    check(len(full) == 1, f"said once: {server.errors}")
+    check(not os.path.exists(os.path.join(folder, "rooms", room.code)), "the room is not kept")
+    server.process.kill()
+    server.process.wait()
+    again = common.Server("--state", folder)
+    check(not again.wait_event(f"room {room.code} resumed", 1), "a room not kept does not resume")
+    check(again.wait_event(f"room {other.code} resumed"), "the room that was kept resumes")
+    again.stop()
+    shutil.rmtree(folder)
+
+
+async def finished():
+    """A whole game, with a key in the middle of the closing credits: the keys the server
+    kept, fetched from /CODE.keys while it runs and once it is over (and after a restart),
+    make the runner end on the very screen the players last saw."""
+    folder = state_folder()
+    server = common.Server("--state", folder)
+    room = await common.Room.open(server)
+    # A watcher follows every frame from its whole first screen on.
+    watcher = await websockets.connect(server.url)
+    await watcher.send(f"hello 1 join {room.code}")
+    watching = asyncio.create_task(watch_cells(watcher, 30))
+    for ws, key in [(room.first, ONE), (room.second, FOUR), (room.first, TWO), (room.second, FIVE),
+                    (room.first, THREE)]:
+        await ws.send("key " + key)
+        await asyncio.sleep(0.15)
+    status, running = get(server.port, f"/{room.code}.keys")
+    check(status == 200 and running.count("wait:") == 6, f"the running game's keys: {running!r}")
+    check(secret_of_room(running), "no secret in the keys")
+    await room.second.send("key " + ENTER)  # the win box closes: the credits
+    # A key part way through the curtain stops it after the pass under way.
+    await asyncio.sleep(random.uniform(0.6, 2.5))
+    await room.first.send("key " + X)
+    last = await watching
+    check(server.wait_event(f"room {room.code} closed game-over"), "the game ends")
+    status, kept = get(server.port, f"/{room.code}.keys")
+    check(status == 200 and kept.count("wait:") == 8, f"the finished game's keys: {kept!r}")
+    wanted, exit_status = runner_end(kept)
+    check(exit_status == 0, f"the runner plays the game to its end: status {exit_status}")
+    check(last == wanted, "the runner ends on the screen the players last saw")
+
+    server.stop()
+    # Kept in the folder: a server started again answers the same.
+    again = common.Server("--state", folder)
+    check(get(again.port, f"/{room.code}.keys") == (200, kept), "the finished game is kept across a restart")
+    # Looking up codes counts against the same limit as joins.
+    answers = [get(again.port, f"/{new_code()}.keys")[0] for _ in range(11)]
+    check(answers[:10] == [404] * 10 and answers[10] == 429, f"guessing codes is limited: {answers}")
+    again.stop()
+    none = common.Server("--state", folder, "--keep-games", "0")
+    check(get(none.port, f"/{room.code}.keys")[0] == 404, "--keep-games 0 keeps no finished game")
+    none.stop()
+    shutil.rmtree(folder)
+
+
+def secret_of_room(script):
+    return all(len(word) != 32 for word in script.split())
+
+
+GROUPS = {"damaged": damaged, "refusals": refusals, "disk-full": disk_full, "finished": finished}
+
+if __name__ == "__main__":
+    group = sys.argv[2]
+    try:
+        asyncio.run(GROUPS[group]())
+    except BaseException:
+        common.show_server_errors()
+        raise
+    if common.FAILURES:
+        common.show_server_errors()
+        sys.exit(1)
+    print("ok:", group)
