@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "terminal_check.h"
 #include "terminal_host.h"
 #include "text_host.h"
+#include "window_device.h"
 #include "window_launch.h"
 
 namespace app {
@@ -133,8 +135,9 @@ textmode::TextWords text_words(const Options& options, const net::ClientView& vi
 }
 
 // Below 26 rows a terminal has no strip under the game for the friend's link, and the game's
-// screen would cover the lines that say it at once: they stay until the host presses a key
-// (which the game never sees). False when the key was Ctrl+C or Ctrl+D: the host leaves.
+// screen would cover the lines that say it at once: they stay until the room's opener (--host,
+// or --join without a code) presses a key, which the game never sees. False when the key was
+// Ctrl+C or Ctrl+D: the opener leaves.
 bool key_after_reading_the_link(const std::string& code) {
     constexpr int kRowsWithAStrip = 26;  // the game's 25 and the strip's first
     winsize size{};
@@ -156,9 +159,17 @@ bool key_after_reading_the_link(const std::string& code) {
     return got == 1 && key != 0x03 && key != 0x04;
 }
 
+// A room's window keeps a row for its strip from the start: the strip always has words (its
+// notice), and the picture keeps its whole scale.
+window::WindowOptions room_window_options(const Options& options) {
+    return {.scale = options.window_scale, .smooth = options.smooth, .strip = true};
+}
+
+// `window`: the window the game shows in, opened already (front_end_can_run), or none.
 // `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code, const RoomKeys& keys, bool hosting = false) {
+                 bool print_code, const RoomKeys& keys, std::unique_ptr<window::WindowDevice> window,
+                 bool hosting = false) {
     std::string error;
     auto connection = network::make_connection(error);
     if (!connection || !connection->connect(address, hello, 5000, error)) {
@@ -194,9 +205,12 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
                                     std::to_string(view.seat) + ":" + view.secret;
     if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
     std::cout.flush();
-    if (hosting && !options.computer && !options.text && !options.window && !key_after_reading_the_link(view.code)) {
+    // Whoever opened the room (--host, or --join without a code) has a link to pass on.
+    if (print_code && !options.computer && !options.text && !window && !key_after_reading_the_link(view.code)) {
         connection->leave();
-        std::cerr << "tapatan: room " << view.code << ": you left, which ends the room you host\n";
+        std::cerr << "tapatan: room " << view.code << ": " << (hosting ? "you left, which ends the room you host" : "you left")
+                  << "\n";
+        if (!hosting && view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
         return 130;
     }
     // The words name the computer's moves as the computer's: the seats line after the
@@ -204,7 +218,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     if (options.text && !seats_known) await_seats(*connection, view);
 
     std::optional<client::FarMachine> far;
-    bool in_window = options.window;
+    bool in_window = window != nullptr;
     // Lines of words take no terminal title: it would write control sequences among them.
     bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
@@ -217,16 +231,8 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         status = textmode::run_in_text(&client::FarMachine::program, *speaker, !options.mute, {}, seating,
                                        text_words(options, view));
     } else if (in_window) {
-        // A room's strip always has words (its notice), so the window keeps a row for it from
-        // the start and the picture its whole scale.
-        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
         auto speaker = open_speaker(FrontEnd::window, options.mute);
-        std::string no_window;
-        status = window::run_in_window(&client::FarMachine::program, window_options, *speaker, {}, seating, no_window);
-        if (status == window::kNoWindow) {
-            std::cerr << "tapatan: " << no_window << "\n";
-            return 2;
-        }
+        status = window::run_in_window(std::move(window), &client::FarMachine::program, *speaker, {}, seating);
     } else {
         auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
         auto speaker = open_speaker(FrontEnd::terminal, options.mute);
@@ -305,12 +311,28 @@ bool open_journal(const Options& options, const server::Serving& server, bool by
     return journal != nullptr;
 }
 
-// A terminal that cannot show the game is refused (and said so) before a room opens or a
-// code is printed: a friend would be sent to a room nobody is going to play in.
-bool front_end_can_run(const Options& options) {
-    std::string no_terminal;
-    if (options.text || options.window || terminal::can_show_game(no_terminal)) return true;
-    std::cerr << "tapatan: " << no_terminal << "\n";
+// A terminal that cannot show the game, or a window that cannot open, is refused (and said
+// so) before a room opens or a code is printed: a friend would be sent to a room nobody is
+// going to play in. The window is opened here, for the game to show in.
+bool front_end_can_run(const Options& options, std::unique_ptr<window::WindowDevice>& window) {
+    std::string why_not;
+    if (options.window) window = window::open_window(room_window_options(options), why_not);
+    if (options.window ? window != nullptr : options.text || terminal::can_show_game(why_not)) return true;
+    std::cerr << "tapatan: " << why_not << "\n";
+    return false;
+}
+
+// A page folder that would serve no page is refused before anything is served: the server
+// would say it serves the page and answer every look-up with "not found".
+bool page_folder_serves(const Options& options) {
+    const std::optional<std::string>& page = options.network.page;
+    if (!page) return true;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::path(*page) / "index.html", error)) return true;
+    std::cerr << "tapatan: --page " << text::file_name(*page) << ": "
+              << (std::filesystem::is_directory(*page, error) ? "the folder has no index.html (./scripts/web builds the page)"
+                                                              : "no such folder")
+              << "\n";
     return false;
 }
 
@@ -348,7 +370,7 @@ int serve(const Options& options, const char* argv0) {
     return 0;
 }
 
-int host(const Options& options, const char* argv0) {
+int host(const Options& options, const char* argv0, std::unique_ptr<window::WindowDevice> window) {
     std::string address, error;
     int port = 0;
     split_listen_address(*options.network.host, address, port, error);
@@ -393,7 +415,7 @@ int host(const Options& options, const char* argv0) {
             if (!script) error = "the room's keys are gone";
             return script;
         },
-        true);
+        std::move(window), true);
     // The others in the room hear that its player left, not merely that a server stopped.
     server.stop(server::Server::StopReason::host_left);
     serving.join();
@@ -409,8 +431,10 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: cannot play over the network: " << error << "\n";
         return 2;
     }
+    if (!page_folder_serves(options)) return 2;
     if (options.network.serve) return serve(options, argv0);
-    if (options.network.host) return front_end_can_run(options) ? host(options, argv0) : 2;
+    std::unique_ptr<window::WindowDevice> window;
+    if (options.network.host) return front_end_can_run(options, window) ? host(options, argv0, std::move(window)) : 2;
     auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
@@ -418,9 +442,11 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: --join: " << error << "\nTry 'tapatan --help'.\n";
         return 2;
     }
-    if (!front_end_can_run(options)) return 2;
-    return play_in_room(options, *address, *hello, address->room.empty(),
-                        [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); });
+    if (!front_end_can_run(options, window)) return 2;
+    return play_in_room(
+        options, *address, *hello, address->room.empty(),
+        [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); },
+        std::move(window));
 }
 
 }  // namespace app

@@ -493,30 +493,52 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
-// In a terminal that cannot draw the game, --host opens no room and names none: a friend
-// sent to it would wait for a player who is gone.
-TEST(NetworkTerminal, HostInATerminalThatCannotDrawOpensNoRoom) {
-    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}), {"TERM=dumb"});
-    EXPECT_EQ(host.wait_exit(5000), 2);
-    EXPECT_NE(host.output().find("has no cursor addressing"), std::string::npos) << host.output();
-    EXPECT_EQ(host.output().find("room "), std::string::npos) << host.output();
+// Where the game cannot be shown (a terminal that cannot draw it, a window with no display),
+// neither --host nor a --join that opens a room opens one or names it: a friend sent to it
+// would wait for a player who is gone.
+TEST(NetworkTerminal, AFrontEndThatCannotShowTheGameOpensNoRoom) {
+    ServerProcess server;
+    const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string said;
+    } cases[] = {
+        {{"--host", "127.0.0.1:0"}, {"TERM=dumb"}, "has no cursor addressing"},
+        {{"--join", server.address()}, {"TERM=dumb"}, "has no cursor addressing"},
+        {{"--host", "127.0.0.1:0", "--window"}, no_display, "no display"},
+        {{"--join", server.address(), "--window"}, no_display, "no display"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--mute");
+        PtyTerminal player(25, 80, tapatan(args), c.env);
+        EXPECT_EQ(player.wait_exit(5000), 2) << args[0] << " " << args.back();
+        EXPECT_NE(player.output().find(c.said), std::string::npos) << player.output();
+        EXPECT_EQ(player.output().find("room "), std::string::npos) << player.output();
+    }
+    EXPECT_FALSE(server.wait_for_event(" open ", 300)) << "a room opened";
 }
 
 // A terminal of 25 rows has no strip for the friend's link: the lines that say it stay
-// until the host presses a key, which the game does not see; at 26 rows the game starts at once.
-TEST(NetworkTerminal, HostWithoutARowForTheStripReadsTheLinkFirst) {
-    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
-    ASSERT_TRUE(host.wait_for([&] { return host.output().find("press a key to start") != std::string::npos; }, 8000))
-        << host.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(testing_support::title_shown(host));
-    std::string screen;
-    for (int row = 0; row < 25; ++row) screen += host.row_text(row) + "\n";
-    EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
-    host.send("x");
-    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 5000)) << host.row_text(3);
-    host.send("\x03");
-    EXPECT_EQ(host.wait_exit(5000), 130);
+// until whoever opened the room (--host, or --join without a code) presses a key, which the
+// game does not see; at 26 rows the game starts at once.
+TEST(NetworkTerminal, AnOpenerWithoutARowForTheStripReadsTheLinkFirst) {
+    ServerProcess server;
+    for (const std::vector<std::string>& way : {std::vector<std::string>{"--host", "127.0.0.1:0"},
+                                                std::vector<std::string>{"--join", server.address()}}) {
+        PtyTerminal opener(25, 80, tapatan({way[0], way[1], "--mute"}));
+        ASSERT_TRUE(opener.wait_for([&] { return opener.output().find("press a key to start") != std::string::npos; }, 8000))
+            << way[0] << ": " << opener.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(testing_support::title_shown(opener)) << way[0];
+        std::string screen;
+        for (int row = 0; row < 25; ++row) screen += opener.row_text(row) + "\n";
+        EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
+        opener.send("x");
+        ASSERT_TRUE(opener.wait_for([&] { return testing_support::title_shown(opener); }, 5000)) << opener.row_text(3);
+        opener.send("\x03");
+        EXPECT_EQ(opener.wait_exit(5000), 130) << way[0];
+    }
 }
 
 // One row of strip (80 by 26) keeps the --join argument whole: it comes first.
@@ -627,6 +649,9 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // A terminal that cannot show the game, refused before a room opens or a code is said.
         {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        // A page folder that serves no page, refused before anything is served.
+        {"--serve 127.0.0.1:0 --state none --page /no/such/folder", 2, "--page /no/such/folder: no such folder"},
+        {"--host 127.0.0.1:0 --text --page " TAPATAN_SOURCE_DIR "/docs", 2, "/docs: the folder has no index.html"},
         {"--join " + server.address(), 2, "standard input and output must be a terminal"},
         // Refused by the server: the reason it closed with.
         {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
@@ -634,7 +659,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve " + server.address(), 1, "cannot listen on 127.0.0.1:" + std::to_string(server.port())},
     };
     for (const Case& c : cases) {
-        auto run = testing_support::run_tapatan(c.args + " </dev/null");
+        // Bounded: a server that should have refused would serve on.
+        auto run = testing_support::run_binary("/usr/bin/timeout", "20 '" TAPATAN_BINARY "' " + c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(run.out.find("room "), std::string::npos) << c.args << ": " << run.out;
