@@ -1,6 +1,7 @@
 #include "network.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -137,8 +138,9 @@ textmode::TextWords text_words(const Options& options, const net::ClientView& vi
 // Below 26 rows a terminal has no strip under the game for the friend's link, and the game's
 // screen would cover the lines that say it at once: they stay until the room's opener (--host,
 // or --join without a code) presses a key, which the game never sees. False when the key was
-// Ctrl+C or Ctrl+D: the opener leaves.
-bool key_after_reading_the_link(const std::string& code) {
+// Ctrl+C or Ctrl+D: the opener leaves. The wait ends by itself when the connection does:
+// the front end then says why.
+bool key_after_reading_the_link(const std::string& code, const client::RoomConnection& connection) {
     constexpr int kRowsWithAStrip = 26;  // the game's 25 and the strip's first
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row >= kRowsWithAStrip) return true;
@@ -151,11 +153,19 @@ bool key_after_reading_the_link(const std::string& code) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    while (!connection.ended()) {
+        ready = ::poll(&input, 1, 100);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+        ready = 0;
+    }
     char key = 0;
-    ssize_t got = read(STDIN_FILENO, &key, 1);
+    ssize_t got = ready > 0 ? read(STDIN_FILENO, &key, 1) : -1;
     // The rest of a key that sends several bytes (an arrow's escape sequence) goes with it.
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+    if (ready <= 0) return true;  // the connection ended, or poll failed: on to the front end
     return got == 1 && key != 0x03 && key != 0x04;
 }
 
@@ -201,16 +211,18 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     }
     client::RoomAddress rejoin_address = address;
     rejoin_address.room = view.code;
-    const std::string rejoin_line = "--join " + client::join_argument(rejoin_address) + " --rejoin " +
-                                    std::to_string(view.seat) + ":" + view.secret;
-    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
+    // Read when said: after a game played again the person holds the other seat.
+    auto rejoin_line = [&] {
+        return "--join " + client::join_argument(rejoin_address) + " --rejoin " + std::to_string(view.seat) + ":" + view.secret;
+    };
+    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line() << "\n";
     std::cout.flush();
     // Whoever opened the room (--host, or --join without a code) has a link to pass on.
-    if (print_code && !options.computer && !options.text && !window && !key_after_reading_the_link(view.code)) {
+    if (print_code && !options.computer && !options.text && !window && !key_after_reading_the_link(view.code, *connection)) {
         connection->leave();
         std::cerr << "tapatan: room " << view.code << ": " << (hosting ? "you left, which ends the room you host" : "you left")
                   << "\n";
-        if (!hosting && view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
+        if (!hosting && view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
         return 130;
     }
     // The words name the computer's moves as the computer's: the seats line after the
@@ -222,7 +234,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     // Lines of words take no terminal title: it would write control sequences among them.
     bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
-        return far.emplace(front_end, std::move(connection), address, view,
+        return far.emplace(front_end, std::move(connection), address, hello, view,
                            titled ? set_terminal_title : std::function<void(const std::string&)>{});
     };
     int status;
@@ -256,7 +268,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
         bool room_goes_on = left ? !hosting : far->may_rejoin();
         std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
-        if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
+        if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
     }
     return far && far->failed() ? 1 : status;
 }

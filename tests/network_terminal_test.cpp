@@ -77,6 +77,14 @@ std::string next_room_opened(ServerProcess& server) {
     return opened ? room_code(*opened) : std::string();
 }
 
+// A --join that opens a room in a terminal of 25 rows keeps the friend's link on the screen
+// until a key, which the game never sees: the opener reads it and goes on.
+void past_the_link(PtyTerminal& opener) {
+    ASSERT_TRUE(opener.wait_for([&] { return opener.output().find("press a key to start") != std::string::npos; }, 8000))
+        << opener.output();
+    opener.send(" ");
+}
+
 void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
     bool ok = t.wait_for([&] { return same_screen(t, s); }, timeout_ms);
     std::string difference;
@@ -109,6 +117,7 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     ASSERT_EQ(code.size(), 10u);
     // The link it printed before the game took the terminal is the room's own.
     EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("room " + code + " seat 2 joined"));
     PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -171,6 +180,7 @@ struct TerminalRoom {
         auto opened = server.wait_for_event(" open ");
         EXPECT_TRUE(opened);
         if (opened) code = room_code(*opened);
+        if (player_rows < 26) past_the_link(*first);
         second = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
         EXPECT_TRUE(server.wait_for_event("seat 2 joined"));
         watcher = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -235,6 +245,31 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
 }
 
+// After the seats swap, the rejoin line said on leaving names the seat the person now holds,
+// and takes it back.
+TEST(NetworkTerminal, TheRejoinLineAfterPlayingAgainNamesTheSeatNowHeld) {
+    ServerProcess server;
+    TerminalRoom room(server, 26);
+    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
+    play_and_compare({&ann, &bob}, watcher, {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}}, "game 1");
+    for (PtyTerminal* t : {&ann, &bob}) expect_row(*t, 15, "A: play again", "a player");
+    ann.send("a");
+    bob.send("a");
+    ASSERT_TRUE(server.wait_for_event("room " + room.code + " game 2"));
+    ASSERT_TRUE(bob.wait_for([&] { return testing_support::title_shown(bob); }));
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    std::smatch rejoin;
+    std::string said = bob.output();
+    ASSERT_TRUE(std::regex_search(said, rejoin, std::regex("tapatan: rejoin with --join ([^ ]+) --rejoin ([12]:[0-9a-f]{32})"))) << said;
+    EXPECT_EQ(rejoin[2].str().substr(0, 2), "1:") << "bob plays 1 in game 2";
+    PtyTerminal back(26, 80, tapatan({"--join", rejoin[1], "--rejoin", rejoin[2], "--mute"}));
+    EXPECT_TRUE(server.wait_for_event("room " + room.code + " seat 1 joined"));
+    back.send("\x03");
+    ann.send("\x03");
+    EXPECT_EQ(back.wait_exit(5000), 130);
+}
+
 // A room that ends under its clients, not by its game's course: each says why and exits 1.
 TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
     auto expect_said = [](PtyTerminal& t, int status, const std::string& words, const std::string& who) {
@@ -247,6 +282,7 @@ TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
         PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
         auto opened = server.wait_for_event(" open ");
         ASSERT_TRUE(opened);
+        past_the_link(first);
         PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
         ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
         ASSERT_TRUE(second.wait_for([&] { return testing_support::title_shown(second); }));
@@ -277,6 +313,7 @@ TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
     std::string code = next_room_opened(server);
     ASSERT_EQ(code.size(), 10u);
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
@@ -989,6 +1026,7 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     auto opened = server->wait_for_event(" open ");
     ASSERT_TRUE(opened);
     const std::string code = room_code(*opened);
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
     ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
     PtyTerminal* players[2] = {&first, &second};
@@ -1021,6 +1059,10 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     ASSERT_FALSE(kept.empty());
     for (PtyTerminal* t : players) expect_shows(*t, kept.back(), "the runner's end for the kept keys");
     second.send(" ");
+    // The seats taken back asked what they asked at first: both are offered another game.
+    for (PtyTerminal* t : players)
+        EXPECT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 15, "A: play again"); })) << t->row_text(15);
+    for (PtyTerminal* t : players) t->send("\x1b");
     for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(5000), 0);
     EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
 }
