@@ -16,6 +16,7 @@
 #include "far_machine.h"
 #include "fd_output.h"
 #include "journal_folder.h"
+#include "journal_redis.h"
 #include "page_files.h"
 #include "quoted.h"
 #include "room_client.h"
@@ -210,6 +211,17 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
 bool open_journal(const Options& options, const server::Server& server, bool by_default,
                   std::unique_ptr<server::JournalStore>& journal) {
     const NetworkOptions& n = options.network;
+    if (n.store) {
+        std::string node = n.node.value_or(""), error;
+        if (node.empty()) {
+            char name[256] = {};
+            ::gethostname(name, sizeof name - 1);
+            node = std::string(name) + "-" + std::to_string(server.port());
+        }
+        journal = server::open_journal_redis(*n.store, node, n.keep_games_days.value_or(30), error);
+        if (!journal) std::cerr << "tapatan: " << error << "\n";
+        return journal != nullptr;
+    }
     if (n.state == "none" || (!n.state && !by_default)) return true;
     std::string folder = n.state ? *n.state : server::default_state_folder(server.port()), error;
     // A full disk says so where the write is: the signal would end the server instead.

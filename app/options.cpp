@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <span>
 #include <string_view>
@@ -81,6 +82,12 @@ constexpr OptionRule kOptions[] = {
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
     {"--state", "a directory or none", [](Options& o, std::string_view v) { o.network.state = std::string(v); }},
+    {"--store", "redis://HOST[:PORT][/DB]", [](Options& o, std::string_view v) { o.network.store = std::string(v); }},
+    {"--node", "a name of letters, digits, - and _",
+     [](Options& o, std::string_view v) { o.network.node = std::string(v); },
+     [](std::string_view v) {
+         return v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+     }},
     {"--keep-games", "a number of days",
      [](Options& o, std::string_view v) { o.network.keep_games_days = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n <= 36500; }},
@@ -99,6 +106,7 @@ std::optional<Finished> check_network(const Options& options) {
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
     if (ways == 0) {
         if (n.state || n.keep_games_days) return mistake("--state and --keep-games go with --serve or --host");
+        if (n.store || n.node) return mistake("--store and --node go with --serve");
         if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
             n.service_threads)
             return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads go with --serve, --host or --join");
@@ -108,6 +116,9 @@ std::optional<Finished> check_network(const Options& options) {
         return mistake("--script, --replay and --printer are for a game on this machine, not in a room");
     if (n.serve && options.record) return mistake("--record goes with --host or --join: the server keeps every room's keys");
     if (n.join && (n.state || n.keep_games_days)) return mistake("--state and --keep-games are the server's: they go with --serve or --host");
+    if ((n.store || n.node) && !n.serve) return mistake("--store and --node go with --serve");
+    if (n.store && n.state) return mistake("--store and --state cannot go together: the rooms are kept in one of them");
+    if (n.node && !n.store) return mistake("--node names this server among the others of a --store");
     if (n.keep_games_days && (n.state == "none" || (n.host && !n.state)))
         return mistake("--keep-games needs a --state folder to keep them in");
     if (n.serve && (options.window || options.computer || options.mute || options.colours || options.hints))
@@ -242,6 +253,9 @@ std::string usage() {
            "  --state DIR     keep every room's journal there, so a restart resumes the games\n"
            "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"
            "                  --host keeps none unless given one)\n"
+           "  --store redis://HOST[:PORT][/DB]\n"
+           "                  keep the rooms in Redis, shared with the other servers of the same store\n"
+           "  --node NAME     this server's name among them (default: HOSTNAME-PORT)\n"
            "  --keep-games D  keep finished games' keys D days (default 30; 0: none)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,12 @@ public:
     virtual std::optional<RoomHistory> finished(const std::string& code) = 0;
     // Puts what was written on the disk itself (a stop; otherwise the store's own pace).
     virtual void flush() = 0;
+    // A store shared by several servers may find that a room is no longer this server's to
+    // run (another adopted it, or this server's lease went to another under its name):
+    // `stop` is then called with the room's code, from a thread of the store's own and never
+    // while a record is being written, and the server stops the room without ending its
+    // game. A store of one server alone never calls it.
+    virtual void when_taken(std::function<void(const std::string& code)> stop) { (void)stop; }
 };
 
 }  // namespace server

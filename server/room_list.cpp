@@ -49,10 +49,11 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
         pass_on_output(*entry);
-        if (reason == "server-stopping" && entry->log->kept()) {
-            // Kept for the next start: no end, only "come back".
-            auto [code, why] = stop_close();
-            each_in_room(*entry, [&](Connection& connection) { close(connection, code, why); });
+        if ((reason == "server-stopping" && entry->log->kept()) || reason == "moved") {
+            // Kept for the next start, or run by another server now: no end, only "come back".
+            auto [close_code, why] = stop_close();
+            each_in_room(*entry, [&](Connection& connection) { close(connection, close_code, why); });
+            if (reason == "moved") event("room " + code + " moved");
         } else {
             std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
             auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
@@ -95,6 +96,20 @@ void Server::State::stop_all_rooms() {
     for (const std::string& code : codes) end_room(code);
     reaper.wait_until_done();
     if (journal) journal->flush();
+}
+
+void Server::State::give_up_room(const std::string& code) {
+    std::shared_ptr<RoomEntry> entry;
+    {
+        Locked lock(*this);
+        auto found = rooms.find(code);
+        if (found == rooms.end()) return;
+        entry = found->second;
+    }
+    Locked room_lock(*this, entry->mutex);
+    if (entry->removed || !entry->closing_reason.empty()) return;
+    entry->closing_reason = "moved";
+    entry->room->stop();
 }
 
 void Server::State::remember_ended(const std::string& code, std::shared_ptr<RoomLog> log) {

@@ -295,6 +295,7 @@ int Server::port() const { return state_->port; }
 
 void Server::keep_rooms_in(std::shared_ptr<JournalStore> journal) {
     state_->journal = std::move(journal);
+    state_->journal->when_taken([state = state_.get()](const std::string& code) { state->give_up_room(code); });
     state_->resume_rooms();
 }
 

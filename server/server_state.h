@@ -291,6 +291,9 @@ struct Server::State {
     // that code by now.
     void end_room(const std::string& code, const RoomEntry* which = nullptr);
     void stop_all_rooms();
+    // Another server runs room `code` now (a shared store): it stops here, its game not
+    // ended, and its clients are told to come back, which finds them the other.
+    void give_up_room(const std::string& code);
     // On start, before serving: every unfinished room of the journal opens again, its PC
     // played again to where it stopped, its seats waiting for their players.
     void resume_rooms();

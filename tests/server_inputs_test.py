@@ -42,7 +42,7 @@ class Server:
 
     def __init__(self, *extra):
         # Nothing of a test's rooms is kept unless the test names a folder of its own.
-        state = [] if "--state" in extra else ["--state", "none"]
+        state = [] if "--state" in extra or "--store" in extra else ["--state", "none"]
         self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
