@@ -19,6 +19,7 @@
 #include "journal_redis.h"
 #include "page_files.h"
 #include "quoted.h"
+#include "room_codes.h"
 #include "room_client.h"
 #include "room_keys.h"
 #include "server.h"
@@ -58,6 +59,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
+    if (n.node) s.code_prefix = server::code_prefix_of(*n.node);
     if (options.level) s.computer_level = *players::level_named(*options.level);
     s.computer_seed = options.seed;
     return s;

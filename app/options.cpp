@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <span>
 #include <string_view>
@@ -83,10 +82,11 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
     {"--state", "a directory or none", [](Options& o, std::string_view v) { o.network.state = std::string(v); }},
     {"--store", "redis://HOST[:PORT][/DB]", [](Options& o, std::string_view v) { o.network.store = std::string(v); }},
-    {"--node", "a name of letters, digits, - and _",
+    {"--node", "one to three of the room codes' letters (a-z but i l o, 2-9)",
      [](Options& o, std::string_view v) { o.network.node = std::string(v); },
      [](std::string_view v) {
-         return v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+         constexpr std::string_view letters = "abcdefghjkmnpqrstuvwxyz23456789";
+         return v.size() <= 3 && v.find_first_not_of(letters) == std::string_view::npos;
      }},
     {"--keep-games", "a number of days",
      [](Options& o, std::string_view v) { o.network.keep_games_days = static_cast<unsigned>(*whole_number(v)); },
@@ -255,7 +255,8 @@ std::string usage() {
            "                  --host keeps none unless given one)\n"
            "  --store redis://HOST[:PORT][/DB]\n"
            "                  keep the rooms in Redis, shared with the other servers of the same store\n"
-           "  --node NAME     this server's name among them (default: HOSTNAME-PORT)\n"
+           "  --node NAME     this server's name among them, 1 to 3 of the codes' letters: its rooms'\n"
+           "                  codes begin with it, for the proxy in front to route on\n"
            "  --keep-games D  keep finished games' keys D days (default 30; 0: none)\n"
            "  --help          show this text\n"
            "  --version       show the version\n"

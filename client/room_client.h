@@ -74,7 +74,7 @@ private:
     std::optional<std::string> ended_;
     bool connected_ = false, leaving_ = false, quit_ = false, closed_by_server_ = false;
     unsigned close_code_ = 0;  // the server's, when it closed
-    std::string host_header_, origin_;
+    std::string host_header_, origin_, path_;
 };
 
 }  // namespace client

@@ -86,6 +86,15 @@ public:
     // while a record is being written, and the server stops the room without ending its
     // game. A store of one server alone never calls it.
     virtual void when_taken(std::function<void(const std::string& code)> stop) { (void)stop; }
+    // A room this server does not run, asked for by a client: a store shared by several
+    // makes it this server's when it may (its server's lease lapsed, or its code carries this
+    // server's name) and gives its story to resume; `elsewhere` while another server holds
+    // it. A store of one server alone knows no room it does not run.
+    enum class Claim { unknown, elsewhere, claimed };
+    virtual Claim claim(const std::string& code, RoomHistory& history) {
+        (void)code, (void)history;
+        return Claim::unknown;
+    }
 };
 
 }  // namespace server

@@ -14,6 +14,7 @@
 
 #include "journal_format.h"
 #include "protocol.h"
+#include "room_codes.h"
 
 namespace server {
 
@@ -53,14 +54,16 @@ constexpr const char* kFinish =
     "if not owns() then return -1 end "
     "redis.call('HDEL', KEYS[2], ARGV[3]) redis.call('DEL', KEYS[3]) "
     "if tonumber(ARGV[5]) > 0 then redis.call('SET', KEYS[4], ARGV[4], 'EX', ARGV[5]) end return 1";
-// A room becomes this node's: its own already, its name's before this start, or one whose
-// node's lease lapsed (ARGV[4]: the keys' prefix, to read that lease).
+// A room becomes this node's (1): its own already, its name's before this start, one whose
+// node's lease lapsed, or (ARGV[5] = 1) one whose code carries this node's name, taken back
+// from the node that adopted it, which is refused its next write and stops it. 0: no such
+// room; 2: another node's. ARGV[4]: the keys' prefix, to read the other node's lease.
 constexpr const char* kClaim =
     "if redis.call('GET', KEYS[1]) ~= ARGV[2] then return -1 end "
     "local owner = redis.call('HGET', KEYS[2], ARGV[3]) "
     "if not owner then return 0 end "
     "local name, epoch = string.match(owner, '^(.*) (%d+)$') "
-    "if name ~= ARGV[1] and redis.call('GET', ARGV[4] .. 'node:' .. name) == epoch then return 0 end "
+    "if name ~= ARGV[1] and ARGV[5] ~= '1' and redis.call('GET', ARGV[4] .. 'node:' .. name) == epoch then return 2 end "
     "redis.call('HSET', KEYS[2], ARGV[3], ARGV[1] .. ' ' .. ARGV[2]) return 1";
 // The lease renewed; taken again after it lapsed; refused (0) when another start of this
 // name holds it.
@@ -69,7 +72,7 @@ constexpr const char* kRenew =
     "if held and held ~= ARGV[2] then return 0 end "
     "redis.call('SET', KEYS[1], ARGV[2], 'PX', ARGV[4]) return 1";
 
-enum class Outcome { done, refused, taken, unreachable };
+enum class Outcome { done, refused, taken, elsewhere, unreachable };
 
 // What a room's journal and the store's own thread share: the records so far, rewritten
 // whole when the store comes back after failing some.
@@ -108,7 +111,7 @@ public:
     RedisStore(std::string url, RedisAddress address, std::string node, unsigned keep_days, redisContext* context,
                std::string epoch)
         : url_(std::move(url)), address_(std::move(address)), node_(std::move(node)), keep_seconds_(std::to_string(keep_days * 86400ull)),
-          epoch_(std::move(epoch)), context_(context) {
+          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), context_(context) {
         keeper_ = std::thread([this] { keep_in_turn(); });
     }
     ~RedisStore() override {
@@ -151,35 +154,66 @@ public:
             for (std::size_t n = 0; n < owners->elements; ++n) codes.emplace_back(owners->element[n]->str, owners->element[n]->len);
         freeReplyObject(owners);
         for (const std::string& code : codes) {
-            if (!net::valid_code(code) || run(kClaim, code, {kPrefix}) != Outcome::done) continue;
-            redisReply* text = reply_of({"GET", room_key(code)});
-            if (!text) break;
-            std::string records = text->type == REDIS_REPLY_STRING ? std::string(text->str, text->len) : std::string();
-            freeReplyObject(text);
-            ReadJournal read = read_journal(records);
-            if (read.history && read.history->opening.code != code) {
-                read.history.reset();
-                read.damage = "holds another room's code";
-            }
-            if (!read.history) {
-                // Put aside for whoever looks, off the owners' list.
-                std::cerr << "tapatan: journal " << room_key(code) << " in " << url_ << ": " << read.damage
-                          << "; the room is not resumed (put aside as " << kPrefix << "damaged:" << code << ")" << std::endl;
-                reply_of({"RENAME", room_key(code), kPrefix + "damaged:" + code}, true);
-                reply_of({"HDEL", kPrefix + "owners", code}, true);
-                continue;
-            }
-            if (read.history->ended) {
-                // It ended but its node died before it was moved: a finished game.
-                run(kFinish, code, {records.substr(0, read.whole_bytes), keep_seconds_});
-                continue;
-            }
-            if (!read.damage.empty())
-                std::cerr << "tapatan: journal " << room_key(code) << " in " << url_ << ": " << read.damage
-                          << "; the room resumes from its last whole record" << std::endl;
-            rooms.push_back(std::move(*read.history));
+            if (!net::valid_code(code) || run(kClaim, code, {kPrefix, "0"}) != Outcome::done) continue;
+            auto read = read_claimed(code);
+            if (!read) break;
+            if (auto history = resumable(code, *read)) rooms.push_back(std::move(*history));
         }
         return rooms;
+    }
+
+    Claim claim(const std::string& code, RoomHistory& history) override {
+        if (!net::valid_code(code)) return Claim::unknown;
+        bool home = !node_prefix_.empty() && code.starts_with(node_prefix_);
+        switch (run(kClaim, code, {kPrefix, home ? "1" : "0"})) {
+            case Outcome::done: break;
+            // Out of reach: the client comes back, and finds the store again or not.
+            case Outcome::elsewhere:
+            case Outcome::unreachable: return Claim::elsewhere;
+            default: return Claim::unknown;
+        }
+        auto read = read_claimed(code);
+        if (!read) return Claim::elsewhere;
+        auto resumed = resumable(code, *read);
+        if (!resumed) return Claim::unknown;
+        history = std::move(*resumed);
+        return Claim::claimed;
+    }
+
+    // A claimed room's records as the store holds them; none when it is out of reach.
+    std::optional<std::string> read_claimed(const std::string& code) {
+        redisReply* text = reply_of({"GET", room_key(code)});
+        if (!text) return std::nullopt;
+        std::string records = text->type == REDIS_REPLY_STRING ? std::string(text->str, text->len) : std::string();
+        freeReplyObject(text);
+        return records;
+    }
+
+    // What of a claimed room's journal resumes: damage said, and put aside; an ended game
+    // moved to the finished ones.
+    std::optional<RoomHistory> resumable(const std::string& code, const std::string& records) {
+        ReadJournal read = read_journal(records);
+        if (read.history && read.history->opening.code != code) {
+            read.history.reset();
+            read.damage = "holds another room's code";
+        }
+        if (!read.history) {
+            // Put aside for whoever looks, off the owners' list.
+            std::cerr << "tapatan: journal " << room_key(code) << " in " << url_ << ": " << read.damage
+                      << "; the room is not resumed (put aside as " << kPrefix << "damaged:" << code << ")" << std::endl;
+            reply_of({"RENAME", room_key(code), kPrefix + "damaged:" + code}, true);
+            reply_of({"HDEL", kPrefix + "owners", code}, true);
+            return std::nullopt;
+        }
+        if (read.history->ended) {
+            // It ended but its node died before it was moved: a finished game.
+            run(kFinish, code, {records.substr(0, read.whole_bytes), keep_seconds_});
+            return std::nullopt;
+        }
+        if (!read.damage.empty())
+            std::cerr << "tapatan: journal " << room_key(code) << " in " << url_ << ": " << read.damage
+                      << "; the room resumes from its last whole record" << std::endl;
+        return std::move(read.history);
     }
 
     std::optional<RoomHistory> finished(const std::string& code) override {
@@ -216,7 +250,11 @@ public:
         redisReply* reply = reply_of(args);
         if (!reply) return Outcome::unreachable;
         Outcome outcome = Outcome::refused;
-        if (reply->type == REDIS_REPLY_INTEGER) outcome = reply->integer == 1 ? Outcome::done : reply->integer == 0 ? Outcome::refused : Outcome::taken;
+        if (reply->type == REDIS_REPLY_INTEGER)
+            outcome = reply->integer == 1   ? Outcome::done
+                      : reply->integer == 0 ? Outcome::refused
+                      : reply->integer == 2 ? Outcome::elsewhere
+                                            : Outcome::taken;
         if (reply->type == REDIS_REPLY_ERROR) std::cerr << "tapatan: " << url_ << " refused a script: " << reply->str << std::endl;
         freeReplyObject(reply);
         return outcome;
@@ -390,6 +428,7 @@ private:
     const std::string node_;
     const std::string keep_seconds_;
     const std::string epoch_;
+    const std::string node_prefix_;  // what the codes of this node's rooms begin with
     std::mutex redis_mutex_;  // the connection: one command at a time
     redisContext* context_;
     bool said_lost_ = false;
@@ -415,6 +454,7 @@ void RedisJournal::append(const std::string& record) {
         case Outcome::done: break;
         case Outcome::unreachable: store_.behind(copy_); break;
         case Outcome::refused:
+        case Outcome::elsewhere:
         case Outcome::taken: copy_->taken = true, store_.taken(copy_->code); break;
     }
 }

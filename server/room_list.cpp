@@ -139,11 +139,16 @@ std::optional<std::string> Server::State::keys_of(const std::string& code) {
 void Server::State::resume_rooms() {
     if (!journal) return;
     std::size_t next_home = 0;
-    for (RoomHistory& history : journal->unfinished()) {
-        {
-            Locked lock(*this);
-            if (rooms.size() >= options.max_rooms) break;
-        }
+    for (RoomHistory& history : journal->unfinished())
+        if (!resume_room(std::move(history), services[next_home++ % services.size()].get())) break;
+}
+
+bool Server::State::resume_room(RoomHistory history, Service* home) {
+    {
+        Locked lock(*this);
+        if (rooms.size() >= options.max_rooms || rooms.count(history.opening.code)) return false;
+    }
+    {
         auto entry = std::make_shared<RoomEntry>();
         entry->code = history.opening.code;
         const ComputerSeat& computer = history.opening.computer;
@@ -157,7 +162,7 @@ void Server::State::resume_rooms() {
         // The time it was down does not count against it.
         entry->last_player_ms = now_ms();
         entry->state = this;
-        entry->home = services[next_home++ % services.size()].get();
+        entry->home = home;
         entry->log = std::make_shared<RoomLog>(history, journal->open(history, true));
         entry->room = std::make_unique<Room>(entry->code, computer, *entry, false, entry->log, std::move(history));
         {
@@ -166,7 +171,7 @@ void Server::State::resume_rooms() {
         }
         if (!entry->room->start(options.room_stack_bytes)) {
             std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
-            break;
+            return false;
         }
         {
             Locked lock(*this);
@@ -174,6 +179,25 @@ void Server::State::resume_rooms() {
         }
         event("room " + entry->code + " resumed");
     }
+    return true;
+}
+
+Server::State::Found Server::State::adopt(Connection& connection, const std::string& code) {
+    if (!journal) return Found::unknown;
+    // One adoption at a time on this server: two players coming back at once resume the
+    // room once.
+    std::lock_guard adopting(adoption_mutex);
+    {
+        Locked lock(*this);
+        if (rooms.count(code)) return Found::here;
+    }
+    RoomHistory history;
+    switch (journal->claim(code, history)) {
+        case JournalStore::Claim::unknown: return Found::unknown;
+        case JournalStore::Claim::elsewhere: return Found::elsewhere;
+        case JournalStore::Claim::claimed: break;
+    }
+    return resume_room(std::move(history), connection.service) ? Found::here : Found::elsewhere;
 }
 
 void Server::State::on_tick(Service& service) {
@@ -228,6 +252,10 @@ void Server::State::show_hints_if_all_asked(RoomEntry& entry) {
 }
 
 void Server::State::greet(Connection& connection, const net::Hello& hello) {
+    // The code in the URL is what a proxy routed on: a hello for another room (or a new
+    // one) would be served by a node the proxy did not mean.
+    if (!connection.url_code.empty() && (hello.kind == net::Hello::Kind::create || hello.code != connection.url_code))
+        return close(connection, net::CloseCode::malformed, "the hello names another room than the URL");
     if (hello.kind == net::Hello::Kind::create)
         open_room(connection, hello);
     else
@@ -244,7 +272,7 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
             if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return refuse();
         }
         auto entry = std::make_shared<RoomEntry>();
-        entry->code = random_code();
+        entry->code = random_code(options.code_prefix);
         ComputerSeat computer;
         if (hello.computer_seat) {
             computer.seat = hello.computer_seat;
@@ -311,6 +339,16 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
         if (!may_look_up(connection.peer)) return close(connection, net::CloseCode::too_many, "too many attempts");
         auto found = rooms.find(hello.code);
         if (found != rooms.end()) entry = found->second;
+    }
+    if (!entry) {
+        // A room the shared store knows is adopted here, or is on its way to another
+        // server: the client comes back (1012), and no guess of a code is counted.
+        Found found = adopt(connection, hello.code);
+        if (found == Found::elsewhere)
+            return close(connection, net::CloseCode::restarting, std::string(net::kRestartingReason) + "; the room is moving");
+        Locked lock(*this);
+        if (found == Found::here)
+            if (auto again = rooms.find(hello.code); again != rooms.end()) entry = again->second;
         if (!entry) failed_look_up(connection.peer);
     }
     if (!entry) return close(connection, net::CloseCode::no_room, "no such room");

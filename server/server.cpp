@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -108,6 +108,8 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             lws_get_peer_simple(wsi, peer, sizeof peer);
             connection->peer = peer;
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
+            if (std::string uri = header(wsi, WSI_TOKEN_GET_URI); uri.starts_with(net::kSocketPath + std::string("/")))
+                connection->url_code = uri.substr(std::strlen(net::kSocketPath) + 1);
             *slot = connection;
             service->connections.emplace(connection->id, connection);
             // What the kernel holds for a client that does not read stays small, so such a

@@ -61,6 +61,7 @@ struct Connection {
     lws* wsi = nullptr;
     std::string peer;
     std::string host_header;
+    std::string url_code;  // the room's code in the socket's URL (/ws/CODE), if any
     std::uint64_t opened_ms = 0;
     bool greeted = false;
     // Set by this connection's own thread only. A room that ends leaves them as they are and
@@ -297,6 +298,13 @@ struct Server::State {
     // On start, before serving: every unfinished room of the journal opens again, its PC
     // played again to where it stopped, its seats waiting for their players.
     void resume_rooms();
+    // One room of the journal opened again, its game's thread on `home`; false when the
+    // server is full, the room is here already, or no thread can be had.
+    bool resume_room(RoomHistory history, Service* home);
+    // A room this server does not run, asked for: taken from the shared store, if it may.
+    enum class Found { here, elsewhere, unknown };
+    Found adopt(Connection& connection, const std::string& code);
+    std::mutex adoption_mutex;
     // A room's keys as a key script (/CODE.keys): running, just ended, or kept as finished.
     std::optional<std::string> keys_of(const std::string& code);
     // A game that ended stays a while in memory: its keys may still be fetched.

@@ -149,7 +149,7 @@ async def race():
     first.process.wait()
     time.sleep(LEASE_S)
     for attempt in range(3):
-        racers = [node(redis, name) for name in (f"b{attempt}", f"c{attempt}")]
+        racers = [node(redis, name) for name in (f"b{attempt + 2}", f"c{attempt + 2}")]
         time.sleep(1)
         resumed = [racer for racer in racers if racer.wait_event(f"room {room.code} resumed", 0.1)]
         check(len(resumed) == 1, f"one node of two runs the room: {len(resumed)}")
