@@ -122,13 +122,11 @@ public:
         changed_.notify_all();
         keeper_.join();
         flush();
+        // A clean stop gives the lease up: this node's rooms wait for its next start, or
+        // for another node, no longer than that.
+        reply_of({"DEL", lease_key()}, true);
         std::lock_guard lock(redis_mutex_);
-        if (context_) {
-            // A clean stop gives the lease up: this node's rooms wait for its next start,
-            // or for another node, no longer than that.
-            reply_of({"DEL", lease_key()});
-            redisFree(context_);
-        }
+        if (context_) redisFree(context_);
     }
 
     std::unique_ptr<RoomJournal> open(const RoomHistory& history, bool resumed) override {
