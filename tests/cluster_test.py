@@ -239,7 +239,83 @@ async def rolling():
     cluster.stop()
 
 
-GROUPS = {"spread": spread, "kill": kill, "rolling": rolling}
+class Watcher(Player):
+    """Watches the room through the front, coming back as often as it is cut off; keeps the
+    last seats line."""
+
+    def __init__(self, cluster, code):
+        self.cluster, self.code, self.seats = cluster, code, ""
+        self.ws = None
+        self.reader = asyncio.create_task(self._watch())
+
+    async def _watch(self):
+        while True:
+            try:
+                self.ws = await websockets.connect(self.cluster.url(self.code))
+                self.seats = ""
+                await self.ws.send(f"hello 1 join {self.code}")
+                async for message in self.ws:
+                    journal.screen_cells(self.ws, message)
+                    for line in message.split("\n"):
+                        if line.startswith("seats "):
+                            self.seats = line
+            except (websockets.ConnectionClosed, websockets.InvalidStatusCode, OSError):
+                self.seats = ""
+            await asyncio.sleep(0.25)
+
+    async def until(self, seats, seconds=20):
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            if self.seats.startswith(seats):
+                return True
+            await asyncio.sleep(0.05)
+        check(False, f"the seats come to {seats!r}: {self.seats!r}")
+        return False
+
+
+async def terminals():
+    """A whole game between two terminal clients through the front, their room's node killed
+    (SIGKILL) part way: both come back by themselves through the front, the game goes on on
+    another node and ends on the runner's screen for the room's keys, as a watcher sees it."""
+    import rejoin_test
+    cluster = Cluster(3)
+    first, second = await open_room(cluster)
+    code = first.code
+    await first.send(journal.ENTER)  # past the title
+    await asyncio.sleep(0.3)
+    await first.ws.close()
+    await second.ws.close()
+    watcher = Watcher(cluster, code)
+    await watcher.until("seats away away")
+    terminals = [rejoin_test.start_in_terminal([TAPATAN, "--join", f"127.0.0.1:{cluster.port}/{code}", "--mute",
+                                                "--rejoin", f"{player.seat}:{player.secret}"])
+                 for player in (first, second)]
+    await watcher.until("seats here here")
+
+    async def typed(seat, key):
+        os.write(terminals[seat - 1][1], key)
+        await asyncio.sleep(0.4)
+
+    await typed(1, b"1")
+    await typed(2, b"4")
+    os.kill(cluster.pids[cluster.node_of(code)], 9)
+    await asyncio.sleep(0.5)
+    await watcher.until("seats here here")
+    for seat, key in [(1, b"2"), (2, b"5"), (1, b"3")]:  # player 1 wins
+        await typed(seat, key)
+    await asyncio.sleep(0.5)
+    status, keys = cluster.get(f"/{code}.keys")
+    check(status == 200 and keys.count("wait:") == 6, f"every key is kept: {status} {keys!r}")
+    wanted, _ = journal.runner_end(keys)
+    check(watcher.screen() == wanted, "the watcher sees the runner's screen")
+    for pid, fd in terminals:
+        os.write(fd, b"\x03")
+        os.waitpid(pid, 0)
+    watcher.reader.cancel()
+    cluster.stop()
+
+
+GROUPS = {"spread": spread, "kill": kill, "rolling": rolling, "terminals": terminals}
 
 if __name__ == "__main__":
     missing = [name for name in ("redis-server", "redis-cli", "haproxy") if not shutil.which(name)]
