@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +73,9 @@ constexpr const char* kRenew =
     "if held and held ~= ARGV[2] then return 0 end "
     "redis.call('SET', KEYS[1], ARGV[2], 'PX', ARGV[4]) return 1";
 
+// The lease given up at a clean stop, unless another start of the name holds it by now.
+constexpr const char* kGiveUp = "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end return 1";
+
 enum class Outcome { done, refused, taken, elsewhere, unreachable };
 
 // What a room's journal and the store's own thread share: the records so far, rewritten
@@ -124,7 +128,7 @@ public:
         flush();
         // A clean stop gives the lease up: this node's rooms wait for its next start, or
         // for another node, no longer than that.
-        reply_of({"DEL", lease_key()}, true);
+        reply_of({"EVAL", kGiveUp, "1", lease_key(), epoch_}, true);
         std::lock_guard lock(redis_mutex_);
         if (context_) redisFree(context_);
     }
@@ -253,7 +257,14 @@ public:
                       : reply->integer == 0 ? Outcome::refused
                       : reply->integer == 2 ? Outcome::elsewhere
                                             : Outcome::taken;
-        if (reply->type == REDIS_REPLY_ERROR) std::cerr << "tapatan: " << url_ << " refused a script: " << reply->str << std::endl;
+        if (reply->type == REDIS_REPLY_ERROR) {
+            // A full Redis (OOM), one read-only, or a script it cannot run: the room plays on,
+            // and what was refused is written again with the rest.
+            if (!said_refused_.exchange(true))
+                std::cerr << "tapatan: the store " << url_ << " refuses writes (" << reply->str
+                          << "): the rooms play on, and what it refused is written again when it takes it" << std::endl;
+            outcome = Outcome::unreachable;
+        }
         freeReplyObject(reply);
         return outcome;
     }
@@ -430,6 +441,7 @@ private:
     std::mutex redis_mutex_;  // the connection: one command at a time
     redisContext* context_;
     bool said_lost_ = false;
+    std::atomic<bool> said_refused_{false};
     std::mutex mutex_;  // what follows
     std::condition_variable changed_;
     bool quitting_ = false;

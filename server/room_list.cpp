@@ -255,7 +255,7 @@ void Server::State::greet(Connection& connection, const net::Hello& hello) {
     // The code in the URL is what a proxy routed on: a hello for another room (or a new
     // one) would be served by a node the proxy did not mean.
     if (!connection.url_code.empty() && (hello.kind == net::Hello::Kind::create || hello.code != connection.url_code))
-        return close(connection, net::CloseCode::malformed, "the hello names another room than the URL");
+        return close(connection, net::CloseCode::malformed, "malformed: the hello names another room than the URL");
     if (hello.kind == net::Hello::Kind::create)
         open_room(connection, hello);
     else
