@@ -14,8 +14,6 @@ import shutil
 import subprocess
 import sys
 import time
-import urllib.error
-import urllib.request
 
 import websockets
 
@@ -87,11 +85,7 @@ class Cluster:
         return f"ws://127.0.0.1:{self.port}/ws" + (f"/{code}" if code else "")
 
     def get(self, path):
-        try:
-            with urllib.request.urlopen(f"http://127.0.0.1:{self.port}{path}", timeout=5) as answer:
-                return answer.status, answer.read().decode()
-        except urllib.error.HTTPError as error:
-            return error.code, ""
+        return journal.get(self.port, path)
 
 
 class Player:
@@ -322,15 +316,5 @@ if __name__ == "__main__":
     if missing:
         print("skipped: missing " + ", ".join(missing) + " (Debian's redis-server and haproxy packages)")
         sys.exit(77)
-    group = sys.argv[2]
-    try:
-        asyncio.run(GROUPS[group]())
-    except BaseException:
-        # What the script started goes with it (it cleans up on SIGTERM).
-        for cluster in CLUSTERS:
-            cluster.process.terminate()
-            cluster.process.wait(20)
-        raise
-    if common.FAILURES:
-        sys.exit(1)
-    print("ok:", group)
+    # What the script started goes with it (it cleans up on SIGTERM).
+    common.run_group(GROUPS, lambda: [cluster.process.terminate() or cluster.process.wait(20) for cluster in CLUSTERS])

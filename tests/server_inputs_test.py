@@ -458,6 +458,23 @@ def show_server_errors():
             print(f"the server on port {server.port} said:", *server.errors, sep="\n  ", flush=True)
 
 
+def run_group(groups, cleanup=None):
+    """Runs the group of `groups` named on the command line: "ok", or status 1 with what the
+    servers said. `cleanup` runs when the group raised."""
+    group = sys.argv[2]
+    try:
+        asyncio.run(groups[group]())
+    except BaseException:
+        show_server_errors()
+        if cleanup:
+            cleanup()
+        raise
+    if FAILURES:
+        show_server_errors()
+        sys.exit(1)
+    print("ok:", group)
+
+
 if __name__ == "__main__":
     group = sys.argv[2]
     try:

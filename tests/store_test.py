@@ -16,8 +16,6 @@ import sys
 import tempfile
 import time
 
-import websockets
-
 import journal_test as journal
 import server_inputs_test as common
 from server_inputs_test import check
@@ -197,13 +195,4 @@ if __name__ == "__main__":
     if not os.path.exists(REDIS) or not shutil.which("redis-cli"):
         print("skipped: redis-server (Debian's redis-server package) is missing")
         sys.exit(77)
-    group = sys.argv[2]
-    try:
-        asyncio.run(GROUPS[group]())
-    except BaseException:
-        common.show_server_errors()
-        raise
-    if common.FAILURES:
-        common.show_server_errors()
-        sys.exit(1)
-    print("ok:", group)
+    common.run_group(GROUPS)
