@@ -11,6 +11,9 @@
 
 namespace analysis {
 
+using players::MoveLog;
+using players::PlayedMove;
+
 struct AnalysedMove {
     int number = 0;  // 1, 2, ... over both players' placements and slides
     players::Player mover = players::Player::first;

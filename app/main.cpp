@@ -49,7 +49,6 @@ int finish(const app::Finished& finished) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
     auto parsed = app::parse_command_line(argc, argv);
     if (auto* finished = std::get_if<app::Finished>(&parsed)) return finish(*finished);
     const app::Options& options = std::get<app::Options>(parsed);
@@ -111,7 +110,9 @@ int main(int argc, char** argv) {
     }
     if (options.text) {
         auto speaker = app::open_speaker(app::FrontEnd::text, options.mute);
-        int status = textmode::run_in_text(game, *speaker, !options.mute, printer.sink(), seats->seating());
+        textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves};
+        if (options.computer) words.sides.computer = static_cast<players::Player>(*options.computer);
+        int status = textmode::run_in_text(game, *speaker, !options.mute, printer.sink(), seats->seating(), words);
         seats->finish(status);
         return status;
     }

@@ -16,27 +16,20 @@
 #include "far_machine.h"
 #include "fd_output.h"
 #include "journal_folder.h"
-#include "journal_redis.h"
+#include "network_module_loader.h"
 #include "page_files.h"
 #include "quoted.h"
-#include "room_codes.h"
-#include "room_client.h"
 #include "room_keys.h"
-#include "server.h"
 #include "speakers.h"
+#include "stop_on_signal.h"
 #include "strategy.h"
 #include "terminal_host.h"
+#include "text_host.h"
 #include "window_launch.h"
 
 namespace app {
 
 namespace {
-
-server::Server* g_serving = nullptr;
-
-void stop_serving(int) {
-    if (g_serving) g_serving->stop();
-}
 
 // A server holds a descriptor per connection: take all the system allows.
 void raise_open_file_limit() {
@@ -59,17 +52,18 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
-    if (n.node) s.code_prefix = server::code_prefix_of(*n.node);
+    if (n.node) s.code_prefix = *n.node;  // one to three of the codes' letters, as the option takes
+    if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
+    if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;
     if (options.level) s.computer_level = *players::level_named(*options.level);
     s.computer_seed = options.seed;
     return s;
 }
 
-void write_event(std::string_view line) {
+bool write_event(std::string_view line) {
     std::string text(line);
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 bool g_title_saved = false;
@@ -114,18 +108,39 @@ bool write_room_keys(const std::string& path, const std::string& code, const Roo
     return true;
 }
 
+// Takes in the room's messages until its seats line has come, for a moment at most.
+void await_seats(client::RoomConnection& connection, net::ClientView& view) {
+    for (int tries = 0; tries < 20; ++tries) {
+        for (const std::string& message : connection.take_messages())
+            if (net::apply_server_message(message, view).seats) return;
+        connection.wait_for_message(100);
+    }
+}
+
+// Who plays which side, for the words: this client's seat, and the computer's from the
+// seats line.
+textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
+    // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
+    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
+    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
+    return words;
+}
+
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
                  bool print_code, const RoomKeys& keys) {
-    auto connection = std::make_unique<client::RoomClient>();
     std::string error;
-    if (!connection->connect(address, hello, 5000, error)) {
+    auto connection = network::make_connection(error);
+    if (!connection || !connection->connect(address, hello, 5000, error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
     std::vector<std::string> early = connection->take_messages();
-    for (const std::string& message : early) net::apply_server_message(message, view);
+    bool seats_known = false;
+    for (const std::string& message : early) seats_known |= net::apply_server_message(message, view).seats;
     if (print_code && view.seat) {
         std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
                   << view.link_join << "\n";
@@ -134,16 +149,27 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
                   << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
     std::cout.flush();
+    // The words name the computer's moves as the computer's: the seats line after the
+    // welcome says whether it plays here.
+    if (options.text && !seats_known) await_seats(*connection, view);
 
     std::optional<client::FarMachine> far;
     bool in_window = options.window;
+    // Lines of words take no terminal title: it would write control sequences among them.
+    bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
         return far.emplace(front_end, std::move(connection), address, view,
-                           in_window ? std::function<void(const std::string&)>{} : set_terminal_title);
+                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
     };
     int status;
-    if (in_window) {
-        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth};
+    if (options.text) {
+        auto speaker = open_speaker(FrontEnd::text, options.mute);
+        status = textmode::run_in_text(&client::FarMachine::program, *speaker, !options.mute, {}, seating,
+                                       text_words(options, view));
+    } else if (in_window) {
+        // A room's strip always has words (its notice), so the window keeps a row for it from
+        // the start and the picture its whole scale.
+        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
         auto speaker = open_speaker(FrontEnd::window, options.mute);
         std::string no_window;
         status = window::run_in_window(&client::FarMachine::program, window_options, *speaker, {}, seating, no_window);
@@ -210,7 +236,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
 
 // The journal's folder, if rooms are kept (--state; --serve's default, a folder per port).
 // False, with the reason said, when it cannot be had.
-bool open_journal(const Options& options, const server::Server& server, bool by_default,
+bool open_journal(const Options& options, const server::Serving& server, bool by_default,
                   std::unique_ptr<server::JournalStore>& journal) {
     const NetworkOptions& n = options.network;
     if (n.store) {
@@ -220,7 +246,7 @@ bool open_journal(const Options& options, const server::Server& server, bool by_
             ::gethostname(name, sizeof name - 1);
             node = std::string(name) + "-" + std::to_string(server.port());
         }
-        journal = server::open_journal_redis(*n.store, node, n.keep_games_days.value_or(30), error);
+        journal = network::open_redis_store(*n.store, node, n.keep_games_days.value_or(30), error);
         if (!journal) std::cerr << "tapatan: " << error << "\n";
         return journal != nullptr;
     }
@@ -240,17 +266,19 @@ int serve(const Options& options, const char* argv0) {
     raise_open_file_limit();
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.event_line = write_event;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
     }
     std::unique_ptr<server::JournalStore> journal;
     if (!open_journal(options, server, true, journal)) return 2;
-    g_serving = &server;
-    std::signal(SIGINT, stop_serving);
-    std::signal(SIGTERM, stop_serving);
-    std::signal(SIGHUP, stop_serving);
+    StopOnSignal stop_on_signal([&server] { server.stop(); });
     std::signal(SIGPIPE, SIG_IGN);
     std::cerr << "tapatan: serving on " << address << ":" << server.port() << ", "
               << (settings.page_folder.empty() ? "without the page (no folder found; --page DIR names one)"
@@ -259,7 +287,9 @@ int serve(const Options& options, const char* argv0) {
     // Damaged journals are said after the line above, which stays the first.
     if (journal) server.keep_rooms_in(std::move(journal));
     server.run();
-    g_serving = nullptr;
+    if (std::uint64_t dropped = server.dropped_events())
+        std::cerr << "tapatan: " << dropped << " room events were not written: standard output was "
+                  << (server.event_reader_gone() ? "closed" : "not read fast enough") << std::endl;
     return 0;
 }
 
@@ -269,7 +299,12 @@ int host(const Options& options, const char* argv0) {
     split_listen_address(*options.network.host, address, port, error);
     server::ServerOptions settings = server_options(options, address, port, argv0);
     settings.one_room = true;
-    server::Server server(settings);
+    auto made = network::make_server(settings, error);
+    if (!made) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 1;
+    }
+    server::Serving& server = *made;
     if (!server.open(error)) {
         std::cerr << "tapatan: " << error << "\n";
         return 1;
@@ -277,12 +312,23 @@ int host(const Options& options, const char* argv0) {
     std::unique_ptr<server::JournalStore> journal;
     if (!open_journal(options, server, false, journal)) return 2;
     if (journal) server.keep_rooms_in(std::move(journal));
+    // The room is open before anyone can connect, and this client takes its seat with the
+    // secret: a stranger on the port can neither open a room here nor win a race for the seat.
+    auto room = server.host_room(options.computer ? *options.computer : 0);
+    if (!room) {
+        std::cerr << "tapatan: cannot start the room\n";
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
-    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), "", false};
+    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), room->code,
+                             false};
     net::Hello hello;
     hello.hints = options.hints;
-    if (options.computer) hello.computer_seat = *options.computer;
+    hello.kind = net::Hello::Kind::rejoin;
+    hello.code = room->code;
+    hello.seat = room->seat;
+    hello.secret = room->secret;
     int status = play_in_room(options, here, hello, true, [&server](const std::string& code, std::string& error) {
         auto script = server.keys_of(code);
         if (!script) error = "the room's keys are gone";
@@ -296,10 +342,15 @@ int host(const Options& options, const char* argv0) {
 }  // namespace
 
 int run_network(const Options& options, const char* argv0) {
+    std::string error;
+    // Before anything starts: without the module there is nothing to serve or join with.
+    if (!network::load_module(error)) {
+        std::cerr << "tapatan: cannot play over the network: " << error << "\n";
+        return 2;
+    }
     if (options.network.serve) return serve(options, argv0);
     if (options.network.host) return host(options, argv0);
-    std::string error;
-    auto address = client::parse_room_address(*options.network.join, error);
+    auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
     if (!hello) {

@@ -22,6 +22,8 @@ struct NetworkOptions {
     std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
     std::optional<std::string> state;                     // --state DIR|none: where rooms are kept
     std::optional<unsigned> keep_games_days;              // --keep-games DAYS
+    std::optional<unsigned> ping_timeout_s;               // --ping-timeout SECONDS
+    std::optional<std::string> trusted_proxy;             // --trust-proxy ADDR
     std::optional<std::string> store;                     // --store redis://HOST:PORT[/DB]: rooms kept in Redis
     std::optional<std::string> node;                      // --node NAME: this server's name among the store's
     bool wanted() const { return serve || host || join; }

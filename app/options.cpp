@@ -65,6 +65,7 @@ constexpr OptionRule kOptions[] = {
     {"--chart", "a file", [](Options& o, std::string_view v) { o.chart = std::string(v); }},
     {"--hints", "", [](Options& o, std::string_view) { o.hints = true; }},
     {"--text", "", [](Options& o, std::string_view) { o.text = true; }},
+    {"--cell-moves", "", [](Options& o, std::string_view) { o.cell_moves = true; }},
     {"--smooth", "", [](Options& o, std::string_view) { o.smooth = true; }},
     {"--serve", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.serve = std::string(v); }},
     {"--host", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.host = std::string(v); }},
@@ -94,6 +95,10 @@ constexpr OptionRule kOptions[] = {
     {"--threads", "a number from 1 to 64",
      [](Options& o, std::string_view v) { o.network.service_threads = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 64; }},
+    {"--ping-timeout", "a number of seconds from 1 to 3600",
+     [](Options& o, std::string_view v) { o.network.ping_timeout_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 3600; }},
+    {"--trust-proxy", "an address", [](Options& o, std::string_view v) { o.network.trusted_proxy = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -104,6 +109,8 @@ std::optional<Finished> check_network(const Options& options) {
     const NetworkOptions& n = options.network;
     int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
+    if ((n.ping_timeout_s || n.trusted_proxy) && !n.serve && !n.host)
+        return mistake("--ping-timeout and --trust-proxy are the server's: they go with --serve or --host");
     if (ways == 0) {
         if (n.state || n.keep_games_days) return mistake("--state and --keep-games go with --serve or --host");
         if (n.store || n.node) return mistake("--store and --node go with --serve");
@@ -145,6 +152,7 @@ std::optional<Finished> check_combinations(const Options& options) {
     if (options.window && options.script) return mistake("--window and --script cannot go together");
     if (options.text && (options.script || options.window))
         return mistake("--text is a front end of its own: not with --script or --window");
+    if (options.cell_moves && !options.text) return mistake("--cell-moves goes with --text");
     if (options.pictures.wanted() && !options.script) return mistake("--png and --gif go with --script");
     if (options.pictures.scale != 1 && (options.text || (!options.script && !options.window)))
         return mistake("--scale goes with --script or --window");
@@ -169,15 +177,16 @@ std::string usage() {
            "               [--computer 1|2 [--level L] [--seed N]] [--record FILE] [--replay FILE]\n"
            "       tapatan --window [--scale N] [--smooth] [--mute] [--printer FILE] [--hints] [--computer 1|2 ...]\n"
            "               [--record FILE] [--replay FILE]\n"
-           "       tapatan --text [--mute] [--printer FILE] [--computer 1|2 ...] [--record FILE]\n"
-           "               [--replay FILE]\n"
+           "       tapatan --text [--cell-moves] [--mute] [--printer FILE] [--hints] [--computer 1|2 ...]\n"
+           "               [--record FILE] [--replay FILE]\n"
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--hints] [--computer 1|2 ...]\n"
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
            "                             [--computer 1|2 ...]\n"
            "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
-           "       tapatan --host [ADDR:]PORT [--window] [--hints] [--computer 1|2 ...]\n"
-           "       tapatan --join HOST:PORT[/ROOM] [--rejoin SEAT:SECRET] [--window] [--hints] [--computer 1|2 ...]\n"
+           "       tapatan --host [ADDR:]PORT [--window | --text [--cell-moves]] [--hints] [--computer 1|2 ...]\n"
+           "       tapatan --join HOST:PORT[/ROOM] [--rejoin SEAT:SECRET] [--window | --text [--cell-moves]]\n"
+           "               [--hints] [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -187,7 +196,14 @@ std::string usage() {
            "  --window        run in a window of its own (Alt+Enter: full screen)\n"
            "  --text          tell the screen in lines of words, for a screen reader or a\n"
            "                  braille display: no drawing, no colour, any terminal or none\n"
-           "                  (TERM=dumb, a pipe, a file); Ctrl+L reads the whole screen\n"
+           "                  (TERM=dumb, a pipe, a file); also with --host and --join. Keys\n"
+           "                  that ask and never reach the game: Ctrl+L the whole screen,\n"
+           "                  F2 the board, F3 whose symbols stand where, F4 where the selected\n"
+           "                  symbol can slide, F7 the last move, F8 the moves so far, F9 the\n"
+           "                  last sentence again. With --hints each hint follows the move it\n"
+           "                  is for and names the keys that make the best move\n"
+           "  --cell-moves    with --text: slide a symbol by typing its cell, then the cell\n"
+           "                  it goes to (3 then 2); the Tabs and the arrow are typed for you\n"
            "  --smooth        let the window's picture fill it, filtered, not by whole pixels only\n"
            "  --mute          no sound at all\n"
            "  --colours pc    the PC's own colours, the same under every terminal theme: exact\n"
@@ -258,6 +274,11 @@ std::string usage() {
            "  --node NAME     this server's name among them, 1 to 3 of the codes' letters: its rooms'\n"
            "                  codes begin with it, for the proxy in front to route on\n"
            "  --keep-games D  keep finished games' keys D days (default 30; 0: none)\n"
+           "  --ping-timeout S  ping a connection quiet for 2 x S seconds, drop it when it has\n"
+           "                  not answered S seconds later (default 10)\n"
+           "  --trust-proxy ADDR\n"
+           "                  connections from ADDR are a proxy's: the client's address is the\n"
+           "                  last of its X-Forwarded-For (or Forwarded) header\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"

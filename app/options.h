@@ -22,6 +22,7 @@ struct Options {
     pictures::PictureOptions pictures;   // --png DIR, --gif FILE, --scale N (with --script)
     bool window = false;                 // --window: in a window of its own
     bool text = false;                   // --text: the screen told in lines, for screen readers
+    bool cell_moves = false;             // --cell-moves with --text: slides typed as two cell numbers
     int window_scale = 0;                // --scale N with --window; 0: the largest that fits
     bool smooth = false;                 // --smooth with --window: fitted and filtered
     std::optional<int> computer;         // --computer 1|2: the computer plays that side

@@ -31,7 +31,10 @@ pc::Seating Seats::seating() {
 pc::Seating Seats::hint_seating(pc::Seating above) {
     if (!options_.hints) return above;
     return [this, above = std::move(above)](pc::Host& front_end) -> pc::Host& {
-        return pc::seat(above, hints_.emplace(front_end, players::solved_game()));
+        // The words name the keys that make the best move as well as its cells.
+        using Keys = players::HintLayer::Keys;
+        Keys keys = !options_.text ? Keys::none : options_.cell_moves ? Keys::cells : Keys::game;
+        return pc::seat(above, hints_.emplace(front_end, players::solved_game(), keys));
     };
 }
 

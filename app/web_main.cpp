@@ -16,7 +16,7 @@
 #include "computer_seat.h"
 #include "game.h"
 #include "hint_layer.h"
-#include "room_client.h"
+#include "page_room_client.h"
 #include "solver.h"
 #include "web_host.h"
 

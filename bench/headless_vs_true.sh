@@ -1,35 +1,43 @@
 #!/usr/bin/env bash
-# A headless scripted game (title, placement, a win, the full credits) beside /bin/true,
-# each started the same way from this shell, interleaved in rounds so that the machine's
-# load falls on both alike. The figure that matters is the ratio: what starting tapatan,
-# its libraries and a whole game cost over starting a process at all.
+# A headless scripted game (title, placement, a win, the full credits) beside two floors:
+# a trivial ncurses program (bench/ncurses_hello.c: set up the terminal, print a word) and
+# /bin/true, each started the same way from this shell, one run of each in turn, so that
+# the machine's load falls on all alike. The figures that matter are the ratios, pair by
+# pair (each game beside the floor's run next to it), their median quoted: what starting
+# tapatan, its libraries and a whole game cost over the least a terminal program costs,
+# and over starting a process at all.
 # Usage: bench/headless_vs_true.sh [RUNS] [BINARY]   (build first: cmake --build build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-500}
 binary=${2:-build/tapatan}
-[ -x "$binary" ] || { echo "build first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
+hello=$(dirname "$binary")/bench/ncurses_hello
+[ -x "$binary" ] && [ -x "$hello" ] || { echo "build first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
+# The hello sets up the terminal TERM names; the same one every run, wherever it runs.
+export TERM=${TERM:-xterm} LC_NUMERIC=C
 script=$(mktemp)
-trap 'rm -f "$script"' EXIT
+times=$(mktemp)
+trap 'rm -f "$script" "$times"' EXIT
 echo "x 1 4 2 5 3 k x" >"$script"
 "$binary" --script "$script" --out /dev/null || { echo "the scripted game failed" >&2; exit 1; }
 
-game_ns=0 true_ns=0
-rounds=10
-per_round=$(( (runs + rounds - 1) / rounds ))
-for ((round = 0; round < rounds; round++)); do
-    start=$(date +%s%N)
-    for ((n = 0; n < per_round; n++)); do "$binary" --script "$script" --out /dev/null; done
-    middle=$(date +%s%N)
-    for ((n = 0; n < per_round; n++)); do /bin/true; done
-    end=$(date +%s%N)
-    game_ns=$((game_ns + middle - start))
-    true_ns=$((true_ns + end - middle))
-done
-total=$((rounds * per_round))
-awk -v g="$game_ns" -v t="$true_ns" -v n="$total" -v libs="$(ldd "$binary" | wc -l)" 'BEGIN {
-    printf "runs: %d each\n", n
-    printf "headless game: %.2f ms a run (%d shared objects loaded at start)\n", g / n / 1e6, libs
-    printf "/bin/true:     %.2f ms a run\n", t / n / 1e6
-    printf "ratio:         %.1f times /bin/true (goal: within 3)\n", g / t
-}'
+# The shell's own clock (no process to read it): microseconds around each run.
+for ((n = 0; n < 20; n++)); do "$binary" --script "$script" --out /dev/null; "$hello" >/dev/null; /bin/true; done
+for ((n = 0; n < runs; n++)); do
+    a=$EPOCHREALTIME; "$binary" --script "$script" --out /dev/null
+    b=$EPOCHREALTIME; "$hello" >/dev/null
+    c=$EPOCHREALTIME; /bin/true
+    d=$EPOCHREALTIME
+    echo "$a $b $c $d"
+done >"$times"
+libs=$(LD_DEBUG=libs "$binary" --script "$script" --out /dev/null 2>&1 | grep -c 'calling init:' || true)
+# Each run's milliseconds and the two ratios of its round, one column each.
+awk '{ g = ($2 - $1) * 1e3; h = ($3 - $2) * 1e3; t = ($4 - $3) * 1e3; print g, h, t, g / h, g / t }' "$times" >"$times.runs"
+mv "$times.runs" "$times"
+median() { cut -d' ' -f"$1" "$times" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf 'runs: %d each, in turn\n' "$runs"
+printf 'headless game:  %.2f ms a run (median; %d shared objects loaded)\n' "$(median 1)" "$libs"
+printf 'ncurses hello:  %.2f ms a run\n' "$(median 2)"
+printf '/bin/true:      %.2f ms a run\n' "$(median 3)"
+printf 'ratio, pair by pair: %.2f times the ncurses hello (goal: within 1.5), %.2f times /bin/true (goal: within 3)\n' \
+    "$(median 4)" "$(median 5)"

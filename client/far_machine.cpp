@@ -2,6 +2,7 @@
 
 #include "pc.h"
 #include "reconnect.h"
+#include "room_news.h"
 
 namespace client {
 
@@ -13,15 +14,25 @@ constexpr unsigned kStepMs = 4;
 
 }  // namespace
 
-FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
+FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
     : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
 
 void FarMachine::program() {
-    for (;;) pc::delay(kStepMs);
+    // It looks for keys between its steps, as a game does, so a front end that hands
+    // over the keys typed one at a time when the program looks (the words) sends them too.
+    for (;;) {
+        pc::delay(kStepMs);
+        pc::kbhit();
+    }
 }
 
-void FarMachine::look_for_keys(pc::Machine& machine) { pass_time(machine, 0); }
+void FarMachine::look_for_keys(pc::Machine& machine) {
+    apply(machine);
+    send_typed(machine);
+    inner().look_for_keys(machine);
+    send_typed(machine);
+}
 void FarMachine::wait_for_key(pc::Machine& machine) { pass_time(machine, kStepMs); }
 
 void FarMachine::pass_time(pc::Machine& machine, unsigned ms) {
@@ -72,11 +83,18 @@ void FarMachine::apply(pc::Machine& machine) {
             throw pc::Halt{pc::Halt::Cause::exit, 1};
         }
     }
-    if (seats_changed) show_notice();
+    // The notice waits for the room's screen, so the words tell the screen first.
+    notice_due_ |= seats_changed;
+    if (notice_due_ && view_.have_screen) {
+        notice_due_ = false;
+        show_notice();
+        tell_news();
+    }
     // The room's hints go on this front end's own strip, beside its notice.
     if (hint_changed) set_strip_line("hints", view_.hint);
     if (view_.ended) {
         ending_ = *view_.ended;
+        tell(net::room_end_news(ending_), false);
         throw pc::Halt{pc::Halt::Cause::exit, 0};
     }
     if (auto ended = client_->ended()) {
@@ -112,7 +130,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     next_try_at_ = now + (restarting_ ? net::restart_retry_wait_ms(attempts_++) : 1000);
     // A watcher comes back to watch.
     net::Hello hello{player ? net::Hello::Kind::rejoin : net::Hello::Kind::join, view_.code, view_.seat, view_.secret, 0};
-    auto again = std::make_unique<RoomClient>();
+    auto again = client_->fresh();
     std::string error;
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.
     if (!again->connect(address_, hello, 1000, error)) return true;
@@ -124,6 +142,15 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     shown_once_ = false;
     (void)machine;
     return true;
+}
+
+void FarMachine::tell_news() {
+    // What the room held when this front end started is its notice's, not news.
+    if (!news_from_) news_from_.emplace(std::to_array(view_.seats));
+    net::SeatState before[2] = {(*news_from_)[0], (*news_from_)[1]};
+    std::string news = net::room_news(view_.seat, before, view_.seats);
+    *news_from_ = std::to_array(view_.seats);
+    if (!news.empty()) tell(news, false);
 }
 
 void FarMachine::show_notice() {

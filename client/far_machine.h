@@ -1,9 +1,11 @@
 // A front end's view of a room's PC far away: a layer at the keyboard of a local machine
 // that runs no game, only waits. Between the waits it copies the room's cells, cursor and
 // tones onto the local machine, which the front end beneath shows as it shows any machine
-// (blink on its own clock), and sends the keys the person typed to the room.
+// (blink on its own clock), and sends the keys the person typed to the room. The room's
+// news (who came, left or came back, its end) goes to a front end with words.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "machine.h"
 #include "protocol.h"
 #include "room_client.h"
+#include "room_connection.h"
 
 namespace client {
 
@@ -20,7 +23,7 @@ class FarMachine final : public pc::HostLayer {
 public:
     // `client` is connected to the room at `address`; `title`, if given, shows words where
     // the front end has no strip (a terminal's title).
-    FarMachine(pc::Host& inner, std::unique_ptr<RoomClient> client, const RoomAddress& address,
+    FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                net::ClientView& view, std::function<void(const std::string&)> title = {});
 
     // The local program: waits in short steps for as long as the room lasts.
@@ -40,12 +43,14 @@ private:
     void apply(pc::Machine& machine);
     void send_typed(pc::Machine& machine);
     void show_notice();
+    // Who came, left or came back since the seats last told, for a front end with words.
+    void tell_news();
     // A player's dropped connection: try to take the seat back, once a second for a minute.
     // A server that said it restarts: the seat, or the watcher's place, back with the waits
     // of net/reconnect.h. False once it is time to give up.
     bool rejoin(pc::Machine& machine);
 
-    std::unique_ptr<RoomClient> client_;
+    std::unique_ptr<RoomConnection> client_;
     RoomAddress address_;
     std::optional<std::uint64_t> lost_at_, next_try_at_;
     bool restarting_ = false;  // the connection was lost to a restart of the server
@@ -56,6 +61,8 @@ private:
     std::string ending_;
     bool failed_ = false;
     bool shown_once_ = false;  // what came before the front end started is on the screen
+    bool notice_due_ = false;  // the seats changed since the notice was last shown
+    std::optional<std::array<net::SeatState, 2>> news_from_;  // the seats the news last told
 };
 
 }  // namespace client

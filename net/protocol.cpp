@@ -273,7 +273,15 @@ ClientMessage parse_client_message(std::string_view text) {
                 message.error = "malformed: hello must be alone";
                 return false;
             }
-            if (f.size() >= 2 && f[1] != std::to_string(kVersion)) {
+            // Only a number is a version: anything else (an empty field, two spaces) is a
+            // hello that does not parse, not one of another version.
+            bool number = f.size() >= 2 && !f[1].empty() &&
+                          std::all_of(f[1].begin(), f[1].end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (f.size() >= 2 && !number) {
+                message.error = "malformed: hello";
+                return false;
+            }
+            if (number && f[1] != std::to_string(kVersion)) {
                 message.error = "version 1 only";
                 return false;
             }

@@ -34,6 +34,7 @@ enum class CloseCode : std::uint16_t {
     version = 4401,
     origin = 4403,
     no_room = 4404,
+    one_room = 4405,
     no_hello = 4408,
     seat_taken = 4409,
     too_many = 4429,

@@ -142,13 +142,6 @@ int formatted_output(void (*write)(const std::vector<char>&), const char* format
 
 }  // namespace
 
-VideoByte::operator std::uint8_t() const { return machine().video.read(offset_); }
-
-VideoByte& VideoByte::operator=(std::uint8_t value) {
-    machine().video.write(offset_, value);
-    return *this;
-}
-
 int kbhit() { return machine().key_waiting() ? 1 : 0; }
 
 int getch() { return machine().read_character(); }
@@ -204,14 +197,14 @@ void _setcursortype(int shape) {
 }
 
 namespace {
-Stream g_stdin;
+const Stream g_stdin{};
 // The bytes read ahead into standard input's own buffer. Each room's PC on the server runs on
 // a thread of its own, so this is kept for each, like the program's globals.
 PC_STATE std::size_t g_stdin_buffered = 0;
 }  // namespace
-Stream* const stdin = &g_stdin;
+const Stream* const stdin = &g_stdin;
 
-int fflush(Stream* stream) {
+int fflush(const Stream* stream) {
     if (stream == stdin) g_stdin_buffered = 0;
     return 0;
 }

@@ -39,11 +39,11 @@ int fclose(File* file) {
 }
 
 namespace {
-Stream g_stdprn;
+const Stream g_stdprn{};
 }
-Stream* const stdprn = &g_stdprn;
+const Stream* const stdprn = &g_stdprn;
 
-int fputc(int c, Stream* stream) {
+int fputc(int c, const Stream* stream) {
     auto byte = static_cast<std::uint8_t>(c);
     if (stream == stdprn) machine().printer.write(byte);
     return byte;

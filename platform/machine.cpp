@@ -2,29 +2,29 @@
 
 #include <cassert>
 
+#include "pc.h"
+
 namespace pc {
 
 namespace {
-// Per thread, so each room of a server runs its own machine on its own thread.
-thread_local Machine* g_running = nullptr;
-
 // Ctrl+C counts as a break only while nothing older is waiting in front of it.
 bool is_break(const Key& key) { return key == kCtrlC; }
 
 // Marks the machine as the one running for as long as the program runs, however it ends.
 class RunningScope {
 public:
-    explicit RunningScope(Machine* machine) { g_running = machine; }
-    ~RunningScope() { g_running = nullptr; }
+    explicit RunningScope(Machine* machine) {
+        detail::running = machine;
+        detail::running_page = &machine->video;
+    }
+    ~RunningScope() {
+        detail::running = nullptr;
+        detail::running_page = nullptr;
+    }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 };
 }  // namespace
-
-Machine& machine() {
-    assert(g_running && "pc services used outside Machine::run");
-    return *g_running;
-}
 
 Machine::Machine(Host& host) : host_(host) {
     // The screen as a DOS prompt leaves it: blank, light grey on black, cursor at the top.
@@ -35,7 +35,7 @@ Machine::Machine(Host& host) : host_(host) {
 }
 
 RunResult Machine::run(const std::function<void()>& program) {
-    assert(!g_running && "one machine runs at a time");
+    assert(!detail::running && "one machine runs at a time");
     RunningScope running(this);
     empty_polls_ = 0;
     try {

@@ -35,17 +35,16 @@ void HintLayer::look_at(const pc::Machine& machine) {
     if (auto request = read_move_request(machine.video)) {
         if (shown_for_ == request->position) return;
         shown_for_ = request->position;
-        set_strip_line(kSource, hint_for(solution_, request->position));
+        std::string hint = hint_for(solution_, request->position);
+        if (auto best = hinted_move(solution_, request->position); best && keys_ != Keys::none)
+            hint += ", " + keys_words(*best, request->selected_cell, keys_ == Keys::cells);
+        set_strip_line(kSource, hint);
         return;
     }
     if (!shown_for_) return;
     if (box_shown(machine.video) && !board_has_line(read_board(machine.video))) return;
     shown_for_.reset();
     set_strip_line(kSource, "");
-}
-
-bool room_shows_hints(std::initializer_list<bool> asked) {
-    return asked.size() > 0 && std::all_of(asked.begin(), asked.end(), [](bool seat) { return seat; });
 }
 
 }  // namespace players

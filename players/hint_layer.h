@@ -4,6 +4,8 @@
 // it sits under any other player and over any front end.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -18,7 +20,13 @@ public:
     // The strip's source name for hints, beside a room's notices.
     static constexpr std::string_view kSource = "hints";
 
-    HintLayer(pc::Host& inner, const Solution& solution) : HostLayer(inner), solution_(solution) {}
+    // How the hint names its move: by the cells alone ("best 4→5", beside a picture), or
+    // for the words also by the keys that make it ("..., Tab to 4, then press Right"), the
+    // game's own or the cell numbers of moves by cells.
+    enum class Keys { none, game, cells };
+
+    HintLayer(pc::Host& inner, const Solution& solution, Keys keys = Keys::none)
+        : HostLayer(inner), solution_(solution), keys_(keys) {}
 
     // Hints on or off while the game runs: a room turns them off when a seat that did not
     // ask for them is taken, and on again when every seat has asked. Off takes the line
@@ -36,12 +44,17 @@ private:
     void look_at(const pc::Machine& machine);
 
     const Solution& solution_;
+    Keys keys_;
     bool shown_ = true;
     std::optional<Position> shown_for_;  // the position whose hint the strip holds
 };
 
 // In a room the strip is the room's: hints show there only when every seat asked for them,
 // so no player is told more than the other. `asked` holds one flag per seat taken.
-bool room_shows_hints(std::initializer_list<bool> asked);
+// Inline: the server's sockets ask it, in the network module, which links nothing of the
+// players.
+inline bool room_shows_hints(std::initializer_list<bool> asked) {
+    return asked.size() > 0 && std::all_of(asked.begin(), asked.end(), [](bool seat) { return seat; });
+}
 
 }  // namespace players

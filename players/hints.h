@@ -3,10 +3,13 @@
 // game both speak this way, so a player reads the same words in both.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "position.h"
 #include "solver.h"
+#include "video.h"
 
 namespace players {
 
@@ -30,5 +33,18 @@ bool is_mistake(Value before, Value after);
 // what it is worth and the first best move in cell order, so a hint never varies between
 // runs: "player 1 to move: wins in 9, best 5".
 std::string hint_for(const Solution& solution, const Position& position);
+
+// The best move that hint names; nothing once the game is over.
+std::optional<Move> hinted_move(const Solution& solution, const Position& position);
+
+// The keys that make `move`, for the words: "press 5"; for a slide "press Left" when its
+// symbol is the one selected, else "Tab to 3, then press Left", which holds whatever Tabs
+// come meanwhile; by cell numbers "type 3, then 2".
+std::string keys_words(Move move, std::optional<int> selected_cell, bool by_cells);
+
+// Who calls: a words front end given a hint made elsewhere (a room's hint line), which
+// names its move by the cells only. The hint with the keys of its best move added, the
+// selection read off `page`; as it came where it names no move or `page` asks for none.
+std::string hint_with_keys(std::string_view hint, const pc::VideoBuffer& page, bool by_cells);
 
 }  // namespace players

@@ -33,10 +33,24 @@ std::vector<Keystroke> keys_for(const Position& position, Move move, int selecte
     std::vector<Keystroke> keys;
     int tabs = (rank_among_own(position, move.from) - rank_among_own(position, selected_cell) + kSymbolsEach) % kSymbolsEach;
     keys.assign(static_cast<std::size_t>(tabs), kTab);
-    int step = move.to - move.from;
-    assert(step == -1 || step == 1 || step == -3 || step == 3);
-    keys.push_back(step == -1 ? kLeft : step == 1 ? kRight : step == -3 ? kUp : kDown);
+    for (const Slide& slide : kSlides)
+        if (slide_target(move.from, slide) == move.to) keys.push_back(slide.arrow);
+    assert(keys.size() == static_cast<std::size_t>(tabs) + 1);
     return keys;
+}
+
+const Slide kSlides[4] = {{kLeft, 0, -1}, {kRight, 0, 1}, {kUp, -1, 0}, {kDown, 1, 0}};
+
+std::optional<int> slide_target(int cell, const Slide& slide) {
+    int row = cell / 3 + slide.row_step, column = cell % 3 + slide.column_step;
+    if (row < 0 || row > 2 || column < 0 || column > 2) return std::nullopt;
+    return row * 3 + column;
+}
+
+bool next_to(int a, int b) {
+    for (const Slide& slide : kSlides)
+        if (slide_target(a, slide) == b) return true;
+    return false;
 }
 
 }  // namespace players

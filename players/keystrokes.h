@@ -2,6 +2,7 @@
 // many Tabs as it takes to select the symbol, then the arrow that slides it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,18 @@ struct Keystroke {
 
 // `selected_cell`: in movement, the cell of the mover's selected symbol.
 std::vector<Keystroke> keys_for(const Position& position, Move move, int selected_cell);
+
+// The four ways a symbol slides, each with the arrow that makes it.
+struct Slide {
+    Keystroke arrow;
+    int row_step, column_step;
+};
+extern const Slide kSlides[4];
+
+// Where `slide` takes the symbol on `cell`; nothing where the board ends.
+std::optional<int> slide_target(int cell, const Slide& slide);
+
+// The two cells are side by side or one above the other: a slide goes from one to the other.
+bool next_to(int a, int b);
 
 }  // namespace players

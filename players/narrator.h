@@ -1,11 +1,16 @@
 // When a words front end speaks: what it told last, and the moments worth a sentence. Each
 // front end that carries words (the text front end, the page, the window's title) keeps one,
-// so all of them say the same at the same moments.
+// so all of them say the same at the same moments. It also keeps what the questions need:
+// the moves read off the screens so far and the last sentence told.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "keyboard.h"
+#include "move_log.h"
+#include "questions.h"
 #include "screen_words.h"
 #include "video.h"
 
@@ -29,11 +34,34 @@ public:
     // told from here.
     std::vector<std::string> whole_screen(const pc::VideoBuffer& page);
 
+    // Who calls: a front end that took a question key, with the screen now. The answer;
+    // what comes next is still told from the screen last told.
+    std::vector<std::string> answer(Question question, const pc::VideoBuffer& page);
+
+    // Who calls: a front end with each key of its own person it hands to the program (not
+    // those of a replay or the computer): a refusal box that follows says why, read from
+    // the board the key was typed at.
+    void note_own_key(pc::Key key) { own_key_ = key; }
+
+    // Who calls: the front end, once it knows (a room tells its seats after the start).
+    void set_sides(const Sides& sides) { sides_ = sides; }
+    const Sides& sides() const { return sides_; }
+
+    // Who calls: a front end that tells the person more than the screen's changes (a room's
+    // news, a refused cell move): F9 says it again.
+    void said(const std::string& sentence) {
+        if (!sentence.empty()) last_ = sentence;
+    }
+
 private:
     Sentence tell(const pc::VideoBuffer& page, const ScreenView& view);
 
     pc::VideoBuffer told_;  // blank at first: the first screen is told whole
     ScreenView told_view_ = read_screen(told_);
+    Sides sides_;
+    std::optional<pc::Key> own_key_;  // typed since the screen last told
+    MoveLog moves_;
+    std::string last_;
 };
 
 }  // namespace players

@@ -5,27 +5,9 @@
 
 namespace players {
 
+using namespace landmarks;
+
 namespace {
-
-// Where the game draws what the player reads.
-constexpr int kIndicatorRow = 0, kIndicatorColumn = 35;
-constexpr std::string_view kIndicator[2] = {"PLAYER 1", "PLAYER 2"};
-constexpr std::string_view kBoxPrompt = "Press Any Key... ";
-struct Prompt {
-    int row, column;
-    std::string_view text;
-};
-constexpr Prompt kPlacementPrompt{24, 23, "! PRESS A NUMBER TO PLACE A SYMBOL !"};
-constexpr Prompt kMovementPrompts[2] = {{23, 19, "! PRESS TAB KEY TO SELECT NEXT SYMBOL !"},
-                                        {24, 17, "! PRESS ARROW KEYS TO MOVE SELECTED SYMBOL !"}};
-constexpr std::uint8_t kSymbol[2] = {2, 5};  // the face, the club
-// Yellow on red, blinking: the mover's selected symbol.
-constexpr std::uint8_t kSelectedAttribute = 0x80 | 0x40 | 0x0E;
-// A free cell is the grid's green bar showing through.
-constexpr std::uint8_t kFreeCellCharacter = ' ', kFreeCellAttribute = 0x22;
-
-int board_row(int cell) { return 6 + 6 * (cell / 3); }
-int board_column(int cell) { return 20 + 19 * (cell % 3); }
 
 std::uint8_t character(const pc::VideoBuffer& page, int row, int column) {
     return page.read(pc::cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
@@ -34,21 +16,22 @@ std::uint8_t attribute(const pc::VideoBuffer& page, int row, int column) {
     return page.read(pc::cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)) + 1);
 }
 
-bool shows(const pc::VideoBuffer& page, int row, int column, std::string_view text) {
+bool shows(const pc::VideoBuffer& page, const Placed& placed) { return shows_at(page, placed.row, placed.column, placed.text); }
+
+
+}  // namespace
+
+std::optional<Player> turn_shown(const pc::VideoBuffer& page) {
+    for (int n = 0; n < 2; ++n)
+        if (shows_at(page, kTurnRow, kTurnColumn, kTurnLabels[n])) return static_cast<Player>(n + 1);
+    return std::nullopt;
+}
+
+bool shows_at(const pc::VideoBuffer& page, int row, int column, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (character(page, row, column + static_cast<int>(i)) != static_cast<std::uint8_t>(text[i])) return false;
     return true;
 }
-bool shows(const pc::VideoBuffer& page, const Prompt& prompt) { return shows(page, prompt.row, prompt.column, prompt.text); }
-
-
-std::optional<Player> turn_shown(const pc::VideoBuffer& page) {
-    for (int n = 0; n < 2; ++n)
-        if (shows(page, kIndicatorRow, kIndicatorColumn, kIndicator[n])) return static_cast<Player>(n + 1);
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<MoveRequest> read_move_request(const pc::VideoBuffer& page) {
     auto turn = turn_shown(page);
@@ -56,9 +39,9 @@ std::optional<MoveRequest> read_move_request(const pc::VideoBuffer& page) {
     MoveRequest request;
     request.position.to_move = *turn;
     for (int cell = 0; cell < kCells; ++cell) {
-        std::uint8_t shown = character(page, board_row(cell), board_column(cell));
-        if (shown == kSymbol[0]) request.position.cells[cell] = Player::first;
-        if (shown == kSymbol[1]) request.position.cells[cell] = Player::second;
+        std::uint8_t shown = character(page, cell_row(cell), cell_column(cell));
+        if (shown == kSymbols[0]) request.position.cells[cell] = Player::first;
+        if (shown == kSymbols[1]) request.position.cells[cell] = Player::second;
     }
     if (!request.position.possible() || request.position.finished()) return std::nullopt;
 
@@ -67,7 +50,7 @@ std::optional<MoveRequest> read_move_request(const pc::VideoBuffer& page) {
     if (placing == moving || placing != request.position.placing()) return std::nullopt;
     if (moving) {
         for (int cell = 0; cell < kCells; ++cell) {
-            if (attribute(page, board_row(cell), board_column(cell)) != kSelectedAttribute) continue;
+            if (attribute(page, cell_row(cell), cell_column(cell)) != kSelectedAttribute) continue;
             if (request.selected_cell || request.position.cells[cell] != *turn) return std::nullopt;
             request.selected_cell = cell;
         }
@@ -77,9 +60,11 @@ std::optional<MoveRequest> read_move_request(const pc::VideoBuffer& page) {
 }
 
 bool page_shows(const pc::VideoBuffer& page, std::string_view text) {
+    // A room asks at every wait: the first character alone rules out nearly every place.
+    const auto first = static_cast<std::uint8_t>(text.empty() ? 0 : text[0]);
     for (int row = 0; row < pc::kScreenRows; ++row)
         for (int column = 0; column + static_cast<int>(text.size()) <= pc::kScreenColumns; ++column)
-            if (shows(page, row, column, text)) return true;
+            if (character(page, row, column) == first && shows_at(page, row, column, text)) return true;
     return false;
 }
 
@@ -99,10 +84,10 @@ bool board_has_line(const BoardShown& board) {
 BoardShown read_board(const pc::VideoBuffer& page) {
     BoardShown board;
     for (int cell = 0; cell < kCells; ++cell) {
-        std::uint8_t shown = character(page, board_row(cell), board_column(cell));
-        if (shown == kSymbol[0]) board[cell] = Player::first;
-        else if (shown == kSymbol[1]) board[cell] = Player::second;
-        else if (shown == kFreeCellCharacter && attribute(page, board_row(cell), board_column(cell)) == kFreeCellAttribute)
+        std::uint8_t shown = character(page, cell_row(cell), cell_column(cell));
+        if (shown == kSymbols[0]) board[cell] = Player::first;
+        else if (shown == kSymbols[1]) board[cell] = Player::second;
+        else if (shown == kFreeCellCharacter && attribute(page, cell_row(cell), cell_column(cell)) == kFreeCellAttribute)
             board[cell] = Player::none;
     }
     return board;
@@ -113,20 +98,6 @@ BoardShown read_board(const pc::VideoBuffer& page) {
 namespace players {
 
 namespace {
-
-// The rest of what a person reads: the title's lines, the legend, the help page's first
-// line, the box's colours and the credits' colours.
-constexpr Prompt kTitleHelpLine{2, 29, "PRESS F1 FOR HELP"};
-constexpr Prompt kLegend[2] = {{1, 3, "PLAYER 1: "}, {2, 3, "PLAYER 2: "}};
-constexpr Prompt kHelpFirstLine{1, 0, "This is a simple game program"};
-// After a win the line's symbols blink, yellow on black.
-constexpr std::uint8_t kWinningAttribute = 0x80 | 0x0E;
-// The credits: a wall of blue and black bricks five cells wide, then a green curtain that
-// fills the corners from its first step on; the lines are typed each character behind a
-// turning bar on red.
-constexpr std::uint8_t kBrickAttribute[2] = {0x11, 0x00};
-constexpr std::uint8_t kCurtainAttribute = 0xAA;
-constexpr std::uint8_t kTypingAttribute = 0x4E;
 
 constexpr int kLines[8][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6},
                               {1, 4, 7}, {2, 5, 8}, {0, 4, 8}, {2, 4, 6}};
@@ -173,14 +144,18 @@ std::vector<std::string> printed_lines(const pc::VideoBuffer& page, int first_ro
 
 std::optional<ScreenView::Box> open_box(const pc::VideoBuffer& page) {
     for (int row = 2; row < pc::kScreenRows; ++row)
-        for (int column = 1; column + static_cast<int>(kBoxPrompt.size()) <= pc::kScreenColumns; ++column) {
-            if (!shows(page, row, column, kBoxPrompt)) continue;
-            // The message is the line above the prompt; the heading sits on the frame above
-            // it, one column further left.
+        for (int column = 3; column + static_cast<int>(kBoxPrompt.size()) <= pc::kScreenColumns; ++column) {
+            if (!shows_at(page, row, column, kBoxPrompt)) continue;
+            // The prompt stands three columns in from the frame's left edge, the message on
+            // the row above it and the heading in the frame's top edge, one column further
+            // left. The texts end at the frame's right edge: what lies beyond it is the
+            // screen under the box.
+            const std::uint8_t frame = attribute(page, row, column - 3);
+            int right = column + static_cast<int>(kBoxPrompt.size());
+            while (right < pc::kScreenColumns && attribute(page, row, right) != frame) ++right;
             ScreenView::Box box;
-            box.message = row_text(page, row - 1, column);
-            std::uint8_t frame = attribute(page, row - 2, column - 1);
-            for (int c = column - 1; c < pc::kScreenColumns && attribute(page, row - 2, c) == frame; ++c)
+            box.message = row_text(page, row - 1, column, right);
+            for (int c = column - 1; c < right && attribute(page, row - 2, c) == frame; ++c)
                 box.heading += static_cast<char>(character(page, row - 2, c));
             trim_right(box.heading);
             return box;
@@ -218,7 +193,7 @@ void read_cells(const pc::VideoBuffer& page, ScreenView& view) {
     std::vector<int> blinking;
     for (int cell = 0; cell < kCells; ++cell) {
         if (!view.cells[cell] || *view.cells[cell] == Player::none) continue;
-        std::uint8_t colours = attribute(page, board_row(cell), board_column(cell));
+        std::uint8_t colours = attribute(page, cell_row(cell), cell_column(cell));
         if (colours == kSelectedAttribute) view.selected_cell = cell;
         if (colours == kWinningAttribute) blinking.push_back(cell);
     }
@@ -231,23 +206,22 @@ bool is_credits(const pc::VideoBuffer& page) {
     auto at = [&](int row, int column) { return attribute(page, row, column); };
     const int bottom = pc::kScreenRows - 1, right = pc::kScreenColumns - 1;
     bool curtain = at(0, 0) == kCurtainAttribute && at(bottom, 0) == kCurtainAttribute && at(0, right) == kCurtainAttribute;
-    bool wall = at(0, 0) == kBrickAttribute[0] && at(0, 5) == kBrickAttribute[1] && at(1, 0) == kBrickAttribute[1] &&
-                at(1, 5) == kBrickAttribute[0];
+    bool wall = at(0, 0) == kBrickAttributes[0] && at(0, 5) == kBrickAttributes[1] && at(1, 0) == kBrickAttributes[1] &&
+                at(1, 5) == kBrickAttributes[0];
     return curtain || wall;
 }
 
 // The credit lines typed in full: a row still being typed carries the turning bar.
-std::vector<std::string> credit_lines(const pc::VideoBuffer& page) {
-    std::vector<std::string> lines;
+void read_credits(const pc::VideoBuffer& page, ScreenView& view) {
     for (int row = 0; row < pc::kScreenRows; ++row) {
         bool typing = false;
         for (int column = 0; column < pc::kScreenColumns; ++column)
             typing = typing || attribute(page, row, column) == kTypingAttribute;
         std::string text = row_text(page, row);
         if (typing || text.empty()) continue;
-        lines.push_back(text.substr(text.find_first_not_of(' ')));
+        view.text.push_back(text.substr(text.find_first_not_of(' ')));
+        view.credits_done = view.credits_done || row == kLastCreditRow;
     }
-    return lines;
 }
 
 }  // namespace
@@ -256,7 +230,7 @@ ScreenView read_screen(const pc::VideoBuffer& page) {
     ScreenView view;
     if (is_credits(page)) {
         view.kind = ScreenView::Kind::credits;
-        view.text = credit_lines(page);
+        read_credits(page, view);
         return view;
     }
     if (shows(page, kHelpFirstLine)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "landmarks.h"
 #include "position.h"
 #include "video.h"
 
@@ -39,6 +40,11 @@ bool box_shown(const pc::VideoBuffer& page);
 
 // The text appears anywhere on the page, read as the bytes the program wrote.
 bool page_shows(const pc::VideoBuffer& page, std::string_view text);
+// The text stands at `row`, `column`, read as the bytes the program wrote.
+bool shows_at(const pc::VideoBuffer& page, int row, int column, std::string_view text);
+
+// The player the turn label names, when it names one.
+std::optional<Player> turn_shown(const pc::VideoBuffer& page);
 
 // Everything of the game a person sees on one page, read off its characters and colours:
 // which screen it is, the turn indicator and prompt, the board, an open message box, and
@@ -64,6 +70,8 @@ struct ScreenView {
     // The help page's lines as printed (rows the screen wrapped joined again), the credit
     // lines typed in full so far, or the visible rows of a screen this reader does not know.
     std::vector<std::string> text;
+    // The credits are typed to their last line: the program waits for the key that ends it.
+    bool credits_done = false;
 };
 
 // Who calls: the words front ends speak (players/screen_words), and anything else that

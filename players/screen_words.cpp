@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "landmarks.h"
+
 namespace players {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 using Kind = ScreenView::Kind;
 
 std::string player_name(Player player) { return player == Player::first ? "Player 1" : "Player 2"; }
-std::string cell_number(int cell) { return std::to_string(cell + 1); }
-
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string text;
     for (const std::string& part : parts) {
@@ -39,20 +39,24 @@ struct BoxWords {
     bool urgent;
 };
 constexpr BoxWords kBoxes[] = {
-    {"INVALID POSITION", "Invalid position. Press a key.", true},
-    {"INVALID MOVE", "Invalid move. Press a key.", true},
-    {"ARE YOU SURE TO EXIT[Y/N] ???", "Are you sure to exit? Y quits, any other key goes back.", false},
+    {landmarks::kInvalidPosition, "Invalid position. Press a key.", true},
+    {landmarks::kInvalidMove, "Invalid move. Press a key.", true},
+    {landmarks::kExitQuestion, "Are you sure to exit? Y quits, any other key goes back.", false},
 };
-constexpr std::string_view kWinMessage = "WON BY PLAYWER ";
+using landmarks::kWinMessage;
 
 bool is_win_box(const ScreenView::Box& box) { return box.message.starts_with(kWinMessage); }
 
-Sentence box_sentence(const ScreenView& view) {
+// The winner by the name its moves go by.
+Sentence box_sentence(const ScreenView& view, const Sides& sides = {}) {
     const ScreenView::Box& box = *view.box;
     for (const BoxWords& known : kBoxes)
         if (box.message == known.message) return {std::string(known.words), known.urgent};
     if (is_win_box(box)) {
-        std::string text = "Player " + box.message.substr(kWinMessage.size(), 1) + " wins";
+        char number = box.message.size() > kWinMessage.size() ? box.message[kWinMessage.size()] : '?';
+        std::string text = number == '1' || number == '2'
+                               ? side_name(sides, number == '1' ? Player::first : Player::second) + " wins"
+                               : "Player " + std::string(1, number) + " wins";
         if (!view.winning_line.empty()) {
             std::vector<std::string> cells;
             for (int cell : view.winning_line) cells.push_back(cell_number(cell));
@@ -94,7 +98,7 @@ std::vector<std::string> all_cells(const ScreenView& view) {
 }
 
 // What `player` placed or slid between two boards: only cells both show count.
-std::string move_of(Player player, const ScreenView& before, const ScreenView& after) {
+std::string move_of(Player player, const ScreenView& before, const ScreenView& after, const Sides& sides) {
     std::optional<int> left, arrived;
     for (int cell = 0; cell < kCells; ++cell) {
         if (!before.cells[cell] || !after.cells[cell]) continue;
@@ -102,34 +106,38 @@ std::string move_of(Player player, const ScreenView& before, const ScreenView& a
         if (*after.cells[cell] == player && *before.cells[cell] != player) arrived = cell;
     }
     if (!arrived) return "";
-    if (left) return player_name(player) + " moved from " + cell_number(*left) + " to " + cell_number(*arrived) + ". ";
-    return player_name(player) + " placed on " + cell_number(*arrived) + ". ";
+    std::string name = side_name(sides, player);
+    if (left) return name + " moved from " + cell_number(*left) + " to " + cell_number(*arrived) + ". ";
+    return name + " placed on " + cell_number(*arrived) + ". ";
 }
 
 // The moves made between two boards, in the order they were made. Mostly one; both
 // players' where a player at the keyboard (the computer) moved without the front end
 // seeing the program wait between.
-std::string board_moves(const ScreenView& before, const ScreenView& after) {
-    if (!after.turn) return move_of(Player::first, before, after) + move_of(Player::second, before, after);
+std::string board_moves(const ScreenView& before, const ScreenView& after, const Sides& sides) {
+    if (!after.turn) return move_of(Player::first, before, after, sides) + move_of(Player::second, before, after, sides);
     // The indicator names who moves next, or during a win's box who has just moved.
     Player last = after.box ? *after.turn : opponent(*after.turn);
-    return move_of(opponent(last), before, after) + move_of(last, before, after);
+    return move_of(opponent(last), before, after, sides) + move_of(last, before, after, sides);
 }
 
-Sentence board_change(const ScreenView& before, const ScreenView& after) {
-    std::string move = board_moves(before, after);
+Sentence board_change(const ScreenView& before, const ScreenView& after, const Sides& sides) {
+    std::string move = board_moves(before, after, sides);
     if (after.box) {
         if (before.box == after.box && move.empty()) return {};
-        Sentence box = box_sentence(after);
+        Sentence box = box_sentence(after, sides);
         return {move + box.text, box.urgent};
     }
     bool new_turn = before.turn != after.turn || before.prompt != after.prompt || before.box.has_value();
     if (!move.empty() || new_turn) return {move + board_status(after), false};
-    if (before.selected_cell != after.selected_cell && after.selected_cell)
+    // The computer's Tabs are its own business: its move is what the person hears.
+    bool computers = after.turn && after.turn == sides.computer;
+    if (before.selected_cell != after.selected_cell && after.selected_cell && !computers)
         return {"Selected: " + cell_number(*after.selected_cell) + ".", false};
     return {};
 }
 
+const std::string kCreditsEnd = "Press a key to finish.";
 const std::string kTitleStatus = "Title screen. F1 opens the help page; any other key starts the game.";
 
 }  // namespace
@@ -147,8 +155,7 @@ std::vector<std::string> describe_view(const ScreenView& view) {
         lines.push_back("Any key returns to the board.");
         break;
     case Kind::board:
-        lines.push_back(board_status(view));
-        lines.push_back("Board: " + joined(all_cells(view), ", ") + ".");
+        lines = describe_board(view);
         if (view.box) break;
         if (view.prompt == ScreenView::Prompt::place)
             lines.push_back("Keys 1 to 9 place on that cell, numbered row by row from the top left. Esc asks to quit.");
@@ -158,20 +165,22 @@ std::vector<std::string> describe_view(const ScreenView& view) {
     case Kind::credits:
         lines.push_back("The closing credits.");
         lines.insert(lines.end(), view.text.begin(), view.text.end());
+        if (view.credits_done) lines.push_back(kCreditsEnd);
         break;
     case Kind::other: lines = view.text; break;
     }
     return lines;
 }
 
-Sentence describe_change(const ScreenView& before, const ScreenView& after) {
+Sentence describe_change(const ScreenView& before, const ScreenView& after, const Sides& sides) {
     if (before.kind == after.kind) {
         switch (after.kind) {
-        case Kind::board: return board_change(before, after);
+        case Kind::board: return board_change(before, after, sides);
         case Kind::credits: {
             // Lines are only added, each once it is typed in full.
             if (after.text.size() <= before.text.size()) return {};
             std::vector<std::string> added(after.text.begin() + static_cast<long>(before.text.size()), after.text.end());
+            if (after.credits_done) added.push_back(kCreditsEnd);
             return {sentences(added), false};
         }
         case Kind::other:
@@ -196,10 +205,40 @@ Sentence describe_change(const ScreenView& before, const ScreenView& after) {
     return {};
 }
 
+std::string side_name(const Sides& sides, Player player) {
+    if (sides.computer == player) return "The computer";
+    if (sides.me && *sides.me != player) return "Your friend";
+    return player_name(player);
+}
+
+std::string side_in_sentence(const Sides& sides, Player player) {
+    std::string name = side_name(sides, player);
+    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    return name;
+}
+
+std::optional<Player> own_side(const Sides& sides) {
+    if (sides.me) return sides.me;
+    if (sides.computer) return opponent(*sides.computer);
+    return std::nullopt;
+}
+
+std::string cell_number(int cell) { return std::to_string(cell + 1); }
+
+std::string capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::vector<std::string> describe_board(const ScreenView& view) {
+    if (view.kind != Kind::board) return {};
+    return {board_status(view), "Board: " + joined(all_cells(view), ", ") + "."};
+}
+
 std::vector<std::string> describe_screen(const pc::VideoBuffer& page) { return describe_view(read_screen(page)); }
 
-Sentence describe_change(const pc::VideoBuffer& before, const pc::VideoBuffer& after) {
-    return describe_change(read_screen(before), read_screen(after));
+Sentence describe_change(const pc::VideoBuffer& before, const pc::VideoBuffer& after, const Sides& sides) {
+    return describe_change(read_screen(before), read_screen(after), sides);
 }
 
 std::vector<std::string> board_cells(const pc::VideoBuffer& page) {

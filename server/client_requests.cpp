@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "page_files.h"
+#include "client_address.h"
 
 namespace server {
 
@@ -17,25 +17,42 @@ std::string header(lws* wsi, lws_token_indexes token) {
     return value;
 }
 
+std::string Server::State::client_address(lws* wsi) const {
+    char peer[64] = "";
+    lws_get_peer_simple(wsi, peer, sizeof peer);
+    std::string address = plain_address(peer);
+    if (options.trusted_proxy.empty() || address != plain_address(options.trusted_proxy)) return address;
+    std::string forwarded;
+    static const char kForwarded[] = "forwarded:";
+    int length = lws_hdr_custom_length(wsi, kForwarded, sizeof kForwarded - 1);
+    if (length > 0 && length <= 512) {
+        forwarded.resize(static_cast<std::size_t>(length) + 1);
+        if (lws_hdr_custom_copy(wsi, forwarded.data(), length + 1, kForwarded, sizeof kForwarded - 1) < 0) length = 0;
+        forwarded.resize(static_cast<std::size_t>(std::max(length, 0)));
+    }
+    std::string client = forwarded_client(header(wsi, WSI_TOKEN_X_FORWARDED_FOR), forwarded);
+    return client.empty() ? address : client;
+}
+
 bool Server::State::origin_allowed(lws* wsi) {
     std::string origin = header(wsi, WSI_TOKEN_ORIGIN);
     if (origin.empty()) return lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN) <= 0;  // native clients send none
     for (const std::string& allowed : options.origins)
         if (origin == allowed) return true;
-    if (origin == "null") return false;
-    std::string host = header(wsi, WSI_TOKEN_HOST);
-    if (host.empty()) return false;
-    std::string scheme = options.certificate ? "https://" : "http://";
-    return origin == scheme + host;
+    // Not against Host: a page whose name an attacker points here sends its own name in both.
+    return own_names.origin_is_ours(origin, options.certificate.has_value(), port);
 }
 
+std::string Server::State::own_address() const { return own_names.link_host() + ":" + std::to_string(port); }
+
 std::string Server::State::join_address(const Connection& connection) const {
-    if (!connection.host_header.empty()) return connection.host_header;
-    return options.address + ":" + std::to_string(port);
+    // The client's own word for the server is what its friend can open too, when it is one.
+    if (plain_host(connection.host_header)) return connection.host_header;
+    return own_address();
 }
 
 void Server::State::receive(Connection& connection, lws* wsi, const void* in, std::size_t length) {
-    if (connection.close) return;
+    if (connection.closing) return;
     if (lws_frame_is_binary(wsi)) {
         close(connection, net::CloseCode::malformed, "malformed: binary message");
         return;
@@ -79,27 +96,29 @@ namespace {
 int answer_text(lws* wsi, const std::string& body) {
     std::vector<unsigned char> buffer(LWS_PRE + 1024 + body.size());
     unsigned char *start = buffer.data() + LWS_PRE, *p = start, *end = buffer.data() + buffer.size();
+    auto header = [&](lws_token_indexes token, std::string_view value) {
+        return lws_add_http_header_by_token(wsi, token, reinterpret_cast<const unsigned char*>(value.data()),
+                                            static_cast<int>(value.size()), &p, end);
+    };
     if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/plain; charset=utf-8", body.size(), &p, end) ||
-        lws_add_http_header_by_token(wsi, WSI_TOKEN_HTTP_CACHE_CONTROL, reinterpret_cast<const unsigned char*>("no-store"),
-                                     8, &p, end) ||
+        header(WSI_TOKEN_HTTP_CACHE_CONTROL, "no-store") || header(WSI_TOKEN_CONNECTION, "close") ||
         lws_finalize_http_header(wsi, &p, end))
         return -1;
     std::memcpy(p, body.data(), body.size());
     p += body.size();
-    if (lws_write(wsi, start, static_cast<std::size_t>(p - start), LWS_WRITE_HTTP_FINAL) < 0) return -1;
-    return lws_http_transaction_completed(wsi) ? -1 : 0;
+    lws_write(wsi, start, static_cast<std::size_t>(p - start), LWS_WRITE_HTTP_FINAL);
+    return -1;  // one answer a connection, as for the page's files
 }
 
 int answer_status(lws* wsi, unsigned status) {
-    if (lws_return_http_status(wsi, status, nullptr)) return -1;
-    return lws_http_transaction_completed(wsi) ? -1 : 0;
+    lws_return_http_status(wsi, status, nullptr);
+    return -1;
 }
 
 }  // namespace
 
 int Server::State::keys_answer(lws* wsi, std::string_view code) {
-    char peer[64] = "";
-    lws_get_peer_simple(wsi, peer, sizeof peer);
+    const std::string peer = client_address(wsi);
     {
         Locked lock(*this);
         if (!may_look_up(peer)) return answer_status(wsi, 429);  // too many attempts
@@ -114,18 +133,20 @@ int Server::State::keys_answer(lws* wsi, std::string_view code) {
     return answer_text(wsi, *keys);
 }
 
+// One answer a connection: the library loses answers to requests sent before the first was
+// answered (pipelining), so each answer says the connection closes after it, and it does.
 int Server::State::http(lws* wsi, const char* path) {
     // /CODE.keys: the game's key script, running or finished.
     if (std::string_view asked = path; asked.starts_with("/") && asked.ends_with(".keys"))
         return keys_answer(wsi, asked.substr(1, asked.size() - 6));
-    auto file = page_file(options.page_folder, path);
+    auto file = page.file(path);
     if (!file) {
-        if (lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr)) return -1;
-        return lws_http_transaction_completed(wsi) ? -1 : 0;
+        lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr);
+        return -1;
     }
-    int served = lws_serve_http_file(wsi, file->path.c_str(), file->mime_type.c_str(), nullptr, 0);
-    if (served < 0 || (served > 0 && lws_http_transaction_completed(wsi))) return -1;
-    return 0;
+    static const char kClose[] = "connection: close\x0d\x0a";
+    int served = lws_serve_http_file(wsi, file->path.c_str(), file->mime_type.c_str(), kClose, sizeof kClose - 1);
+    return served == 0 ? 0 : -1;  // 0: under way, closed once the file is out (HTTP_FILE_COMPLETION)
 }
 
 }  // namespace server

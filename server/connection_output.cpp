@@ -30,6 +30,7 @@ void Server::State::send(Connection& connection, std::string text) {
 void Server::State::close(Connection& connection, net::CloseCode code, std::string reason) {
     Service& owner = *connection.service;
     bool here = false, was_idle = false;
+    if (Service::current == &owner) connection.closing = true;
     {
         std::lock_guard lock(owner.inbox_mutex);
         if (Service::current == &owner && owner.inbox.empty()) {
@@ -43,6 +44,26 @@ void Server::State::close(Connection& connection, net::CloseCode code, std::stri
     if (was_idle) wake_soon(owner);
 }
 
+void Server::State::ping(Connection& connection) {
+    Service& owner = *connection.service;
+    bool here = false, was_idle = false;
+    {
+        std::lock_guard lock(owner.inbox_mutex);
+        if (Service::current == &owner) {
+            here = true;
+        } else {
+            was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+            owner.inbox.push_back({connection.id, nullptr, {}, {}, true});
+        }
+    }
+    if (here) {
+        connection.ping_wanted = true;
+        lws_callback_on_writable(connection.wsi);
+    } else if (was_idle) {
+        wake_soon(owner);
+    }
+}
+
 void Server::State::send_here(Connection& connection, Message message) {
     if (connection.close) return;
     connection.backlog += message->size();
@@ -53,6 +74,7 @@ void Server::State::send_here(Connection& connection, Message message) {
         connection.outgoing.clear();
         connection.backlog = 0;
         connection.close.emplace(net::CloseCode::slow_reader, "slow reader");
+        connection.closing = true;
         static const char kReason[] = "slow reader";
         lws_close_reason(connection.wsi, static_cast<lws_close_status>(net::CloseCode::slow_reader),
                          reinterpret_cast<unsigned char*>(const_cast<char*>(kReason)), sizeof kReason - 1);
@@ -70,6 +92,7 @@ void Server::State::send_here(Connection& connection, Message message) {
 
 void Server::State::close_here(Connection& connection, net::CloseCode code, std::string reason) {
     if (connection.close) return;
+    connection.closing = true;
     connection.close.emplace(code, std::move(reason));
     lws_callback_on_writable(connection.wsi);
 }
@@ -102,10 +125,15 @@ void Server::State::drain(Service& service) {
     for (Service::Delivery& delivery : inbox) {
         auto found = service.connections.find(delivery.connection);
         if (found == service.connections.end()) continue;  // closed meanwhile
-        if (delivery.message)
-            send_here(*found->second, std::move(delivery.message));
-        else
-            close_here(*found->second, delivery.code, std::move(delivery.reason));
+        Connection& connection = *found->second;
+        if (delivery.message) {
+            send_here(connection, std::move(delivery.message));
+        } else if (delivery.ping) {
+            connection.ping_wanted = true;
+            lws_callback_on_writable(connection.wsi);
+        } else {
+            close_here(connection, delivery.code, std::move(delivery.reason));
+        }
     }
     service.batching = false;
     flush_dirty(service);
@@ -132,6 +160,16 @@ int Server::State::write_queued(Service& service, Connection& connection, lws* w
 }
 
 int Server::State::writeable(Connection& connection, lws* wsi) {
+    if (connection.ping_wanted && !connection.close) {
+        connection.ping_wanted = false;
+        // With a payload: the library passes an empty pong on to nobody.
+        std::vector<unsigned char>& scratch = connection.service->scratch;
+        scratch.resize(LWS_PRE);
+        scratch.push_back('?');
+        if (lws_write(wsi, scratch.data() + LWS_PRE, 1, LWS_WRITE_PING) < 0) return -1;
+        if (!connection.outgoing.empty()) lws_callback_on_writable(wsi);
+        return 0;
+    }
     if (!connection.outgoing.empty()) return write_queued(*connection.service, connection, wsi);
     if (connection.close) {
         const std::string& reason = connection.close->second;

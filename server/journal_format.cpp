@@ -19,6 +19,13 @@ const char* level_name(players::Level level) {
     return "good";
 }
 
+// The journal names the levels itself: it is read where the players' code is not linked.
+std::optional<players::Level> level_of(std::string_view name) {
+    for (players::Level level : {players::Level::perfect, players::Level::good, players::Level::easy})
+        if (name == level_name(level)) return level;
+    return std::nullopt;
+}
+
 std::string two_hex(unsigned value) {
     static const char kDigits[] = "0123456789abcdef";
     return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
@@ -65,9 +72,9 @@ bool apply_record(std::string_view line, RoomHistory& history, bool& has_room, i
         return true;
     }
     if (secrets_seen < 2) return false;  // nothing resumes a room without its secrets
-    if (kind == "computer" && fields.size() == 4 && seat_of(fields[1]) && players::level_named(fields[2]) &&
+    if (kind == "computer" && fields.size() == 4 && seat_of(fields[1]) && level_of(fields[2]) &&
         number<std::uint64_t>(fields[3])) {
-        history.opening.computer = {*seat_of(fields[1]), *players::level_named(fields[2]), *number<std::uint64_t>(fields[3])};
+        history.opening.computer = {*seat_of(fields[1]), *level_of(fields[2]), *number<std::uint64_t>(fields[3])};
         return true;
     }
     if (kind == "asked" && fields.size() == 3 && seat_of(fields[1]) && (fields[2] == "hints" || fields[2] == "none")) {

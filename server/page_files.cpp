@@ -3,21 +3,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "protocol.h"
 
 namespace server {
 
 namespace {
-
-constexpr struct {
-    std::string_view extension, type;
-} kTypes[] = {
-    {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"},  {".wasm", "application/wasm"},
-    {".json", "application/json"},         {".webmanifest", "application/manifest+json"},
-    {".png", "image/png"},                 {".css", "text/css"},        {".svg", "image/svg+xml"},
-    {".ico", "image/x-icon"},
-};
 
 bool safe_path(std::string_view path) {
     if (path.size() < 2 || path.size() > 200 || path[0] != '/') return false;
@@ -40,19 +32,31 @@ bool regular_file(const std::string& path) {
 
 }  // namespace
 
-std::optional<PageFile> page_file(std::string_view folder, std::string_view url_path) {
-    if (folder.empty()) return std::nullopt;
-    std::string base(folder);
+PageFolder::PageFolder(std::string folder) : folder_(std::move(folder)) {
+    if (folder_.empty()) return;
+    std::ifstream list(folder_ + "/served_files.tsv");
+    if (!list) {
+        served_.emplace("/index.html", "text/html; charset=utf-8");
+        return;
+    }
+    std::string line;
+    while (std::getline(list, line)) {
+        std::size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        std::string path = "/" + line.substr(0, tab);
+        if (safe_path(path)) served_.emplace(std::move(path), line.substr(tab + 1));
+    }
+}
+
+std::optional<PageFile> PageFolder::file(std::string_view url_path) const {
+    if (folder_.empty()) return std::nullopt;
     if (url_path == "/" || (url_path.size() > 1 && net::valid_code(url_path.substr(1))))
         url_path = "/index.html";
-    if (!safe_path(url_path)) return std::nullopt;
-    for (const auto& entry : kTypes) {
-        if (url_path.size() <= entry.extension.size() || !url_path.ends_with(entry.extension)) continue;
-        std::string path = base + std::string(url_path);
-        if (!regular_file(path)) return std::nullopt;
-        return PageFile{path, std::string(entry.type)};
-    }
-    return std::nullopt;
+    auto listed = served_.find(url_path);
+    if (listed == served_.end()) return std::nullopt;
+    std::string path = folder_ + listed->first;
+    if (!regular_file(path)) return std::nullopt;
+    return PageFile{path, listed->second};
 }
 
 std::string default_page_folder(std::string_view executable) {

@@ -1,7 +1,10 @@
 // Which file of the page's folder answers an HTTP path, and as what type. Room paths
-// (/CODE) and / are the page itself; anything that could leave the folder is nothing.
+// (/CODE) and / are the page itself; other paths only the files the folder's
+// served_files.tsv lists (the build writes it: each path with its MIME type), so whatever
+// else lies in the folder (a test page, the build's own files) is never handed out.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +16,20 @@ struct PageFile {
     std::string mime_type;
 };
 
-// Called by the server for each HTTP request. Nothing for a path it will not serve.
-std::optional<PageFile> page_file(std::string_view folder, std::string_view url_path);
+class PageFolder {
+public:
+    // Reads the folder's list once; a folder without one serves its index.html only. An
+    // empty folder name: no page at all.
+    explicit PageFolder(std::string folder);
+    PageFolder() = default;
+
+    // Called by the server for each HTTP request. Nothing for a path it will not serve.
+    std::optional<PageFile> file(std::string_view url_path) const;
+
+private:
+    std::string folder_;
+    std::map<std::string, std::string, std::less<>> served_;  // "/path" -> MIME type
+};
 
 // The page's folder when none is named: beside an installed program
 // (PREFIX/share/tapatan/web) or beside the build tree (build-web/). Empty when neither has

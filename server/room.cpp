@@ -10,6 +10,7 @@
 #include "recorder.h"
 #include "room_host.h"
 #include "room_log.h"
+#include "room_resume.h"
 #include "solver.h"
 
 namespace server {
@@ -177,8 +178,11 @@ std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
     }
     players::KeyTurn turn = players::key_turn(page);
     std::lock_guard lock(mutex_);
-    auto& mine = keys_[seat - 1];  // only this thread takes from it: still not empty
-    const auto& other = keys_[2 - seat];
+    Asking asking{turn, turn == players::KeyTurn::exit_question ? escape_seat_ : 0};
+    drop_held_keys(asking);
+    auto& mine = keys_[seat - 1];  // only this thread takes from it
+    if (mine.empty()) return std::nullopt;
+    auto& other = keys_[2 - seat];
     bool first_come = other.empty() || mine.front().order < other.front().order;
     bool may = false;
     switch (turn) {
@@ -187,11 +191,33 @@ std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
         case players::KeyTurn::exit_question: may = escape_seat_ ? seat == escape_seat_ : first_come; break;
         case players::KeyTurn::either: may = first_come; break;
     }
-    if (!may) return std::nullopt;
+    // Asked of one seat: what the other typed waits for its own move, held. (At a wait
+    // either may answer, the other seat was only not first.) The seat asked may be looked
+    // at first, and its key go in before the other's are ever looked at.
+    auto hold = [&](std::deque<Waiting>& queue) {
+        if (turn == players::KeyTurn::either) return;
+        for (Waiting& waiting : queue)
+            if (!waiting.held) waiting.held = true, waiting.held_at = asking;
+    };
+    if (!may) {
+        hold(mine);
+        return std::nullopt;
+    }
+    hold(other);
     pc::Key key = mine.front().key;
     mine.pop_front();
     if (key.scan == kEscScan) escape_seat_ = seat;
     return key;
+}
+
+void Room::drop_held_keys(const Asking& now) {
+    for (int seat = 1; seat <= 2; ++seat) {
+        bool lets_go = now.turn == players::KeyTurn::either ||
+                       (now.turn == players::KeyTurn::exit_question && now.escape_seat && now.escape_seat != seat);
+        if (!lets_go) continue;
+        auto& queue = keys_[seat - 1];
+        std::erase_if(queue, [&](const Waiting& waiting) { return waiting.held && !(waiting.held_at == now); });
+    }
 }
 
 void Room::wait(std::optional<std::uint64_t> until_ms) {

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "journal.h"
+#include "key_turn.h"
 #include "keyboard.h"
 #include "protocol.h"
-#include "room_resume.h"
 #include "strategy.h"
+#include "typists.h"
 
 namespace players {
 class HintLayer;
@@ -110,10 +111,23 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    // The screen's say on whose key goes in, as a seat's held keys remember it.
+    struct Asking {
+        players::KeyTurn turn = players::KeyTurn::either;
+        int escape_seat = 0;  // for the exit question: whose it is
+        bool operator==(const Asking&) const = default;
+    };
     struct Waiting {
         std::uint64_t order;
         pc::Key key;
+        // Held: refused at a wait that asked the other seat (`held_at`). Such a key goes in at
+        // its seat's own move, but a wait either seat may answer, or the other seat's exit
+        // question, drops it: it was meant for a screen that is gone.
+        bool held = false;
+        Asking held_at{};
     };
+    // Under the lock: drops the held keys that `now` lets go (see Waiting).
+    void drop_held_keys(const Asking& now);
     std::deque<Waiting> keys_[2];
     std::uint64_t key_order_ = 0;
     std::uint64_t generation_ = 0, seen_generation_ = 0;

@@ -53,6 +53,8 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             // Kept for the next start, or run by another server now: no end, only "come back".
             auto [close_code, why] = stop_close();
             each_in_room(*entry, [&](Connection& connection) { close(connection, close_code, why); });
+            for (Connection* waiting : entry->rejoining)
+                if (waiting) close(*waiting, close_code, why);
             if (reason == "moved") event("room " + code + " moved");
         } else {
             std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
@@ -62,20 +64,24 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
                 send(connection, end_line);
                 close(connection, close_code, why);
             });
+            for (Connection* waiting : entry->rejoining)
+                if (waiting) close(*waiting, net::CloseCode::no_room, "no such room");
             event("room " + code + " closed " + reason);
             if (reason != "server-stopping") {
                 entry->log->ended(reason);
                 remember_ended(code, entry->log);
             }
         }
+        for (Connection*& waiting : entry->rejoining) waiting = nullptr;
         entry->players[0] = entry->players[1] = nullptr;
         entry->watchers.clear();
         entry->removed = true;
         ended->room = std::move(entry->room);
     }
     ended->entry = std::move(entry);
+    bool was_hosted = ended->entry.get() == hosted;
     reaper.hand_over(std::move(ended));
-    if (options.one_room) stop_serving();
+    if (options.one_room && was_hosted) stop_serving();
 }
 
 void Server::State::stop_all_rooms() {
@@ -164,7 +170,7 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
         entry->state = this;
         entry->home = home;
         entry->log = std::make_shared<RoomLog>(history, journal->open(history, true));
-        entry->room = std::make_unique<Room>(entry->code, computer, *entry, false, entry->log, std::move(history));
+        entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::move(history));
         {
             Locked lock(*this, entry->mutex);
             show_hints_if_all_asked(*entry);
@@ -262,20 +268,19 @@ void Server::State::greet(Connection& connection, const net::Hello& hello) {
         join_room(connection, hello);
 }
 
-void Server::State::open_room(Connection& connection, const net::Hello& hello) {
-    auto refuse = [&] { close(connection, net::CloseCode::full, "server full"); };
+std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_seat) {
     while (true) {
         {
             // A full server makes no thread only to end it again; the count is asked once
             // more when the room goes on the list.
             Locked lock(*this);
-            if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return refuse();
+            if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return nullptr;
         }
         auto entry = std::make_shared<RoomEntry>();
         entry->code = random_code(options.code_prefix);
         ComputerSeat computer;
-        if (hello.computer_seat) {
-            computer.seat = hello.computer_seat;
+        if (computer_seat) {
+            computer.seat = computer_seat;
             computer.level = options.computer_level;
             if (options.computer_seed) {
                 computer.seed = *options.computer_seed;
@@ -288,13 +293,13 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
         entry->secrets[1] = random_secret();
         entry->last_player_ms = now_ms();
         entry->state = this;
-        entry->home = connection.service;
+        entry->home = &home;
         RoomHistory opening;
         opening.opening = {entry->code, {entry->secrets[0], entry->secrets[1]}, computer};
         // Its journal starts once it is on the list: a room refused leaves none behind.
         entry->log = std::make_shared<RoomLog>(std::move(opening), nullptr);
-        entry->room = std::make_unique<Room>(entry->code, computer, *entry, false, entry->log);
-        if (!entry->room->start(options.room_stack_bytes)) return refuse();
+        entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::nullopt);
+        if (!entry->room->start(options.room_stack_bytes)) return nullptr;
         bool full = false, listed = false;
         {
             Locked lock(*this);
@@ -304,39 +309,68 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
                 listed = true;
             }
         }
-        if (!listed) {
-            // Refused, or its code already taken (once in many lifetimes): its game goes. Its
-            // thread is running already and passes its first frames through the entry, so
-            // the game leaves the entry under the entry's lock, marked removed.
-            auto ended = std::make_unique<EndedRoom>();
-            {
+        if (listed) {
+            if (journal) {
                 Locked lock(*this, entry->mutex);
-                entry->removed = true;
-                entry->room->stop();
-                ended->room = std::move(entry->room);
+                entry->log->keep_in(*journal);
             }
-            ended->entry = std::move(entry);
-            reaper.hand_over(std::move(ended));
-            if (full) return refuse();
-            continue;
+            return entry;
         }
-        Locked lock(*this, entry->mutex);
-        if (entry->removed) return refuse();  // the server stopped it already
-        if (journal) entry->log->keep_in(*journal);
-        std::string address = options.address + ":" + std::to_string(port);
-        std::string scheme = options.certificate ? "https://" : "http://";
-        const std::string& code = entry->code;
-        event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
-        enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
-        return;
+        // Refused, or its code already taken (once in many lifetimes): its game goes. Its
+        // thread is running already and passes its first frames through the entry, so
+        // the game leaves the entry under the entry's lock, marked removed.
+        auto ended = std::make_unique<EndedRoom>();
+        {
+            Locked lock(*this, entry->mutex);
+            entry->removed = true;
+            entry->room->stop();
+            ended->room = std::move(entry->room);
+        }
+        ended->entry = std::move(entry);
+        reaper.hand_over(std::move(ended));
+        if (full) return nullptr;
     }
+}
+
+void Server::State::open_room(Connection& connection, const net::Hello& hello) {
+    auto refuse = [&] { close(connection, net::CloseCode::full, "server full"); };
+    if (options.one_room)
+        return close(connection, net::CloseCode::one_room, "one room only");
+    std::shared_ptr<RoomEntry> entry = make_room(*connection.service, hello.computer_seat);
+    if (!entry) return refuse();
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return refuse();  // the server stopped it already
+    announce_open(*entry);
+    enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
+}
+
+void Server::State::announce_open(const RoomEntry& entry) {
+    std::string address = own_address();
+    std::string scheme = options.certificate ? "https://" : "http://";
+    const std::string& code = entry.code;
+    event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
+}
+
+std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
+    std::shared_ptr<RoomEntry> entry = make_room(*services.front(), computer_seat);
+    if (!entry) return std::nullopt;
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return std::nullopt;
+    hosted = entry.get();
+    announce_open(*entry);
+    // The host's seat waits for its secret alone, as a seat whose player dropped out does:
+    // nobody on the way in can take it first.
+    int seat = computer_seat == 1 ? 2 : 1;
+    entry->seats[seat - 1] = net::SeatState::away;
+    return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
 }
 
 void Server::State::join_room(Connection& connection, const net::Hello& hello) {
     std::shared_ptr<RoomEntry> entry;
     {
         Locked lock(*this);
-        if (!may_look_up(connection.peer)) return close(connection, net::CloseCode::too_many, "too many attempts");
+        if (!may_look_up(connection.peer) || (hello.kind == net::Hello::Kind::rejoin && !may_rejoin(connection.peer)))
+            return close(connection, net::CloseCode::too_many, "too many attempts");
         auto found = rooms.find(hello.code);
         if (found != rooms.end()) entry = found->second;
     }
@@ -359,23 +393,39 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             refused.emplace(net::CloseCode::no_room, "no such room");
         } else if (hello.kind == net::Hello::Kind::rejoin) {
             int seat = hello.seat;
-            if (entry->seats[seat - 1] != net::SeatState::away || !same_secret(hello.secret, entry->secrets[seat - 1]))
+            net::SeatState state = entry->seats[seat - 1];
+            bool held = state == net::SeatState::here || state == net::SeatState::away;
+            if (!held || !same_secret(hello.secret, entry->secrets[seat - 1]) || entry->rejoining[seat - 1])
                 refused.emplace(net::CloseCode::seat_taken, "seat taken");
+            else if (state == net::SeatState::here)
+                wait_to_rejoin(connection, entry, seat, hello.hints);
             else
                 enter(connection, entry, seat, hello.hints);
         } else {
             int seat = 0;
             for (int n = 1; n <= 2 && !seat; ++n)
                 if (entry->seats[n - 1] == net::SeatState::empty) seat = n;
-            enter(connection, entry, seat, hello.hints);
+            if (!seat && entry->watchers.size() >= kMostWatchers)
+                refused.emplace(net::CloseCode::full, "room full");
+            else
+                enter(connection, entry, seat, hello.hints);
         }
     }
     if (!refused) return;
-    {
+    if (refused->first == net::CloseCode::full) {
+        // The code was right: nothing to count.
+    } else if (refused->first == net::CloseCode::seat_taken) {
+        refused_rejoin(connection.peer);
+    } else {
         Locked lock(*this);
         failed_look_up(connection.peer);
     }
     close(connection, refused->first, refused->second);
+}
+
+void Server::State::refused_rejoin(const std::string& peer) {
+    Locked lock(*this);
+    ++attempts[peer].refused_rejoins;
 }
 
 void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints) {
@@ -409,12 +459,65 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     if (!full.empty()) send(connection, std::move(full));
 }
 
+void Server::State::wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat,
+                                   bool asked_hints) {
+    entry->rejoining[seat - 1] = &connection;
+    connection.greeted = true;  // it said hello: the wait is for the seat, not for that
+    connection.rejoin.connection = &connection;
+    connection.rejoin.room = entry;
+    connection.rejoin.seat = seat;
+    connection.rejoin.asked_hints = asked_hints;
+    ping(*entry->players[seat - 1]);
+    // A timer of this connection's own, which a queue of deadlines can take over as it is.
+    lws_sul_schedule(connection.service->context, 0, &connection.rejoin.sul, &State::rejoin_callback,
+                     static_cast<lws_usec_t>(options.ping_timeout_s) * LWS_US_PER_SEC);
+}
+
+void Server::State::answered(Connection& connection) {
+    RoomEntry* entry = connection.room.get();
+    if (!entry || !connection.seat) return;
+    std::string refused_peer;  // its address is set once, at its start: read from here too
+    {
+        Locked lock(*this, entry->mutex);
+        Connection*& waiting = entry->rejoining[connection.seat - 1];
+        if (entry->removed || entry->players[connection.seat - 1] != &connection || !waiting) return;
+        refused_peer = waiting->peer;
+        close(*waiting, net::CloseCode::seat_taken, "seat taken");
+        waiting = nullptr;
+    }
+    refused_rejoin(refused_peer);  // the server's lock comes before a room's, never after
+}
+
+void Server::State::rejoin_waited(Connection& connection) {
+    std::shared_ptr<RoomEntry> entry = std::move(connection.rejoin.room);
+    if (!entry) return;
+    int seat = connection.rejoin.seat;
+    Locked lock(*this, entry->mutex);
+    if (entry->rejoining[seat - 1] != &connection) return;  // refused meanwhile
+    entry->rejoining[seat - 1] = nullptr;
+    if (entry->removed || !entry->closing_reason.empty())
+        return close(connection, net::CloseCode::no_room, "no such room");
+    // Silent for the whole wait (or gone meanwhile): the seat is the rejoin's.
+    if (Connection* silent = entry->players[seat - 1]) {
+        entry->players[seat - 1] = nullptr;
+        close(*silent, net::CloseCode::seat_taken, "seat taken by a rejoin");
+    }
+    enter(connection, entry, seat, connection.rejoin.asked_hints);
+}
+
 void Server::State::leave(Connection& connection) {
+    lws_sul_cancel(&connection.rejoin.sul);
+    if (std::shared_ptr<RoomEntry> waited = std::move(connection.rejoin.room)) {
+        Locked lock(*this, waited->mutex);
+        Connection*& waiting = waited->rejoining[connection.rejoin.seat - 1];
+        if (waiting == &connection) waiting = nullptr;
+    }
     std::shared_ptr<RoomEntry> entry = std::move(connection.room);
     if (!entry) return;
     Locked lock(*this, entry->mutex);
     if (entry->removed) return;  // its end let everyone go
     const std::string& code = entry->code;
+    if (connection.seat && entry->players[connection.seat - 1] != &connection) return;  // a rejoin took its seat
     if (connection.seat) {
         entry->players[connection.seat - 1] = nullptr;
         entry->seats[connection.seat - 1] = net::SeatState::away;
@@ -441,7 +544,8 @@ bool Server::State::key(Connection& connection, pc::Key key) {
     // repeats are dropped, as a PC's full keyboard buffer drops them.
     if (RoomEntry* entry = connection.room.get()) {
         Locked lock(*this, entry->mutex);
-        if (!entry->removed) entry->room->offer_key(connection.seat, key);
+        if (!entry->removed && entry->players[connection.seat - 1] == &connection)
+            entry->room->offer_key(connection.seat, key);
     }
     return true;
 }

@@ -3,13 +3,12 @@
 //   nobody else at the keyboard (the seats and the computer beneath it see none of it),
 //   then hands every call on to the live room, its clock going on from where it stopped;
 // - JournalSink takes what a recorder outside it writes down (each key on the PC's game
-//   clock) into the room's log, naming the seat whose key it was;
+//   clock) into the room's log, naming the seat whose key it was (typists.h);
 // - CountedChoices is the computer's choosing with its random source counted, so a resumed
 //   computer draws on from where it was.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "machine.h"
 #include "recording_sink.h"
 #include "strategy.h"
+#include "typists.h"
 
 namespace server {
 
@@ -46,22 +46,6 @@ private:
     std::uint64_t now_ = 0;  // the virtual clock while replaying; where it stopped, after
     bool live_ = false;
     std::uint64_t live_since_ = 0;  // the inner clock when the room went live
-};
-
-// Who typed each key: the seats say as they type; what no seat typed is the computer's.
-class Typists {
-public:
-    explicit Typists(int computer_seat) : computer_seat_(computer_seat) {}
-    void typed(int seat, pc::Key key) { typed_.push_back({seat, key}); }
-    int typist_of(pc::Key key);
-
-private:
-    struct Typed {
-        int seat;
-        pc::Key key;
-    };
-    std::deque<Typed> typed_;
-    int computer_seat_;
 };
 
 class JournalSink final : public replay::RecordingSink {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "futex_table.h"
+#include "library_log.h"
 #include "server_state.h"
 #include "shared_port.h"
 
@@ -30,10 +31,6 @@ const lws_protocols kProtocols[] = {
     {net::kSubprotocol, callback, sizeof(Connection*), net::kMaxClientMessage, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
-
-// No idle pings or hang-ups by the library: the rooms have their own timeouts, and keeping
-// its validity timers costs a walk of every connection's timer on each message.
-const lws_retry_bo_t kNoValidityTimers = {nullptr, 0, 0, 0, 0, 0};
 
 // Clients that name no subprotocol get the room protocol rather than the HTTP one.
 const lws_protocol_vhost_options kDefaultProtocol = {nullptr, nullptr, "default", ""};
@@ -85,6 +82,8 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
     switch (reason) {
         case LWS_CALLBACK_HTTP:
             return state->http(wsi, static_cast<const char*>(in));
+        case LWS_CALLBACK_HTTP_FILE_COMPLETION:
+            return -1;  // one answer a connection (State::http)
         case LWS_CALLBACK_PROTOCOL_INIT:
             if (lws_get_protocol(wsi) && std::string_view(lws_get_protocol(wsi)->name) == net::kSubprotocol) {
                 service->protocols_ready = true;
@@ -104,9 +103,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             connection->wsi = wsi;
             connection->opened_ms = now_ms();
             connection->tokens_at_ms = connection->opened_ms;
-            char peer[64] = "";
-            lws_get_peer_simple(wsi, peer, sizeof peer);
-            connection->peer = peer;
+            connection->peer = state->client_address(wsi);
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
             if (std::string uri = header(wsi, WSI_TOKEN_GET_URI); uri.starts_with(net::kSocketPath + std::string("/")))
                 connection->url_code = uri.substr(std::strlen(net::kSocketPath) + 1);
@@ -118,8 +115,9 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             setsockopt(lws_get_socket_fd(wsi), SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
             // A frame goes out when it is made, not when the last one is acknowledged.
             setsockopt(lws_get_socket_fd(wsi), IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
-            if (!state->origin_allowed(wsi)) state->close(*connection, net::CloseCode::origin, "origin not allowed");
-            if (state->stopping) {
+            if (!state->origin_allowed(wsi)) {
+                state->close(*connection, net::CloseCode::origin, "origin not allowed");
+            } else if (state->stopping) {
                 auto [code, why] = state->stop_close();
                 state->close(*connection, code, why);
             }
@@ -127,6 +125,9 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
         }
         case LWS_CALLBACK_RECEIVE:
             if (slot && *slot) state->receive(**slot, wsi, in, length);
+            return 0;
+        case LWS_CALLBACK_RECEIVE_PONG:
+            if (slot && *slot) state->answered(**slot);
             return 0;
         case LWS_CALLBACK_SERVER_WRITEABLE:
             if (slot && *slot) return state->writeable(**slot, wsi);
@@ -167,7 +168,7 @@ bool open_service(Service& service, const ServerOptions& options, int port, bool
         info.ssl_private_key_filepath = options.private_key->c_str();
     }
     info.timeout_secs = 10;
-    info.retry_and_idle_policy = &kNoValidityTimers;
+    info.retry_and_idle_policy = &service.state->validity;
     service.loop = ev_loop_new(EVFLAG_AUTO);
     if (service.loop) {
         lws_context_creation_info with_loop = info;
@@ -230,6 +231,11 @@ Server::Server(ServerOptions options) : state_(std::make_unique<State>(std::move
 Server::~Server() {
     if (!state_->services.empty() && state_->services.front()->context) state_->stop_all_rooms();
     state_->reaper.wait_until_done();  // no room's thread may outlive the contexts it wakes
+    // Destroying a context closes what it still holds, and each close comes back through
+    // the callback (LWS_CALLBACK_CLOSED and the rest), which may send or close through
+    // State::send and close: those write on the spot only on the connection's own thread,
+    // which they tell by Service::current. So for the length of each destruction this
+    // thread stands in as that service's own, its loop no longer running anywhere else.
     for (auto& service : state_->services) {
         Service::current = service.get();
         if (service->listen_fd >= 0) stop_listening(*service);
@@ -240,7 +246,10 @@ Server::~Server() {
 }
 
 bool Server::open(std::string& error) {
-    lws_set_log_level(LLL_ERR, nullptr);
+    route_library_log();
+    // Each context that fails tells why in lines of its own (twice and more, with the
+    // attempt without a loop): gathered, and the cause said once in the error.
+    LibraryLines library_lines;
     use_system_wide_futex_table();
     const ServerOptions& options = state_->options;
     unsigned count = service_count(options.service_threads);
@@ -275,8 +284,14 @@ bool Server::open(std::string& error) {
             n = static_cast<unsigned>(-1);
             continue;
         }
-        if (!opened)
+        if (!opened) {
+            std::string why = library_lines.first();
+            if (options.certificate && why.find("cert") != std::string::npos)
+                return fail(cannot + ": the certificate cannot be used (" + why + ")");
+            if (options.private_key && why.find("key") != std::string::npos)
+                return fail(cannot + ": the private key cannot be used (" + why + ")");
             return fail(cannot + " (taken, not an address of this machine, or a certificate that cannot be read)");
+        }
         if (n == 0) {
             if (made.listen_fd >= 0) {
                 port = bound_port(made.listen_fd);
@@ -288,6 +303,7 @@ bool Server::open(std::string& error) {
         }
     }
     state_->port = port;
+    state_->own_names = OwnNames(options.address);
     for (auto& service : state_->services)
         lws_sul_schedule(service->context, 0, &service->tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
     return true;
@@ -300,6 +316,12 @@ void Server::keep_rooms_in(std::shared_ptr<JournalStore> journal) {
     state_->journal->when_taken([state = state_.get()](const std::string& code) { state->give_up_room(code); });
     state_->resume_rooms();
 }
+
+std::uint64_t Server::dropped_events() const { return state_->events ? state_->events->dropped() : 0; }
+
+bool Server::event_reader_gone() const { return state_->events && state_->events->reader_gone(); }
+
+std::optional<HostedRoom> Server::host_room(int computer_seat) { return state_->host_room(computer_seat); }
 
 void Server::run() {
     State& state = *state_;

@@ -12,9 +12,18 @@
 #include <vector>
 
 #include "journal.h"
+#include "room_game.h"
 #include "strategy.h"
 
 namespace server {
+
+// The room a --host process plays in: its code, and the seat (with its secret) kept for the
+// host's own client.
+struct HostedRoom {
+    std::string code;
+    int seat = 1;
+    std::string secret;
+};
 
 struct ServerOptions {
     std::string address = "127.0.0.1";
@@ -24,16 +33,28 @@ struct ServerOptions {
     std::optional<std::string> certificate, private_key;
     unsigned room_timeout_s = 300;  // a room with no player connected ends after this
     unsigned hello_timeout_s = 10;
+    // A connection quiet for twice this is pinged, and dropped when it has not answered
+    // within this; a rejoin of a seat whose connection is still there waits this long for
+    // that connection to answer a ping before it takes the seat.
+    unsigned ping_timeout_s = 10;
+    // Connections from this address are a proxy's, which names the client in its
+    // X-Forwarded-For or Forwarded header; empty: every address is the client's own.
+    std::string trusted_proxy;
     std::size_t max_rooms = 20000;
     std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;
     std::string code_prefix;  // what every new room's code begins with (--node in a cluster)
     unsigned service_threads = 0;  // threads serving the sockets; 0: one a core, at most 8
-    bool one_room = false;  // --host: stop when the first room ends
+    bool one_room = false;  // --host: the one room of host_room, and no other
     players::Level computer_level = players::Level::good;
     std::optional<std::uint64_t> computer_seed;
-    // One line per room event, without its newline ("room CODE open ...").
-    std::function<void(std::string_view)> event_line;
+    // One line per room event, without its newline ("room CODE open ..."); false when its
+    // reader is gone. Called on a thread of its own, never under the server's locks: a slow
+    // reader only loses lines (EventLines), never holds up a room.
+    std::function<bool(std::string_view)> event_line;
+    // Makes each room's game: the executable's (game_room.h), where the sockets are the
+    // network module's.
+    RoomMaker make_room = nullptr;
 };
 
 class Server {
@@ -51,10 +72,20 @@ public:
     // Called at most once, after open and before run: rooms are kept in `journal` from now
     // on, and those it holds unfinished open again (each says `room CODE resumed`).
     void keep_rooms_in(std::shared_ptr<JournalStore> journal);
-    // Serves until stop() (or, with one_room, until that room ended). Every room is closed
+    // With one_room, after open and before run: opens the one room, the computer in
+    // `computer_seat` (0: none), and keeps the other seat for whoever rejoins it with the
+    // secret given here. Nothing when the room could not be started. Other `new` hellos are
+    // refused, and run() returns when this room ends.
+    std::optional<HostedRoom> host_room(int computer_seat);
+    // Serves until stop() (or, with one_room, until the hosted room ended). Every room is closed
     // and every connection told before it returns.
     void run();
-    // From any thread or a signal handler: run() returns soon.
+    // Room events that never reached event_line (its reader too slow, or gone), and whether
+    // the reader went away.
+    std::uint64_t dropped_events() const;
+    bool event_reader_gone() const;
+    // From any thread (not from a signal handler: it wakes the loops through the library,
+    // which does not promise to be safe there): run() returns soon.
     void stop();
     // The keys of room `code` as a key script (what GET /CODE.keys answers): in play, just
     // ended, or finished and kept. From any thread while the server exists.

@@ -24,7 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "event_lines.h"
 #include "journal.h"
+#include "own_names.h"
+#include "page_files.h"
 #include "protocol.h"
 #include "reaper.h"
 #include "reconnect.h"
@@ -41,6 +44,9 @@ constexpr int kKeysPerSecond = 100;
 // The most one write puts in one message (more than any frame; below deflate's trouble).
 constexpr std::size_t kMaxWrite = 64 * 1024;
 constexpr int kFailedJoinsPerMinute = 10;
+// Each coming and going is told to everyone in the room: past this many watchers, one more
+// costs more than a room should (every `seats` line goes to them all).
+constexpr std::size_t kMostWatchers = 100;
 
 inline std::uint64_t now_ms() {
     return static_cast<std::uint64_t>(
@@ -72,9 +78,24 @@ struct Connection {
     std::deque<Message> outgoing;
     std::size_t backlog = 0;
     std::optional<std::pair<net::CloseCode, std::string>> close;
+    // Set the moment a close is asked for on this connection's own thread, while `close`
+    // itself may wait behind what the inbox holds for it (so what was sent first goes first):
+    // from then on nothing it sends is read.
+    bool closing = false;
     bool dirty = false;  // in its service thread's list of connections to write
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
+    bool ping_wanted = false;  // a ping goes out at its next turn to write
+    // A rejoin with the right secret of a seat whose connection is still open: it waits,
+    // while that connection is pinged, for at most the ping timeout (its own timer, on its
+    // own thread), then takes the seat unless the other answered.
+    struct RejoinWait {
+        lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds its way back
+        Connection* connection = nullptr;
+        std::shared_ptr<RoomEntry> room;
+        int seat = 0;
+        bool asked_hints = false;
+    } rejoin;
 };
 
 // A room as the sockets know it: the game and who is in it. Its own lock guards it, so rooms
@@ -88,6 +109,7 @@ struct RoomEntry final : RoomEvents {
     std::string secrets[2];
     net::SeatState seats[2] = {net::SeatState::empty, net::SeatState::empty};
     Connection* players[2] = {nullptr, nullptr};
+    Connection* rejoining[2] = {nullptr, nullptr};  // waiting to take the seat (Connection::rejoin)
     bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
@@ -95,7 +117,7 @@ struct RoomEntry final : RoomEvents {
     std::shared_ptr<RoomLog> log;  // set before the room is listed, never changed
     bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
-    std::unique_ptr<Room> room;
+    std::unique_ptr<RoomGame> room;
 
     void room_output(Room& room) override;
     void room_ended(Room& room) override;
@@ -105,7 +127,7 @@ struct RoomEntry final : RoomEvents {
 // still pass its last frames through the entry), then the entry, if nobody else holds it.
 struct EndedRoom {
     std::shared_ptr<RoomEntry> entry;
-    std::unique_ptr<Room> room;  // last, so destroyed first
+    std::unique_ptr<RoomGame> room;  // last, so destroyed first
 };
 
 // One libwebsockets context, its loop and the thread that runs them, with its share of the
@@ -142,9 +164,10 @@ struct Service {
     // opened that ended. Drained on its own thread after a wake-up.
     struct Delivery {
         std::uint64_t connection;
-        Message message;  // null: a close
+        Message message;  // null: a close, or a ping
         net::CloseCode code{};
         std::string reason;
+        bool ping = false;
     };
     std::mutex inbox_mutex;
     std::vector<Delivery> inbox;
@@ -164,6 +187,7 @@ struct Server::State {
     ServerOptions options;
     std::vector<std::unique_ptr<Service>> services;
     int port = 0;
+    OwnNames own_names;  // found when it opens
     std::atomic<bool> stopping{false};
     bool stopped_rooms = false;
     std::atomic<std::uint64_t> next_connection{1};
@@ -174,7 +198,8 @@ struct Server::State {
     std::map<std::string, std::shared_ptr<RoomEntry>> rooms;
     struct Attempts {
         std::uint64_t window_ms = 0;
-        int failures = 0;
+        int failures = 0;          // codes that are not open: guesses
+        int refused_rejoins = 0;   // wrong secrets, seats connected: they limit rejoins only
     };
     std::unordered_map<std::string, Attempts> attempts;
     // Games that ended a moment ago, for a client fetching its keys after the end (--record)
@@ -195,15 +220,34 @@ struct Server::State {
     std::condition_variable rooms_stopped_changed;
     bool rooms_stopped = false;
 
+    // With one_room: the room the host plays in, whose end alone ends the server. Only
+    // compared, never followed.
+    const RoomEntry* hosted = nullptr;
+
     std::vector<std::shared_ptr<RoomEntry>> tick_rooms;  // the first service thread's, for on_tick
 
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
     Reaper<EndedRoom> reaper;
 
-    explicit State(ServerOptions o) : options(std::move(o)) {}
+    // The room events on their way out; none without a reader for them.
+    std::unique_ptr<EventLines> events;
 
-    void event(const std::string& line) {
-        if (options.event_line) options.event_line(line);
+    // A peer that vanished without a close (its network gone, a proxy holding our half
+    // open) would keep its seat for ever: the library pings a connection quiet for twice the
+    // answer time and drops it when no answer came within the answer time after.
+    lws_retry_bo_t validity{};
+
+    PageFolder page;  // the page's files, as the folder lists them
+
+    explicit State(ServerOptions o) : options(std::move(o)), page(options.page_folder) {
+        if (options.event_line) events = std::make_unique<EventLines>(options.event_line);
+        validity.secs_since_valid_ping = static_cast<std::uint16_t>(2 * options.ping_timeout_s);
+        validity.secs_since_valid_hangup = static_cast<std::uint16_t>(3 * options.ping_timeout_s);
+    }
+
+    // Under any lock: the line is only queued.
+    void event(std::string line) {
+        if (events) events->add(std::move(line));
     }
 
     void wake(Service& service) {
@@ -252,6 +296,8 @@ struct Server::State {
     void send(Connection& connection, Message message);
     void send(Connection& connection, std::string text);
     void close(Connection& connection, net::CloseCode code, std::string reason);
+    // Asks whether the connection is still there: a ping, which its peer answers with a pong.
+    void ping(Connection& connection);
     // On the connection's own service thread.
     void send_here(Connection& connection, Message message);
     void close_here(Connection& connection, net::CloseCode code, std::string reason);
@@ -274,14 +320,33 @@ struct Server::State {
     void room_ended(RoomEntry& entry);
     // A hello: a new room, or into one by its code.
     void greet(Connection& connection, const net::Hello& hello);
-    // A new room with `connection` in its first free seat. The room's thread is made
-    // outside every lock (making one takes a while); the room goes on the list after.
+    // A new room, its game started and on the list; null when the server is full or
+    // stopping. The room's thread is made outside every lock (making one takes a while);
+    // the room goes on the list after.
+    std::shared_ptr<RoomEntry> make_room(Service& home, int computer_seat);
+    // A new room with `connection` in its first free seat; refused where one room is hosted.
     void open_room(Connection& connection, const net::Hello& hello);
+    // --host's room, before the server listens (Server::host_room).
+    std::optional<HostedRoom> host_room(int computer_seat);
+    // The room's "open" event. Under its lock.
+    void announce_open(const RoomEntry& entry);
     // `connection` into a room by its code: a free seat, its own seat back, or watching.
     void join_room(Connection& connection, const net::Hello& hello);
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
     // lock, on the connection's own thread.
     void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints);
+    // A rejoin of a seat whose connection is open: that connection is pinged, and the
+    // rejoin waits (Connection::rejoin). Under the room's lock, on `connection`'s thread.
+    void wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat, bool asked_hints);
+    // A pong from a seat's connection: it is there, so a rejoin waiting for its seat is refused.
+    void answered(Connection& connection);
+    // The rejoin's wait is over, on its connection's thread: the seat is its own unless the
+    // connection there answered.
+    void rejoin_waited(Connection& connection);
+    static void rejoin_callback(lws_sorted_usec_list_t* sul) {
+        Connection& connection = *reinterpret_cast<Connection::RejoinWait*>(sul)->connection;
+        connection.service->state->rejoin_waited(connection);
+    }
     // A closed connection: its seat stays its player's (away) until they come back.
     void leave(Connection& connection);
     // A key from a seat; false when the connection was closed for it.
@@ -340,13 +405,22 @@ struct Server::State {
     // server's lock.
     bool may_look_up(const std::string& peer);
     void failed_look_up(const std::string& peer) { ++attempts[peer].failures; }
+    // Under the server's lock too, after may_look_up.
+    bool may_rejoin(const std::string& peer) { return attempts[peer].refused_rejoins < kFailedJoinsPerMinute; }
+    // A rejoin refused; takes the server's lock.
+    void refused_rejoin(const std::string& peer);
 
     // --- what clients send and ask (client_requests.cpp) -------------------------------------
     // A whole message from a client: its hello, then its keys.
     void receive(Connection& connection, lws* wsi, const void* in, std::size_t length);
     bool origin_allowed(lws* wsi);
+    // Whose connection it is, as the limits count it: the peer, or the client a trusted
+    // proxy names.
+    std::string client_address(lws* wsi) const;
     // How a friend reaches this server, as this client wrote its address.
     std::string join_address(const Connection& connection) const;
+    // How a friend reaches this server by its own address (HOST:PORT).
+    std::string own_address() const;
     // A file of the page, for a path that names one or a room.
     int http(lws* wsi, const char* path);
     // GET /CODE.keys, counted as a look-up of a code as joins are.

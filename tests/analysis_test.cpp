@@ -31,7 +31,8 @@ namespace {
 Analysis analysed(std::string_view keys, const pc::Seating& seating = {}) {
     auto parsed = script::parse(std::string(keys));
     EXPECT_TRUE(std::holds_alternative<script::Script>(parsed)) << keys;
-    return analyse_script(std::get<script::Script>(std::move(parsed)), testing_support::run_fresh_game, seating);
+    return testing_support::on_fresh_thread(
+        [&] { return analyse_script(std::get<script::Script>(std::move(parsed)), pc::main, seating); });
 }
 
 std::vector<std::string> made(const Analysis& analysis) {

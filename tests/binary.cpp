@@ -19,7 +19,9 @@ std::string slurp(const std::filesystem::path& path) {
 }
 }  // namespace
 
-BinaryRun run_tapatan(const std::string& args, const std::string& input) {
+BinaryRun run_tapatan(const std::string& args, const std::string& input) { return run_binary(TAPATAN_BINARY, args, input); }
+
+BinaryRun run_binary(const std::string& binary, const std::string& args, const std::string& input) {
     auto dir = std::filesystem::temp_directory_path() /
                ("tapatan-test-" + std::to_string(getpid()) + "-" + std::to_string(std::rand()));
     std::filesystem::create_directories(dir);
@@ -27,7 +29,7 @@ BinaryRun run_tapatan(const std::string& args, const std::string& input) {
         std::ofstream(dir / "in", std::ios::binary) << input;
     }
     // The arguments come last, so redirections among them override these.
-    std::string command = std::string("'") + TAPATAN_BINARY + "' <'" + (dir / "in").string() + "' >'" +
+    std::string command = "'" + binary + "' <'" + (dir / "in").string() + "' >'" +
                           (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' " + args;
     int raw = std::system(command.c_str());
     BinaryRun run;

@@ -89,7 +89,7 @@ Game play(Side first, Side second, std::uint64_t seed) {
     ComputerPlayer player1(player2, Player::first, chooser(first, 0), seed * 2);
     Referee referee(player1, 3000);
     pc::Machine machine(referee);
-    host.finish(machine, machine.run(testing_support::run_fresh_game));
+    host.finish(machine, testing_support::run_fresh_game(machine));
 
     game.winner = referee.winner;
     game.capped = referee.capped;
@@ -234,7 +234,7 @@ TEST(ComputerInTheRunner, ItsPausesGoByTheProgramsClock) {
     HeldInTheFirstDelay held(host);
     ComputerPlayer player(held, Player::second, chooser_for(Level::perfect, solved_game()), 0);
     pc::Machine machine(player);
-    host.finish(machine, machine.run(testing_support::run_fresh_game));
+    host.finish(machine, testing_support::run_fresh_game(machine));
     EXPECT_EQ(computer_lines(transcript.str()), std::vector<std::string>{"computer t=600 keys=8"}) << transcript.str();
 }
 

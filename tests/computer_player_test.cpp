@@ -147,7 +147,7 @@ TEST(Levels, EasyTakesAWinAndGoodNeverHandsOneOver) {
 
 // The game's real screens, after a script, as the computer reads them.
 std::optional<MoveRequest> request_after(std::string_view script) {
-    auto outcome = testing_support::run_program(script, testing_support::run_fresh_game);
+    auto outcome = testing_support::run_fresh_game(script);
     pc::VideoBuffer page;
     for (int i = 0; i < pc::kVideoBytes; ++i) page.write(i, outcome.video[static_cast<std::size_t>(i)]);
     return read_move_request(page);

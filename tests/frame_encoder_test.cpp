@@ -80,6 +80,7 @@ TEST(FrameEncoder, ChangedCellsCostAMoveAPenDifferenceAndTheirGlyphs) {
         const char* name;
         void (*change)(Page&);
         std::string bytes;
+        void (*before)(Page&) = nullptr;  // the screen already drawn, if not blank
     } cases[] = {
         {"one cell, same pen", [](Page& p) { put(p, 12, 39, 'x', 0x07); }, "<12,39>x"},
         {"one cell, a new foreground", [](Page& p) { put(p, 12, 39, 'x', yellow_on_black); }, "<12,39>f11x"},
@@ -94,10 +95,14 @@ TEST(FrameEncoder, ChangedCellsCostAMoveAPenDifferenceAndTheirGlyphs) {
         {"a gap in another pen is a move",
          [](Page& p) { put(p, 3, 4, 'a', 0x07); put(p, 3, 5, ' ', bright_white_on_blue); put(p, 3, 6, 'b', 0x07); },
          "<3,4>af15b4 f7b0b"},
+        {"an unchanged gap cell in another pen is moved over, not written in this one",
+         [](Page& p) { put(p, 3, 4, 'a', 0x07); put(p, 3, 6, 'b', 0x07); }, "<3,4>a<+1>b",
+         [](Page& p) { put(p, 3, 5, 'g', bright_white_on_blue); }},
     };
     for (const Case& c : cases) {
         FrameEncoder e = encoder();
         Page page = blank();
+        if (c.before) c.before(page);
         e.encode(Frame{page, -1, kHidden});
         c.change(page);
         EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), c.bytes) << c.name;

@@ -21,7 +21,7 @@ std::vector<std::string> strip_with_hints(std::string_view keys) {
     script::ScriptHost host(std::get<script::Script>(std::move(parsed)), transcript);
     players::HintLayer hints(host, players::solved_game());
     pc::Machine machine(hints);
-    machine.run(run_fresh_game);
+    run_fresh_game(machine);
     std::vector<std::string> strip;
     std::istringstream in(transcript.str());
     for (std::string line; std::getline(in, line);) {

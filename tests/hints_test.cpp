@@ -64,7 +64,7 @@ TEST(Hints, TurnedOffAndOnDuringAGame) {
         players::HintLayer& hints_;
     } room(hints, hints);
     pc::Machine machine(room);
-    machine.run(testing_support::run_fresh_game);
+    testing_support::run_fresh_game(machine);
     std::string text = transcript.str();
     EXPECT_NE(text.find("player 1 to move: wins in 9, best 5\n"), std::string::npos);
     EXPECT_EQ(text.find("player 2 to move"), std::string::npos);

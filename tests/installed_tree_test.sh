@@ -31,6 +31,7 @@ expected=(
     share/tapatan/haproxy/tapatan.cfg
     share/tapatan/redis/tapatan.conf
     "$libdir/tapatan/tapatan-pictures.so"
+    "$libdir/tapatan/tapatan-net.so"
 )
 [ "$has_module" = 1 ] && expected+=("$libdir/tapatan/tapatan-sdl.so")
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/tapatan.png"); done
@@ -103,8 +104,10 @@ mkdir "$work/old games" && touch "$work/my game.keys" "$work/wild*" "$work/wilde
 echo "x 1 4 2 5 3 k x" | "$root/$bindir/tapatan" --script - | tail -1 | grep -q '^exit t=[0-9]* status=0$' ||
     fail "a scripted game from the installed path"
 headless=$(echo "x 1 4 2 5 3 k x" | LD_DEBUG=libs "$root/$bindir/tapatan" --script - 2>&1 >/dev/null)
-grep -qE "tapatan-(sdl|pictures)\.so|libpng|libgif" <<<"$headless" &&
-    fail "a headless game opens a module: $(grep -E 'init: .*(tapatan-(sdl|pictures)\.so|libpng|libgif)' <<<"$headless")"
+grep -qE "tapatan-(sdl|pictures|net)\.so|libpng|libgif|libwebsockets" <<<"$headless" &&
+    fail "a headless game opens a module: $(grep -E 'init: .*(tapatan-(sdl|pictures|net)\.so|libpng|libgif|libwebsockets)' <<<"$headless")"
+opened=$(LD_DEBUG=libs timeout 2 "$root/$bindir/tapatan" --serve 127.0.0.1:0 2>&1 >/dev/null)
+grep -q "init: $root/$libdir/tapatan/tapatan-net.so" <<<"$opened" || fail "the installed server does not open its own network module"
 if [ "$has_module" = 1 ]; then
     opened=$(LD_DEBUG=libs SDL_AUDIODRIVER=none-such "$root/$bindir/tapatan" --help 2>&1 >/dev/null)
     grep -q "init: $root/$libdir/tapatan/tapatan-sdl.so" <<<"$opened" || fail "the installed program does not open its own module"

@@ -209,7 +209,8 @@ async def disk_full():
     plays on, the server says so once, and the room is not kept."""
     folder = state_folder()
     soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (1024, hard))
+    # Room for the start's check (512 bytes) and a room's opening, not for many keys more.
+    resource.setrlimit(resource.RLIMIT_FSIZE, (600, hard))
     try:
         server = common.Server("--state", folder)
     finally:
@@ -217,8 +218,10 @@ async def disk_full():
     room = await common.Room.open(server)
     other = await common.Room.open(server)
     # Keys the game reads and passes over, each a record, until the file is full.
-    await room.first.send("\n".join(f"key {X}" for _ in range(80)))
-    await asyncio.sleep(1.5)
+    await room.first.send("\n".join(f"key {X}" for _ in range(40)))
+    until = time.monotonic() + 20
+    while time.monotonic() < until and not any("cannot write the journal" in line for line in server.errors):
+        await asyncio.sleep(0.05)
     check(await room.still_plays(), "the room plays on")
     check(await other.still_plays(), "the room beside it plays on")
     full = [line for line in server.errors if "cannot write the journal" in line]

@@ -1,7 +1,8 @@
 // The modules are opened only where what they hold is wanted: which libraries the dynamic
-// loader reports for a headless game, for pictures and for --help (which opens the sound
-// card to describe it); what each module exports; and the loader against modules of other
-// builds.
+// loader reports for a headless game, for pictures, for --help (which opens the sound card
+// to describe it), for the terminal game and for the network; what each module exports and
+// holds; what a run that needs a missing module says; and the loader against modules of
+// other builds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,14 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binary.h"
+#include "network_module.h"
 #include "pictures_module.h"
+#include "pty_terminal.h"
 #include "sdl_module_loader.h"
 
 using testing_support::BinaryRun;
+using testing_support::run_binary;
 using testing_support::run_tapatan;
 
 namespace {
@@ -70,6 +78,66 @@ TEST(Modules, RunsThatMakeNoSoundLeaveTheHomeFolderAlone) {
     else
         unsetenv("HOME");
     std::filesystem::remove_all(home);
+}
+
+// What the network brings, from the module to the libraries libwebsockets needs.
+constexpr const char* kNetworkLibraries[] = {"tapatan-net.so", "libwebsockets", "libssl", "libcrypto", "libev.so",
+                                             "libcap", "libz.so"};
+
+// Every run but --serve, --host and --join: the quick ones, and the terminal game in a
+// terminal until it has drawn its title.
+TEST(Modules, RunsOffTheNetworkLoadNoneOfItsLibraries) {
+    for (const char* args : {"--version", "--script -", "--frobnicate"}) {
+        BinaryRun run = run_reporting_libraries(args, kGame);
+        ASSERT_TRUE(names(run, "libncursesw")) << args << ": the loader reported nothing";
+        for (const char* library : kNetworkLibraries) EXPECT_FALSE(names(run, library)) << args << ": " << library;
+    }
+    const auto report = std::filesystem::path(testing::TempDir()) / ("tapatan-libs-" + std::to_string(::getpid()));
+    std::string loaded;
+    {
+        testing_support::PtyTerminal terminal(25, 80, {TAPATAN_BINARY, "--mute"},
+                                              {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + report.string()});
+        ASSERT_TRUE(terminal.wait_for([&] { return terminal.row_text(3).find("Press Any Key") != std::string::npos; }))
+            << "the title never came";
+        terminal.send("");
+        EXPECT_TRUE(terminal.wait_exit());
+    }
+    // The loader writes to REPORT.PID.
+    for (const auto& entry : std::filesystem::directory_iterator(report.parent_path())) {
+        if (!entry.path().filename().string().starts_with(report.filename().string() + ".")) continue;
+        std::ifstream in(entry.path());
+        loaded.append(std::istreambuf_iterator<char>(in), {});
+        std::filesystem::remove(entry.path());
+    }
+    ASSERT_NE(loaded.find("libncursesw"), std::string::npos) << "the loader reported nothing";
+    for (const char* library : kNetworkLibraries) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+}
+
+TEST(Modules, TheNetworkOpensTheNetworkModule) {
+    // Nothing listens on port 1 of loopback: the connection is refused at once.
+    BinaryRun run = run_reporting_libraries("--join 127.0.0.1:1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tapatan: cannot connect to 127.0.0.1:1"), std::string::npos) << run.err.substr(run.err.size() - 300);
+    for (const char* library : {"tapatan-net.so", "libwebsockets"}) EXPECT_TRUE(names(run, library)) << library;
+    for (const char* library : {"tapatan-pictures.so", "libpng"}) EXPECT_FALSE(names(run, library)) << library;
+}
+
+// A copy of the executable in a folder of its own finds no module beside it; serving and
+// joining then stop at once and say why, as asking for a bad address would.
+TEST(Modules, WithoutTheNetworkModuleServingAndJoiningSayWhy) {
+    if (std::filesystem::exists(INSTALLED_NETWORK_MODULE))
+        GTEST_SKIP() << INSTALLED_NETWORK_MODULE << " is installed on this machine, so a missing module cannot be shown";
+    const auto dir = std::filesystem::path(testing::TempDir()) / ("tapatan-alone-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(TAPATAN_BINARY, dir / "tapatan", std::filesystem::copy_options::overwrite_existing);
+    for (const char* args : {"--serve 127.0.0.1:0", "--host 127.0.0.1:0", "--join 127.0.0.1:1", "--join 127.0.0.1:1/ABCDEFGHJK"}) {
+        BinaryRun run = run_binary((dir / "tapatan").string(), args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, "tapatan: cannot play over the network: the network module tapatan-net.so is not installed\n")
+            << args;
+        EXPECT_EQ(run.out, "") << args;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Modules, PicturesOpenThePicturesModuleAndNoOther) {
@@ -140,11 +208,54 @@ TEST(Modules, TheSdlModuleHoldsNothingOfTheMachine) {
 }
 #endif
 
+// Each symbol `nm` lists for `file` with a type in `types`, by its plain name.
+std::set<std::string> symbols_of(const std::string& file, std::string_view types, std::string& error) {
+    std::set<std::string> names;
+    std::string command = "nm -C --defined-only --format=posix '" + file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        error = "cannot run " + command;
+        return names;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        // "NAME TYPE VALUE SIZE", the name with spaces of its own and the size blank for
+        // some: the type follows the third space from the end.
+        std::string text(line, std::strcspn(line, "\n"));
+        std::vector<std::size_t> spaces;
+        for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) spaces.push_back(at);
+        if (spaces.size() < 3) continue;  // an archive member's heading
+        std::size_t type_at = spaces[spaces.size() - 3] + 1;
+        if (types.find(text[type_at]) != std::string_view::npos) names.insert(text.substr(0, type_at - 1));
+    }
+    if (pclose(pipe) != 0) error = command + " failed";
+    return names;
+}
+
+// The rooms' games are the executable's: nothing compiled from the machine, the program, the
+// players, a room's PC or a client's far machine is linked into the network module. (What
+// their headers define inline, pc::Key's comparison and the like, the module may hold.)
+TEST(Modules, TheNetworkModuleHoldsNothingOfTheGame) {
+    std::string error;
+    const std::set<std::string> in_module = symbols_of(NETWORK_MODULE, "tTdDbBrR", error);
+    ASSERT_EQ(error, "");
+    ASSERT_GT(in_module.size(), 100u) << "nm read nothing";
+    std::vector<std::string> shared;
+    for (const char* library : {GAME_LIBRARIES}) {
+        // The libraries' own definitions: global and not weak (an inline function is weak).
+        for (const std::string& name : symbols_of(library, "TDBR", error))
+            if (in_module.count(name)) shared.push_back(name + " (" + std::filesystem::path(library).filename().string() + ")");
+        ASSERT_EQ(error, "");
+    }
+    EXPECT_TRUE(shared.empty()) << shared.size() << " symbols, the first: " << shared.front();
+}
+
 const BuiltModule kBuiltModules[] = {
 #ifdef SDL_MODULE
     {"Sdl", SDL_MODULE, TAPATAN_SDL_MODULE_ENTRY},
 #endif
     {"Pictures", PICTURES_MODULE, TAPATAN_PICTURES_MODULE_ENTRY},
+    {"Network", NETWORK_MODULE, TAPATAN_NETWORK_MODULE_ENTRY},
 };
 
 INSTANTIATE_TEST_SUITE_P(Built, EveryModule, ::testing::ValuesIn(kBuiltModules),

@@ -252,6 +252,226 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
 
 }  // namespace
 
+namespace {
+
+// --text in a room, in terminals terminfo does not know: each player and a watcher hear the
+// game from the screen the room sends, the friend's moves as the friend's, and the room's
+// news, every byte as it comes.
+TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
+    ServerProcess server;
+    const std::vector<std::string> dumb{"TERM=dumb"};
+    const std::string intro =
+        "tapatan in words. Ctrl+L reads the whole screen; F2 the board, F3 whose symbols stand where, F4 where the "
+        "selected symbol can slide, F7 the last move, F8 the moves so far, F9 the last sentence again.";
+    const std::string title = "Title screen. F1 opens the help page; any other key starts the game.";
+    struct Heard {
+        std::unique_ptr<PtyTerminal> t;
+        std::vector<std::string> lines;
+    };
+    Heard first, second, watcher;
+    // Waits until `who` has said all it should so far, and compares every byte.
+    auto expect_heard = [](Heard& who, const std::string& name, bool ended = false) {
+        std::string expected;
+        for (const std::string& line : who.lines) expected += (expected.empty() ? "" : "\r\n") + line;
+        if (ended) expected += "\r\n";
+        who.t->wait_for([&] { return who.t->output().size() >= expected.size(); }, 8000);
+        who.t->wait_quiet(150);
+        EXPECT_EQ(who.t->output(), expected) << name;
+    };
+    auto secret_of = [](const PtyTerminal& t) {
+        std::smatch match;
+        std::string said = t.output();
+        return std::regex_search(said, match, std::regex("--rejoin ([12]:[0-9a-f]{32})")) ? std::string(match[1]) : "";
+    };
+
+    first.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), dumb);
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    const std::string code = room_code(*opened), room = server.address() + "/" + code;
+    ASSERT_TRUE(first.t->wait_for([&] { return !secret_of(*first.t).empty(); }));
+    const std::string rejoin = "tapatan: you play 1; if the connection drops, rejoin with --join " + room + " --rejoin ";
+    first.lines = {"room " + code + ": a friend joins at http://" + room + " or with tapatan --join " + room,
+                   rejoin + secret_of(*first.t), intro, title,
+                   "Player 2 joins at http://" + room + " or with tapatan --join " + room + "."};
+    expect_heard(first, "player 1 alone");
+
+    second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
+    ASSERT_TRUE(second.t->wait_for([&] { return !secret_of(*second.t).empty(); }));
+    std::string second_rejoin = "tapatan: you play 2; if the connection drops, rejoin with --join " + room + " --rejoin ";
+    second.lines = {second_rejoin + secret_of(*second.t), intro, title, "Room " + code + ": you play 2."};
+    first.lines.insert(first.lines.end(), {"Your friend joined as player 2.", "Room " + code + ": you play 1."});
+    expect_heard(second, "player 2 joins");
+    expect_heard(first, "player 1 hears it");
+
+    watcher.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
+    watcher.lines = {intro, title, "Watching room " + code + ": both seats are taken."};
+    first.lines.push_back("Room " + code + ": you play 1 (1 watching).");
+    second.lines.push_back("Room " + code + ": you play 2 (1 watching).");
+    for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
+        expect_heard(*who, std::string(name) + " when the watcher came");
+
+    // Who types what, and what each then hears: player 1, player 2, the watcher.
+    struct Step {
+        Heard* by;
+        const char* bytes;
+        std::vector<std::string> first, second, watcher;
+    } steps[] = {
+        {&second, "\r", {"The game begins. Player 1, place a symbol."}, {"The game begins. Player 1, place a symbol."},
+         {"The game begins. Player 1, place a symbol."}},
+        {&first, "5", {"Player 1 placed on 5. Player 2, place a symbol."}, {"Your friend placed on 5. Player 2, place a symbol."},
+         {"Player 1 placed on 5. Player 2, place a symbol."}},
+        // Only the one who typed the refused key hears why.
+        {&second, "5", {"Invalid position. Press a key."}, {"Invalid position: cell 5 is taken. Press a key."},
+         {"Invalid position. Press a key."}},
+        {&second, " ", {"Player 2, place a symbol."}, {"Player 2, place a symbol."}, {"Player 2, place a symbol."}},
+        {&second, "1", {"Your friend placed on 1. Player 1, place a symbol."}, {"Player 2 placed on 1. Player 1, place a symbol."},
+         {"Player 2 placed on 1. Player 1, place a symbol."}},
+        {&first, "\x1b[18~", {"The last move: your friend placed on 1."}, {}, {}},
+        {&watcher, "\x1b[19~", {}, {}, {"Moves so far: 1. Player 1: 5. 2. Player 2: 1."}},
+        {&watcher, "9", {}, {}, {}},  // a watcher's keys go nowhere
+    };
+    for (const Step& step : steps) {
+        step.by->t->send(step.bytes);
+        first.lines.insert(first.lines.end(), step.first.begin(), step.first.end());
+        second.lines.insert(second.lines.end(), step.second.begin(), step.second.end());
+        watcher.lines.insert(watcher.lines.end(), step.watcher.begin(), step.watcher.end());
+        std::string after = "after " + testing::PrintToString(std::string(step.bytes));
+        expect_heard(first, "player 1 " + after);
+        expect_heard(second, "player 2 " + after);
+        expect_heard(watcher, "the watcher " + after);
+        if (HasFailure()) return;
+    }
+
+    // Player 2 leaves and comes back.
+    const std::string secret = secret_of(*second.t);
+    second.t->send("\x03");
+    EXPECT_EQ(second.t->wait_exit(5000), 130);
+    expect_heard(second, "player 2 left", true);
+    first.lines.insert(first.lines.end(), {"Your friend left; the seat waits for them to come back.",
+                                           "Player 2 dropped out; waiting for them to rejoin (1 watching)."});
+    watcher.lines.push_back("Player 2 left; the seat waits for them to come back.");
+    expect_heard(first, "player 1 when player 2 left");
+    expect_heard(watcher, "the watcher when player 2 left");
+    second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--rejoin", secret, "--mute"}), dumb);
+    second.lines = {second_rejoin + secret, intro, "Player 1, place a symbol.", "Room " + code + ": you play 2 (1 watching)."};
+    first.lines.insert(first.lines.end(), {"Your friend came back.", "Room " + code + ": you play 1 (1 watching)."});
+    watcher.lines.push_back("Player 2 came back.");
+    expect_heard(second, "player 2 back");
+    expect_heard(first, "player 1 when player 2 came back");
+    expect_heard(watcher, "the watcher when player 2 came back");
+
+    // Player 1 quits: the curtain, the credits a line at a time, and the room's end.
+    first.t->send("\x1b");
+    for (Heard* who : {&first, &second, &watcher}) who->lines.push_back("Are you sure to exit? Y quits, any other key goes back.");
+    expect_heard(first, "player 1 asked to quit");
+    first.t->send("y");
+    for (Heard* who : {&first, &second, &watcher}) {
+        who->lines.insert(who->lines.end(), {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.",
+                                             "THIS PROGRAM IS DEVELOPED BY VORENTAL.",
+                                             "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.",
+                                             "vorental@example.org. Press a key to finish."});
+        who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
+    }
+    second.t->send(" ");
+    for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}}) {
+        EXPECT_EQ(who->t->wait_exit(5000), 0) << name;
+        who->lines.push_back("The room has closed: game over.");
+        expect_heard(*who, std::string(name) + " at the end", true);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --text --host with the computer: its moves are the computer's, told once each.
+TEST(NetworkText, HostWithTheComputerInWords) {
+    PtyTerminal host(20, 60, tapatan({"--text", "--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "1", "--mute"}),
+                     {"TERM=dumb"});
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("Title screen.") != std::string::npos; }, 8000)) << host.output();
+    host.send("\r");
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("Player 1, place a symbol.") != std::string::npos; }));
+    host.send("5");
+    EXPECT_TRUE(host.wait_for([&] { return host.output().find("The computer placed on 1. Player 1, place a symbol.") != std::string::npos; }, 8000))
+        << host.output();
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+}  // namespace
+
+namespace {
+
+bool hears(PtyTerminal& t, const std::string& line) {
+    return t.wait_for([&] { return t.output().find(line) != std::string::npos; }, 8000);
+}
+
+// Two --text clients in a room of a server of their own, both with `extra` options, once
+// player 1 knows player 2 is in; both leave with Ctrl+C at the end.
+struct TwoInWords {
+    explicit TwoInWords(const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--text", "--mute", "--join", server.address()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        first = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        auto opened = server.wait_for_event(" open ");
+        if (!opened) return;
+        args[3] += "/" + room_code(*opened);
+        second = std::make_unique<PtyTerminal>(20, 60, tapatan(args), std::vector<std::string>{"TERM=dumb"});
+        joined = server.wait_for_event("seat 2 joined") && hears(*first, "you play 1.");
+    }
+    ~TwoInWords() {
+        for (PtyTerminal* t : {first.get(), second.get()}) {
+            if (!t) continue;
+            t->send("\x03");
+            EXPECT_EQ(t->wait_exit(5000), 130);
+        }
+    }
+    ServerProcess server;
+    std::unique_ptr<PtyTerminal> first, second;
+    bool joined = false;
+};
+
+// --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
+// digit out of turn is refused at home and never sent.
+TEST(NetworkText, MovesByCellNumbersInARoom) {
+    TwoInWords room({"--cell-moves"});
+    ASSERT_TRUE(room.joined);
+    PtyTerminal &first = *room.first, &second = *room.second;
+    first.send("\r");
+    ASSERT_TRUE(hears(second, "The game begins."));
+    const char* keys[] = {"1", "2", "6", "4", "8", "9"};
+    for (int i = 0; i < 6; ++i) {
+        PtyTerminal* t = i % 2 ? &second : &first;
+        t->send(keys[i]);
+        ASSERT_TRUE(hears(*t, " placed on " + std::string(keys[i]) + ".")) << t->output();
+    }
+    ASSERT_TRUE(hears(second, "Player 1, move a symbol. Selected: 1."));
+    second.send("4");
+    EXPECT_TRUE(hears(second, "It is your friend's turn.")) << second.output();
+    first.send("6");
+    EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.")) << first.output();
+    first.send("5");
+    EXPECT_TRUE(hears(first, "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."));
+    EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();
+    second.send("\x1b[19~");
+    EXPECT_TRUE(hears(second, "7. Your friend: 6\u21925.")) << second.output();
+}
+
+// The room's hints, asked for by both seats, are said after the move they follow and
+// name the keys, read from this client's own screen.
+TEST(NetworkText, TheRoomsHintsNameTheKeys) {
+    TwoInWords room({"--hints"});
+    ASSERT_TRUE(room.joined);
+    room.first->send("\r");
+    EXPECT_TRUE(hears(*room.first, "The game begins. Player 1, place a symbol.\r\nPlayer 1 to move: wins in 9, best 5, press 5."))
+        << room.first->output();
+    room.first->send("5");
+    EXPECT_TRUE(hears(*room.second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
+        << room.second->output();
+}
+
+}  // namespace
+
 // --- rooms kept across restarts (--state) ---------------------------------------------------
 
 namespace {

@@ -14,17 +14,25 @@ mkdir -p "$work"
 out=$work/debs
 TAPATAN_PACKAGE_BUILD=$work/build "$source_dir/scripts/package" "$out" >"$work/package.log" 2>&1 ||
     { cat "$work/package.log"; echo "FAIL: scripts/package"; exit 1; }
-game_deb=$(ls "$out"/tapatan_*.deb) && sdl_deb=$(ls "$out"/tapatan-sdl_*.deb) || { echo "FAIL: no packages"; exit 1; }
+game_deb=$(ls "$out"/tapatan_*.deb) && sdl_deb=$(ls "$out"/tapatan-sdl_*.deb) && net_deb=$(ls "$out"/tapatan-net_*.deb) ||
+    { echo "FAIL: no packages"; exit 1; }
 
 # What each package says of itself.
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$game_deb" Version)" = "$version-1" ] || fail "tapatan's version is $(field "$game_deb" Version)"
-[ "$(field "$game_deb" Recommends)" = "tapatan-sdl (= $version-1), libwebsockets-evlib-ev" ] ||
+[ "$(field "$game_deb" Recommends)" = "tapatan-sdl (= $version-1), tapatan-net (= $version-1)" ] ||
     fail "tapatan recommends $(field "$game_deb" Recommends)"
-# The server: its unit (enabled by nobody), and the page it hands out.
-grep -q ' \./lib/systemd/system/tapatan-server\.service$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the server's unit"
-grep -q ' \./usr/share/tapatan/web/index\.html$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the web page"
-unit=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./lib/systemd/system/tapatan-server.service)
+# The network: its module, the server's unit (enabled by nobody) and the page it hands out,
+# all in tapatan-net; the game itself depends on none of the network's libraries.
+grep -q '/tapatan/tapatan-net\.so$' <<<"$(dpkg-deb -c "$net_deb")" || fail "tapatan-net lacks the network module"
+grep -q ' \./lib/systemd/system/tapatan-server\.service$' <<<"$(dpkg-deb -c "$net_deb")" || fail "tapatan-net lacks the server's unit"
+grep -q ' \./usr/share/tapatan/web/index\.html$' <<<"$(dpkg-deb -c "$net_deb")" || fail "tapatan-net lacks the web page"
+grep -qE 'tapatan-net\.so|systemd|/web/' <<<"$(dpkg-deb -c "$game_deb")" && fail "tapatan carries what tapatan-net should"
+grep -q "tapatan (= $version-1)" <<<"$(field "$net_deb" Depends)" || fail "tapatan-net does not pin tapatan"
+grep -q 'libwebsockets' <<<"$(field "$net_deb" Depends)" || fail "tapatan-net's Depends lacks libwebsockets"
+grep -qE 'libwebsockets|libssl|libev' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on the network: $(field "$game_deb" Depends)"
+[ "$(field "$net_deb" Recommends)" = "libwebsockets-evlib-ev" ] || fail "tapatan-net recommends $(field "$net_deb" Recommends)"
+unit=$(dpkg-deb --fsys-tarfile "$net_deb" | tar -xO ./lib/systemd/system/tapatan-server.service)
 grep -q '^ExecStart=/usr/games/tapatan --state ${STATE_DIRECTORY} --serve ' <<<"$unit" || fail "the unit does not start the installed server keeping its rooms"
 grep -q '^StateDirectory=tapatan$' <<<"$unit" || fail "the unit has no state folder for the rooms"
 grep -q '^DynamicUser=yes$' <<<"$unit" || fail "the unit runs as a fixed user"
@@ -51,7 +59,7 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 touch "$root/var/lib/dpkg/status"
 dpkg_in_root() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@"; }
-dpkg_in_root -i "$game_deb" "$sdl_deb" >/dev/null || { echo "FAIL: dpkg -i"; exit 1; }
+dpkg_in_root -i "$game_deb" "$sdl_deb" "$net_deb" >/dev/null || { echo "FAIL: dpkg -i"; exit 1; }
 
 game=$root/usr/games/tapatan
 [ "$("$game" --version)" = "tapatan $version" ] || fail "--version from the installed path: $("$game" --version)"
@@ -59,6 +67,10 @@ echo "x 1 4 2 5 3 k x" | "$game" --script - | tail -1 | grep -q '^exit t=[0-9]* 
     fail "a scripted game from the installed path"
 sound() { LD_DEBUG=libs SDL_AUDIODRIVER=none-such "$game" --help 2>&1; }
 grep -q "init: $root/usr/lib/.*/tapatan/tapatan-sdl.so" <<<"$(sound)" || fail "the installed game does not open tapatan-sdl"
+serve() { LD_DEBUG=libs timeout 2 "$game" --serve 127.0.0.1:0 2>&1; }
+grep -q "init: $root/usr/lib/.*/tapatan/tapatan-net.so" <<<"$(serve)" || fail "the installed server does not open tapatan-net"
+grep -q "serving on 127.0.0.1:[0-9]*, the page from $root/usr/share/tapatan/web$" <<<"$(serve)" ||
+    fail "the installed server: $(serve | grep 'tapatan:')"
 # The entry and each of its actions.
 menu_execs=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/usr/share/applications/tapatan.desktop")
 [ -n "$menu_execs" ] || fail "the menu entry runs nothing"
@@ -79,7 +91,14 @@ echo "x 1 4 2 5 3 k x" | LD_DEBUG=libs "$game" --script - --out /dev/null --png 
 grep -q "init: $root/usr/lib/.*/tapatan/tapatan-pictures.so" "$pictures.log" && [ -f "$pictures/0001.png" ] ||
     fail "pictures without tapatan-sdl: $(grep -m1 'tapatan:' "$pictures.log")"
 
-dpkg_in_root -P tapatan tapatan-sdl >/dev/null || fail "dpkg -P"
+# Without tapatan-net the game still runs, and the network says why it is not there.
+dpkg_in_root -r tapatan-net >/dev/null || fail "dpkg -r tapatan-net"
+said=$("$game" --serve 127.0.0.1:0 2>&1)
+[ $? = 2 ] && grep -q "cannot play over the network: .*tapatan-net.so is not installed" <<<"$said" ||
+    fail "--serve without tapatan-net: $said"
+echo "x 1 4 2 5 3 k x" | "$game" --script - | tail -1 | grep -q 'status=0$' || fail "a scripted game without tapatan-net"
+
+dpkg_in_root -P tapatan tapatan-sdl tapatan-net >/dev/null || fail "dpkg -P"
 left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/*')
 [ -z "$left" ] || fail "left behind: $left"
 

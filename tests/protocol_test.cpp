@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "room_news.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
         {"hello 1 join hints", "malformed: hello"},
         {"key 1c 0d\nkey 48 00\n", ""},
         {"hello 2 new", "version 1 only"},
+        {"hello 10 new", "version 1 only"},
+        {"hello  1 new", "malformed: hello"},  // an empty field is no version
+        {"hello v1 new", "malformed: hello"},
         {"hello 1", "malformed: hello needs a version and what to do"},
         {"hello 1 join ABCDEFGHJK", "malformed: hello"},     // codes are lower case
         {"hello 1 join abcdefghj", "malformed: hello"},      // one short
@@ -220,6 +224,35 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     view.welcomed = false;
     EXPECT_EQ(net::apply_server_message("welcome 1 abcdefghjk watch", view).error, "");
     EXPECT_EQ(view.seat, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The room's news as each client hears it: a player of the other seat, a watcher of both.
+TEST(RoomNews, WhoCameLeftOrCameBack) {
+    using S = net::SeatState;
+    struct Case {
+        int my_seat;
+        S before[2], after[2];
+        const char* news;
+    } cases[] = {
+        {1, {S::here, S::empty}, {S::here, S::here}, "Your friend joined as player 2."},
+        {1, {S::here, S::here}, {S::here, S::away}, "Your friend left; the seat waits for them to come back."},
+        {1, {S::here, S::away}, {S::here, S::here}, "Your friend came back."},
+        {2, {S::here, S::here}, {S::away, S::here}, "Your friend left; the seat waits for them to come back."},
+        {1, {S::here, S::here}, {S::here, S::here}, ""},                  // a watcher came: the seats are as they were
+        {1, {S::here, S::computer}, {S::here, S::computer}, ""},          // the computer never comes nor goes
+        {2, {S::away, S::here}, {S::here, S::here}, "Your friend came back."},
+        {1, {S::away, S::here}, {S::here, S::here}, ""},                  // this client's own seat taken back
+        {0, {S::here, S::here}, {S::away, S::away},
+         "Player 1 left; the seat waits for them to come back. Player 2 left; the seat waits for them to come back."},
+        {0, {S::here, S::empty}, {S::here, S::here}, "Player 2 joined."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(net::room_news(c.my_seat, c.before, c.after), c.news) << "seat " << c.my_seat << ": " << c.news;
+    EXPECT_EQ(net::room_end_news("game-over"), "The room has closed: game over.");
 }
 
 }  // namespace

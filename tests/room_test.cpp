@@ -57,8 +57,14 @@ TEST(Protocol, RoomAddresses) {
 TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
     std::string folder = ::testing::TempDir() + "page_files_test";
     std::filesystem::create_directories(folder + "/sub");
-    for (std::string name : {"index.html", "game.wasm", "app.webmanifest", "sub/icon.png", "notes.txt"})
+    for (std::string name : {"index.html", "game.wasm", "app.webmanifest", "sub/icon.png", "notes.txt", "sub/probe.html",
+                             "extra.js"})
         std::ofstream(folder + "/" + name) << "x";
+    std::ofstream(folder + "/served_files.tsv")
+        << "# what the build lists\nindex.html\ttext/html; charset=utf-8\ngame.wasm\tapplication/wasm\n"
+           "app.webmanifest\tapplication/manifest+json\nsub/icon.png\timage/png\nmissing.js\ttext/javascript\n"
+           "../outside.html\ttext/html\n";
+    const server::PageFolder page(folder);
     struct Case {
         std::string path, file, type;  // file empty: not served
     } cases[] = {
@@ -74,9 +80,13 @@ TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
         {"//etc/passwd.html", "", ""},
         {"/.hidden.html", "", ""},
         {"/abcdefghj", "", ""},          // not a code, not a file
+        {"/sub/probe.html", "", ""},     // a known type, but not listed
+        {"/extra.js", "", ""},
+        {"/served_files.tsv", "", ""},
+        {"/../outside.html", "", ""},    // listed, but out of the folder
     };
     for (const Case& c : cases) {
-        auto file = server::page_file(folder, c.path);
+        auto file = page.file(c.path);
         if (c.file.empty()) {
             EXPECT_FALSE(file) << c.path;
             continue;
@@ -85,12 +95,17 @@ TEST(PageFiles, RoomPathsAreThePageAndNothingLeavesTheFolder) {
         EXPECT_EQ(file->path, folder + "/" + c.file);
         EXPECT_EQ(file->mime_type, c.type);
     }
-    EXPECT_FALSE(server::page_file("", "/"));
+    EXPECT_FALSE(server::PageFolder("").file("/"));
+    // A folder without a list has the page alone.
+    std::filesystem::remove(folder + "/served_files.tsv");
+    const server::PageFolder unlisted(folder);
+    EXPECT_TRUE(unlisted.file("/abcdefghjk"));
+    EXPECT_FALSE(unlisted.file("/game.wasm"));
 }
 
 // The page after `script`, as the room's PC would show it.
 pc::VideoBuffer page_after(std::string_view script) {
-    auto outcome = testing_support::run_program(script, testing_support::run_fresh_game);
+    auto outcome = testing_support::run_fresh_game(script);
     pc::VideoBuffer page;
     for (int i = 0; i < pc::kVideoBytes; ++i) page.write(i, outcome.video[static_cast<std::size_t>(i)]);
     return page;
@@ -206,6 +221,68 @@ TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
     EXPECT_FALSE(events.ended());
     room.stop();
     ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+}
+
+// A seat's held keys (typed while the screen asked the other seat) survive to that seat's
+// own move, and are dropped at a wait either seat may answer and at the other seat's exit
+// question: a key held for one screen never lands on another.
+TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
+    using View = const net::ClientView&;
+    struct Step {
+        int seat;  // 0: only wait
+        pc::Key key;
+        std::function<bool(View)> until;  // empty: let the room settle
+    };
+    auto exit_question = [](View v) { return turn(v) == KeyTurn::exit_question; };
+    auto no_question = [](View v) { return turn(v) != KeyTurn::exit_question; };
+    auto to_move = [](int player) { return [player](View v) { return turn_of(v, player); }; };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::function<bool(View)> then;  // what the screen shows after; empty: the credits
+    } cases[] = {
+        {"player 1 typing in player 2's turn waits for its own move",
+         {{1, digit(1), to_move(2)}, {1, digit(5), {}}, {2, digit(3), {}}},
+         [](View v) { return cell(v, 5) == 2 && cell(v, 3) == 5 && turn_of(v, 2); }},
+        {"player 1's y held at player 2's exit question is dropped at the credits",
+         {{2, kEsc, {}}, {1, digit(1), exit_question}, {1, kY, {}}, {2, kY, no_question}}, {}},
+        {"player 2's y held at player 1's exit question is dropped at the credits",
+         {{1, kEsc, exit_question}, {2, kY, {}}, {1, kY, no_question}}, {}},
+        {"player 1's key held in player 2's turn is dropped at player 2's exit question",
+         {{1, digit(1), to_move(2)}, {1, digit(5), {}}, {2, kEsc, exit_question}, {2, kN, to_move(2)},
+          {2, digit(3), to_move(1)}},
+         [](View v) { return cell(v, 5) == ' ' && turn_of(v, 1); }},
+        {"player 2's key held in player 1's turn is dropped at player 1's exit question",
+         {{2, digit(5), {}}, {1, kEsc, exit_question}, {1, kN, to_move(1)}, {1, digit(1), to_move(2)}},
+         [](View v) { return cell(v, 5) == ' ' && turn_of(v, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietRoom events;
+        server::Room room("abcdefghjk", {}, events);
+        ASSERT_TRUE(room.start(256 * 1024));
+        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+        room.offer_key(1, kEnter);
+        ASSERT_TRUE(events.wait_for(room, to_move(1)));
+        for (const Step& step : c.steps) {
+            if (step.seat) room.offer_key(step.seat, step.key);
+            if (step.until)
+                ASSERT_TRUE(events.wait_for(room, step.until));
+            else
+                events.wait_for(room, [](auto&) { return false; }, 150);
+        }
+        events.wait_for(room, [](auto&) { return false; }, 300);  // whatever held keys do, done
+        if (c.then) {
+            EXPECT_TRUE(c.then(events.view));
+        } else {
+            // At the credits: the held key did not end them, a key typed there does.
+            EXPECT_FALSE(events.ended());
+            room.offer_key(1, kEnter);
+            EXPECT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }, 5000));
+        }
+        room.stop();
+        ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+    }
 }
 
 TEST(Room, KeysPastWhatMayWaitAreDroppedForThatSeatOnly) {

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "cell_moves.h"
 #include "fresh_game.h"
+#include "hints.h"
+#include "narrator.h"
+#include "refusal_reasons.h"
+#include "scan_codes.h"
 #include "screen_words.h"
 #include "support.h"
 #include "tools.h"
@@ -30,7 +35,7 @@ std::vector<pc::VideoBuffer> screens_of(const std::string& keys) {
         script += "snap " + keys.substr(start, end - start) + "\n";
         start = end + 1;
     }
-    auto outcome = testing_support::run_program(script, testing_support::run_fresh_game);
+    auto outcome = testing_support::run_fresh_game(script);
     std::vector<pc::VideoBuffer> screens;
     for (const auto& snap : testing_support::parse_transcript(outcome.transcript).snaps) screens.push_back(page_of(snap));
     return screens;
@@ -83,7 +88,7 @@ TEST(ScreenWords, EveryChangeOfAWholeGameIsOneSentence) {
         {"Tab", "Selected: 8."},
         {"Right", "Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", true},
         {"x", "The closing credits. THANG YOU FOR INTERESTING THIS PROGRAM. THIS PROGRAM IS DEVELOPED BY VORENTAL. YOUR SUGGESSIONS AND COMMENTS FEEL FREE "
-              "CONTACT ME AT. vorental@example.org."},
+              "CONTACT ME AT. vorental@example.org. Press a key to finish."},
         {"x", ""},  // the program ends on the same screen
     };
     std::string keys;
@@ -143,7 +148,7 @@ TEST(ScreenWords, WholeScreens) {
          "Tab selects your next symbol, an arrow slides it one cell onto a free one. Esc asks to quit.\n"},
         {12, "the credits, typed in full",
          "The closing credits.\nTHANG YOU FOR INTERESTING THIS PROGRAM\nTHIS PROGRAM IS DEVELOPED BY VORENTAL\n"
-         "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT\nvorental@example.org\n"},
+         "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT\nvorental@example.org\nPress a key to finish.\n"},
     };
     ASSERT_EQ(screens.size(), 14u);
     for (const Case& c : cases) EXPECT_EQ(lines_of(describe_screen(screens[c.screen])), c.lines) << c.why;
@@ -164,6 +169,202 @@ TEST(ScreenWords, AnUnknownScreenIsReadRowByRow) {
     EXPECT_EQ(lines_of(describe_screen(page_of(snaps[0]))), "HELLO THERE\nBYE\n");
     pc::VideoBuffer blank;
     EXPECT_EQ(describe_change(blank, page_of(snaps[0])).text, "HELLO THERE. BYE.");
+}
+
+// The exit question stands beside the board's right column: its words end at its frame,
+// whatever symbol the cell beside it holds. Two games fill every cell between them.
+TEST(ScreenWords, TheExitQuestionIsReadWithinItsFrame) {
+    struct Case {
+        const char* keys;
+        const char* board;
+    } cases[] = {
+        {"x 3 1 4 2 8 6 Esc",
+         "Board: 1 covered, 2 covered, 3 player 1 selected, 4 player 1, 5 empty, 6 player 2, 7 empty, 8 player 1, 9 empty.\n"},
+        {"x 5 1 7 2 9 6 Esc",
+         "Board: 1 covered, 2 covered, 3 empty, 4 empty, 5 player 1 selected, 6 player 2, 7 player 1, 8 empty, 9 player 1.\n"},
+        {"x 3 Esc",
+         "Board: 1 covered, 2 covered, 3 player 1, 4 empty, 5 empty, 6 empty, 7 empty, 8 empty, 9 empty.\n"},
+    };
+    const std::string question = "Are you sure to exit? Y quits, any other key goes back.";
+    for (const Case& c : cases) {
+        auto screens = screens_of(c.keys);
+        ASSERT_GE(screens.size(), 2u) << c.keys;
+        EXPECT_EQ(lines_of(describe_screen(screens.back())), question + "\n" + c.board) << c.keys;
+        EXPECT_EQ(describe_change(screens[screens.size() - 2], screens.back()).text, question) << c.keys;
+    }
+}
+
+pc::Key key_named(const std::string& name) {
+    if (name == "Tab") return {pc::scan::tab, '\t'};
+    if (name == "Left") return {pc::scan::left, 0};
+    if (name == "Right") return {pc::scan::right, 0};
+    if (name == "Up") return {pc::scan::up, 0};
+    if (name == "Down") return {pc::scan::down, 0};
+    if (name == "F2") return {pc::scan::f1 + 1, 0};
+    char c = name[0];
+    if (c >= '1' && c <= '9') return {*pc::scan::of_digit(c), static_cast<std::uint8_t>(c)};
+    if (c == '0') return {pc::scan::digit0, '0'};
+    return {*pc::scan::of_letter(c), static_cast<std::uint8_t>(c)};
+}
+
+// A refusal of one's own key says what was wrong, read from the board it was typed at; a
+// key the program takes there gives no reason, so a refusal of another key is told as the
+// box says.
+TEST(ScreenWords, RefusalsSayWhy) {
+    struct Case {
+        const char* keys;  // up to the move request
+        const char* key;   // typed there
+        const char* reason;
+    } cases[] = {
+        {"x 1", "1", "cell 1 is taken"},
+        {"x 1 5", "5", "cell 5 is taken"},
+        {"x 1", "a", "that key is no cell: 1 to 9 place a symbol"},
+        {"x 1", "0", "that key is no cell: 1 to 9 place a symbol"},
+        {"x 1 2", "Down", "cell 2 is taken"},  // the keypad's 2, which also carries Down
+        {"x 1", "3", ""},
+        {"x 1 2 6 4 8 9 Tab", "Right", "6 cannot slide right: the board ends there"},
+        {"x 1 2 6 4 8 9", "Right", "cell 2 is taken"},
+        {"x 1 2 6 4 8 9", "Up", "1 cannot slide up: the board ends there"},
+        {"x 1 2 6 4 8 9", "Down", "cell 4 is taken"},
+        {"x 1 2 6 4 8 9 Tab", "Left", ""},
+        {"x 1 2 6 4 8 9", "Tab", ""},
+    };
+    for (const Case& c : cases) {
+        auto screens = screens_of(c.keys);
+        EXPECT_EQ(refusal_reason(read_screen(screens.back()), key_named(c.key)), c.reason) << c.keys << " then " << c.key;
+    }
+    // The narrator puts the reason into the box's sentence, for the person's own key only.
+    auto screens = screens_of("x 1 1 x");
+    for (bool own : {true, false}) {
+        Narrator narrator;
+        narrator.at_wait(screens[2]);
+        if (own) narrator.note_own_key(key_named("1"));
+        EXPECT_EQ(narrator.at_wait(screens[3]).text,
+                  own ? "Invalid position: cell 1 is taken. Press a key." : "Invalid position. Press a key.");
+    }
+}
+
+// Who plays which side comes from the front end: the computer's and a friend's moves are
+// theirs, and the computer's Tabs are not told one by one.
+TEST(ScreenWords, TheComputerAndAFriendAreNamed) {
+    auto screens = screens_of("x 1 2 6 4 8 9 Tab Left Tab Tab Up");
+    const Sides computer{Player::second, std::nullopt}, room{std::nullopt, Player::first};
+    EXPECT_EQ(describe_change(screens[2], screens[3], computer).text, "The computer placed on 2. Player 1, place a symbol.");
+    EXPECT_EQ(describe_change(screens[2], screens[3], room).text, "Your friend placed on 2. Player 1, place a symbol.");
+    EXPECT_EQ(describe_change(screens[1], screens[2], room).text, "Player 1 placed on 1. Player 2, place a symbol.");
+    EXPECT_EQ(describe_change(screens[9], screens[10], room).text, "Selected: 4.") << "a friend's Tab is told";
+    EXPECT_EQ(describe_change(screens[9], screens[10], computer).text, "") << "the computer's Tab is not";
+    EXPECT_EQ(describe_change(screens[9], screens[12], computer).text,
+              "The computer moved from 9 to 6. Player 1, move a symbol. Selected: 1.");
+    // The winner too.
+    auto won = screens_of("x 1 4 2 5 3 x");
+    EXPECT_EQ(describe_change(won[5], won[6], Sides{Player::first, std::nullopt}).text,
+              "The computer placed on 3. The computer wins: 1, 2, 3. Press a key.");
+    EXPECT_EQ(describe_change(won[5], won[6], room).text, "Player 1 placed on 3. Player 1 wins: 1, 2, 3. Press a key.");
+    EXPECT_EQ(describe_change(won[5], won[6], Sides{std::nullopt, Player::second}).text,
+              "Your friend placed on 3. Your friend wins: 1, 2, 3. Press a key.");
+}
+
+// Each question at a moment of a game, answered from the screen, the moves so far and the
+// last sentence told.
+TEST(ScreenWords, QuestionsAreAnsweredFromTheScreenAndTheMoves) {
+    auto screens = screens_of("x 1 2 6 4 8 9 Tab Left Tab Tab");
+    struct Case {
+        std::size_t screen;  // told up to this one
+        Question question;
+        Sides sides;
+        const char* answer;
+    } cases[] = {
+        {0, Question::board, {}, "There is no board on the screen now.\n"},
+        {0, Question::last_move, {}, "No move yet.\n"},
+        {0, Question::again, {}, "Title screen. F1 opens the help page; any other key starts the game.\n"},
+        {3, Question::board, {},
+         "Player 1, place a symbol.\nBoard: 1 player 1, 2 player 2, 3 empty, 4 empty, 5 empty, 6 empty, 7 empty, "
+         "8 empty, 9 empty.\n"},
+        {3, Question::symbols, {}, "Player 1: 1. Player 2: 2.\n"},
+        {3, Question::symbols, {std::nullopt, Player::second}, "You, player 2: 2. Your friend, player 1: 1.\n"},
+        {3, Question::symbols, {Player::first, std::nullopt}, "You, player 2: 2. The computer, player 1: 1.\n"},
+        {3, Question::slides, {}, "Symbols slide once all six are placed. Free cells: 3, 4, 5, 6, 7, 8 and 9.\n"},
+        {3, Question::last_move, {Player::second, std::nullopt}, "The last move: the computer placed on 2.\n"},
+        {3, Question::again, {}, "Player 2 placed on 2. Player 1, place a symbol.\n"},
+        {7, Question::slides, {}, "1 is selected; no free cell is next to it. Tab selects the next symbol.\n"},
+        {8, Question::slides, {}, "6 is selected; Left slides it to 5 and Up slides it to 3.\n"},
+        {9, Question::moves, {std::nullopt, Player::second},
+         "Moves so far: 1. Your friend: 1. 2. Player 2: 2. 3. Your friend: 6. 4. Player 2: 4. 5. Your friend: 8. "
+         "6. Player 2: 9. 7. Your friend: 6\u21925.\n"},
+        {9, Question::last_move, {}, "The last move: player 1 moved from 6 to 5.\n"},
+        {11, Question::slides, {}, "9 is selected; Up slides it to 6.\n"},
+    };
+    for (const Case& c : cases) {
+        Narrator narrator;
+        narrator.set_sides(c.sides);
+        for (std::size_t i = 0; i <= c.screen; ++i) narrator.at_wait(screens[i]);
+        EXPECT_EQ(lines_of(narrator.answer(c.question, screens[c.screen])), c.answer)
+            << "screen " << c.screen << ", question " << static_cast<int>(c.question);
+    }
+}
+
+// Cell numbers in the sliding phase: the digits typed at one move request, what each says
+// and the keys the move comes to.
+TEST(ScreenWords, CellNumbersMakeTheMoveOrSayWhyNot) {
+    // Player 1 holds 1, 6, 8 with 1 selected; player 2 holds 2, 4, 9; 3, 5, 7 are free.
+    auto screens = screens_of("x 1 2 6 4 8 9");
+    auto request = read_move_request(screens.back());
+    ASSERT_TRUE(request);
+    struct Case {
+        std::vector<int> digits;  // as typed, 1 to 9
+        Sides sides;
+        const char* said;         // by the last digit
+        bool refused;
+        const char* keys;         // the move's, once made
+    } cases[] = {
+        {{6}, {}, "6 chosen: type 3 or 5 to slide it there.", false, ""},
+        {{6, 5}, {}, "", false, "Tab Left"},
+        {{8, 7}, {}, "", false, "Tab Tab Left"},
+        {{6, 3}, {}, "", false, "Tab Up"},
+        {{1}, {}, "1 cannot slide: no free cell is next to it.", true, ""},
+        {{6, 7}, {}, "7 is not next to 6.", true, ""},
+        {{6, 9}, {}, "Cell 9 is taken.", true, ""},
+        {{5}, {}, "Cell 5 is empty: type one of your symbols first.", true, ""},
+        {{2}, {}, "That is player 2's symbol.", true, ""},
+        {{2}, {std::nullopt, Player::first}, "That is your friend's symbol.", true, ""},
+        {{2}, {Player::second, std::nullopt}, "That is the computer's symbol.", true, ""},
+        {{6, 8}, {}, "8 chosen: type 5 or 7 to slide it there.", false, ""},  // another symbol instead
+        {{6, 8, 7}, {}, "", false, "Tab Tab Left"},
+    };
+    for (const Case& c : cases) {
+        CellMoves moves;
+        CellStep step;
+        for (int digit : c.digits) step = moves.digit(*request, digit - 1, c.sides);
+        std::string keys;
+        for (const Keystroke& key : step.keys) keys += std::string(keys.empty() ? "" : " ") + std::string(key.token);
+        std::string typed;
+        for (int digit : c.digits) typed += std::to_string(digit);
+        EXPECT_EQ(step.said, c.said) << typed;
+        EXPECT_EQ(step.refused, c.refused) << typed;
+        EXPECT_EQ(keys, c.keys) << typed;
+    }
+}
+
+// A hint made elsewhere (a room's) gets the keys of its move, read off this screen; one that
+// fits no move here is left as it came.
+TEST(ScreenWords, AHintFromElsewhereGetsItsKeys) {
+    auto placing = screens_of("x 1").back(), sliding = screens_of("x 1 2 6 4 8 9").back();
+    struct Case {
+        const pc::VideoBuffer& page;
+        const char* hint;
+        bool by_cells;
+        const char* said;
+    } cases[] = {
+        {placing, "player 2 to move: holds, best 5", false, "player 2 to move: holds, best 5, press 5"},
+        {placing, "player 2 to move: holds, best 1", false, "player 2 to move: holds, best 1"},  // taken
+        {sliding, "player 1 to move: holds, best 6\u21925", false,
+         "player 1 to move: holds, best 6\u21925, Tab to 6, then press Left"},
+        {sliding, "player 1 to move: holds, best 6\u21925", true, "player 1 to move: holds, best 6\u21925, type 6, then 5"},
+        {sliding, "player 1 to move: holds, best 6\u21927", false, "player 1 to move: holds, best 6\u21927"},  // no such slide
+        {sliding, "player 1 to move: won", false, "player 1 to move: won"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hint_with_keys(c.hint, c.page, c.by_cells), c.said) << c.hint;
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 """Bad input to a game server on 127.0.0.1: each closes only the connection that sent it,
 with its close code and reason, while a room beside it plays on.
 
-Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of: messages, origins, guessing,
-flood, slow-reader, idle, abandoned, http, tls.
+Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of the names in GROUPS below.
 """
 import asyncio
 import ctypes
 import re
 import resource
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -40,7 +40,7 @@ def ends_with_parent():
 class Server:
     """tapatan --serve on a port of its own; its room events gathered as they come."""
 
-    def __init__(self, *extra):
+    def __init__(self, *extra, read_events=True):
         # Nothing of a test's rooms is kept unless the test names a folder of its own.
         state = [] if "--state" in extra or "--store" in extra else ["--state", "none"]
         self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
@@ -56,8 +56,12 @@ class Server:
         # that says much never waits on a full pipe).
         self.errors = []
         SERVERS.append(self)
-        threading.Thread(target=self._read, daemon=True).start()
         threading.Thread(target=self._read_errors, daemon=True).start()
+        if read_events:
+            self.read_events()
+
+    def read_events(self):
+        threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -162,6 +166,74 @@ class Room:
         return ok and await self.frames_until(self.first, "PLAYER 1")
 
 
+class RawClient:
+    """A WebSocket client by hand, for what a library will not send (any Host) or will not
+    leave undone (answering a ping). Blocking, with a timeout on every read."""
+
+    def __init__(self, port, headers=None):
+        headers = headers if headers is not None else {"Host": f"127.0.0.1:{port}"}
+        self.sock = socket.create_connection(("127.0.0.1", port), 5)
+        request = "GET /ws HTTP/1.1\r\n" + "".join(f"{k}: {v}\r\n" for k, v in headers.items()) + (
+            "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: tapatan\r\n\r\n")
+        self.sock.sendall(request.encode("latin-1"))
+        self.buffer = b""
+        while b"\r\n\r\n" not in self.buffer:
+            self._more(5)
+        head, self.buffer = self.buffer.split(b"\r\n\r\n", 1)
+        self.status = int(head.split(b" ")[1])
+
+    def _more(self, seconds):
+        self.sock.settimeout(seconds)
+        data = self.sock.recv(65536)
+        if not data:
+            raise ConnectionError("closed")
+        self.buffer += data
+
+    def _take(self, count, seconds):
+        while len(self.buffer) < count:
+            self._more(seconds)
+        taken, self.buffer = self.buffer[:count], self.buffer[count:]
+        return taken
+
+    def send(self, text, opcode=1):
+        payload = text.encode() if isinstance(text, str) else text
+        assert len(payload) < 126
+        mask = b"\x01\x02\x03\x04"
+        self.sock.sendall(bytes([0x80 | opcode, 0x80 | len(payload)]) + mask +
+                          bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+
+    def frame(self, seconds=5):
+        """(opcode, payload) of the next frame; None once the connection ends or is silent."""
+        try:
+            first, second = self._take(2, seconds)
+            length = second & 0x7f
+            if length == 126:
+                length = int.from_bytes(self._take(2, seconds), "big")
+            elif length == 127:
+                length = int.from_bytes(self._take(8, seconds), "big")
+            return first & 0x0f, self._take(length, seconds)
+        except (OSError, ConnectionError):
+            return None
+
+    def text_until(self, word, seconds=5):
+        """The text messages up to and with the first that has a line starting with `word`."""
+        texts = []
+        while (got := self.frame(seconds)) is not None:
+            if got[0] == 1:
+                texts.append(got[1].decode("latin-1"))
+                if any(line.split(" ")[0] == word for line in texts[-1].split("\n")):
+                    break
+        return texts
+
+    def closed_with(self, seconds=5):
+        """The close code and reason, past whatever else comes; pings are not answered."""
+        while (got := self.frame(seconds)) is not None:
+            if got[0] == 8:
+                return int.from_bytes(got[1][:2], "big"), got[1][2:].decode()
+        return None, "no close"
+
+
 SCREENS = {}
 
 
@@ -199,10 +271,13 @@ async def messages():
         ("hello", 4400, "malformed", "a hello with nothing in it"),
         ("hello 1 dance", 4400, "malformed: hello", "a hello asking for nothing known"),
         ("hello 7 new", 4401, "version 1 only", "another version"),
+        ("hello  1 new", 4400, "malformed: hello", "a hello with two spaces"),
         ("key 1c 0d", 4400, "malformed: keys before hello", "keys before hello"),
         ("what is this", 4400, "malformed: unknown line", "a line of nothing known"),
         ("hello 1 join zzzzzzzzzz", 4404, "no such room", "a room that is not open"),
         (f"hello 1 rejoin {room.code} 2 " + "0" * 32, 4409, "seat taken", "a seat that is taken"),
+        (f"hello 1 rejoin {room.code} 2 {room.second_secret}", 4409, "seat taken",
+         "the right secret of a seat whose player answers"),
     ]
     for message, code, reason, what in cases:
         await expect_close(server, message, code, reason, what)
@@ -224,7 +299,8 @@ async def origins():
     server = Server("--origin", "http://friend.example")
     room = await Room.open(server)
     for origin, allowed in [("http://evil.example", False), ("null", False), ("http://friend.example", True),
-                            (f"http://127.0.0.1:{server.port}", True), (f"https://127.0.0.1:{server.port}", False)]:
+                            (f"http://127.0.0.1:{server.port}", True), (f"https://127.0.0.1:{server.port}", False),
+                            (f"http://localhost:{server.port}", True), ("http://127.0.0.1:1", False)]:
         ws = await websockets.connect(server.url, origin=origin)
         if allowed:
             await ws.send("hello 1 new")
@@ -234,6 +310,11 @@ async def origins():
         else:
             got = await closed_with(ws)
             check(got == (4403, "origin not allowed"), f"origin {origin}: {got}")
+    # A page whose name an attacker points at 127.0.0.1 (DNS rebinding) sends its own name as
+    # Host and Origin alike: the origin must be one of the server's names, whatever Host says.
+    for host in ("evil.example", f"evil.example:{server.port}"):
+        raw = RawClient(server.port, {"Host": host, "Origin": f"http://{host}"})
+        check(raw.closed_with() == (4403, "origin not allowed"), f"a rebound name's origin, Host {host}")
     check(await room.still_plays(), "the room plays on past refused origins")
     server.stop()
     # A page opened from a file sends null: let in when the option names it.
@@ -241,6 +322,143 @@ async def origins():
     ws = await websockets.connect(server.url, origin="null")
     await ws.send("hello 1 new")
     check((await welcome(ws))[0] == "welcome", "null is let in with --origin null")
+    server.stop()
+
+
+async def names():
+    """Links are built from the client's Host only when it is a host name or address with an
+    optional port: anything else (an escape, a space) gives the listening address."""
+    server = Server()
+    own = f"127.0.0.1:{server.port}"
+    for host, shown in [(own, own), ("friend.example:8080", "friend.example:8080"), ("[::1]:99", "[::1]:99"),
+                        ("x\x1b[31m", own), ("a b", own), ("a:b", own), ("a:99999", own), ("[::1", own)]:
+        raw = RawClient(server.port, {"Host": host})
+        raw.send("hello 1 new")
+        links = [line for text in raw.text_until("link") for line in text.split("\n") if line.startswith("link ")]
+        want = f"link http://{shown}/"
+        check(len(links) == 1 and links[0].startswith(want) and len(links[0].split(" ")) == 3 and
+              links[0].isprintable(), f"Host {host!r}: {links}, not {want}...")
+        raw.sock.close()
+    server.stop()
+
+
+class Host:
+    """tapatan --host in a terminal of its own (a pseudo-terminal whose screen is thrown away),
+    with the port and room its friend's line names."""
+
+    def __init__(self, *extra):
+        import os
+        import pty
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ["TERM"] = "xterm-256color"
+            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", "none", "--mute", *extra])
+        said = b""
+        until = time.monotonic() + 10
+        while not (match := re.search(rb"--join 127\.0\.0\.1:(\d+)/([a-z0-9]{10})", said)) and time.monotonic() < until:
+            said += os.read(self.fd, 65536)
+        if not match:
+            raise SystemExit("the host did not say its room: " + said.decode(errors="replace"))
+        self.port, self.code = int(match.group(1)), match.group(2).decode()
+        self.url = f"ws://127.0.0.1:{self.port}/ws"
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        import os
+        try:
+            while os.read(self.fd, 65536):
+                pass
+        except OSError:
+            pass
+
+    def running(self):
+        import os
+        return os.waitpid(self.pid, os.WNOHANG) == (0, 0)
+
+    def stop(self):
+        import os
+        os.kill(self.pid, signal.SIGTERM)
+        os.waitpid(self.pid, 0)
+
+
+async def host():
+    """--host serves its one room: its own client holds seat 1 from the start, a stranger's
+    `new` is refused, and a stranger leaving does not end the host's game."""
+    hosting = Host()
+    stranger = await websockets.connect(hosting.url)
+    await stranger.send("hello 1 new")
+    check(await closed_with(stranger) == (4405, "one room only"), "a stranger cannot open a room on a host")
+    friend = await websockets.connect(hosting.url)
+    await friend.send(f"hello 1 join {hosting.code}")
+    message = await asyncio.wait_for(friend.recv(), 5)
+    check(message.split("\n")[0].split(" ")[3:5] == ["seat", "2"], f"the friend plays 2: {message[:60]}")
+    seats = [line for line in message.split("\n") if line.startswith("seats ")]
+    check(seats[:1] == ["seats here here 0"], f"the host is in seat 1: {seats}")
+    await friend.close()
+    await asyncio.sleep(0.5)
+    check(hosting.running(), "the host plays on after its friend left")
+    hosting.stop()
+
+
+async def stalled_events():
+    """A reader of the room events that reads nothing (a full pipe) holds up no room: rooms
+    open and play on, the lines past what may wait are dropped, and the stream says how many
+    once it is read again."""
+    import fcntl
+    server = Server(read_events=False)
+    fcntl.fcntl(server.process.stdout.fileno(), 1031, 4096)  # F_SETPIPE_SZ: the smallest pipe
+    rooms = []
+    for _ in range(60):
+        ws = await websockets.connect(server.url)
+        await ws.send("hello 1 new")
+        try:
+            rooms.append((await asyncio.wait_for(welcome(ws), 3))[2])
+        except asyncio.TimeoutError:
+            break
+        await ws.close()
+    check(len(rooms) == 60, f"rooms open while nobody reads the events: {len(rooms)} of 60")
+    room = await Room.open(server)
+    check(await room.still_plays(), "a room plays on while nobody reads the events")
+    server.read_events()
+    check(server.wait_event(f"room {room.code} seat 2 joined"), "the events come once they are read")
+    server.stop()
+
+
+async def vanished():
+    """A peer that vanished without a close (it answers no ping) loses its connection, and
+    its seat is away; a rejoin with the right secret takes a seat whose connection answers no
+    ping, and is refused one whose connection answers."""
+    server = Server("--ping-timeout", "1")
+    silent = RawClient(server.port)
+    silent.send("hello 1 new")
+    code = silent.text_until("welcome")[0].split("\n")[0].split(" ")[2]
+    friend = await websockets.connect(server.url)  # answers pings by itself
+    await friend.send(f"hello 1 join {code}")
+    await welcome(friend)
+    reading = asyncio.create_task(Room()._read(friend))
+    left = await asyncio.get_running_loop().run_in_executor(None, server.wait_event, f"room {code} seat 1 left", 8)
+    check(left, "a seat that answers no ping is dropped")
+    check(not any(f"room {code} seat 2 left" in e for e in server.events), "a seat that answers pings is kept")
+    reading.cancel()
+    # The same seat silent and still connected, taken back by its secret.
+    silent = RawClient(server.port)
+    silent.send("hello 1 new")
+    fields = silent.text_until("welcome")[0].split("\n")[0].split(" ")
+    code, secret = fields[2], fields[5]
+    started = time.monotonic()
+    again = await websockets.connect(server.url)
+    await again.send(f"hello 1 rejoin {code} 1 {secret}")
+    try:
+        fields = await welcome(again)
+    except (websockets.ConnectionClosed, asyncio.TimeoutError) as why:
+        fields = [repr(why)]
+    check(fields[:5] == ["welcome", "1", code, "seat", "1"], f"a rejoin takes a silent seat: {fields}")
+    check(time.monotonic() - started < 2.5, f"within the ping timeout: {time.monotonic() - started:.1f} s")
+    check(silent.closed_with(3) in ((4409, "seat taken by a rejoin"), (None, "no close")), "the silent one is let go")
+    room = await Room.open(server)
+    await expect_close(server, f"hello 1 rejoin {room.code} 2 {room.second_secret}", 4409, "seat taken",
+                       "a rejoin of a seat whose player answers")
+    check(await room.still_plays(), "the player who answered plays on")
     server.stop()
 
 
@@ -259,7 +477,44 @@ async def guessing():
     ws = await websockets.connect(server.url)
     await ws.send(f"hello 1 join {room.code}")
     check(await closed_with(ws) == (4429, "too many attempts"), "a right code from a guesser")
+    # Without --trust-proxy a header naming another client changes nothing.
+    ws = await websockets.connect(server.url, extra_headers={"X-Forwarded-For": "203.0.113.9"})
+    await ws.send(f"hello 1 join {room.code}")
+    check(await closed_with(ws) == (4429, "too many attempts"), "a guesser naming another address")
     check(await room.still_plays(), "the room plays on while codes are guessed")
+    server.stop()
+
+    # Behind a trusted proxy, each client is the address the proxy names last: one guesser
+    # locks out only itself, however it spells the header's first entries.
+    server = Server("--trust-proxy", "127.0.0.1")
+    room = await Room.open(server)
+
+    async def join(code, headers):
+        ws = await websockets.connect(server.url, extra_headers=headers)
+        await ws.send(f"hello 1 join {code}")
+        try:
+            return (await welcome(ws))[0]
+        except websockets.ConnectionClosed as closed:
+            return closed.code
+    guesser = {"X-Forwarded-For": "203.0.113.9"}
+    got = [await join(code, guesser) for code in codes[:11]]
+    check(got == [4404] * 10 + [4429], f"a guesser behind the proxy: {got}")
+    check(await join(room.code, {"X-Forwarded-For": "203.0.113.9, 198.51.100.2"}) == "welcome",
+          "another client behind the proxy joins, its header's first entry the guesser's")
+    check(await join(room.code, {"X-Forwarded-For": "198.51.100.2, 203.0.113.9"}) == 4429,
+          "the guesser naming another client first is still the guesser")
+    check(await join(room.code, {"Forwarded": 'for="[2001:db8::5]:4711"'}) == "welcome", "Forwarded names a client too")
+    # Wrong secrets and seats that are connected are counted apart from codes that are not
+    # open: a player whose rejoins were refused can still join a room.
+    rejoiner = {"X-Forwarded-For": "192.0.2.44"}
+    refused = []
+    for _ in range(11):
+        ws = await websockets.connect(server.url, extra_headers=rejoiner)
+        await ws.send(f"hello 1 rejoin {room.code} 2 " + "f" * 32)
+        refused.append((await closed_with(ws))[0])
+    check(refused == [4409] * 10 + [4429], f"refused rejoins are limited: {refused}")
+    check(await join(room.code, rejoiner) == "welcome", "refused rejoins do not count as guessed codes")
+    check(await room.still_plays(), "the room plays on behind the proxy")
     server.stop()
 
 
@@ -281,6 +536,17 @@ async def flood():
     check(got == (4429, "key flood"), f"a key flood: {got}")
     check(server.wait_event(f"room {other.code} seat 2 left"), "the flooder's seat is left")
     check(await room.still_plays(), "the other room plays on past a flood")
+    # Watchers: each coming and going is told to all of them, so a room holds at most 100.
+    watchers = []
+    for _ in range(100):
+        watchers.append(await websockets.connect(server.url))
+        await watchers[-1].send(f"hello 1 join {room.code}")
+        await welcome(watchers[-1])
+    await expect_close(server, f"hello 1 join {room.code}", 4503, "room full", "a watcher past the most")
+    await watchers.pop().close()
+    ws = await websockets.connect(server.url)
+    await ws.send(f"hello 1 join {room.code}")
+    check((await welcome(ws))[3] == "watch", "a watcher in once one has left")
     server.stop()
 
 
@@ -357,7 +623,11 @@ def http():
     import os
     import tempfile
     folder = tempfile.mkdtemp()
-    for name, body in [("index.html", "<p>page</p>"), ("game.wasm", "\0asm"), ("app.webmanifest", "{}")]:
+    os.mkdir(os.path.join(folder, "tests"))
+    for name, body in [("index.html", "<p>page</p>"), ("game.wasm", "\0asm"), ("app.webmanifest", "{}"),
+                       ("tests/probe.html", "<p>a test's page</p>"),
+                       ("served_files.tsv", "index.html\ttext/html; charset=utf-8\ngame.wasm\tapplication/wasm\n"
+                                            "app.webmanifest\tapplication/manifest+json\n")]:
         with open(os.path.join(folder, name), "w") as f:
             f.write(body)
     server = Server("--page", folder)
@@ -373,9 +643,41 @@ def http():
     for path, status, kind in [("/", 200, "text/html"), ("/abcdefghjk", 200, "text/html"),
                                ("/game.wasm", 200, "application/wasm"),
                                ("/app.webmanifest", 200, "application/manifest+json"), ("/nothing.js", 404, None),
-                               ("/%2e%2e/etc/passwd", 404, None)]:
+                               ("/%2e%2e/etc/passwd", 404, None), ("/tests/probe.html", 404, None),
+                               ("/served_files.tsv", 404, None)]:
         got = get(path)
         check(got[0] == status and (kind is None or (got[1] or "").startswith(kind)), f"GET {path}: {got[:2]}")
+    # The library's complaint about headers too long for it: one line of ours, not one a request.
+    # (One socket thread: the library writes each line into one buffer of its own, unguarded,
+    # which ThreadSanitizer would rightly report between two threads.)
+    complaining = Server("--page", folder, "--threads", "1")
+    for _ in range(3):
+        sock = socket.create_connection(("127.0.0.1", complaining.port), 5)
+        sock.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + b"a" * 9000 + b"\r\n\r\n")
+        try:
+            sock.recv(65536)
+        except OSError:
+            pass
+        sock.close()
+    time.sleep(0.3)
+    check(len(complaining.errors) == 1 and complaining.errors[0].startswith("tapatan: ") and
+          "headers" in complaining.errors[0], f"one line of ours for headers too long: {complaining.errors}")
+    complaining.stop()
+    # Requests sent before the first is answered (pipelining): every one answered, or the
+    # first alone and the connection closed, so a client knows to ask again; none lost.
+    for paths in (["/", "/nothing.js", "/abcdefghjk", "/"], ["/nothing.js", "/"]):
+        sock = socket.create_connection(("127.0.0.1", server.port), 5)
+        sock.sendall("".join(f"GET {p} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" for p in paths).encode())
+        answers, closed = b"", False
+        try:
+            while data := sock.recv(65536):
+                answers += data
+            closed = True
+        except socket.timeout:
+            pass
+        count = answers.count(b"HTTP/1.1 ")
+        check(count == len(paths) or (count == 1 and closed), f"pipelined {paths}: {count} answers, closed {closed}")
+        sock.close()
     server.stop()
 
 
@@ -390,6 +692,17 @@ async def tls():
     key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                     "-days", "2", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+    # A certificate that cannot be read: said once, by us, with the library's reason.
+    bad = os.path.join(folder, "bad.pem")
+    with open(bad, "w") as f:
+        f.write("not a certificate\n")
+    # (The library leaks a little of a context it could not make: not looked for here.)
+    said = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", "--threads", "2", "--cert", bad, "--key", key],
+                          capture_output=True, text=True, timeout=10,
+                          env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+    lines = said.stderr.splitlines()
+    check(said.returncode == 1 and len(lines) == 1 and lines[0].startswith("tapatan: ") and "certificate" in lines[0],
+          f"a bad certificate is said once: {lines}")
     server = Server("--page", folder, "--cert", cert, "--key", key)
     context = ssl.create_default_context(cafile=cert)
     context.check_hostname = False
@@ -449,7 +762,7 @@ async def stopping():
         check(status == 0, f"the server stops cleanly while rooms open, attempt {attempt + 1}: status {status}")
 
 
-GROUPS = {"threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
+GROUPS = {"vanished": vanished, "stalled-events": stalled_events, "host": host, "names": names, "threads": threads, "tls": tls, "messages": messages, "origins": origins, "guessing": guessing, "flood": flood,
           "slow-reader": slow_reader, "idle": idle, "abandoned": abandoned, "stopping": stopping}
 
 def show_server_errors():

@@ -12,31 +12,53 @@
 #include <vector>
 
 #include "pty_terminal.h"
+#include "spoken_line.h"
 
 using testing_support::PtyTerminal;
 
 namespace {
 
-constexpr const char* kIntro = "tapatan in words. Ctrl+L reads the whole screen.";
+constexpr const char* kIntro =
+    "tapatan in words. Ctrl+L reads the whole screen; F2 the board, F3 whose symbols stand where, F4 where the "
+    "selected symbol can slide, F7 the last move, F8 the moves so far, F9 the last sentence again.";
 
-// What the terminal shows of lines written with "\n": its driver turns each into "\r\n".
-std::string as_shown(const std::vector<std::string>& lines) {
+// What the terminal shows of the lines said: each next one begins on a new line (its driver
+// turns "\n" into "\r\n"), so the cursor stays at the end of the last, where a braille
+// display shows it; the end of the run ends that line too.
+std::string as_shown(const std::vector<std::string>& lines, bool ended = false) {
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+    return ended && !text.empty() ? text + "\r\n" : text;
+}
+
+// Each step: the bytes typed, once the lines before are out, and the lines they bring.
+struct Step {
+    const char* bytes;
+    std::vector<std::string> lines;
+};
+
+// Plays `steps` in `t`, comparing the whole output after each; returns what was heard.
+std::vector<std::string> play(PtyTerminal& t, const std::vector<Step>& steps) {
+    std::vector<std::string> heard;
+    for (const Step& step : steps) {
+        t.send(step.bytes);
+        heard.insert(heard.end(), step.lines.begin(), step.lines.end());
+        std::string expected = as_shown(heard);
+        EXPECT_TRUE(t.wait_for([&] { return t.output().size() >= expected.size(); }, 10000))
+            << "after " << testing::PrintToString(std::string(step.bytes)) << " heard:\n" << t.output();
+        EXPECT_EQ(t.output(), expected) << "after " << testing::PrintToString(std::string(step.bytes));
+        if (t.output() != expected) break;
+    }
+    return heard;
 }
 
 TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
     PtyTerminal t(20, 60, {TAPATAN_BINARY, "--text", "--mute"}, {"TERM=dumb"});
-    // Each key, sent once the line before it is out, and the lines it brings.
-    struct Step {
-        const char* bytes;
-        std::vector<std::string> lines;
-    } steps[] = {
+    std::vector<Step> steps = {
         {"", {kIntro, "Title screen. F1 opens the help page; any other key starts the game."}},
         {"x", {"The game begins. Player 1, place a symbol."}},
         {"1", {"Player 1 placed on 1. Player 2, place a symbol."}},
-        {"1", {"Invalid position. Press a key."}},
+        {"1", {"Invalid position: cell 1 is taken. Press a key."}},
         {" ", {"Player 2, place a symbol."}},
         {"\x0c",  // Ctrl+L: the whole screen, and the game never sees the key
          {"Player 2, place a symbol.",
@@ -51,20 +73,59 @@ TEST(TextFrontEnd, AWholeGameIsExactlyTheseLines) {
         // The curtain, then the credits typed a line at a time: each line is told once it
         // is whole.
         {"\r", {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.", "THIS PROGRAM IS DEVELOPED BY VORENTAL."}},
-        {"", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.", "vorental@example.org."}},
-        {"x", {}},
+        {"", {"YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.", "vorental@example.org. Press a key to finish."}},
     };
-    std::vector<std::string> heard;
-    for (const Step& step : steps) {
-        t.send(step.bytes);
-        heard.insert(heard.end(), step.lines.begin(), step.lines.end());
-        std::string expected = as_shown(heard);
-        ASSERT_TRUE(t.wait_for([&] { return t.output().size() >= expected.size(); }, 10000))
-            << "after " << testing::PrintToString(std::string(step.bytes)) << " heard:\n" << t.output();
-        ASSERT_EQ(t.output(), expected);
-    }
+    std::vector<std::string> heard = play(t, steps);
+    if (HasFailure()) return;
+    t.send("x");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.output(), as_shown(heard)) << "nothing after the end";
+    EXPECT_EQ(t.output(), as_shown(heard, true)) << "nothing after the end but the last line's end";
+}
+
+// The question keys answer and never reach the game; with --cell-moves two digits slide a
+// symbol, and a pair that makes no move is refused in words before the game sees it.
+TEST(TextFrontEnd, QuestionsAndMovesByCellNumbers) {
+    PtyTerminal t(20, 60, {TAPATAN_BINARY, "--text", "--mute", "--cell-moves"}, {"TERM=dumb"});
+    const char *f2 = "\x1bOQ", *f3 = "\x1bOR", *f4 = "\x1bOS", *f7 = "\x1b[18~", *f8 = "\x1b[19~", *f9 = "\x1b[20~";
+    std::vector<Step> steps = {
+        {"", {std::string(kIntro) + " While symbols slide, type a symbol's cell, then the cell it slides to.",
+              "Title screen. F1 opens the help page; any other key starts the game."}},
+        {f2, {"There is no board on the screen now."}},  // and the game has not started
+        {"x", {"The game begins. Player 1, place a symbol."}},
+        {f7, {"No move yet."}},
+        {"1", {"Player 1 placed on 1. Player 2, place a symbol."}},
+        {"2", {"Player 2 placed on 2. Player 1, place a symbol."}},
+        {"6", {"Player 1 placed on 6. Player 2, place a symbol."}},
+        {f4, {"Symbols slide once all six are placed. Free cells: 3, 4, 5, 7, 8 and 9."}},
+        {"4", {"Player 2 placed on 4. Player 1, place a symbol."}},
+        {"8", {"Player 1 placed on 8. Player 2, place a symbol."}},
+        {"9", {"Player 2 placed on 9. Player 1, move a symbol. Selected: 1."}},
+        {f4, {"1 is selected; no free cell is next to it. Tab selects the next symbol."}},
+        {"2", {"That is player 2's symbol."}},
+        {"6", {"6 chosen: type 3 or 5 to slide it there."}},
+        {"7", {"7 is not next to 6."}},
+        {"5", {"Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."}},
+        {f7, {"The last move: player 1 moved from 6 to 5."}},
+        {"2", {"2 chosen: type 3 to slide it there."}},
+        {"1", {"Cell 1 is taken."}},
+        {f9, {"Cell 1 is taken."}},
+        {f3, {"Player 1: 1, 5 and 8. Player 2: 2, 4 and 9."}},
+        {f8, {"Moves so far: 1. Player 1: 1. 2. Player 2: 2. 3. Player 1: 6. 4. Player 2: 4. 5. Player 1: 8. "
+              "6. Player 2: 9. 7. Player 1: 6\u21925."}},
+        {f2, {"Player 2, move a symbol. Selected: 2.",
+              "Board: 1 player 1, 2 player 2 selected, 3 empty, 4 player 2, 5 player 1, 6 empty, 7 empty, 8 player 1, "
+              "9 player 2."}},
+        {"9", {"9 chosen: type 6 to slide it there."}},
+        {"6", {"Player 2 moved from 9 to 6. Player 1, move a symbol. Selected: 1."}},
+        {"\t", {"Selected: 5."}},  // the game's own keys still work
+        {"\x1b", {"Are you sure to exit? Y quits, any other key goes back."}},
+    };
+    play(t, steps);
+    if (HasFailure()) return;
+    t.send("y");
+    ASSERT_TRUE(t.wait_for([&] { return t.output().find("Press a key to finish.") != std::string::npos; }, 15000));
+    t.send(" ");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 // Ctrl+C ends the game at once, and the terminal gets its line editing and echo back.
@@ -107,7 +168,7 @@ TEST(TextFrontEnd, AReplaysMovesAndBoxesAreTold) {
                                           "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
                                           "The game begins. Player 1, place a symbol.\n"
                                           "Player 1 placed on 1. Player 2, place a symbol.\n"
-                                          "Invalid position. Press a key.\n"
+                                          "Invalid position. Press a key.\n"  // not the person's key
                                           "Player 2, place a symbol.\n"
                                           "Player 2 placed on 4. Player 1, place a symbol.\n");
     std::remove(keys);
@@ -131,6 +192,73 @@ TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
                         "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
                         "The game begins. Player 1, place a symbol.\n"
                         "Player 1 placed on 7. Player 2, place a symbol.\n");
+}
+
+// With --hints each hint is said after the move it follows and names the keys; without
+// UTF-8 its arrow is plain. The computer's move is said once, not its Tabs one by one.
+TEST(TextFrontEnd, HintsFollowTheMoveAndNameTheKeys) {
+    struct Case {
+        const char* args;
+        const char* keys;
+        std::vector<std::string> last_lines;
+    } cases[] = {
+        {"--hints", "x126489\t",
+         {"Player 2 placed on 9. Player 1, move a symbol. Selected: 1.",
+          "Player 1 to move: holds, best 6->5, Tab to 6, then press Left.", "Selected: 6."}},
+        {"--hints --cell-moves", "x126489",
+         {"Player 2 placed on 9. Player 1, move a symbol. Selected: 1.",
+          "Player 1 to move: holds, best 6->5, type 6, then 5."}},
+        {"--hints --computer 2 --level perfect --seed 1", "x534\x1b[D",
+         {"The computer placed on 6. Player 1, move a symbol. Selected: 3.",
+          "Player 1 to move: holds, best 3->2, press Left.",
+          "Player 1 moved from 3 to 2. Player 2, move a symbol. Selected: 1.",
+          "Player 2 to move: holds, best 7->8, Tab to 7, then press Right.",
+          "The computer moved from 7 to 8. Player 1, move a symbol. Selected: 2.",
+          "Player 1 to move: holds, best 2->3, press Right."}},
+    };
+    for (const Case& c : cases) {
+        std::string command = std::string("printf '") + c.keys + "' | LC_ALL=C TERM=dumb " + TAPATAN_BINARY +
+                              " --text --mute " + c.args;
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        for (int ch; (ch = std::fgetc(pipe)) != EOF;) said += static_cast<char>(ch);
+        EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 129) << c.args;
+        std::string expected;
+        for (const std::string& line : c.last_lines) expected += line + "\n";
+        ASSERT_GE(said.size(), expected.size()) << said;
+        EXPECT_EQ(said.substr(said.size() - expected.size()), expected) << c.args << ":\n" << said;
+    }
+    // The hint of the first move comes after the game begins, not before.
+    std::string command = std::string("printf 'x' | TERM=dumb ") + TAPATAN_BINARY + " --text --mute --hints";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    for (int ch; (ch = std::fgetc(pipe)) != EOF;) said += static_cast<char>(ch);
+    pclose(pipe);
+    EXPECT_NE(said.find("The game begins. Player 1, place a symbol.\nPlayer 1 to move: wins in 9, best 5, press 5.\n"),
+              std::string::npos)
+        << said;
+}
+
+// What a line may carry into the terminal: no control of any kind, whoever wrote the text
+// (a room's notice comes over the network); without UTF-8 the signs become plain.
+TEST(TextFrontEnd, LinesCarryNoControlsAndPlainSignsWithoutUtf8) {
+    struct Case {
+        std::string line;
+        bool utf8;
+        std::string shown;
+    } cases[] = {
+        {"best 3\u21922", true, "best 3\u21922"},
+        {"best 3\u21922", false, "best 3->2"},
+        {"a \u00b7 b \u00e9", false, "a | b ?"},
+        {"a \u00e9", true, "a \u00e9"},
+        {"Room \x1b]0;owned\x07x", true, "Room ?]0;owned?x"},
+        {"csi \xc2\x9b" "31m and raw \x9b" "31m", true, "csi ?31m and raw ?31m"},
+        {"del \x7f tab\t", false, "del ? tab?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text::spoken_line(c.line, c.utf8), c.shown) << testing::PrintToString(c.line);
 }
 
 // --text is a front end of its own: what belongs to another is refused before anything runs.

@@ -2,8 +2,8 @@
 # The window in a real X server: a few moves typed with xdotool, the window's picture read
 # back with xwd while the game waits and compared with the renderer's picture of the same
 # page (from the script runner), then Alt+Enter filling the screen with the picture at a
-# whole scale, and Ctrl+C ending it all; full screen again on bare X (no window manager),
-# and the smooth fit.
+# whole scale, and Ctrl+C ending it all; a room's window with its strip; full screen again on
+# bare X (no window manager), and the smooth fit.
 # Usage: window_e2e.sh TAPATAN MINI_WM
 set -euo pipefail
 tapatan=$1
@@ -91,6 +91,17 @@ status=0
 wait "$game" || status=$?
 [[ $status == 130 ]] || fail "Ctrl+C ended the game with $status"
 if xdotool search --name '^tapatan(: |$)' >/dev/null 2>&1; then fail "the window stayed open"; fi
+
+# In a room the strip always has words (the room's notice): the window opens one strip row
+# taller, so the picture keeps its whole scale (2: 1440 x 800, the strip 32 rows below it).
+"$tapatan" --host 127.0.0.1:0 --window --mute </dev/null >"$work/room.out" 2>&1 &
+game=$!
+pids+=($game)
+window=$(timeout 10 xdotool search --sync --name '^tapatan(: |$)' | head -1) || fail "--window --host opened no window"
+geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+[[ $geometry == 1440x832 ]] || fail "in a room the window is $geometry, not 1440x832 (scale 2 and the strip)"
+xdotool key --window "$window" ctrl+c 2>/dev/null || true  # the window may be gone before the key is let go
+wait "$game" || true
 
 # Plain tapatan with no terminal to show the game in opens the window, since a display is there.
 "$tapatan" --mute </dev/null >"$work/plain.out" 2>&1 &

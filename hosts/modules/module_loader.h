@@ -1,6 +1,6 @@
 // Finding and opening the program's modules: shared objects it opens at run time, only when
 // what they hold is wanted, so that every other run neither needs nor loads their libraries
-// (see hosts/sdl/sdl_module.h and hosts/pictures/pictures_module.h).
+// (see hosts/sdl_interface/sdl_module.h and hosts/pictures/pictures_module.h).
 //
 // Every module exports one C function, found with dlsym by a plain name, that takes the
 // interface the program speaks and hands out a table of functions, or nullptr where the

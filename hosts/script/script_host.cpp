@@ -9,6 +9,7 @@
 
 #include "fd_output.h"
 #include "fifo_reader.h"
+#include "front_end_run.h"
 #include "quoted.h"
 #include "transcript.h"
 
@@ -116,11 +117,8 @@ int run_script(Script script, const char* out_path, void (*program)(), const pc:
         output::FdStreamBuf buffer(fd);
         std::ostream out(&buffer);
         ScriptHost host(std::move(script), out, observer);
-        pc::Machine machine(pc::seat(seating, host));
-        machine.mouse.available = true;
-        if (printer) machine.printer.attach(printer);
-        pc::RunResult result = machine.run(program);
-        status = host.finish(machine, result);
+        auto finished = [&](pc::Machine& machine, const pc::RunResult& result) { status = host.finish(machine, result); };
+        pc::RunResult result = host::run_machine(host, program, {seating, printer, true}, finished);
         // Status 3 alone does not say that the run did not end by itself.
         if (result.cause == pc::Halt::Cause::out_of_input)
             std::cerr << "tapatan: stopped at t=" << host.now_ms()

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <stdexcept>
 
+#include "front_end_run.h"
 
 namespace terminal {
 
@@ -140,21 +140,16 @@ void TerminalHost::act_on_signals(pc::Machine& machine) {
 
 int run_in_terminal(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer,
                     const pc::Seating& seating, ColourOption colours) {
-    try {
+    return host::reporting_failure([&] {
         TerminalScreen screen(colours);
         SignalWatch signals(screen.emergency_restore(), screen.original_modes());
         TerminalHost host(screen, speaker, signals, bell);
-        pc::Machine machine(pc::seat(seating, host));
-        machine.mouse.available = screen.has_mouse();
-        if (printer) machine.printer.attach(printer);
-        pc::RunResult result = machine.run(program);
-        speaker.set(0);
-        screen.present(machine);
-        return result.status;
-    } catch (const std::runtime_error& error) {
-        std::cerr << "tapatan: " << error.what() << "\n";
-        return 2;
-    }
+        auto shown = [&](pc::Machine& machine, const pc::RunResult&) {
+            speaker.set(0);
+            screen.present(machine);
+        };
+        return host::run_machine(host, program, {seating, printer, screen.has_mouse()}, shown).status;
+    });
 }
 
 }  // namespace terminal

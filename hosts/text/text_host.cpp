@@ -1,23 +1,33 @@
 #include "text_host.h"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
+#include "cell_moves.h"
 #include "fd_output.h"
-#include "screen_words.h"
+#include "front_end_run.h"
+#include "hint_layer.h"
+#include "hints.h"
+#include "questions.h"
+#include "spoken_line.h"
 
 namespace textmode {
 
-TextHost::TextHost(audio::Speaker& speaker, terminal::SignalWatch& signals, RawInput& input, bool bell)
-    : speaker_(speaker), signals_(signals), input_(input), bell_(bell) {}
+TextHost::TextHost(audio::Speaker& speaker, terminal::SignalWatch& signals, RawInput& input, bool bell,
+                   const TextWords& words)
+    : speaker_(speaker), signals_(signals), input_(input), bell_(bell), words_(words), terminal_(::isatty(STDOUT_FILENO)) {
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    narrator_.set_sides(words.sides);
+}
 
 std::uint64_t TextHost::now_ms() const {
     return static_cast<std::uint64_t>(
@@ -27,13 +37,13 @@ std::uint64_t TextHost::now_ms() const {
 std::uint64_t TextHost::program_ms() const { return now_ms() - suspended_ms_; }
 
 void TextHost::look_for_keys(pc::Machine& machine) {
-    say(narrator_.at_look(machine.video).text);
+    tell_change(machine, narrator_.at_look(machine.video));
     pump(machine, 0);
     hand_over_one(machine);
 }
 
 void TextHost::wait_for_key(pc::Machine& machine) {
-    say(narrator_.at_wait(machine.video).text);
+    tell_change(machine, narrator_.at_wait(machine.video));
     while (hand_over_one(machine), machine.keyboard.empty()) {
         // Input that has ended (the terminal went away, a pipe ran dry) ends the run as a
         // hang-up, once the keys it brought are used up.
@@ -43,25 +53,47 @@ void TextHost::wait_for_key(pc::Machine& machine) {
 }
 
 void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
-    say(narrator_.at_delay(machine.video).text);
+    tell_change(machine, narrator_.at_delay(machine.video));
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
 }
 
 bool TextHost::hand_over_one(pc::Machine& machine) {
     if (typed_.empty() || !machine.keyboard.empty()) return false;
-    machine.keyboard.push(typed_.take());
+    pc::Key key = typed_.take();
+    narrator_.note_own_key(key);
+    machine.keyboard.push(key);
     return true;
 }
 
 void TextHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
 
 void TextHost::set_strip_line(std::string_view source, std::string_view text) {
-    if (strip_.set(source, text) && !strip_.empty()) say(strip_.text());
+    if (strip_.set(source, text) && !text.empty()) strip_to_say_.emplace_back(source, text);
+}
+
+void TextHost::tell(std::string_view sentence, bool) {
+    say(sentence);
+    narrator_.said(std::string(sentence));
+}
+
+void TextHost::tell_change(const pc::Machine& machine, const players::Sentence& sentence) {
+    say(sentence.text);
+    // A strip line is a phrase ("player 1 to move: ..."): said as a sentence.
+    for (auto [source, line] : strip_to_say_) {
+        if (words_.hint_keys && source == players::HintLayer::kSource)
+            line = players::hint_with_keys(line, machine.video, words_.cell_moves);
+        char last = line.back();
+        std::string sentence = players::capitalised(line) + (last == '.' || last == '!' || last == '?' ? "" : ".");
+        say(sentence);
+        narrator_.said(sentence);  // F9 says again whatever came last
+    }
+    strip_to_say_.clear();
 }
 
 void TextHost::tell_last_change(const pc::Machine& machine) {
-    say(narrator_.at_wait(machine.video).text);
+    tell_change(machine, narrator_.at_wait(machine.video));
+    end_line();
 }
 
 void TextHost::tell_whole_screen(const pc::Machine& machine) {
@@ -70,10 +102,19 @@ void TextHost::tell_whole_screen(const pc::Machine& machine) {
 
 void TextHost::say(std::string_view line) {
     if (line.empty()) return;
-    std::string text(line);
-    text += '\n';
+    std::string text = line_open_ ? "\n" : "";
+    text += text::spoken_line(line, utf8_);
+    if (terminal_)
+        line_open_ = true;
+    else
+        text += '\n';
     // A reader that went away (a closed pipe) ends the run through SIGPIPE.
     output::write_all(STDOUT_FILENO, text);
+}
+
+void TextHost::end_line() {
+    if (line_open_) output::write_all(STDOUT_FILENO, "\n");
+    line_open_ = false;
 }
 
 void TextHost::pump(pc::Machine& machine, std::optional<std::uint64_t> deadline) {
@@ -104,11 +145,27 @@ void TextHost::read_input(pc::Machine& machine) {
 }
 
 void TextHost::deliver(pc::Machine& machine, terminal::Decoded& decoded) {
-    auto whole_screen = [](const pc::Key& key) { return key.character == kWholeScreenCharacter; };
-    bool wanted = std::any_of(decoded.keys.begin(), decoded.keys.end(), whole_screen);
-    std::erase_if(decoded.keys, whole_screen);
+    // The keys that ask rather than play never reach the program; each is answered in the
+    // order it came.
+    std::vector<std::optional<players::Question>> asked;  // nothing: the whole screen
+    std::vector<pc::Key> played;
+    for (const pc::Key& key : decoded.keys) {
+        if (key.character == kWholeScreenCharacter)
+            asked.emplace_back();
+        else if (auto question = players::question_of(key))
+            asked.emplace_back(*question);
+        else
+            played.push_back(key);
+    }
+    decoded.keys = std::move(played);
     if (type_ahead_.deliver(decoded.keys, typed_) && bell_) output::write_all(STDOUT_FILENO, "\a");
-    if (wanted) tell_whole_screen(machine);
+    for (const auto& question : asked) {
+        if (!question) {
+            tell_whole_screen(machine);
+            continue;
+        }
+        for (const std::string& line : narrator_.answer(*question, machine.video)) say(line);
+    }
 }
 
 void TextHost::act_on_signals(pc::Machine& machine) {
@@ -117,6 +174,7 @@ void TextHost::act_on_signals(pc::Machine& machine) {
     if (pending.terminate) throw pc::Halt{pc::Halt::Cause::signal, 128 + pending.terminate};
     if (pending.suspend) {
         speaker_.set(0);
+        end_line();
         std::uint64_t stopped_at = now_ms();
         input_.release();
         signals_.stop_self();
@@ -127,23 +185,30 @@ void TextHost::act_on_signals(pc::Machine& machine) {
     // A resize changes nothing: lines have no size.
 }
 
+std::string text_key_help(bool cell_moves) {
+    std::string help = "tapatan in words. Ctrl+L reads the whole screen; " + players::question_keys_help() + ".";
+    if (cell_moves) help += " While symbols slide, type a symbol's cell, then the cell it slides to.";
+    return help;
+}
+
 int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc::PrinterPort::Sink& printer,
-                const pc::Seating& seating) {
-    try {
+                const pc::Seating& seating, const TextWords& words) {
+    return host::reporting_failure([&] {
         RawInput input;
         terminal::SignalWatch signals("", input.original());
-        TextHost host(speaker, signals, input, bell && ::isatty(STDOUT_FILENO));
-        output::write_all(STDOUT_FILENO, "tapatan in words. Ctrl+L reads the whole screen.\n");
-        pc::Machine machine(pc::seat(seating, host));
-        if (printer) machine.printer.attach(printer);
-        pc::RunResult result = machine.run(program);
-        speaker.set(0);
-        host.tell_last_change(machine);
-        return result.status;
-    } catch (const std::runtime_error& error) {
-        std::cerr << "tapatan: " << error.what() << "\n";
-        return 2;
-    }
+        TextHost host(speaker, signals, input, bell && ::isatty(STDOUT_FILENO), words);
+        host.tell(text_key_help(words.cell_moves), false);
+        // Cell numbers are the person's own keys: the layer sits next to this front end, under
+        // every other player, so a recording keeps the Tabs and the arrow it typed.
+        std::optional<players::CellMoveLayer> cells;
+        if (words.cell_moves) cells.emplace(host, words.sides);
+        pc::Host& front_end = cells ? static_cast<pc::Host&>(*cells) : host;
+        auto told = [&](pc::Machine& machine, const pc::RunResult&) {
+            speaker.set(0);
+            host.tell_last_change(machine);
+        };
+        return host::run_machine(front_end, program, {seating, printer}, told).status;
+    });
 }
 
 }  // namespace textmode

@@ -1,7 +1,7 @@
 // A room on a server as the page shows it: where the page's address says the room is, the
 // socket it reaches it through, the room's screen for the renderer and the words beside the
 // picture. What the server's lines mean is the protocol's (net/protocol.h). Plain C++ with
-// no browser in it, so the native build tests it; the page's loop (room_client.cpp) only
+// no browser in it, so the native build tests it; the page's loop (page_room_client.cpp) only
 // moves messages and events.
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include "browser.h"
 #include "browser_keys.h"
+#include "front_end_run.h"
 #include "machine_screen.h"
 #include "press_effect.h"
 
@@ -89,10 +90,8 @@ void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
 void run_in_page(void (*program)(), const pc::Seating& seating) {
     CanvasDisplay display;
     WebHost host(display);
-    pc::Machine machine(pc::seat(seating, host));
-    machine.mouse.available = true;
-    pc::RunResult result = machine.run(program);
-    host.show_last_picture(machine);
+    auto shown = [&](pc::Machine& machine, const pc::RunResult&) { host.show_last_picture(machine); };
+    pc::RunResult result = host::run_machine(host, program, {seating, {}, true}, shown);
     program_ended(result.status);  // which also silences the speaker
 }
 

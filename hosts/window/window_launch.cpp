@@ -1,5 +1,6 @@
 #include "window_launch.h"
 
+#include "front_end_run.h"
 #include "machine.h"
 #include "sdl_module_loader.h"
 #include "window_device.h"
@@ -17,13 +18,11 @@ int run_in_window(void (*program)(), const WindowOptions& options, audio::Speake
     }
     std::unique_ptr<WindowDevice> device = module->open_window(options, why_not);
     if (!device) return kNoWindow;
-    WindowHost host(*device, speaker);
-    pc::Machine machine(pc::seat(seating, host));
-    machine.mouse.available = true;
-    if (printer) machine.printer.attach(printer);
-    pc::RunResult result = machine.run(program);
-    speaker.set(0);
-    return result.status;
+    return host::reporting_failure([&] {
+        WindowHost host(*device, speaker);
+        auto silenced = [&](pc::Machine&, const pc::RunResult&) { speaker.set(0); };
+        return host::run_machine(host, program, {seating, printer, true}, silenced).status;
+    });
 }
 
 }  // namespace window

@@ -64,6 +64,12 @@ public:
     // shows the lines where it has room (a strip below the picture, a terminal's spare
     // row) and ignores them where it has none.
     virtual void set_strip_line(std::string_view /*source*/, std::string_view /*text*/) {}
+
+    // Words for the person to hear now from a layer at the keyboard, where a front end
+    // speaks (the words front ends): why a move typed by cell numbers was refused, a room's
+    // news. `urgent` for a refusal, which a screen reader may interrupt itself for. Front
+    // ends without words ignore them.
+    virtual void tell(std::string_view /*sentence*/, bool /*urgent*/) {}
 };
 
 }  // namespace pc

@@ -25,6 +25,7 @@ public:
     void set_strip_line(std::string_view source, std::string_view text) override {
         inner_.set_strip_line(source, text);
     }
+    void tell(std::string_view sentence, bool urgent) override { inner_.tell(sentence, urgent); }
 
 protected:
     Host& inner() { return inner_; }

@@ -3,6 +3,7 @@
 // through its Host.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 
@@ -73,7 +74,17 @@ private:
     int empty_polls_ = 0;
 };
 
-// The machine the program is running on. Only valid inside Machine::run.
-Machine& machine();
+namespace detail {
+// The machine running on this thread (each room of a server runs its own on its own thread):
+// set by Machine::run alone.
+inline constinit thread_local Machine* running = nullptr;
+}  // namespace detail
+
+// The machine the program is running on. Only valid inside Machine::run. Inline: the
+// program's every byte written to the page goes through it.
+inline Machine& machine() {
+    assert(detail::running && "pc services used outside Machine::run");
+    return *detail::running;
+}
 
 }  // namespace pc

@@ -21,11 +21,20 @@ namespace pc {
 // --- the colour text page at B800h -------------------------------------------------------
 // vdu[offset] reads and writes one byte of the page directly, as a far pointer to B800:0000
 // would; offsets outside 0..3999 touch nothing.
+namespace detail {
+// The page of the machine running on this thread, set by the machine while it runs. Read
+// inline: the program writes the page a byte at a time, tens of thousands a game.
+inline constinit thread_local VideoBuffer* running_page = nullptr;
+}  // namespace detail
+
 class VideoByte {
 public:
     explicit constexpr VideoByte(int offset) : offset_(offset) {}
-    operator std::uint8_t() const;
-    VideoByte& operator=(std::uint8_t value);
+    operator std::uint8_t() const { return detail::running_page->read(offset_); }
+    VideoByte& operator=(std::uint8_t value) {
+        detail::running_page->write(offset_, value);
+        return *this;
+    }
     VideoByte& operator=(const VideoByte& other) { return *this = static_cast<std::uint8_t>(other); }
 
 private:
@@ -55,10 +64,11 @@ void _setcursortype(int shape);
 
 // The program's standard input. Only its own buffer exists (one for each PC, as with the
 // program's globals), and nothing is read through it, so fflush(stdin) resets that and
-// leaves the keyboard alone. A stream here names a device; what it holds is kept apart.
+// leaves the keyboard alone. A stream here names a device, and is constant, shared by every PC
+// of a process; what it holds is kept apart.
 struct Stream {};
-extern Stream* const stdin;
-int fflush(Stream* stream);
+extern const Stream* const stdin;
+int fflush(const Stream* stream);
 
 // --- files and the printer device ----------------------------------------------------------
 // Text files read as DOS reads them in text mode: carriage returns dropped, the first
@@ -69,8 +79,8 @@ File* fopen(const char* name, const char* mode);
 int fgetc(File* file);  // the next byte, 0..255, or kEndOfFile
 int fclose(File* file);
 // The standard printer device: bytes unchanged and unbuffered, one write each.
-extern Stream* const stdprn;
-int fputc(int c, Stream* stream);
+extern const Stream* const stdprn;
+int fputc(int c, const Stream* stream);
 
 // --- speaker and timer --------------------------------------------------------------------
 void sound(unsigned frequency);

@@ -10,6 +10,8 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { connect, createServer } from "node:net";
 import path from "node:path";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createInterface } from "node:readline";
 import { pathToFileURL } from "node:url";
 
@@ -54,10 +56,11 @@ function started(program, args, errors = "inherit") {
   return child;
 }
 
-// A server on 127.0.0.1 that also hands out the page and takes pages opened from a file.
-async function startServer() {
+// A server on 127.0.0.1 that also hands out the page and takes pages opened from a file;
+// on `listen` and keeping its rooms in `state` where given.
+async function startServer({ listen = "127.0.0.1:0", state = "none" } = {}) {
   const server = started(process.env.TAPATAN_BINARY,
-    ["--serve", "127.0.0.1:0", "--state", "none", "--origin", "null", "--page", pageFolder], "pipe");
+    ["--serve", listen, "--state", state, "--origin", "null", "--page", pageFolder], "pipe");
   // It takes connections once it says where: on a port it picked, so tests running at the
   // same time never meet.
   const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
@@ -324,6 +327,36 @@ describe("a room on a server", () => {
     }
     relay.close();
     server.kill("SIGTERM");
+  });
+
+  test("a server that restarts keeps the room: the pages are told so, and come back to their seats", async () => {
+    const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
+    let server = await startServer({ state });
+    const page = await openRoomPage(`${pageUrl}?join=${server.address}`);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    const friend = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    await page.keyboard.press("KeyX");
+    await page.keyboard.press("Digit5");
+    await allShow(["x", "5"], [page, friend]);
+    const stopped = new Promise((resolve) => server.on("exit", resolve));
+    server.kill("SIGTERM");
+    await stopped;
+    for (const each of [page, friend])
+      await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
+    // Started again on the same port and folder: the room is back, and so are its players.
+    server = await startServer({ listen: server.address, state });
+    await server.lines.next(new RegExp(`^room ${code} resumed$`));
+    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+    await friend.keyboard.press("Digit1");
+    await allShow(["x", "5", "1"], [page, friend]);
+    for (const each of [page, friend]) {
+      assert.deepEqual(each.errors, []);
+      await each.close();
+    }
+    server.kill("SIGTERM");
+    rmSync(state, { recursive: true, force: true });
   });
 
   test("hints on the page's strip and a terminal's row 26 while both seats asked, on none where one did not", async () => {

@@ -101,8 +101,9 @@ test("after each key of a whole game the live region says what changed and the b
     ["Tab", "Selected: 8.", "XO.OXO.x."],
     // The box covers cell 1; the blinking line through 5 and 9 says whose it is.
     ["Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
-    // The credits are told a line at a time; the last is the one heard at the end.
-    ["x", "vorental@example.org.", null],
+    // The credits are told a line at a time; the last is the one heard at the end, with
+    // the key that finishes.
+    ["x", "vorental@example.org. Press a key to finish.", null],
   ];
   for (const [token, said, board] of steps) {
     await page.keyboard.press(keyOf(token));
@@ -117,7 +118,7 @@ test("after each key of a whole game the live region says what changed and the b
   }
   assert.deepEqual(now.screen, ["The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM",
     "THIS PROGRAM IS DEVELOPED BY VORENTAL", "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT",
-    "vorental@example.org"]);
+    "vorental@example.org", "Press a key to finish."]);
   await page.keyboard.press("KeyX");
   await settled(page);
   assert.equal(await page.evaluate(() => tapatanPage.exitStatus), 0);

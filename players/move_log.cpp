@@ -4,27 +4,23 @@
 #include <string_view>
 #include <vector>
 
+#include "landmarks.h"
 #include "screen_reader.h"
 
-namespace analysis {
+namespace players {
 
 namespace {
 
-using players::Move;
-using players::Player;
-using players::Position;
-
-// The box the program shows over a finished board, for either player.
-constexpr std::string_view kWinMessage = "WON BY PLAYWER ";
-constexpr std::string_view kExitQuestion = "ARE YOU SURE TO EXIT";
+using landmarks::kExitQuestion;
+using landmarks::kWinMessage;
 
 // The player the win box names.
 Player winner_named(const pc::VideoBuffer& page) {
-    return players::page_shows(page, std::string(kWinMessage) + "1") ? Player::first : Player::second;
+    return page_shows(page, std::string(kWinMessage) + "1") ? Player::first : Player::second;
 }
 
-bool agrees(const Position& position, const players::BoardShown& board) {
-    for (int cell = 0; cell < players::kCells; ++cell)
+bool agrees(const Position& position, const BoardShown& board) {
+    for (int cell = 0; cell < kCells; ++cell)
         if (board[cell] && *board[cell] != position.cells[cell]) return false;
     return true;
 }
@@ -36,9 +32,9 @@ constexpr int kLongestUnseen = 4;
 // from many.
 template <typename Reached>
 void ways(const Position& from, int plies, Reached& reached, std::vector<Move>& way, std::vector<std::vector<Move>>& found) {
-    for (Move move : players::legal_moves(from)) {
+    for (Move move : legal_moves(from)) {
         if (found.size() >= 2) return;
-        Position next = players::after(from, move);
+        Position next = after(from, move);
         way.push_back(move);
         if (plies == 1) {
             if (reached(next)) found.push_back(way);
@@ -62,7 +58,7 @@ void MoveLog::follow(Reached reached) {
         Position position = *asked_;
         for (Move move : found.front()) {
             moves_.push_back({position, move});
-            position = players::after(position, move);
+            position = after(position, move);
         }
         return;
     }
@@ -71,21 +67,21 @@ void MoveLog::follow(Reached reached) {
 
 void MoveLog::look(const pc::VideoBuffer& page) {
     if (winner_) return;
-    if (auto request = players::read_move_request(page)) {
+    if (auto request = read_move_request(page)) {
         exit_question_ = false;
         const Position& now = request->position;
         if (asked_ && *asked_ != now) follow([&](const Position& position) { return position == now; });
         asked_ = now;
         return;
     }
-    if (players::page_shows(page, kExitQuestion)) {
+    if (page_shows(page, kExitQuestion)) {
         exit_question_ = true;
         return;
     }
-    if (!asked_ || !players::page_shows(page, kWinMessage)) return;
-    players::BoardShown board = players::read_board(page);
+    if (!asked_ || !page_shows(page, kWinMessage)) return;
+    BoardShown board = read_board(page);
     follow([&](const Position& position) { return position.finished() && agrees(position, board); });
     winner_ = winner_named(page);
 }
 
-}  // namespace analysis
+}  // namespace players

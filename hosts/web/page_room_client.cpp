@@ -1,4 +1,4 @@
-#include "room_client.h"
+#include "page_room_client.h"
 
 #include <emscripten.h>
 

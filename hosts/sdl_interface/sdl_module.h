@@ -29,7 +29,7 @@ namespace audio {
 class Speaker;
 }
 namespace window {
-// Defined by the window front end (in hosts/window/).
+// Defined beside this header (window_request.h, window_device.h).
 struct WindowOptions;
 class WindowDevice;
 }  // namespace window

@@ -8,6 +8,9 @@
 // no screen shows the positions between. The moves are still read when one way of play
 // alone, as short as any, leads from one screen to the next (at most four plies); where
 // more ways do (three placements typed at once), the log says that moves went unseen.
+//
+// The analysis reads a whole game's moves with it; the words front ends keep one to answer
+// what the last move was and which moves were made so far.
 #pragma once
 
 #include <optional>
@@ -16,23 +19,24 @@
 #include "position.h"
 #include "video.h"
 
-namespace analysis {
+namespace players {
 
 struct PlayedMove {
-    players::Position before;  // whose move it was is before.to_move
-    players::Move move;
+    Position before;  // whose move it was is before.to_move
+    Move move;
 };
 
 class MoveLog {
 public:
-    // The runner calls this with the page each time the program hands over control.
+    // Who calls: the analysis's runner, and the narrator, with the page each time the
+    // program hands over control.
     void look(const pc::VideoBuffer& page);
 
     const std::vector<PlayedMove>& moves() const { return moves_; }
     // Where moves went unseen: the number of moves noted before each such stretch.
     const std::vector<std::size_t>& unseen() const { return unseen_; }
     // The player who made a line; nothing while the game goes on or when it was left.
-    std::optional<players::Player> winner() const { return winner_; }
+    std::optional<Player> winner() const { return winner_; }
     // The exit question stood on the screen the last time the game was looked at before
     // it went from the board: a game that ends then was ended by its answer.
     bool exit_question_last() const { return exit_question_; }
@@ -43,11 +47,11 @@ private:
     template <typename Reached>
     void follow(Reached reached);
 
-    std::optional<players::Position> asked_;  // the position the program last asked a move in
+    std::optional<Position> asked_;  // the position the program last asked a move in
     std::vector<PlayedMove> moves_;
     std::vector<std::size_t> unseen_;
-    std::optional<players::Player> winner_;
+    std::optional<Player> winner_;
     bool exit_question_ = false;
 };
 
-}  // namespace analysis
+}  // namespace players

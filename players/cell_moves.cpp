@@ -1,0 +1,106 @@
+#include "cell_moves.h"
+
+#include "machine.h"
+
+namespace players {
+
+namespace {
+
+std::vector<int> free_neighbours(const Position& position, int cell) {
+    std::vector<int> cells;
+    for (int other = 0; other < kCells; ++other)
+        if (next_to(cell, other) && position.cells[other] == Player::none) cells.push_back(other);
+    return cells;
+}
+
+std::string either(const std::vector<int>& cells) {
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) text += i + 1 == cells.size() ? " or " : ", ";
+        text += cell_number(cells[i]);
+    }
+    return text;
+}
+
+// "your friend's", "the computer's", "player 2's".
+std::string possessive(const Sides& sides, Player player) { return side_in_sentence(sides, player) + "'s"; }
+
+CellStep refused(std::string why) { return {{}, capitalised(std::move(why)) + ".", true}; }
+
+}  // namespace
+
+CellStep CellMoves::digit(const MoveRequest& request, int cell, const Sides& sides) {
+    const Position& position = request.position;
+    const Player mover = position.to_move;
+    if (position.cells[cell] == mover) {
+        std::vector<int> to = free_neighbours(position, cell);
+        if (to.empty()) {
+            from_.reset();
+            return refused(cell_number(cell) + " cannot slide: no free cell is next to it");
+        }
+        from_ = cell;
+        return {{}, cell_number(cell) + " chosen: type " + either(to) + " to slide it there.", false};
+    }
+    if (!from_) {
+        if (position.cells[cell] == Player::none) return refused("cell " + cell_number(cell) + " is empty: type one of your symbols first");
+        return refused("that is " + possessive(sides, opponent(mover)) + " symbol");
+    }
+    int from = *from_;
+    if (!next_to(from, cell)) return refused(cell_number(cell) + " is not next to " + cell_number(from));
+    if (position.cells[cell] != Player::none) return refused("cell " + cell_number(cell) + " is taken");
+    from_.reset();
+    Move move{static_cast<std::int8_t>(from), static_cast<std::int8_t>(cell)};
+    return {keys_for(position, move, request.selected_cell.value_or(from)), "", false};
+}
+
+void CellMoveLayer::look_for_keys(pc::Machine& machine) {
+    std::size_t before = machine.keyboard.size();
+    inner().look_for_keys(machine);
+    take_typed_keys(machine, before);
+}
+
+void CellMoveLayer::wait_for_key(pc::Machine& machine) {
+    std::size_t before = machine.keyboard.size();
+    inner().wait_for_key(machine);
+    take_typed_keys(machine, before);
+}
+
+void CellMoveLayer::pass_time(pc::Machine& machine, unsigned ms) {
+    std::size_t before = machine.keyboard.size();
+    inner().pass_time(machine, ms);
+    take_typed_keys(machine, before);
+}
+
+void CellMoveLayer::take_typed_keys(pc::Machine& machine, std::size_t before) {
+    std::size_t total = machine.keyboard.size();
+    if (total == before) return;  // nothing typed: no need to read the screen
+    auto request = read_move_request(machine.video);
+    bool sliding = request && !request->position.placing();
+    if (!sliding) moves_.reset();
+    std::vector<pc::Key> keys;
+    for (std::size_t n = 0; n < total; ++n) keys.push_back(machine.keyboard.take());
+    // The keys already there stay in front: they were typed first.
+    for (std::size_t n = 0; n < before; ++n) machine.keyboard.push(keys[n]);
+    for (std::size_t n = before; n < total; ++n) {
+        const pc::Key key = keys[n];
+        bool digit = key.character >= '1' && key.character <= '9';
+        if (!sliding || !digit) {
+            if (sliding) moves_.reset();
+            machine.keyboard.push(key);
+            continue;
+        }
+        std::optional<Player> own = own_side(sides_);
+        if (own && request->position.to_move != *own) {
+            moves_.reset();
+            tell(capitalised("it is " + possessive(sides_, request->position.to_move) + " turn."), true);
+            continue;
+        }
+        CellStep step = moves_.digit(*request, key.character - '1', sides_);
+        if (!step.said.empty()) tell(step.said, step.refused);
+        for (const Keystroke& stroke : step.keys) machine.keyboard.push(stroke.key);
+        // Once the move's keys are in, the screen they were read from no longer holds.
+        if (!step.keys.empty()) sliding = false;
+    }
+}
+
+}  // namespace players

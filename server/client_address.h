@@ -1,0 +1,18 @@
+// Whose connection it is, for the limits kept per address: the peer's own address, or,
+// when the peer is a proxy the server was told to trust, the client the proxy names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// An address as the limits count it: IPv4 mapped into IPv6 written as IPv4.
+std::string plain_address(std::string_view address);
+
+// The client a trusted proxy names: the last entry of X-Forwarded-For (the one the proxy
+// itself added; those before it are the client's own word), else the `for=` of Forwarded's
+// last element. Empty when neither names an address.
+std::string forwarded_client(std::string_view x_forwarded_for, std::string_view forwarded);
+
+}  // namespace server
