@@ -55,6 +55,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     if (n.node) s.code_prefix = *n.node;  // one to three of the codes' letters, as the option takes
     if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
     if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;
+    if (n.public_url) s.public_url = *n.public_url;
     if (options.level) s.computer_level = *players::level_named(*options.level);
     s.computer_seed = options.seed;
     return s;

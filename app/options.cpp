@@ -99,6 +99,7 @@ constexpr OptionRule kOptions[] = {
      [](Options& o, std::string_view v) { o.network.ping_timeout_s = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 3600; }},
     {"--trust-proxy", "an address", [](Options& o, std::string_view v) { o.network.trusted_proxy = std::string(v); }},
+    {"--public-url", "https://HOST[:PORT] or http://HOST[:PORT]", [](Options& o, std::string_view v) { o.network.public_url = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -109,8 +110,8 @@ std::optional<Finished> check_network(const Options& options) {
     const NetworkOptions& n = options.network;
     int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
     if (ways > 1) return mistake("--serve, --host and --join cannot go together");
-    if ((n.ping_timeout_s || n.trusted_proxy) && !n.serve && !n.host)
-        return mistake("--ping-timeout and --trust-proxy are the server's: they go with --serve or --host");
+    if ((n.ping_timeout_s || n.trusted_proxy || n.public_url) && !n.serve && !n.host)
+        return mistake("--ping-timeout, --trust-proxy and --public-url are the server's: they go with --serve or --host");
     if (ways == 0) {
         if (n.state || n.keep_games_days) return mistake("--state and --keep-games go with --serve or --host");
         if (n.store || n.node) return mistake("--store and --node go with --serve");
@@ -278,7 +279,10 @@ std::string usage() {
            "                  not answered S seconds later (default 10)\n"
            "  --trust-proxy ADDR\n"
            "                  connections from ADDR are a proxy's: the client's address is the\n"
-           "                  last of its X-Forwarded-For (or Forwarded) header\n"
+           "                  last of its X-Forwarded-For (or Forwarded) header, and the links it\n"
+           "                  sends name the X-Forwarded-Proto and X-Forwarded-Host it says\n"
+           "  --public-url URL  the links it sends name URL (https://example.org), whatever\n"
+           "                  the client dialled\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"

@@ -451,9 +451,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         welcome += " watch";
         event("room " + code + " watcher joined");
     }
-    std::string address = join_address(connection);
-    std::string scheme = options.certificate ? "https://" : "http://";
-    send(connection, welcome + "\nlink " + scheme + address + "/" + code + " " + address + "/" + code + "\n");
+    send(connection, welcome + "\n" + link_line(public_address_for(connection), code));
     send_seats(entry);
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));

@@ -105,6 +105,7 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             connection->tokens_at_ms = connection->opened_ms;
             connection->peer = state->client_address(wsi);
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
+            connection->forwarded = state->forwarded_origin(wsi);
             if (std::string uri = header(wsi, WSI_TOKEN_GET_URI); uri.starts_with(net::kSocketPath + std::string("/")))
                 connection->url_code = uri.substr(std::strlen(net::kSocketPath) + 1);
             *slot = connection;
@@ -252,6 +253,11 @@ bool Server::open(std::string& error) {
     LibraryLines library_lines;
     use_system_wide_futex_table();
     const ServerOptions& options = state_->options;
+    if (!options.public_url.empty()) {
+        PublicAddress address;
+        if (!parse_public_url(options.public_url, address, error)) return false;
+        state_->public_address = address;
+    }
     unsigned count = service_count(options.service_threads);
     std::string cannot = "cannot listen on " + options.address + ":" + std::to_string(options.port);
     auto fail = [&](std::string why) {

@@ -26,6 +26,7 @@
 
 #include "event_lines.h"
 #include "journal.h"
+#include "public_links.h"
 #include "own_names.h"
 #include "page_files.h"
 #include "protocol.h"
@@ -68,6 +69,7 @@ struct Connection {
     std::string peer;
     std::string host_header;
     std::string url_code;  // the room's code in the socket's URL (/ws/CODE), if any
+    ForwardedOrigin forwarded;  // the scheme and host its client dialled, as a trusted proxy says
     std::uint64_t opened_ms = 0;
     bool greeted = false;
     // Set by this connection's own thread only. A room that ends leaves them as they are and
@@ -419,6 +421,11 @@ struct Server::State {
     std::string client_address(lws* wsi) const;
     // How a friend reaches this server, as this client wrote its address.
     std::string join_address(const Connection& connection) const;
+    // What a trusted proxy says the client dialled; nothing from anyone else.
+    ForwardedOrigin forwarded_origin(lws* wsi) const;
+    // How a friend reaches the server, for the link line `connection` is sent.
+    PublicAddress public_address_for(const Connection& connection) const;
+    std::optional<PublicAddress> public_address;  // --public-url
     // How a friend reaches this server by its own address (HOST:PORT).
     std::string own_address() const;
     // A file of the page, for a path that names one or a room.

@@ -1,0 +1,85 @@
+#include "public_links.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "own_names.h"
+
+namespace server {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The last of a comma-separated list: the one the proxy nearest the server added.
+std::string_view last_element(std::string_view list) {
+    std::size_t comma = list.rfind(',');
+    return trimmed(comma == std::string_view::npos ? list : list.substr(comma + 1));
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::optional<bool> secure_scheme(std::string_view scheme) {
+    std::string word = lower(trimmed(scheme));
+    if (word == "https") return true;
+    if (word == "http") return false;
+    return std::nullopt;
+}
+
+// The value of `name=` in one element of Forwarded, quotes taken off.
+std::string_view forwarded_pair(std::string_view element, std::string_view name) {
+    while (!element.empty()) {
+        std::size_t semicolon = element.find(';');
+        std::string_view pair = trimmed(element.substr(0, semicolon));
+        if (pair.size() > name.size() && pair[name.size()] == '=' && lower(pair.substr(0, name.size())) == name) {
+            std::string_view value = pair.substr(name.size() + 1);
+            if (value.size() > 1 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            return value;
+        }
+        if (semicolon == std::string_view::npos) break;
+        element.remove_prefix(semicolon + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+ForwardedOrigin forwarded_origin(std::string_view x_forwarded_proto, std::string_view x_forwarded_host,
+                                 std::string_view forwarded) {
+    std::string_view element = last_element(forwarded);
+    std::string_view proto = trimmed(x_forwarded_proto).empty() ? forwarded_pair(element, "proto") : last_element(x_forwarded_proto);
+    std::string_view host = trimmed(x_forwarded_host).empty() ? forwarded_pair(element, "host") : last_element(x_forwarded_host);
+    ForwardedOrigin origin;
+    origin.secure = secure_scheme(proto);
+    if (plain_host(host)) origin.host = std::string(host);
+    return origin;
+}
+
+bool parse_public_url(std::string_view url, PublicAddress& address, std::string& error) {
+    error = "--public-url " + std::string(url) + ": give it as https://HOST[:PORT] or http://HOST[:PORT]";
+    std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) return false;
+    auto secure = secure_scheme(url.substr(0, scheme_end));
+    std::string_view host = url.substr(scheme_end + 3);
+    if (host.ends_with('/')) host.remove_suffix(1);
+    if (!secure || !plain_host(host)) return false;
+    address = {*secure, std::string(host)};
+    error.clear();
+    return true;
+}
+
+std::string link_line(const PublicAddress& address, const std::string& code) {
+    std::string where = address.host + "/" + code;
+    return "link " + std::string(address.secure ? "https://" : "http://") + where + " " +
+           (address.secure ? "wss://" : "") + where + "\n";
+}
+
+}  // namespace server
