@@ -31,9 +31,11 @@ CLUSTERS = []
 
 
 class Cluster:
-    def __init__(self, nodes=3):
+    def __init__(self, nodes=3, cert=None):
         self.port = free_port()
-        self.process = subprocess.Popen([CLUSTER, "--nodes", str(nodes), "--port", str(self.port), "--tapatan", TAPATAN],
+        self.scheme = "https" if cert else "http"
+        self.process = subprocess.Popen([CLUSTER, "--nodes", str(nodes), "--port", str(self.port), "--tapatan", TAPATAN,
+                                         *(["--cert", cert] if cert else [])],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         preexec_fn=common.ends_with_parent)
         CLUSTERS.append(self)
@@ -55,7 +57,7 @@ class Cluster:
         elif words[:1] == ["control"]:
             self.control = words[1]
         elif words[:1] == ["front"]:
-            check(words[1] == f"http://127.0.0.1:{self.port}", f"the front: {line!r}")
+            check(words[1] == f"{self.scheme}://127.0.0.1:{self.port}", f"the front: {line!r}")
         return words
 
     def tell(self, command):

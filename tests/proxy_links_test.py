@@ -4,11 +4,16 @@ says (X-Forwarded-Proto/-Host, or Forwarded), never what anyone else says, a hos
 plain never, and --public-url outright; and through the shipped HAProxy configuration, what a
 client says of proxies is dropped.
 
-Usage: proxy_links_test.py TAPATAN GROUP, GROUP one of: trusted, front.
+Usage: proxy_links_test.py TAPATAN GROUP, GROUP one of: trusted, front, tls (HAProxy
+terminating TLS with a certificate the test makes).
 """
 import shutil
+import ssl
 import subprocess
 import sys
+import tempfile
+
+import websockets
 
 import server_inputs_test as common
 from server_inputs_test import check, RawClient
@@ -69,10 +74,36 @@ async def front():
     cluster.stop()
 
 
-GROUPS = {"trusted": trusted, "front": front}
+async def tls():
+    """HAProxy terminating TLS with a certificate the test makes: the links say https and
+    wss at the front's own address."""
+    from cluster_test import Cluster
+    folder = tempfile.mkdtemp(prefix="tapatan-tls-")
+    pem = f"{folder}/front.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{folder}/key.pem",
+                    "-out", f"{folder}/cert.pem", "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+    with open(pem, "w") as out:
+        out.write(open(f"{folder}/cert.pem").read() + open(f"{folder}/key.pem").read())
+    cluster = Cluster(2, cert=pem)
+    context = ssl.create_default_context(cafile=f"{folder}/cert.pem")
+    context.check_hostname = False
+    ws = await websockets.connect(f"wss://127.0.0.1:{cluster.port}/ws", ssl=context,
+                                  origin=f"https://127.0.0.1:{cluster.port}")
+    await ws.send("hello 1 new")
+    message = await ws.recv()
+    links = [line for line in message.split("\n") if line.startswith("link ")]
+    code = message.split()[2]
+    want = f"link https://127.0.0.1:{cluster.port}/{code} wss://127.0.0.1:{cluster.port}/{code}"
+    check(links == [want], f"the links behind TLS at the proxy: {links}, not {want}")
+    await ws.close()
+    cluster.stop()
+    shutil.rmtree(folder)
+
+
+GROUPS = {"trusted": trusted, "front": front, "tls": tls}
 
 if __name__ == "__main__":
-    if sys.argv[2] == "front" and not (shutil.which("haproxy") and shutil.which("redis-server")):
+    if sys.argv[2] != "trusted" and not (shutil.which("haproxy") and shutil.which("redis-server")):
         print("skipped: haproxy or redis-server is missing")
         sys.exit(77)
     common.run_group(GROUPS)
