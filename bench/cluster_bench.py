@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rooms_bench import cpu_seconds, die_with_parent, percentile, raise_open_file_limit  # noqa: E402
+from rooms_bench import cpu_seconds, die_with_parent, gathered, percentile, raise_open_file_limit  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -55,16 +55,7 @@ def run_load(args, port, pids):
     cpu_from = sum(sum(cpu_seconds(pid)) for pid in watched)
     time.sleep(max(0.0, start + ramp + args.seconds - 1 - time.monotonic()))
     cpu_to = sum(sum(cpu_seconds(pid)) for pid in watched if os.path.exists(f"/proc/{pid}"))
-    latencies, keys, lost, failed = [], 0, 0, 0
-    for load in loads:
-        out, _ = load.communicate(timeout=args.seconds + ramp + 60)
-        for line in out.splitlines():
-            if line.startswith("latency "):
-                latencies.append(int(line.split()[1]) / 1e6)
-            elif line.startswith("counts "):
-                counted = [int(x) for x in line.split()[1:]]
-                keys, lost, failed = keys + counted[1], lost + counted[2], failed + counted[3]
-        failed += load.returncode != 0
+    latencies, _, _, lost, failed = gathered(loads, args.seconds + ramp + 60)
     return latencies, (cpu_to - cpu_from), len(latencies), lost, failed
 
 

@@ -49,6 +49,24 @@ def server_sample(pid):
     return rss_kb, threads, cpu_seconds(pid)
 
 
+def gathered(loads, timeout):
+    """What the load processes counted, once they end: the latencies in seconds, the rooms
+    begun, the keys, the keys without an answer and the rooms that failed (a process that
+    failed counts as one)."""
+    latencies, rooms, keys, lost, failed = [], 0, 0, 0, 0
+    for load in loads:
+        out, _ = load.communicate(timeout=timeout)
+        for line in out.splitlines():
+            if line.startswith("latency "):
+                latencies.append(int(line.split()[1]) / 1e6)
+            elif line.startswith("counts "):
+                counted = [int(x) for x in line.split()[1:]]
+                rooms, keys, lost, failed = rooms + counted[0], keys + counted[1], lost + counted[2], failed + counted[3]
+        if load.returncode != 0:
+            failed += 1
+    return latencies, rooms, keys, lost, failed
+
+
 def percentile(values, p):
     values = sorted(values)
     return values[min(len(values) - 1, int(len(values) * p / 100))] if values else float("nan")
@@ -117,17 +135,7 @@ def main():
     user_share, system_share = (user_to - user_from) / span, (system_to - system_from) / span
     load_shares = [(to - since) / span for since, to in zip(loads_from, loads_to)]
 
-    latencies, rooms, keys, lost, failed = [], 0, 0, 0, 0
-    for load in loads:
-        out, _ = load.communicate(timeout=args.seconds + ramp + 60)
-        for line in out.splitlines():
-            if line.startswith("latency "):
-                latencies.append(int(line.split()[1]) / 1e6)
-            elif line.startswith("counts "):
-                counted = [int(x) for x in line.split()[1:]]
-                rooms, keys, lost, failed = rooms + counted[0], keys + counted[1], lost + counted[2], failed + counted[3]
-        if load.returncode != 0:
-            failed += 1
+    latencies, rooms, keys, lost, failed = gathered(loads, args.seconds + ramp + 60)
     server.terminate()
     server.wait(10)
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "client_address.h"
 #include "own_names.h"
 
 namespace server {
@@ -13,12 +14,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
-}
-
-// The last of a comma-separated list: the one the proxy nearest the server added.
-std::string_view last_element(std::string_view list) {
-    std::size_t comma = list.rfind(',');
-    return trimmed(comma == std::string_view::npos ? list : list.substr(comma + 1));
 }
 
 std::string lower(std::string_view text) {
@@ -36,18 +31,9 @@ std::optional<bool> secure_scheme(std::string_view scheme) {
 
 // The value of `name=` in one element of Forwarded, quotes taken off.
 std::string_view forwarded_pair(std::string_view element, std::string_view name) {
-    while (!element.empty()) {
-        std::size_t semicolon = element.find(';');
-        std::string_view pair = trimmed(element.substr(0, semicolon));
-        if (pair.size() > name.size() && pair[name.size()] == '=' && lower(pair.substr(0, name.size())) == name) {
-            std::string_view value = pair.substr(name.size() + 1);
-            if (value.size() > 1 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-            return value;
-        }
-        if (semicolon == std::string_view::npos) break;
-        element.remove_prefix(semicolon + 1);
-    }
-    return {};
+    std::string_view value = forwarded_value(element, name);
+    if (value.size() > 1 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
 }
 
 }  // namespace
