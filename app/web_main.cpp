@@ -2,7 +2,8 @@
 // (hosts/web). The page's address may seat the computer at the keyboard, as tapatan's
 // options do: ?computer=1 or ?computer=2 plays that side; &level=perfect, good or easy says
 // how well (good, also for a level it does not know); &seed=N makes its choices repeat;
-// &hints=1 shows the value of the position and a best move on the strip below the canvas.
+// &hints=1 shows the value of the position and a best move on the strip below the canvas;
+// &cell-moves=1 lets a player slide a symbol by typing its cell, then the cell it goes to.
 // ?join=HOST:PORT/ROOM plays in a room on a tapatan server, as does the page the server
 // hands out at http://HOST:PORT/ROOM; ?join=HOST:PORT opens a new room, with &computer (or
 // &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
@@ -34,6 +35,8 @@ std::optional<std::uint64_t> whole_number(const std::string& text) {
 }  // namespace
 
 int main() {
+    bool cell_moves = web::address_parameter("cell-moves") == "1";
+    web::show_words_key_help(cell_moves);
     // A page that names a room plays there: the game runs on the server.
     web::PageRoom room = web::room_of_page();
     if (auto* address = std::get_if<web::RoomAddress>(&room)) {
@@ -41,7 +44,7 @@ int main() {
         auto computer = web::address_parameter("computer");
         std::optional<int> computer_seat;
         if (computer) computer_seat = *computer == "1" ? 1 : 2;
-        web::run_room_client(*address, computer_seat, web::address_parameter("hints") == "1");
+        web::run_room_client(*address, computer_seat, web::address_parameter("hints") == "1", cell_moves);
         return 0;
     }
     if (auto* bad = std::get_if<web::BadJoin>(&room)) {
@@ -62,6 +65,8 @@ int main() {
             return pc::seat(above, hints.emplace(front_end, players::solved_game()));
         };
     }
-    web::run_in_page(game, seating);
+    web::PageWordsOptions words{.sides = {}, .cell_moves = cell_moves};
+    if (side) words.sides.computer = static_cast<players::Player>(*side);
+    web::run_in_page(game, seating, words);
     return 0;
 }

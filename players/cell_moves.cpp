@@ -71,35 +71,38 @@ void CellMoveLayer::pass_time(pc::Machine& machine, unsigned ms) {
     take_typed_keys(machine, before);
 }
 
+TypedKey CellMoves::typed(pc::Key key, const std::optional<MoveRequest>& request, const Sides& sides) {
+    bool sliding = request && !request->position.placing();
+    bool is_digit = key.character >= '1' && key.character <= '9';
+    if (!sliding || !is_digit) {
+        reset();
+        return {{key}, "", false, false};
+    }
+    std::optional<Player> own = own_side(sides);
+    if (own && request->position.to_move != *own) {
+        reset();
+        return {{}, capitalised("it is " + possessive(sides, request->position.to_move) + " turn."), true, false};
+    }
+    CellStep step = digit(*request, key.character - '1', sides);
+    TypedKey typed{{}, step.said, step.refused, !step.keys.empty()};
+    for (const Keystroke& stroke : step.keys) typed.keys.push_back(stroke.key);
+    return typed;
+}
+
 void CellMoveLayer::take_typed_keys(pc::Machine& machine, std::size_t before) {
     std::size_t total = machine.keyboard.size();
     if (total == before) return;  // nothing typed: no need to read the screen
     auto request = read_move_request(machine.video);
-    bool sliding = request && !request->position.placing();
-    if (!sliding) moves_.reset();
     std::vector<pc::Key> keys;
     for (std::size_t n = 0; n < total; ++n) keys.push_back(machine.keyboard.take());
     // The keys already there stay in front: they were typed first.
     for (std::size_t n = 0; n < before; ++n) machine.keyboard.push(keys[n]);
     for (std::size_t n = before; n < total; ++n) {
-        const pc::Key key = keys[n];
-        bool digit = key.character >= '1' && key.character <= '9';
-        if (!sliding || !digit) {
-            if (sliding) moves_.reset();
-            machine.keyboard.push(key);
-            continue;
-        }
-        std::optional<Player> own = own_side(sides_);
-        if (own && request->position.to_move != *own) {
-            moves_.reset();
-            tell(capitalised("it is " + possessive(sides_, request->position.to_move) + " turn."), true);
-            continue;
-        }
-        CellStep step = moves_.digit(*request, key.character - '1', sides_);
-        if (!step.said.empty()) tell(step.said, step.refused);
-        for (const Keystroke& stroke : step.keys) machine.keyboard.push(stroke.key);
+        TypedKey typed = moves_.typed(keys[n], request, sides_);
+        if (!typed.said.empty()) tell(typed.said, typed.urgent);
+        for (const pc::Key& key : typed.keys) machine.keyboard.push(key);
         // Once the move's keys are in, the screen they were read from no longer holds.
-        if (!step.keys.empty()) sliding = false;
+        if (typed.slide) request.reset();
     }
 }
 

@@ -23,10 +23,23 @@ struct CellStep {
     bool refused = false;
 };
 
+// What one key the person typed becomes.
+struct TypedKey {
+    std::vector<pc::Key> keys;  // to hand on: the key itself, a slide's keys, or none
+    std::string said;           // words for the person, if any
+    bool urgent = false;        // a refusal
+    bool slide = false;         // `keys` make a slide: the screen it was read from no longer holds
+};
+
 // The digits typed so far: the first names the symbol, the second where it goes. Pure, so
 // any front end can drive it.
 class CellMoves {
 public:
+    // Who calls: the layer below, and the page in a room (which has no machine), with each
+    // key the person typed and the move the screen asked for when it was typed (none where
+    // it asks none, or no longer shows what is asked). Digits while the person's symbol is
+    // to slide are taken; every other key passes.
+    TypedKey typed(pc::Key key, const std::optional<MoveRequest>& request, const Sides& sides);
     // Who calls: the layer below, with each digit (`cell` 0 to 8) typed while `request`
     // asks the mover to slide. A digit on another of the mover's symbols chooses that one
     // instead.

@@ -46,6 +46,8 @@ public:
     // Who calls: the front end, once it knows (a room tells its seats after the start).
     void set_sides(const Sides& sides) { sides_ = sides; }
     const Sides& sides() const { return sides_; }
+    // Who calls: a front end that lists the moves (the page's log). Those read so far.
+    const MoveLog& moves() const { return moves_; }
 
     // Who calls: a front end that tells the person more than the screen's changes (a room's
     // news, a refused cell move): F9 says it again.

@@ -86,15 +86,23 @@ std::vector<std::string> moves_so_far(const MoveLog& log, const Sides& sides) {
     };
     for (std::size_t n = 0; n < log.moves().size(); ++n) {
         unseen_at(n);
-        const PlayedMove& played = log.moves()[n];
-        text += " " + std::to_string(n + 1) + ". " + side_name(sides, played.before.to_move) + ": " +
-                move_words(played.move) + ".";
+        text += " " + std::to_string(n + 1) + ". " + move_entry(log.moves()[n], sides) + ".";
     }
     unseen_at(log.moves().size());
     return {text};
 }
 
 }  // namespace
+
+std::string move_entry(const PlayedMove& played, const Sides& sides) {
+    return side_name(sides, played.before.to_move) + ": " + move_words(played.move);
+}
+
+std::vector<std::string> move_entries(const MoveLog& log, const Sides& sides) {
+    std::vector<std::string> entries;
+    for (const PlayedMove& played : log.moves()) entries.push_back(move_entry(played, sides));
+    return entries;
+}
 
 std::optional<Question> question_of(pc::Key key) {
     for (const QuestionKey& entry : kQuestionKeys)

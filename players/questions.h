@@ -54,6 +54,12 @@ struct Asked {
     const Sides& sides;
 };
 
+// A move as the list of moves gives it, as the analysis lists them: "Player 1: 5" for a
+// placement, "Your friend: 4→5" for a slide.
+std::string move_entry(const PlayedMove& played, const Sides& sides);
+// Who calls: the page, for its log of the moves so far. Each move of `log` so.
+std::vector<std::string> move_entries(const MoveLog& log, const Sides& sides);
+
 // Who calls: the narrator, for a words front end that took a question key. The answer as
 // lines, each a sentence or a few.
 std::vector<std::string> answer(Question question, const Asked& asked);

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <future>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "game.h"
 #include "machine.h"
@@ -29,6 +31,29 @@ inline pc::RunResult run_fresh_game(pc::Machine& machine) {
 // The game on a new machine whose keys come from `script`.
 inline Outcome run_fresh_game(std::string_view script) {
     return on_fresh_thread([script] { return run_program(script, pc::main); });
+}
+
+inline pc::VideoBuffer page_of(const Snapshot& snap) {
+    pc::VideoBuffer page;
+    for (int i = 0; i < pc::kVideoBytes; ++i) page.write(i, snap.video[static_cast<std::size_t>(i)]);
+    return page;
+}
+
+// The screens the game waits on for `keys` (script tokens between spaces): one before each
+// key, and the last.
+inline std::vector<pc::VideoBuffer> screens_of(const std::string& keys) {
+    std::string script;
+    std::size_t start = 0;
+    while (start < keys.size()) {
+        std::size_t end = keys.find(' ', start);
+        if (end == std::string::npos) end = keys.size();
+        script += "snap " + keys.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    auto outcome = run_fresh_game(script);
+    std::vector<pc::VideoBuffer> screens;
+    for (const auto& snap : parse_transcript(outcome.transcript).snaps) screens.push_back(page_of(snap));
+    return screens;
 }
 
 }  // namespace testing_support

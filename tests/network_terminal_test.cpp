@@ -4,7 +4,6 @@
 
 #include <signal.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "binary.h"
 #include "cp437.h"
 #include "palette.h"
+#include "room_keys.h"
 #include "server_process.h"
 #include "support.h"
 #include "terminal_helpers.h"
@@ -493,15 +493,10 @@ private:
     std::string path_;
 };
 
-// What the server answers for a path, by curl.
-std::string fetched(const std::string& url) {
-    std::string text;
-    if (FILE* pipe = popen(("curl -s --max-time 5 '" + url + "'").c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
+// The room's keys as the server at 127.0.0.1:`port` answers GET /CODE.keys; empty if none.
+std::string kept_keys(int port, const std::string& code) {
+    std::string error;
+    return client::fetch_room_keys({"127.0.0.1", port, "", false}, code, error).value_or("");
 }
 
 // Starts a server on `listen`, again and again for a moment while the port is still held by
@@ -583,11 +578,11 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
             return back[0] && back[1];
         }, 20000));
         // A key the server had not yet taken in is lost with it, and seen by nobody.
-        if (keys_in(fetched("http://" + address + "/" + code + ".keys")) < i + 1)
+        if (keys_in(kept_keys(server->port(), code)) < i + 1)
             players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
     }
     for (PtyTerminal* t : players) expect_shows(*t, snaps.back(), "the end", 15000);
-    std::string keys = fetched("http://" + address + "/" + code + ".keys");
+    std::string keys = kept_keys(server->port(), code);
     EXPECT_EQ(keys_in(keys), kShortGame.size()) << keys;
     auto kept = testing_support::parse_transcript(testing_support::run_script_text(keys).out).snaps;
     ASSERT_FALSE(kept.empty());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fresh_game.h"
 #include "room_view.h"
 
 namespace {
@@ -87,6 +88,80 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
 
     net::ClientView watcher = welcomed("welcome 1 abcdefghjk watch\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here here 1");
     EXPECT_NE(web::notice(watcher).find("Watching room abcdefghjk"), std::string::npos) << web::notice(watcher);
+}
+
+// A room's words, message by message, as each page (a player's, a watcher's) speaks them.
+class RoomWordsTest : public ::testing::Test {
+protected:
+    // The screen with one line of text at its top.
+    static net::Screen showing(const std::string& text) {
+        net::Screen screen = net::blank_screen();
+        for (std::size_t i = 0; i < text.size(); ++i) screen.page[i * 2] = static_cast<std::uint8_t>(text[i]);
+        return screen;
+    }
+    // What the page says after `message`, which the view then takes in.
+    std::string says(const std::string& message) {
+        net::ClientView before = view;
+        take(view, message);
+        return words.after_message(message, before).text;
+    }
+    std::string frame(const std::string& from, const std::string& to) {
+        net::Screen before = showing(from);
+        return net::frame_message(++ms, &before, showing(to));
+    }
+
+    net::ClientView view;
+    web::RoomWords words;
+    std::uint64_t ms = 0;
+};
+
+TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheRoomsNews) {
+    EXPECT_EQ(says(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret + "\nseats here empty 0\n" +
+                   net::frame_message(0, nullptr, showing("HELLO"))),
+              "HELLO.");
+    EXPECT_EQ(says("seats here here 0\n"), "Your friend joined as player 2.");
+    EXPECT_EQ(says("seats here here 1\n"), "");  // a watcher came: no one's move to make
+    // The server sends what piled up at once: each frame is told, in order.
+    EXPECT_EQ(says(frame("HELLO", "ONE") + frame("ONE", "TWO")), "ONE. TWO.");
+    EXPECT_EQ(says("seats here away 1\n" + frame("TWO", "THREE")),
+              "Your friend left; the seat waits for them to come back. THREE.");
+    EXPECT_EQ(says("seats here here 1\n"), "Your friend came back.");
+    EXPECT_EQ(says("end game-over\n"), "The room has closed: game over.");
+    // A new connection learns the seats anew: they are not news, and the screen goes on from
+    // what was told.
+    words.connected();
+    view = net::ClientView();
+    EXPECT_EQ(says(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret + "\nseats here here 0\n" +
+                   net::frame_message(9, nullptr, showing("THREE"))),
+              "");
+}
+
+// The seats line names the sides: the other seat's moves are the friend's, or the
+// computer's; a watcher hears players 1 and 2.
+TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
+    std::vector<pc::VideoBuffer> screens = testing_support::screens_of("x 5 1");
+    auto screen = [&](std::size_t n) {
+        net::Screen each = net::blank_screen();
+        each.page = screens.at(n).bytes();
+        return each;
+    };
+    struct Case {
+        std::string welcome, seats, second_move;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {std::string("seat 1 ") + kSecret, "here here", "Your friend placed on 1. Player 1, place a symbol."},
+             {std::string("seat 1 ") + kSecret, "here computer", "The computer placed on 1. Player 1, place a symbol."},
+             {"watch", "here here", "Player 2 placed on 1. Player 1, place a symbol."},
+         }) {
+        view = net::ClientView();
+        words = web::RoomWords();
+        says("welcome 1 abcdefghjk " + c.welcome + "\nseats " + c.seats + " 0\n" +
+             net::frame_message(0, nullptr, screen(1)));
+        net::Screen first = screen(1), second = screen(2);
+        EXPECT_EQ(says(net::frame_message(1, &first, screen(2))), "Player 1 placed on 5. Player 2, place a symbol.")
+            << c.welcome << " " << c.seats;
+        EXPECT_EQ(says(net::frame_message(2, &second, screen(3))), c.second_move) << c.welcome << " " << c.seats;
+    }
 }
 
 }  // namespace

@@ -19,27 +19,8 @@ using namespace players;
 
 namespace {
 
-pc::VideoBuffer page_of(const testing_support::Snapshot& snap) {
-    pc::VideoBuffer page;
-    for (int i = 0; i < pc::kVideoBytes; ++i) page.write(i, snap.video[static_cast<std::size_t>(i)]);
-    return page;
-}
-
-// The screens a script waits on: one before each key, and the last.
-std::vector<pc::VideoBuffer> screens_of(const std::string& keys) {
-    std::string script;
-    std::size_t start = 0;
-    while (start < keys.size()) {
-        std::size_t end = keys.find(' ', start);
-        if (end == std::string::npos) end = keys.size();
-        script += "snap " + keys.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    auto outcome = testing_support::run_fresh_game(script);
-    std::vector<pc::VideoBuffer> screens;
-    for (const auto& snap : testing_support::parse_transcript(outcome.transcript).snaps) screens.push_back(page_of(snap));
-    return screens;
-}
+using testing_support::page_of;
+using testing_support::screens_of;
 
 std::string lines_of(const std::vector<std::string>& lines) {
     std::string text;

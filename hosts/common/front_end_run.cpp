@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace host {
 
@@ -18,7 +19,9 @@ int reporting_failure(const std::function<int()>& front_end) {
     try {
         return front_end();
     } catch (const std::runtime_error& error) {
-        std::cerr << "tapatan: " << error.what() << "\n";
+        // One write: standard error is unbuffered, and a terminal's answer to a question the
+        // front end asked before it failed may be echoed between two writes of one line.
+        std::cerr << (std::string("tapatan: ") + error.what() + "\n");
         return 2;
     }
 }

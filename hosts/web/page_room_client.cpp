@@ -10,6 +10,8 @@
 #include "browser.h"
 #include "browser_keys.h"
 #include "canvas_display.h"
+#include "cell_moves.h"
+#include "page_words.h"
 #include "picture_changes.h"
 #include "reconnect.h"
 #include "room_socket.h"
@@ -83,8 +85,12 @@ constexpr const char* kHintSource = "hints";
 
 class RoomClient {
 public:
-    RoomClient(RoomAddress address, std::optional<int> computer_seat, bool hints)
-        : address_(std::move(address)), computer_seat_(computer_seat), hints_(hints), start_ms_(clock_ms()) {
+    RoomClient(RoomAddress address, std::optional<int> computer_seat, bool hints, bool cell_moves)
+        : address_(std::move(address)),
+          computer_seat_(computer_seat),
+          hints_(hints),
+          cell_moves_(cell_moves),
+          start_ms_(clock_ms()) {
         blink_from(start_ms_);
         if (!address_.room.empty()) {
             std::array<char, 64> remembered{};
@@ -118,6 +124,7 @@ private:
 
     void connect() {
         view_ = net::ClientView();
+        words_.connected();
         frames_ = 0;
         reconnect_at_.reset();
         bool secure = location_part(0) == "https:";
@@ -164,9 +171,11 @@ private:
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
         // What a bad message did to the view before its bad line is never shown: the page
         // leaves, since it can no longer trust what it shows.
+        net::ClientView before = view_;
         net::ServerUpdate update = net::apply_server_message(message.data, view_);
         if (!update.error.empty())
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
+        show_words(page_of(view_), words_.after_message(message.data, before), words_.narrator());
         if (update.welcome) {
             attempts_ = 0;
             restart_since_.reset();
@@ -179,6 +188,7 @@ private:
             }
         }
         if (update.screen && view_.have_screen) ++frames_;
+        if (update.screen) slide_sent_ = false;
         for (const net::Tone& tone : update.tones) speaker(tone.hz, tone.room_ms);
         if (update.end) {
             ended_ = true;
@@ -238,11 +248,39 @@ private:
             keyboard::Effect effect = pc_effect_of(*key);
             if (effect.kind == keyboard::Effect::Kind::break_key) {
                 leave(1000, "", "You left the room.");
-            } else if (effect.kind == keyboard::Effect::Kind::key && socket_ && view_.welcomed && !watching()) {
-                // One key per press: a held key's repeats would pile up in the room's queue
-                // while the other player moves.
-                socket_->send_text(net::key_line(effect.key));
+            } else if (effect.kind == keyboard::Effect::Kind::key) {
+                // A key that asks is answered here, from the page's copy of the screen, and
+                // never reaches the room.
+                if (auto asked = page_question(effect.key)) {
+                    pc::VideoBuffer page = page_of(view_);
+                    show_words(page, answer(words_.narrator(), *asked, page), words_.narrator());
+                } else if (socket_ && view_.welcomed && !watching()) {
+                    type(effect.key);
+                }
             }
+        }
+    }
+
+    // Sends the person's key to the room, or with moves by cell numbers, the keys the cell
+    // makes (none, or the Tabs and the arrow of a slide). One key per press: a held key's
+    // repeats would pile up in the room's queue while the other player moves.
+    void type(pc::Key key) {
+        std::vector<pc::Key> keys{key};
+        if (cell_moves_) {
+            // Until the room shows a slide just sent, its screen no longer holds the move.
+            std::optional<players::MoveRequest> request;
+            if (!slide_sent_) request = players::read_move_request(page_of(view_));
+            players::TypedKey typed = cells_.typed(key, request, words_.narrator().sides());
+            if (!typed.said.empty()) {
+                say_words(typed.said, typed.urgent);
+                words_.narrator().said(typed.said);
+            }
+            slide_sent_ = slide_sent_ || typed.slide;
+            keys = typed.keys;
+        }
+        for (const pc::Key& each : keys) {
+            words_.narrator().note_own_key(each);
+            socket_->send_text(net::key_line(each));
         }
     }
 
@@ -271,11 +309,15 @@ private:
     RoomAddress address_;
     std::optional<int> computer_seat_;
     bool hints_;
+    bool cell_moves_;  // slides typed as two cell numbers
     double start_ms_;
+    players::CellMoves cells_;
+    bool slide_sent_ = false;  // a slide's keys went out and the room has not yet shown a frame
     std::optional<Rejoin> rejoin_;
     std::optional<std::uint64_t> restart_since_;  // the server said it restarts, at this time
     std::unique_ptr<RoomSocket> socket_;
     net::ClientView view_;
+    RoomWords words_;
     CanvasDisplay display_;
     host::StripLines strip_;
     std::optional<std::uint64_t> reconnect_at_;
@@ -299,8 +341,8 @@ PageRoom room_of_page() {
     return NoRoom{};
 }
 
-void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints) {
-    RoomClient client(std::move(address), computer_seat, hints);
+void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints, bool cell_moves) {
+    RoomClient client(std::move(address), computer_seat, hints, cell_moves);
     client.run();
 }
 

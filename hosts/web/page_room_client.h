@@ -26,6 +26,7 @@ PageRoom room_of_page();
 // player leaves with Ctrl+C; then tells the page the program ended. A new room (no code in
 // `address`) seats the computer in `computer_seat`, if one is given. `hints`: this seat
 // asks for hints, which the room shows on the strip while every seat has asked.
-void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints);
+// `cell_moves`: the player slides a symbol by typing its cell, then the cell it goes to.
+void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints, bool cell_moves);
 
 }  // namespace web

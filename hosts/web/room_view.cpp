@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "machine_screen.h"
+#include "room_news.h"
+#include "screen_words.h"
 
 namespace web {
 
@@ -32,6 +34,28 @@ bool is_host_and_port(std::string_view text) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     return !digits.empty() && error == std::errc() && end == digits.data() + digits.size() && port >= 1 &&
            port <= 65535 && is_host(text.substr(0, colon));
+}
+
+// Each frame of a server message with the lines before it: the message cut before every
+// `frame` line after its first.
+std::vector<std::string_view> frame_parts(std::string_view message) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t at = message.find("\nframe "); at != std::string_view::npos; at = message.find("\nframe ", at + 1)) {
+        parts.push_back(message.substr(start, at + 1 - start));
+        start = at + 1;
+    }
+    parts.push_back(message.substr(start));
+    return parts;
+}
+
+// Who plays which side as a room's view tells it: this page's seat, and the computer's.
+players::Sides sides_of(const net::ClientView& view) {
+    players::Sides sides;
+    if (view.seat != 0) sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    return sides;
 }
 
 }  // namespace
@@ -83,6 +107,42 @@ std::string notice(const net::ClientView& view) {
         break;
     }
     return you;
+}
+
+pc::VideoBuffer page_of(const net::ClientView& view) {
+    pc::VideoBuffer page;
+    for (int offset = 0; offset < pc::kVideoBytes; ++offset) page.write(offset, view.screen.page[static_cast<std::size_t>(offset)]);
+    return page;
+}
+
+players::Sentence RoomWords::after_message(std::string_view message, const net::ClientView& before) {
+    players::Sentence sentence;
+    // One sentence for the whole message, as it happened: a live region speaks only what it
+    // holds last.
+    auto add = [&](const players::Sentence& said, bool news) {
+        if (said.text.empty()) return;
+        if (news) narrator_.said(said.text);
+        sentence.text += (sentence.text.empty() ? "" : " ") + said.text;
+        sentence.urgent = sentence.urgent || said.urgent;
+    };
+    // The frames one after another, and the seats as each seats line left them: a message
+    // may bring several.
+    net::ClientView step = before;
+    for (std::string_view part : frame_parts(message)) {
+        net::ServerUpdate update = net::apply_server_message(part, step);
+        if (update.seats && step.welcomed) {
+            if (seats_) {
+                const net::SeatState was[2] = {(*seats_)[0], (*seats_)[1]};
+                add({net::room_news(step.seat, was, step.seats), false}, true);
+            }
+            seats_ = {step.seats[0], step.seats[1]};
+            // The computer's moves and the friend's are named so from the seats on.
+            narrator_.set_sides(sides_of(step));
+        }
+        if (update.screen && step.have_screen) add(narrator_.at_delay(page_of(step)), false);
+        if (update.end && step.ended) add({net::room_end_news(*step.ended), false}, true);
+    }
+    return sentence;
 }
 
 }  // namespace web

@@ -1,16 +1,20 @@
 // A room on a server as the page shows it: where the page's address says the room is, the
-// socket it reaches it through, the room's screen for the renderer and the words beside the
-// picture. What the server's lines mean is the protocol's (net/protocol.h). Plain C++ with
-// no browser in it, so the native build tests it; the page's loop (page_room_client.cpp) only
-// moves messages and events.
+// socket it reaches it through, the room's screen for the renderer, the words beside the
+// picture and the words for screen readers. What the server's lines mean is the protocol's
+// (net/protocol.h). Plain C++ with no browser in it, so the native build tests it; the
+// page's loop (page_room_client.cpp) only moves messages and events.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "narrator.h"
 #include "protocol.h"
 #include "renderer.h"
+#include "video.h"
 
 namespace web {
 
@@ -39,5 +43,29 @@ render::TextScreen screen_of(const net::ClientView& view);
 // about the room: that it only watches, the friend's link while the other seat is empty, a
 // player who dropped out. Empty before the welcome.
 std::string notice(const net::ClientView& view);
+
+// The room's screen as a page of the PC, for what reads pages (the words).
+pc::VideoBuffer page_of(const net::ClientView& view);
+
+// The room in words, as the page alone speaks its game: the page's copy of the room's screen
+// told by the narrator frame by frame, and the room's own news (a seat joined, left, came
+// back; the room closed), with the friend's and the computer's moves named so.
+class RoomWords {
+public:
+    // Who calls: the room client, with each server message whose lines all parse and the
+    // view as it was before the message. What to say now; empty text when nothing a player
+    // needs to hear changed.
+    players::Sentence after_message(std::string_view message, const net::ClientView& before);
+    // Who calls: the room client on each new connection: the seats are learnt anew from its
+    // first seats line, and are not news.
+    void connected() { seats_.reset(); }
+    // Who calls: the room client, to answer a question key, to note the person's own keys
+    // and to show the words with the moves so far.
+    players::Narrator& narrator() { return narrator_; }
+
+private:
+    players::Narrator narrator_;
+    std::optional<std::array<net::SeatState, 2>> seats_;
+};
 
 }  // namespace web

@@ -5,13 +5,17 @@
 
 #include "browser.h"
 #include "browser_keys.h"
+#include "cell_moves.h"
 #include "front_end_run.h"
 #include "machine_screen.h"
 #include "press_effect.h"
 
 namespace web {
 
-WebHost::WebHost(CanvasDisplay& display) : display_(display), start_ms_(clock_ms()) { blink_from(start_ms_); }
+WebHost::WebHost(CanvasDisplay& display, const players::Sides& sides)
+    : display_(display), words_(sides), start_ms_(clock_ms()) {
+    blink_from(start_ms_);
+}
 
 std::uint64_t WebHost::now_ms() const {
     return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_));
@@ -83,15 +87,27 @@ void WebHost::take_events(pc::Machine& machine) {
 
 void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
     keyboard::Effect effect = pc_effect_of(event);
+    // A key that asks is answered in words and never reaches the program.
+    if (effect.kind == keyboard::Effect::Kind::key)
+        if (auto asked = page_question(effect.key)) return words_.answer(*asked, machine);
     auto key = physical_key_of(event.code);
-    keyboard::carry_out(effect, key.value_or(keyboard::PhysicalKey::none), machine, type_ahead_, typematic_, now_ms());
+    auto typed = keyboard::carry_out(effect, key.value_or(keyboard::PhysicalKey::none), machine, type_ahead_, typematic_,
+                                     now_ms());
+    if (typed) words_.note_own_key(*typed);
 }
 
-void run_in_page(void (*program)(), const pc::Seating& seating) {
+void WebHost::tell(std::string_view sentence, bool urgent) { words_.tell(sentence, urgent); }
+
+void run_in_page(void (*program)(), const pc::Seating& seating, const PageWordsOptions& words) {
     CanvasDisplay display;
-    WebHost host(display);
+    WebHost host(display, words.sides);
+    // Cell numbers are the person's own keys: the layer sits next to the page, under every
+    // other player, as in the text front end.
+    std::optional<players::CellMoveLayer> cells;
+    if (words.cell_moves) cells.emplace(host, words.sides);
+    pc::Host& front_end = cells ? static_cast<pc::Host&>(*cells) : host;
     auto shown = [&](pc::Machine& machine, const pc::RunResult&) { host.show_last_picture(machine); };
-    pc::RunResult result = host::run_machine(host, program, {seating, {}, true}, shown);
+    pc::RunResult result = host::run_machine(front_end, program, {seating, {}, true}, shown);
     program_ended(result.status);  // which also silences the speaker
 }
 

@@ -21,7 +21,8 @@ namespace web {
 
 class WebHost final : public pc::Host {
 public:
-    explicit WebHost(CanvasDisplay& display);
+    // `sides`: who plays which side, for the words (the computer, from the address).
+    WebHost(CanvasDisplay& display, const players::Sides& sides);
 
     std::uint64_t now_ms() const override;
     void look_for_keys(pc::Machine& machine) override;
@@ -30,6 +31,7 @@ public:
     void speaker(pc::Machine& machine, unsigned hz) override;
     void mouse_reset(pc::Machine& machine) override;
     void set_strip_line(std::string_view source, std::string_view text) override;
+    void tell(std::string_view sentence, bool urgent) override;
 
     // After the run: the screen as the program left it.
     void show_last_picture(pc::Machine& machine);
@@ -54,8 +56,14 @@ private:
     double start_ms_;
 };
 
+// What the page's words know of the game besides its screen.
+struct PageWordsOptions {
+    players::Sides sides;     // the computer's side, from the address
+    bool cell_moves = false;  // &cell-moves: slides typed as two cell numbers
+};
+
 // Runs `program` in the page until it ends, then tells the page. `seating` puts players
 // between the page and the machine.
-void run_in_page(void (*program)(), const pc::Seating& seating = {});
+void run_in_page(void (*program)(), const pc::Seating& seating = {}, const PageWordsOptions& words = {});
 
 }  // namespace web

@@ -146,7 +146,7 @@ describe("the page in Chromium", () => {
     const page = await openPage();
     await play(page, tokens);  // the credits play out, then wait for a last key
     // Tab went to the game, not to the next control on the page.
-    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "picture");
     const credits = expectedRun(tokens);
     await assertScreen(page, credits);
     assertTones(await page.evaluate(() => tapatanPage.toneLog), credits.tones);
@@ -311,6 +311,35 @@ describe("the page in Chromium", () => {
       await page.close();
     });
   }
+
+  // The board in words is there once the game begins: hidden from sight, it must still
+  // widen nothing, or the phone lays the page out wider than its screen and zooms.
+  test("a phone turned on its side in a game: nothing hidden widens the page, every key stays on screen, unzoomed", async () => {
+    const upright = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: false };
+    const page = await openPage("", pageUrl, upright);
+    // The game begins, 5 is taken, and 5 again is refused: the cells' words at their longest.
+    for (const button of ['#moves [data-code="KeyY"]', '#pad [data-code="Digit5"]', '#pad [data-code="Digit5"]']) {
+      await page.tap(button);
+      await settled(page);
+    }
+    assert.match(await page.$eval("#words-board", (board) => board.textContent), /4 covered5 covered/);
+    for (const phone of [upright, { ...upright, width: 915, height: 412, isLandscape: true }]) {
+      if (phone !== upright) await page.setViewport(phone);  // the turn
+      // The page settles into the new size, or the assertion below says how it did not.
+      await page.waitForFunction((width) => innerWidth === width && visualViewport.scale === 1, { timeout: 2000 },
+                                 phone.width).catch(() => {});
+      const seen = await page.evaluate(() => ({
+        width: innerWidth, height: innerHeight, scale: visualViewport.scale,
+        off: [...document.querySelectorAll("#touch-keys button")].filter((button) => {
+          const box = button.getBoundingClientRect();
+          return box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight;
+        }).map((button) => button.textContent),
+      }));
+      assert.deepEqual(seen, { width: phone.width, height: phone.height, scale: 1, off: [] }, `${phone.width} x ${phone.height}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 
   test("?computer=1 seats the computer at player 1's keys, as --computer 1 does", async () => {
     const page = await openPage("?computer=1&seed=7");

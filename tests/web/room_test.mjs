@@ -7,66 +7,16 @@
 // terminal), TAPATAN_PTY_PLAYER (the terminal's driver).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { connect, createServer } from "node:net";
-import path from "node:path";
 import { mkdtempSync, rmSync } from "node:fs";
+import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { createInterface } from "node:readline";
+import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { eventually, expectedRun, keyOf, launchChromium, removeScratch, wrongCells } from "./page_support.mjs";
+import { children, openRoomPage, started, startServer } from "./room_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
-const pageFolder = path.dirname(process.env.TAPATAN_WEB_PAGE);
-
-// Lines of a child's standard output, each given once to the first wait that matches it.
-class Lines {
-  constructor(stream) {
-    this.lines = [];
-    this.waiters = [];
-    createInterface({ input: stream }).on("line", (line) => {
-      this.lines.push(line);
-      this.waiters = this.waiters.filter((waiter) => !waiter());
-    });
-  }
-  // The first line not yet taken that matches `pattern`, as its match.
-  next(pattern, timeoutMs = 10000) {
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`no line like ${pattern} in:\n${this.lines.join("\n")}`)), timeoutMs);
-      const waiter = () => {
-        const at = this.lines.findIndex((line) => pattern.test(line));
-        if (at < 0) return false;
-        const [line] = this.lines.splice(at, 1);
-        clearTimeout(timer);
-        resolve(line.match(pattern));
-        return true;
-      };
-      if (!waiter()) this.waiters.push(waiter);
-    });
-  }
-}
-
-const children = [];
-function started(program, args, errors = "inherit") {
-  const child = spawn(program, args, { stdio: ["pipe", "pipe", errors] });
-  children.push(child);
-  child.lines = new Lines(child.stdout);
-  if (errors === "pipe") child.errorLines = new Lines(child.stderr);
-  return child;
-}
-
-// A server on 127.0.0.1 that also hands out the page and takes pages opened from a file;
-// on `listen` and keeping its rooms in `state` where given.
-async function startServer({ listen = "127.0.0.1:0", state = "none" } = {}) {
-  const server = started(process.env.TAPATAN_BINARY,
-    ["--serve", listen, "--state", state, "--origin", "null", "--page", pageFolder], "pipe");
-  // It takes connections once it says where: on a port it picked, so tests running at the
-  // same time never meet.
-  const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);
-  server.address = address;
-  return server;
-}
 
 // tapatan at a terminal of 26 rows: the picture, and the row below it for words.
 function startTerminal(args) {
@@ -116,25 +66,6 @@ after(async () => {
   removeScratch();
 });
 
-// A page in the room, once it has drawn the room's screen.
-async function openRoomPage(url) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on("pageerror", (error) => page.errors.push(error.message));
-  // Only the page opened last is in the front, and a page behind it gets no animation
-  // frames, puppeteer's way of asking a wait's question again: it would ask once and never
-  // see the answer change. Every wait on these pages asks on a timer instead.
-  const waitForFunction = page.waitForFunction.bind(page);
-  page.waitForFunction = (question, options = {}, ...args) =>
-    waitForFunction(question, { polling: 50, ...options }, ...args);
-  // Room for the picture at its own size under a strip of two or three lines (a friend's
-  // link), so the canvas holds the picture pixel for pixel.
-  await page.setViewport({ width: 790, height: 720 });
-  await page.goto(url);
-  await page.waitForFunction(() => tapatanPage.room && tapatanPage.room.frames > 0, { timeout: 10000 });
-  return page;
-}
-
 const room = (page) => page.evaluate(() => tapatanPage.room);
 const strip = (page) => page.$eval("#strip", (line) => (line.hidden ? "" : line.textContent));
 
@@ -160,11 +91,11 @@ describe("a room on a server", () => {
     const [, code] = await server.lines.next(/^room (\S+) open /);
     await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
 
-    const player = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    const player = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
     await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
     assert.equal((await room(player)).seat, 2);
     assert.equal(await strip(player), `You play 2 in room ${code}.`);
-    const watcher = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    const watcher = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
     await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
     assert.equal((await room(watcher)).watching, true);
     assert.match(await strip(watcher), new RegExp(`^Watching room ${code}`));
@@ -226,7 +157,7 @@ describe("a room on a server", () => {
 
   test("a room opened from the page: the friend's link on the strip, served by the server, joins it", async () => {
     const server = await startServer();
-    const host = await openRoomPage(`${pageUrl}?join=${server.address}`);
+    const host = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
     const [, code, link, join] = await server.lines.next(/^room (\S+) open (\S+) (\S+)$/);
     assert.equal(link, `http://${server.address}/${code}`);
     assert.equal(join, `${server.address}/${code}`);
@@ -236,7 +167,7 @@ describe("a room on a server", () => {
     // The page now names its room, so a reload comes back to it.
     assert.ok(host.url().endsWith(`?join=${server.address}/${code}`), host.url());
 
-    const friend = await openRoomPage(link);
+    const friend = await openRoomPage(browser, link);
     await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
     assert.equal((await room(friend)).seat, 2);
     await host.waitForFunction((code) => document.getElementById("strip").textContent === `You play 1 in room ${code}.`,
@@ -265,7 +196,7 @@ describe("a room on a server", () => {
 
   test("the computer in a room takes the empty seat and moves; the page plays against it, a terminal watches", async () => {
     const server = await startServer();
-    const page = await openRoomPage(`${pageUrl}?join=${server.address}&computer`);
+    const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}&computer`);
     const [, code] = await server.lines.next(/^room (\S+) open /);
     assert.equal((await room(page)).seat, 1);
     // The computer answers with a cell of its choosing: whichever it is, the page shows what
@@ -303,11 +234,11 @@ describe("a room on a server", () => {
   test("a connection lost under the page comes back by itself: a player to the seat, a watcher to watch", async () => {
     const server = await startServer();
     const relay = await startRelay(server.address);
-    const page = await openRoomPage(`${pageUrl}?join=${relay.address}`);
+    const page = await openRoomPage(browser, `${pageUrl}?join=${relay.address}`);
     const [, code] = await server.lines.next(/^room (\S+) open /);
     await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
-    const friend = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
-    const watcher = await openRoomPage(`${pageUrl}?join=${relay.address}/${code}`);
+    const friend = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    const watcher = await openRoomPage(browser, `${pageUrl}?join=${relay.address}/${code}`);
     await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
     relay.cut();
     await server.lines.next(new RegExp(`^room ${code} seat 1 left$`));
@@ -332,9 +263,9 @@ describe("a room on a server", () => {
   test("a server that restarts keeps the room: the pages are told so, and come back to their seats", async () => {
     const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
     let server = await startServer({ state });
-    const page = await openRoomPage(`${pageUrl}?join=${server.address}`);
+    const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
     const [, code] = await server.lines.next(/^room (\S+) open /);
-    const friend = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+    const friend = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
     await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
     await page.keyboard.press("KeyX");
     await page.keyboard.press("Digit5");
@@ -365,10 +296,10 @@ describe("a room on a server", () => {
       const terminal = startTerminal(["--join", server.address, "--hints"]);
       const [, code] = await server.lines.next(/^room (\S+) open /);
       await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
-      const player = await openRoomPage(`${pageUrl}?join=${server.address}/${code}${pageAsks ? "&hints=1" : ""}`);
+      const player = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}${pageAsks ? "&hints=1" : ""}`);
       await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
       // A watcher asks for nothing: it sees what the room shows.
-      const watcher = await openRoomPage(`${pageUrl}?join=${server.address}/${code}`);
+      const watcher = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
       await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
       const typed = [];
       for (const [who, token, hint] of [["terminal", "x", "player 1 to move: wins in 9, best 5"],

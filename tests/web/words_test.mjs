@@ -1,12 +1,15 @@
 // The page for screen readers, in a real headless Chromium and read through its
 // accessibility tree: after each key of a whole game the live region says what changed and
-// the text board shows the board; F6 leaves the game for the rest of the page and returns.
+// the text board shows the board, alone and in a room (for both players and a watcher);
+// F6 leaves the game for the rest of the page and returns.
 //
-// Environment (set by ctest): TAPATAN_WEB_PAGE (the page), TAPATAN_CHROMIUM (the browser).
+// Environment (set by ctest): TAPATAN_WEB_PAGE (the page), TAPATAN_CHROMIUM (the browser),
+// TAPATAN_BINARY (the program, which serves the rooms).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { pathToFileURL } from "node:url";
-import { launchChromium } from "./page_support.mjs";
+import { eventually, launchChromium } from "./page_support.mjs";
+import { children, openRoomPage, startServer } from "./room_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 
@@ -14,13 +17,16 @@ let browser;
 before(async () => {
   browser = await launchChromium();
 });
-after(async () => { await browser?.close(); });
+after(async () => {
+  await browser?.close();
+  for (const child of children) child.kill("SIGKILL");
+});
 
-async function openPage() {
+async function openPage(query = "") {
   const page = await browser.newPage();
   page.errors = [];
   page.on("pageerror", (error) => page.errors.push(error.message));
-  await page.goto(pageUrl);
+  await page.goto(pageUrl + query);
   await settled(page);
   return page;
 }
@@ -67,7 +73,7 @@ function cellsOf(board) {
   });
 }
 
-const kKeys = { Tab: "Tab", Up: "ArrowUp", Left: "ArrowLeft", Right: "ArrowRight", Esc: "Escape", F1: "F1" };
+const kKeys = { Tab: "Tab", Up: "ArrowUp", Down: "ArrowDown", Left: "ArrowLeft", Right: "ArrowRight", Esc: "Escape", F1: "F1" };
 const keyOf = (token) => kKeys[token] ?? (/^[0-9]$/.test(token) ? `Digit${token}` : `Key${token.toUpperCase()}`);
 
 test("after each key of a whole game the live region says what changed and the board shows the board", async () => {
@@ -83,7 +89,7 @@ test("after each key of a whole game the live region says what changed and the b
     ["1", "Player 1 placed on 1. Player 2, place a symbol.", "X........"],
     ["Esc", "Are you sure to exit? Y quits, any other key goes back.", "##......."],
     ["n", "Player 2, place a symbol.", "X........"],
-    ["1", "!Invalid position. Press a key.", "X..##...."],
+    ["1", "!Invalid position: cell 1 is taken. Press a key.", "X..##...."],
     ["x", "Player 2, place a symbol.", "X........"],
     ["2", "Player 2 placed on 2. Player 1, place a symbol.", "XO......."],
     ["6", "Player 1 placed on 6. Player 2, place a symbol.", "XO...X..."],
@@ -91,7 +97,7 @@ test("after each key of a whole game the live region says what changed and the b
     ["8", "Player 1 placed on 8. Player 2, place a symbol.", "XO.O.X.X."],
     ["9", "Player 2 placed on 9. Player 1, move a symbol. Selected: 1.", "xO.O.X.XO"],
     ["Tab", "Selected: 6.", "XO.O.x.XO"],
-    ["Right", "!Invalid move. Press a key.", "XO.##x.XO"],
+    ["Right", "!Invalid move: 6 cannot slide right: the board ends there. Press a key.", "XO.##x.XO"],
     ["x", "Player 1, move a symbol. Selected: 6.", "XO.O.x.XO"],
     ["Left", "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2.", "Xo.OX..XO"],
     ["Tab", "Selected: 4.", "XO.oX..XO"],
@@ -122,6 +128,12 @@ test("after each key of a whole game the live region says what changed and the b
   await page.keyboard.press("KeyX");
   await settled(page);
   assert.equal(await page.evaluate(() => tapatanPage.exitStatus), 0);
+  // The end is heard, and the keyboard is at playing again, and Tab goes on from there.
+  assert.equal((await heard(page)).polite, "The game has ended. Enter plays again.");
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  assert.equal(await focused(), "again");
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(), "sound");
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -129,14 +141,14 @@ test("after each key of a whole game the live region says what changed and the b
 test("F6 leaves the game for the words and the buttons, where Tab is the page's, and returns", async () => {
   const page = await openPage();
   const focused = () => page.evaluate(() => document.activeElement.id);
-  assert.equal(await focused(), "screen");
+  assert.equal(await focused(), "picture");
   await page.keyboard.press("F6");
   assert.equal(await focused(), "words");
   await page.keyboard.press("Tab");
   assert.equal(await focused(), "sound", "Tab moves on to the page's button");
   await page.keyboard.press("Digit5");  // outside the game a key is not the game's
   await page.keyboard.press("F6");
-  assert.equal(await focused(), "screen");
+  assert.equal(await focused(), "picture");
   await settled(page);
   assert.equal((await heard(page)).polite, "Title screen. F1 opens the help page; any other key starts the game.",
                "the game saw none of those keys: the title still waits");
@@ -145,3 +157,310 @@ test("F6 leaves the game for the words and the buttons, where Tab is the page's,
   assert.equal((await heard(page)).polite, "The game begins. Player 1, place a symbol.");
   await page.close();
 });
+
+test("the touch pad types with a click and with Enter and Space, and its keys say what they are", async () => {
+  const page = await openPage("?touch");
+  const names = async () => {
+    const tree = await page.accessibility.snapshot({ interestingOnly: false });
+    const pad = find(tree, (n) => n.name === "The board's cells"), keys = find(tree, (n) => n.name === "Keys");
+    const buttons = (node) => (node.children ?? []).filter((n) => n.role === "button").map((n) => n.name);
+    return { pad: buttons(pad), keys: buttons(keys) };
+  };
+  assert.deepEqual(await names(), { pad: ["1", "2", "3", "4", "5", "6", "7", "8", "9"],
+    keys: ["Esc", "Up", "F1", "Left", "Tab", "Right", "Y", "Down", "N", "Enter"] });
+  // A click alone, as a screen reader activates a button: no pointer pressed it.
+  const click = (code) => page.$eval(`#touch-keys [data-code="${code}"]`, (button) => button.click());
+  // The focused button, as the keyboard presses it.
+  const press = async (code, key) => {
+    await page.focus(`#touch-keys [data-code="${code}"]`);
+    await page.keyboard.press(key);
+  };
+  for (const [type, said, pad] of [
+    [() => click("KeyY"), "The game begins. Player 1, place a symbol.", "........."],
+    [() => click("Digit5"), "Player 1 placed on 5. Player 2, place a symbol.", "....X...."],
+    [() => press("Digit1", "Enter"), "Player 2 placed on 1. Player 1, place a symbol.", "O...X...."],
+    [() => press("Digit3", "Space"), "Player 1 placed on 3. Player 2, place a symbol.", "O.X.X...."],
+  ]) {
+    await type();
+    await settled(page);
+    assert.equal((await heard(page)).polite, said);
+    assert.deepEqual((await names()).pad, cellsOf(pad).map((cell) => cell.replace(" ", ", ")));
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// The moves so far as the page's log keeps them.
+async function movesLogged(page) {
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const log = find(tree, (n) => n.role === "log" && n.name === "The moves so far");
+  return (log?.children ?? []).map(textOf).filter((line) => line !== "");
+}
+
+// The question keys answer from the board and never reach the game; with &cell-moves=1 two
+// digits slide a symbol, and a pair that makes no move is refused in words before the game
+// sees it; a refused key of one's own says why.
+test("questions, moves by cell numbers and refusals that say why", async () => {
+  const page = await openPage("?cell-moves=1");
+  const steps = [
+    ["F2", "There is no board on the screen now."],  // and the game has not started
+    ["x", "The game begins. Player 1, place a symbol."],
+    ["F7", "No move yet."],
+    ["1", "Player 1 placed on 1. Player 2, place a symbol."],
+    ["1", "!Invalid position: cell 1 is taken. Press a key."],
+    ["Space", "Player 2, place a symbol."],
+    ["2", "Player 2 placed on 2. Player 1, place a symbol."],
+    ["6", "Player 1 placed on 6. Player 2, place a symbol."],
+    ["F4", "Symbols slide once all six are placed. Free cells: 3, 4, 5, 7, 8 and 9."],
+    ["4", "Player 2 placed on 4. Player 1, place a symbol."],
+    ["8", "Player 1 placed on 8. Player 2, place a symbol."],
+    ["9", "Player 2 placed on 9. Player 1, move a symbol. Selected: 1."],
+    ["F4", "1 is selected; no free cell is next to it. Tab selects the next symbol."],
+    ["2", "!That is player 2's symbol."],
+    ["6", "6 chosen: type 3 or 5 to slide it there."],
+    ["7", "!7 is not next to 6."],
+    ["5", "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."],
+    ["F7", "The last move: player 1 moved from 6 to 5."],
+    ["2", "2 chosen: type 3 to slide it there."],
+    ["1", "!Cell 1 is taken."],
+    ["F9", "Cell 1 is taken."],
+    ["F3", "Player 1: 1, 5 and 8. Player 2: 2, 4 and 9."],
+    ["F8", "Moves so far: 1. Player 1: 1. 2. Player 2: 2. 3. Player 1: 6. 4. Player 2: 4. 5. Player 1: 8. " +
+           "6. Player 2: 9. 7. Player 1: 6\u21925."],
+    ["Control+KeyL", "Player 2, move a symbol. Selected: 2. Board: 1 player 1, 2 player 2 selected, 3 empty, " +
+                     "4 player 2, 5 player 1, 6 empty, 7 empty, 8 player 1, 9 player 2. Tab selects your next symbol, " +
+                     "an arrow slides it one cell onto a free one. Esc asks to quit."],
+    ["9", "9 chosen: type 6 to slide it there."],
+    ["6", "Player 2 moved from 9 to 6. Player 1, move a symbol. Selected: 1."],
+    ["Tab", "Selected: 5."],  // the game's own keys still work
+  ];
+  for (const [token, said] of steps) {
+    const [modifier, key] = token.includes("+") ? token.split("+") : [null, token];
+    if (modifier) await page.keyboard.down(modifier);
+    await page.keyboard.press(key === "Space" ? "Space" : /^F\d$/.test(key) || key.startsWith("Key") ? key : keyOf(key));
+    if (modifier) await page.keyboard.up(modifier);
+    await settled(page);
+    const now = await heard(page);
+    const urgent = said.startsWith("!");
+    assert.equal(urgent ? now.assertive : now.polite, urgent ? said.slice(1) : said, `after ${token}`);
+  }
+  // The list numbers its entries as the analysis does.
+  assert.deepEqual(await movesLogged(page), ["1. Player 1: 1", "2. Player 2: 2", "3. Player 1: 6", "4. Player 2: 4",
+    "5. Player 1: 8", "6. Player 2: 9", "7. Player 1: 6\u21925", "8. Player 2: 9\u21926"]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Every sentence a page's live regions hold, in order, from now on.
+async function recordSentences(page) {
+  await page.evaluate(() => {
+    window.sentencesHeard = [];
+    for (const id of ["words-polite", "words-assertive"]) {
+      const region = document.getElementById(id);
+      new MutationObserver(() => {
+        if (region.textContent !== "") window.sentencesHeard.push(region.textContent.replace(/\u00a0$/, ""));
+      }).observe(region, { childList: true, characterData: true, subtree: true });
+    }
+  });
+  return async () => page.evaluate(() => window.sentencesHeard.splice(0));
+}
+
+// The keys that slide one of player 1's symbols to a free cell beside it, read off the board
+// in words: Tabs from the selected symbol to one that can move, then the arrow.
+function slideKeys(cells) {
+  const holds = cells.map((cell) => /^\d (empty|player 1|player 2)/.exec(cell)[1]);
+  const selected = cells.findIndex((cell) => cell.includes("selected"));
+  const mine = [0, 1, 2, 3, 4, 5, 6, 7, 8].filter((cell) => holds[cell] === "player 1");
+  const ways = [["Left", 0, -1], ["Right", 0, 1], ["Up", -1, 0], ["Down", 1, 0]];
+  // The program's Tab goes to the next of the mover's symbols in cell order, round.
+  const order = [...mine.filter((cell) => cell >= selected), ...mine.filter((cell) => cell < selected)];
+  for (const [tabs, from] of order.entries()) {
+    for (const [arrow, down, across] of ways) {
+      const row = Math.floor(from / 3) + down, column = (from % 3) + across;
+      if (row >= 0 && row < 3 && column >= 0 && column < 3 && holds[row * 3 + column] === "empty")
+        return [...Array(tabs).fill("Tab"), arrow];
+    }
+  }
+  throw new Error(`no slide for player 1 on ${cells}`);
+}
+
+// A game against the computer, alone or in a room: `press` types a token and waits until
+// the game has answered.
+async function playTheComputer(page, press) {
+  const sentences = await recordSentences(page);
+  await press("x");
+  const lines = [[0, 1, 2], [3, 4, 5], [6, 7, 8], [0, 3, 6], [1, 4, 7], [2, 5, 8], [0, 4, 8], [2, 4, 6]];
+  for (;;) {
+    const { cells, polite } = await heard(page);
+    if (!/place a symbol/.test(polite)) break;
+    // The cell that stops the computer's line, else the first free one of a few good ones.
+    const holds = cells.map((cell) => cell.slice(2));
+    const stop = lines.find((line) => line.filter((c) => holds[c] === "player 2").length === 2 &&
+                                      line.some((c) => holds[c] === "empty"));
+    const cell = stop ? stop.find((c) => holds[c] === "empty") : [4, 0, 8, 2, 6, 1, 3, 5, 7].find((c) => holds[c] === "empty");
+    await press(String(cell + 1));
+    assert.match((await heard(page)).polite, /^The computer placed on \d\. Player 1, (place|move) a symbol\./,
+                 JSON.stringify(await heard(page)));
+  }
+  await sentences();
+  for (let move = 0; move < 3; ++move) {
+    for (const token of slideKeys((await heard(page)).cells)) await press(token);
+    // From one's own move on (a room may bring several sentences as one): the computer's
+    // move, and no selection of its Tabs besides the prompts' own.
+    const said = await sentences();
+    const since = said.join(" ").split(/Player 1 moved from \d to \d\. /).pop();
+    assert.ok(/The computer moved|wins/.test(since) && !/Selected/.test(since.replace(/move a symbol\. Selected: \d\./g, "")),
+              `only the computer's move is told: ${JSON.stringify(said)}`);
+    const last = (await heard(page));
+    if (/wins/.test(last.assertive)) break;
+    assert.match(last.polite, /^The computer moved from \d to \d\. Player 1, move a symbol\. Selected: \d\.$/);
+  }
+  assert.deepEqual(page.errors, []);
+}
+
+test("against the computer the page names its moves, and its Tabs are not told one by one", async () => {
+  const page = await openPage("?computer=2&seed=7");
+  const press = async (token) => {
+    await page.keyboard.press(keyOf(token));
+    await settled(page);
+  };
+  await playTheComputer(page, press);
+  // And on to the end: the exit question, the credits, the end.
+  if (/wins/.test((await heard(page)).assertive)) {
+    await press("x");
+  } else {
+    await press("Esc");
+    assert.equal((await heard(page)).polite, "Are you sure to exit? Y quits, any other key goes back.");
+    await press("y");
+  }
+  assert.match((await heard(page)).polite, /Press a key to finish\.$/);
+  await press("x");
+  assert.equal((await heard(page)).polite, "The game has ended. Enter plays again.");
+  await page.close();
+});
+
+test("in a room against the computer, the same", async () => {
+  const server = await startServer();
+  const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}&computer`);
+  await hearsInRoom(page, "the title in a room", "Title screen. F1 opens the help page; any other key starts the game.");
+  // The room has answered once the page has said something new that leaves the computer
+  // nothing to do.
+  await playTheComputer(page, async (token) => {
+    const before = await page.evaluate(() => window.sentencesHeard.length);
+    await page.keyboard.press(keyOf(token));
+    await eventually(`the room's answer to ${token}`, async () => {
+      const said = await page.evaluate(() => window.sentencesHeard);
+      const last = said[said.length - 1] ?? "";
+      return said.length > before && !/Player 2, (place|move) a symbol/.test(last) ? [] : [`still at ${last}`];
+    });
+  });
+  await page.close();
+  server.kill("SIGTERM");
+});
+
+// What one page hears once the room has moved on: the live region that spoke ("!" before
+// an urgent sentence) and the board, asked until they are as expected or time runs out.
+async function hearsInRoom(page, what, said, board) {
+  const urgent = typeof said === "string" && said.startsWith("!");
+  await eventually(what, async () => {
+    const now = await heard(page);
+    const wrong = [];
+    const region = urgent ? now.assertive : now.polite;
+    if (said instanceof RegExp ? !said.test(region) : region !== (urgent ? said.slice(1) : said))
+      wrong.push(`said ${JSON.stringify(now)}`);
+    if (board !== undefined && JSON.stringify(now.cells) !== JSON.stringify(cellsOf(board))) wrong.push(`board ${now.cells}`);
+    return wrong;
+  }, 10000);
+}
+
+test("in a room both players and a watcher hear every move, and the room's news", async () => {
+  const server = await startServer();
+  const one = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
+  const [, code] = await server.lines.next(/^room (\S+) open /);
+  await hearsInRoom(one, "the title in a room", "Title screen. F1 opens the help page; any other key starts the game.", null);
+  const two = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await hearsInRoom(one, "the friend's coming", "Your friend joined as player 2.");
+  const watcher = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+  const pages = { one, two, watcher };
+
+  // Who presses what, and what each hears: [seat 1, seat 2, the watcher], or one sentence
+  // for all three as the watcher hears it, where each player hears the other's moves as
+  // their friend's.
+  const seatOf = { one: 1, two: 2, watcher: 0 };
+  const asHeardBy = (viewer, said) => (typeof said !== "string" ? said : said.replace(/(^!?|\. )Player ([12]) (placed|moved|wins)/g,
+    (all, before, mover, verb) => (seatOf[viewer] && seatOf[viewer] !== Number(mover) ? `${before}Your friend ${verb}` : all)));
+  const steps = [
+    ["one", "x", "The game begins. Player 1, place a symbol.", "........."],
+    ["one", "1", "Player 1 placed on 1. Player 2, place a symbol.", "X........"],
+    ["two", "2", "Player 2 placed on 2. Player 1, place a symbol.", "XO......."],
+    ["one", "6", "Player 1 placed on 6. Player 2, place a symbol.", "XO...X..."],
+    ["two", "4", "Player 2 placed on 4. Player 1, place a symbol.", "XO.O.X..."],
+    ["one", "8", "Player 1 placed on 8. Player 2, place a symbol.", "XO.O.X.X."],
+    ["two", "9", "Player 2 placed on 9. Player 1, move a symbol. Selected: 1.", "xO.O.X.XO"],
+    // The friend's page goes away and comes back to its seat.
+    ["drop", "two", ["Your friend came back.", "Player 1, move a symbol. Selected: 1.", "Player 2 came back."], "xO.O.X.XO"],
+    ["one", "Tab", "Selected: 6.", "XO.O.x.XO"],
+    ["one", "Left", "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2.", "Xo.OX..XO"],
+    ["two", "Tab", "Selected: 4.", "XO.oX..XO"],
+    ["two", "Tab", "Selected: 9.", "XO.OX..Xo"],
+    ["two", "Up", "Player 2 moved from 9 to 6. Player 1, move a symbol. Selected: 1.", "xO.OXO.X."],
+    ["one", "Tab", "Selected: 5.", "XO.OxO.X."],
+    ["one", "Tab", "Selected: 8.", "XO.OXO.x."],
+    ["one", "Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
+    ["two", "x", "vorental@example.org. Press a key to finish.", null],
+    ["watcher", "x", "vorental@example.org. Press a key to finish.", null],  // a watcher's keys go nowhere
+    ["one", "x", /^(The room has closed: game over\. )?The game has ended\. Enter plays again\.$/, null],
+  ];
+  for (const [who, token, said, board] of steps) {
+    if (who === "drop") {
+      await pages[token].reload();
+      await pages[token].waitForFunction(() => tapatanPage.room && tapatanPage.room.frames > 0);
+    } else {
+      await pages[who].keyboard.press(keyOf(token));
+    }
+    const sentences = Array.isArray(said) ? said : Object.keys(pages).map((viewer) => asHeardBy(viewer, said));
+    await Promise.all(Object.values(pages).map((page, i) =>
+      hearsInRoom(page, `${Object.keys(pages)[i]} after ${who} ${token}`, sentences[i], board)));
+  }
+  for (const page of Object.values(pages)) {
+    assert.equal(await page.evaluate(() => document.activeElement.id), "again");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+  server.kill("SIGTERM");
+});
+
+test("in a room the questions are answered from the page's copy, and cells slide a symbol", async () => {
+  const server = await startServer();
+  const one = await openRoomPage(browser, `${pageUrl}?join=${server.address}&cell-moves=1`);
+  const [, code] = await server.lines.next(/^room (\S+) open /);
+  const two = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await hearsInRoom(one, "the friend's coming", "Your friend joined as player 2.");
+  const pages = { one, two };
+  for (const [who, token, said] of [
+    ["one", "x", "The game begins. Player 1, place a symbol."],
+    ["one", "1", "Player 1 placed on 1. Player 2, place a symbol."],
+    ["two", "2", "Your friend placed on 2. Player 1, place a symbol."],
+    ["one", "6", "Player 1 placed on 6. Player 2, place a symbol."],
+    ["two", "4", "Your friend placed on 4. Player 1, place a symbol."],
+    ["one", "8", "Player 1 placed on 8. Player 2, place a symbol."],
+    ["two", "9", "Your friend placed on 9. Player 1, move a symbol. Selected: 1."],
+    ["one", "F7", "The last move: your friend placed on 9."],
+    ["one", "6", "6 chosen: type 3 or 5 to slide it there."],
+    ["one", "5", "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."],
+    ["one", "8", "!It is your friend's turn."],
+    ["two", "Tab", "Selected: 4."],
+    ["one", "F8", "Moves so far: 1. Player 1: 1. 2. Your friend: 2. 3. Player 1: 6. 4. Your friend: 4. " +
+                  "5. Player 1: 8. 6. Your friend: 9. 7. Player 1: 6\u21925."],
+  ]) {
+    await pages[who].keyboard.press(/^F\d$/.test(token) ? token : keyOf(token));
+    await hearsInRoom(one, `seat 1 after ${who} ${token}`, said);
+  }
+  for (const page of Object.values(pages)) {
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+  server.kill("SIGTERM");
+});
+

@@ -7,6 +7,7 @@
 const tapatanPage = (() => {
   const kWidth = 720, kHeight = 400, kColumns = 80, kRows = 25;
   const canvas = document.getElementById("screen");
+  const gameKeyboard = document.getElementById("picture");  // the element that has the keyboard in the game
   // The picture in each blink phase, on canvases lying on one another (see blinkFrom).
   const layers = [canvas, ...document.querySelectorAll("#picture > canvas.blink")];
   const pictures = layers.map(() => new ImageData(kWidth, kHeight));
@@ -68,6 +69,8 @@ const tapatanPage = (() => {
   }
 
   window.addEventListener("keydown", (event) => {
+    // Once the program has ended the keys are the page's again: Tab leaves for the links.
+    if (exitStatus !== null) return;
     startSound();
     // Alt+Enter is the page's: full screen on and off. The program never sees it.
     if (event.altKey && event.code === "Enter") {
@@ -94,19 +97,38 @@ const tapatanPage = (() => {
     document.body.classList.add("touch");
   }
   // A key held down on the screen repeats as a held key does; Num Lock counts as on.
+  const press = (button) => {
+    startSound();
+    queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: 8 });
+  };
+  // The click that ends a pointer's press, which has typed its key already.
+  let clickEndsPress = null;
   touchKeys.addEventListener("pointerdown", (event) => {
     const button = event.target.closest("button");
     if (!button) return;
     event.preventDefault();
-    startSound();
-    queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: 8 });
+    press(button);
   });
   for (const type of ["pointerup", "pointercancel", "pointerout"]) {
     touchKeys.addEventListener(type, (event) => {
       const button = event.target.closest("button");
-      if (button) queue({ kind: "keyup", code: button.dataset.code });
+      if (!button) return;
+      queue({ kind: "keyup", code: button.dataset.code });
+      // The click, if one comes, follows the release at once.
+      if (type === "pointerup") {
+        clickEndsPress = button;
+        setTimeout(() => { clickEndsPress = null; });
+      }
     });
   }
+  // A click with no pointer pressing first is a screen reader's activation, or Enter or
+  // Space on the focused button: a key pressed and released.
+  touchKeys.addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (!button || button === clickEndsPress) return;
+    press(button);
+    queue({ kind: "keyup", code: button.dataset.code });
+  });
 
   // --- mouse -----------------------------------------------------------------------------
   let lastMouse = "";
@@ -233,7 +255,7 @@ const tapatanPage = (() => {
     startSound();
     if (gain) gain.gain.value = soundOn ? kVolume : 0;
     showSoundState();
-    canvas.focus();
+    gameKeyboard.focus();
   });
   showSoundState();
 
@@ -248,13 +270,17 @@ const tapatanPage = (() => {
     speakerHz = 0;
     sound(0);
     document.getElementById("ended").hidden = false;
+    // A screen reader hears the end, and its keyboard is where playing again is (Orca says
+    // nothing of a focus that leaves an application, so the sentence says it).
+    tapatanWords.say("The game has ended. Enter plays again.", false);
+    document.getElementById("again").focus();
   }
   document.getElementById("again").addEventListener("click", (event) => {
     event.preventDefault();
     location.reload();
   });
 
-  canvas.focus();
+  gameKeyboard.focus();
   return {
     wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, speaker, programHasMouse, programEnded, showStrip,
     shownCanvas,
