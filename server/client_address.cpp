@@ -9,12 +9,6 @@ namespace server {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // An address alone, an IPv6 one perhaps in brackets, either perhaps with a port.
 std::string address_of(std::string_view text) {
     if (text.size() > 1 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
@@ -44,6 +38,12 @@ std::string forwarded_client(std::string_view x_forwarded_for, std::string_view 
     if (!trimmed(x_forwarded_for).empty()) return address_of(last_element(x_forwarded_for));
     std::string_view value = forwarded_value(last_element(forwarded), "for");
     return value.empty() ? std::string() : address_of(value);
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
 }
 
 std::string_view last_element(std::string_view list) {
