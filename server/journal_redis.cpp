@@ -291,30 +291,69 @@ private:
     static std::string room_key(const std::string& code) { return kPrefix + "room:" + code; }
 
     // One command, its reply (freed by the caller), or null when the store is out of reach
-    // (said once, until it is back). `free_it`: the reply is not wanted.
+    // (said once, until it is back). `free_it`: the reply is not wanted. The commands of
+    // every thread that asks while one round trip is on its way go together in the next
+    // (pipelined): with thousands of rooms typing, a key waits for at most two round trips,
+    // not for every other room's.
     redisReply* reply_of(const std::vector<std::string>& args, bool free_it = false) {
-        std::vector<const char*> parts;
-        std::vector<std::size_t> sizes;
-        for (const std::string& arg : args) parts.push_back(arg.data()), sizes.push_back(arg.size());
-        std::lock_guard lock(redis_mutex_);
-        if (!context_) return nullptr;
-        auto* reply = static_cast<redisReply*>(
-            redisCommandArgv(context_, static_cast<int>(args.size()), parts.data(), sizes.data()));
-        if (!reply) {
-            if (!said_lost_) {
-                std::cerr << "tapatan: the store " << url_ << " is out of reach (" << context_->errstr
-                          << "): the rooms play on, and what it missed is written again when it is back" << std::endl;
-                said_lost_ = true;
+        Pending mine{&args};
+        std::unique_lock lock(redis_mutex_);
+        waiting_.push_back(&mine);
+        while (!mine.done) {
+            if (sending_) {
+                sent_.wait(lock);
+                continue;
             }
-            redisFree(context_);
-            context_ = nullptr;
+            std::vector<Pending*> batch;
+            batch.swap(waiting_);
+            sending_ = true;
+            redisContext* context = context_;
+            lock.unlock();
+            bool lost = context && !send_all(context, batch);
+            lock.lock();
+            if (lost) {
+                if (!said_lost_) {
+                    std::cerr << "tapatan: the store " << url_ << " is out of reach (" << context_->errstr
+                              << "): the rooms play on, and what it missed is written again when it is back" << std::endl;
+                    said_lost_ = true;
+                }
+                redisFree(context_);
+                context_ = nullptr;
+            }
+            for (Pending* pending : batch) pending->done = true;
+            sending_ = false;
+            sent_.notify_all();
+        }
+        lock.unlock();
+        if (free_it && mine.reply) {
+            freeReplyObject(mine.reply);
             return nullptr;
         }
-        if (free_it) {
-            freeReplyObject(reply);
-            return nullptr;
+        return mine.reply;
+    }
+
+    struct Pending {
+        const std::vector<std::string>* args;
+        redisReply* reply = nullptr;
+        bool done = false;
+    };
+
+    // Every command written, then every reply read. False when the connection failed: the
+    // replies not read stay null.
+    static bool send_all(redisContext* context, const std::vector<Pending*>& batch) {
+        for (const Pending* pending : batch) {
+            std::vector<const char*> parts;
+            std::vector<std::size_t> sizes;
+            for (const std::string& arg : *pending->args) parts.push_back(arg.data()), sizes.push_back(arg.size());
+            if (redisAppendCommandArgv(context, static_cast<int>(parts.size()), parts.data(), sizes.data()) != REDIS_OK)
+                return false;
         }
-        return reply;
+        for (Pending* pending : batch) {
+            void* reply = nullptr;
+            if (redisGetReply(context, &reply) != REDIS_OK) return false;
+            pending->reply = static_cast<redisReply*>(reply);
+        }
+        return true;
     }
 
     bool reconnect() {
@@ -438,8 +477,14 @@ private:
     const std::string keep_seconds_;
     const std::string epoch_;
     const std::string node_prefix_;  // what the codes of this node's rooms begin with
-    std::mutex redis_mutex_;  // the connection: one command at a time
+    // The connection, changed under it while no round trip is on its way; the callers
+    // waiting for the next round trip, and whether one is on its way (its sender alone then
+    // uses the connection).
+    std::mutex redis_mutex_;
     redisContext* context_;
+    std::vector<Pending*> waiting_;
+    bool sending_ = false;
+    std::condition_variable sent_;
     bool said_lost_ = false;
     std::atomic<bool> said_refused_{false};
     std::mutex mutex_;  // what follows
