@@ -103,7 +103,9 @@ async def tls():
 GROUPS = {"trusted": trusted, "front": front, "tls": tls}
 
 if __name__ == "__main__":
-    if sys.argv[2] != "trusted" and not (shutil.which("haproxy") and shutil.which("redis-server")):
-        print("skipped: haproxy or redis-server is missing")
+    needed = {"trusted": [], "front": ["haproxy", "redis-server"], "tls": ["haproxy", "redis-server", "openssl"]}
+    missing = [name for name in needed[sys.argv[2]] if not shutil.which(name)]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
         sys.exit(77)
     common.run_group(GROUPS)
