@@ -8,6 +8,7 @@ Usage: store_test.py TAPATAN GROUP, GROUP one of: refusals, resume, race, lost.
 Exits 77 (skipped) when redis-server is missing.
 """
 import asyncio
+import atexit
 import os
 import shutil
 import socket
@@ -37,6 +38,8 @@ class Redis:
     def __init__(self, port=None, folder=None):
         self.port = port or free_port()
         self.folder = folder or tempfile.mkdtemp(prefix="tapatan-redis-")
+        # Gone however the test ends.
+        atexit.register(shutil.rmtree, self.folder, True)
         self.start()
 
     def start(self):
