@@ -45,8 +45,10 @@ std::optional<std::string> file_named_twice(const Options& options) {
     const NamedFile files[] = {
         {"--script", "the script that --script plays", &options.script},
         {"--replay", "the script that --replay plays", &options.replay},
+        {"--analyse", "the script that --analyse reads", &options.analyse},
         {"--out", "the transcript that --out writes", &options.out},
         {"--gif", "the GIF that --gif writes", &gif},
+        {"--chart", "the chart that --chart writes", &options.chart},
         {"--printer", "the printer file that --printer writes", &options.printer},
         {"--record", "the recording that --record writes", &options.record},
     };
@@ -54,7 +56,7 @@ std::optional<std::string> file_named_twice(const Options& options) {
     for (const NamedFile& file : files) {
         if (!*file.name) continue;
         const std::string& name = **file.name;
-        if ((file.name == &options.script && name == "-") || is_device(name)) continue;
+        if (((file.name == &options.script || file.name == &options.analyse) && name == "-") || is_device(name)) continue;
         for (const NamedFile* earlier : named)
             if (same_file(**earlier->name, name))
                 return std::string(file.option) + " " + text::file_name(name) + " would overwrite " + earlier->what;

@@ -1,7 +1,9 @@
 #include "network.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,9 +22,11 @@
 #include "page_files.h"
 #include "quoted.h"
 #include "room_keys.h"
+#include "room_links.h"
 #include "speakers.h"
 #include "stop_on_signal.h"
 #include "strategy.h"
+#include "terminal_check.h"
 #include "terminal_host.h"
 #include "text_host.h"
 #include "window_launch.h"
@@ -50,6 +54,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     s.certificate = n.certificate;
     s.private_key = n.private_key;
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
+    if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
     if (n.node) s.code_prefix = *n.node;  // one to three of the codes' letters, as the option takes
@@ -79,7 +84,7 @@ void write_to_terminal(const std::string& bytes) {
 void set_terminal_title(const std::string& text) {
     if (!g_title_saved) write_to_terminal("\033[22;0t");
     g_title_saved = true;
-    write_to_terminal("\033]0;tapatan: " + text + "\007");
+    write_to_terminal("\033]0;tapatan: " + net::escaped(text) + "\007");
 }
 
 void restore_terminal_title() {
@@ -129,8 +134,33 @@ textmode::TextWords text_words(const Options& options, const net::ClientView& vi
     return words;
 }
 
+// Below 26 rows a terminal has no strip under the game for the friend's link, and the game's
+// screen would cover the lines that say it at once: they stay until the host presses a key
+// (which the game never sees). False when the key was Ctrl+C or Ctrl+D: the host leaves.
+bool key_after_reading_the_link(const std::string& code) {
+    constexpr int kRowsWithAStrip = 26;  // the game's 25 and the strip's first
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row >= kRowsWithAStrip) return true;
+    std::cout << "room " << code << ": press a key to start (at " << kRowsWithAStrip
+              << " rows or more the link stays below the game)" << std::endl;
+    termios cooked{};
+    if (tcgetattr(STDIN_FILENO, &cooked) != 0) return true;
+    termios raw = cooked;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key = 0;
+    ssize_t got = read(STDIN_FILENO, &key, 1);
+    // The rest of a key that sends several bytes (an arrow's escape sequence) goes with it.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+    return got == 1 && key != 0x03 && key != 0x04;
+}
+
+// `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code, const RoomKeys& keys) {
+                 bool print_code, const RoomKeys& keys, bool hosting = false) {
     std::string error;
     auto connection = network::make_connection(error);
     if (!connection || !connection->connect(address, hello, 5000, error)) {
@@ -139,17 +169,38 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     }
     net::ClientView view;
     // The welcome comes first; what else came with it the front end shows once it starts.
-    std::vector<std::string> early = connection->take_messages();
     bool seats_known = false;
-    for (const std::string& message : early) seats_known |= net::apply_server_message(message, view).seats;
-    if (print_code && view.seat) {
-        std::cout << "room " << view.code << ": a friend joins at " << view.link_url << " or with tapatan --join "
-                  << view.link_join << "\n";
+    for (const std::string& message : connection->take_messages()) {
+        net::ServerUpdate update = net::apply_server_message(message, view);
+        if (!update.error.empty()) {
+            connection->leave();
+            std::cerr << "tapatan: " << client::cannot_read(update.error) << "\n";
+            return 1;
+        }
+        seats_known |= update.seats;
     }
-    if (view.seat)
-        std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with --join "
-                  << view.link_join << " --rejoin " << view.seat << ":" << view.secret << "\n";
+    // The link's fields are plain text (the protocol refuses any other); the rejoin line
+    // names this client's own way to the room, which works for it whatever the server says.
+    if (print_code && view.seat) {
+        // With the computer in the other seat, a friend can only watch.
+        if (options.computer)
+            std::cout << "room " << view.code << ": the computer plays " << *options.computer
+                      << "; a friend can watch " << net::ways_in(view, address.tls) << "\n";
+        else
+            std::cout << "room " << view.code << ": a friend joins " << net::ways_in(view, address.tls) << "\n";
+        if (net::only_this_machine(view.link_join)) std::cout << "room " << view.code << ": " << net::kOnlyThisMachine << "\n";
+    }
+    client::RoomAddress rejoin_address = address;
+    rejoin_address.room = view.code;
+    const std::string rejoin_line = "--join " + client::join_argument(rejoin_address) + " --rejoin " +
+                                    std::to_string(view.seat) + ":" + view.secret;
+    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
     std::cout.flush();
+    if (hosting && !options.computer && !options.text && !options.window && !key_after_reading_the_link(view.code)) {
+        connection->leave();
+        std::cerr << "tapatan: room " << view.code << ": you left, which ends the room you host\n";
+        return 130;
+    }
     // The words name the computer's moves as the computer's: the seats line after the
     // welcome says whether it plays here.
     if (options.text && !seats_known) await_seats(*connection, view);
@@ -192,22 +243,29 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     // The recording is the room's, however this client's part in it ended.
     if (options.record && !view.code.empty() && !write_room_keys(*options.record, view.code, keys) && status == 0)
         status = 1;
-    if (far && far->failed()) {
-        std::cerr << "tapatan: " << far->ending() << "\n";
-        if (view.seat)
-            std::cerr << "tapatan: rejoin with --join " << view.link_join << " --rejoin " << view.seat << ":"
-                      << view.secret << "\n";
-        return 1;
+    // Why it ended, said last, under whatever the front end left on the screen. The seat
+    // can be taken back only while the room goes on: after this person left, or lost it.
+    // The words (--text) tell the room's end themselves: only what went wrong is added.
+    // The ending's words are escaped already: what the server wrote cannot drive the terminal.
+    bool left = !far || far->ending().empty();
+    if (!options.text || (far && far->failed())) {
+        std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
+        bool room_goes_on = left ? !hosting : far->may_rejoin();
+        std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
+        if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
     }
-    return status;
+    return far && far->failed() ? 1 : status;
 }
 
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
     hello.hints = options.hints;
+    // The terminal and the window offer another game on their own end screen; the words
+    // (--text) do not yet tell one, so a room with them ends at the game's end as before.
+    hello.again = !options.text;
     if (address.room.empty()) {
         if (options.network.rejoin) {
-            error = "--rejoin needs the room: --join HOST:PORT/ROOM";
+            error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
             return std::nullopt;
         }
         hello.kind = net::Hello::Kind::create;
@@ -215,7 +273,7 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
         return hello;
     }
     if (options.computer) {
-        error = "--computer opens a room of its own: --join HOST:PORT without a room";
+        error = "--computer opens a room of its own: --join HOST[:PORT] without a room";
         return std::nullopt;
     }
     hello.code = address.room;
@@ -258,6 +316,15 @@ bool open_journal(const Options& options, const server::Serving& server, bool by
     journal = server::open_journal_folder(folder, n.keep_games_days.value_or(30), error);
     if (!journal) std::cerr << "tapatan: " << error << "\n";
     return journal != nullptr;
+}
+
+// A terminal that cannot show the game is refused (and said so) before a room opens or a
+// code is printed: a friend would be sent to a room nobody is going to play in.
+bool front_end_can_run(const Options& options) {
+    std::string no_terminal;
+    if (options.text || options.window || terminal::can_show_game(no_terminal)) return true;
+    std::cerr << "tapatan: " << no_terminal << "\n";
+    return false;
 }
 
 int serve(const Options& options, const char* argv0) {
@@ -322,20 +389,26 @@ int host(const Options& options, const char* argv0) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::thread serving([&] { server.run(); });
-    client::RoomAddress here{address == "0.0.0.0" || address == "::" ? "127.0.0.1" : address, server.port(), room->code,
-                             false};
+    // The wildcard is no address to connect to: this machine's loopback is.
+    std::string loopback = address == "0.0.0.0" ? "127.0.0.1" : address == "::" ? "::1" : address;
+    client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
+    hello.again = !options.text;  // as hello_for says
     hello.kind = net::Hello::Kind::rejoin;
     hello.code = room->code;
     hello.seat = room->seat;
     hello.secret = room->secret;
-    int status = play_in_room(options, here, hello, true, [&server](const std::string& code, std::string& error) {
-        auto script = server.keys_of(code);
-        if (!script) error = "the room's keys are gone";
-        return script;
-    });
-    server.stop();
+    int status = play_in_room(
+        options, here, hello, true,
+        [&server](const std::string& code, std::string& error) {
+            auto script = server.keys_of(code);
+            if (!script) error = "the room's keys are gone";
+            return script;
+        },
+        true);
+    // The others in the room hear that its player left, not merely that a server stopped.
+    server.stop(server::Server::StopReason::host_left);
     serving.join();
     return status;
 }
@@ -350,7 +423,7 @@ int run_network(const Options& options, const char* argv0) {
         return 2;
     }
     if (options.network.serve) return serve(options, argv0);
-    if (options.network.host) return host(options, argv0);
+    if (options.network.host) return front_end_can_run(options) ? host(options, argv0) : 2;
     auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
@@ -358,6 +431,7 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: --join: " << error << "\nTry 'tapatan --help'.\n";
         return 2;
     }
+    if (!front_end_can_run(options)) return 2;
     return play_in_room(options, *address, *hello, address->room.empty(),
                         [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); });
 }

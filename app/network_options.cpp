@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "quoted.h"
+
 namespace app {
 
 bool split_listen_address(std::string_view text, std::string& address, int& port, std::string& error) {
@@ -20,7 +22,7 @@ bool split_listen_address(std::string_view text, std::string& address, int& port
     }
     auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     if (digits.empty() || failed != std::errc() || end != digits.data() + digits.size() || port < 0 || port > 65535) {
-        error = "\"" + std::string(digits) + "\" is not a port (0 to 65535)";
+        error = text::quoted(digits) + " is not a port (0 to 65535)";
         return false;
     }
     return true;

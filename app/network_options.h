@@ -18,6 +18,7 @@ struct NetworkOptions {
     std::optional<std::string> page;    // --page DIR: the page's folder
     std::optional<std::string> certificate, private_key;  // --cert FILE, --key FILE
     std::optional<unsigned> room_timeout_s;               // --room-timeout SECONDS
+    std::optional<unsigned> away_limit_s;                 // --away-limit SECONDS
     std::optional<unsigned> max_backlog_kb;               // --max-backlog KB
     std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
     std::optional<std::string> state;                     // --state DIR|none: where rooms are kept

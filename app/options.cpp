@@ -69,16 +69,19 @@ constexpr OptionRule kOptions[] = {
     {"--smooth", "", [](Options& o, std::string_view) { o.smooth = true; }},
     {"--serve", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.serve = std::string(v); }},
     {"--host", "[ADDR:]PORT", [](Options& o, std::string_view v) { o.network.host = std::string(v); }},
-    {"--join", "HOST:PORT or HOST:PORT/ROOM", [](Options& o, std::string_view v) { o.network.join = std::string(v); }},
+    {"--join", "HOST[:PORT] or HOST[:PORT]/ROOM", [](Options& o, std::string_view v) { o.network.join = std::string(v); }},
     {"--rejoin", "SEAT:SECRET", [](Options& o, std::string_view v) { o.network.rejoin = std::string(v); }},
     {"--origin", "an origin", [](Options& o, std::string_view v) { o.network.origins.emplace_back(v); }, nullptr, true},
     {"--page", "a directory", [](Options& o, std::string_view v) { o.network.page = std::string(v); }},
     {"--cert", "a file", [](Options& o, std::string_view v) { o.network.certificate = std::string(v); }},
     {"--key", "a file", [](Options& o, std::string_view v) { o.network.private_key = std::string(v); }},
-    {"--room-timeout", "a number of seconds",
+    {"--room-timeout", "a number of seconds from 1 to 86400",
      [](Options& o, std::string_view v) { o.network.room_timeout_s = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
-    {"--max-backlog", "a number of kilobytes",
+    {"--away-limit", "a number of seconds from 1 to 86400",
+     [](Options& o, std::string_view v) { o.network.away_limit_s = static_cast<unsigned>(*whole_number(v)); },
+     [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 86400; }},
+    {"--max-backlog", "a number of kilobytes from 16 to 1048576",
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
     {"--state", "a directory or none", [](Options& o, std::string_view v) { o.network.state = std::string(v); }},
@@ -106,35 +109,70 @@ Finished mistake(std::string_view message) {
     return {2, "tapatan: " + std::string(message) + "\nTry 'tapatan --help'.\n"};
 }
 
+// The first of `names` on the command line, if any was given.
+std::optional<std::string_view> first_given(const Options& options, std::span<const std::string_view> names) {
+    for (std::string_view name : names)
+        if (std::find(options.given.begin(), options.given.end(), name) != options.given.end()) return name;
+    return std::nullopt;
+}
+std::optional<std::string_view> first_given(const Options& options, std::initializer_list<std::string_view> names) {
+    return first_given(options, std::span(names.begin(), names.size()));
+}
+
+// Two options given that cannot work together: the message names both, and why.
+Finished not_together(std::string_view option, std::string_view other, std::string_view why) {
+    return mistake(std::string(option) + " and " + std::string(other) + " cannot go together: " + std::string(why));
+}
+
+// The options of the server alone.
+constexpr std::string_view kServersOwn[] = {"--origin",      "--page",    "--cert",         "--key",        "--room-timeout",
+                                            "--away-limit",  "--max-backlog", "--threads", "--ping-timeout", "--trust-proxy",
+                                            "--public-url"};
+// The options of a server among others that share one store: --host serves alone.
+constexpr std::string_view kStoresOwn[] = {"--store", "--node"};
+
 std::optional<Finished> check_network(const Options& options) {
     const NetworkOptions& n = options.network;
-    int ways = (n.serve ? 1 : 0) + (n.host ? 1 : 0) + (n.join ? 1 : 0);
-    if (ways > 1) return mistake("--serve, --host and --join cannot go together");
-    if ((n.ping_timeout_s || n.trusted_proxy || n.public_url) && !n.serve && !n.host)
-        return mistake("--ping-timeout, --trust-proxy and --public-url are the server's: they go with --serve or --host");
-    if (ways == 0) {
-        if (n.state || n.keep_games_days) return mistake("--state and --keep-games go with --serve or --host");
-        if (n.store || n.node) return mistake("--store and --node go with --serve");
-        if (n.rejoin || !n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
-            n.service_threads)
-            return mistake("--rejoin, --origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads go with --serve, --host or --join");
+    auto way = first_given(options, {"--serve", "--host", "--join"});
+    if (!way) {
+        if (first_given(options, {"--rejoin"})) return mistake("--rejoin goes with --join HOST[:PORT]/ROOM");
+        if (auto lone = first_given(options, kServersOwn))
+            return mistake(std::string(*lone) + " goes with --serve or --host");
+        if (auto kept = first_given(options, {"--state", "--keep-games"}))
+            return mistake(std::string(*kept) + " goes with --serve or --host");
+        if (auto shared = first_given(options, kStoresOwn)) return mistake(std::string(*shared) + " goes with --serve");
         return std::nullopt;
     }
-    if (options.script || options.replay || options.printer)
-        return mistake("--script, --replay and --printer are for a game on this machine, not in a room");
-    if (n.serve && options.record) return mistake("--record goes with --host or --join: the server keeps every room's keys");
-    if (n.join && (n.state || n.keep_games_days)) return mistake("--state and --keep-games are the server's: they go with --serve or --host");
-    if ((n.store || n.node) && !n.serve) return mistake("--store and --node go with --serve");
-    if (n.store && n.state) return mistake("--store and --state cannot go together: the rooms are kept in one of them");
+    for (std::string_view other : {"--serve", "--host", "--join"})
+        if (other != *way && first_given(options, {other}))
+            return not_together(*way, other, "one of --serve, --host and --join at a time");
+    // --text in a room is a front end of its own (and --out, --png, --gif stand or fall with
+    // --script, whose checks come first).
+    if (auto here = first_given(options, {"--script", "--replay", "--printer", "--analyse", "--chart"}))
+        return not_together(*here, *way, std::string(*here) + " is for a game on this machine, not in a room");
+    // --record in a room writes the room's keys, which a --serve of many rooms keeps anyway.
+    if (n.serve && options.record)
+        return not_together("--record", "--serve", "--record goes with --host or --join: the server keeps every room's keys");
+    if (n.join)
+        if (auto kept = first_given(options, {"--state", "--keep-games"}))
+            return not_together(*kept, "--join", "--state and --keep-games are the server's: they go with --serve or --host");
+    if (!n.serve)
+        if (auto shared = first_given(options, kStoresOwn))
+            return not_together(*shared, *way, "--store and --node go with --serve");
+    if (n.store && n.state)
+        return not_together("--store", "--state", "the rooms are kept in one of them");
     if (n.node && !n.store) return mistake("--node names this server among the others of a --store");
     if (n.keep_games_days && (n.state == "none" || (n.host && !n.state)))
         return mistake("--keep-games needs a --state folder to keep them in");
-    if (n.serve && (options.window || options.computer || options.mute || options.colours || options.hints))
-        return mistake("--serve shows nothing: --window, --computer, --mute, --colours and --hints go with --host or --join");
-    if (n.join && (!n.origins.empty() || n.page || n.certificate || n.private_key || n.room_timeout_s || n.max_backlog_kb ||
-                   n.service_threads))
-        return mistake("--origin, --page, --cert, --key, --room-timeout, --max-backlog and --threads are the server's: they go with --serve or --host");
-    if (n.rejoin && !n.join) return mistake("--rejoin goes with --join HOST:PORT/ROOM");
+    if (n.serve)
+        if (auto shown = first_given(options, {"--window", "--text", "--computer", "--mute", "--colours", "--hints"}))
+            return not_together(*shown, "--serve", "--serve shows nothing; " + std::string(*shown) + " goes with --host or --join");
+    if (n.join)
+        if (auto servers = first_given(options, kServersOwn))
+            return not_together(*servers, "--join",
+                                "--origin, --page, --cert, --key, --room-timeout, --away-limit, --max-backlog, "
+                                "--threads, --ping-timeout, --trust-proxy and --public-url are the server's: they go with --serve or --host");
+    if (n.rejoin && !n.join) return not_together("--rejoin", *way, "--rejoin goes with --join HOST[:PORT]/ROOM");
     if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
     std::string address, error;
     int port = 0;
@@ -161,10 +199,10 @@ std::optional<Finished> check_combinations(const Options& options) {
         return mistake("--level and --seed go with --computer");
     if (options.colours && (options.script || options.window)) return mistake("--colours is for the terminal only");
     if (options.chart && !options.analyse) return mistake("--chart goes with --analyse");
-    if (options.analyse && (options.script || options.window || options.record || options.replay || options.out ||
-                            options.mute || options.colours || options.hints || options.printer ||
-                            options.pictures.wanted() || options.pictures.scale != 1))
-        return mistake("--analyse takes only --chart and --computer, --level, --seed");
+    if (options.analyse)
+        if (auto other = first_given(options, {"--script", "--window", "--text", "--record", "--replay", "--out", "--mute",
+                                               "--colours", "--hints", "--printer", "--png", "--gif", "--scale"}))
+            return not_together("--analyse", *other, "--analyse takes only --chart and --computer, --level, --seed");
     if (options.colours && (options.script || options.window || options.text))
         return mistake("--colours is for the terminal only");
     if (options.smooth && !options.window) return mistake("--smooth goes with --window");
@@ -183,11 +221,14 @@ std::string usage() {
            "       tapatan --script FILE [--out OUT] [--printer FILE] [--png DIR] [--gif FILE] [--scale N]\n"
            "                             [--hints] [--computer 1|2 ...]\n"
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
-           "                             [--computer 1|2 ...]\n"
            "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
+           "               [--room-timeout S] [--away-limit S] [--max-backlog KB] [--threads N]\n"
+           "               [--ping-timeout S] [--trust-proxy ADDR] [--public-url URL]\n"
+           "               [--state DIR|none | --store redis://HOST[:PORT][/DB] [--node NAME]] [--keep-games DAYS]\n"
            "       tapatan --host [ADDR:]PORT [--window | --text [--cell-moves]] [--hints] [--computer 1|2 ...]\n"
-           "       tapatan --join HOST:PORT[/ROOM] [--rejoin SEAT:SECRET] [--window | --text [--cell-moves]]\n"
-           "               [--hints] [--computer 1|2 ...]\n"
+           "               [--origin ORIGIN] [--page DIR]\n"
+           "       tapatan --join [wss://]HOST[:PORT][/ROOM] [--rejoin SEAT:SECRET]\n"
+           "                             [--window | --text [--cell-moves]] [--hints] [--computer 1|2 ...]\n"
            "\n"
            "A two-player board game for the PC colour text screen: place three symbols each on a\n"
            "3 x 3 grid, then slide them one cell at a time; three in a line wins.\n"
@@ -253,9 +294,11 @@ std::string usage() {
            "                  (default 127.0.0.1) and PORT; a line on standard output per room event\n"
            "  --host [ADDR:]PORT\n"
            "                  serve one room and play in it here as player 1\n"
-           "  --join HOST:PORT/ROOM\n"
+           "  --join [wss://]HOST[:PORT][/ROOM]\n"
            "                  join a room (its first two players play, later ones watch);\n"
-           "                  without ROOM, open a new one and print how a friend joins\n"
+           "                  without ROOM, open a new one and print how a friend joins;\n"
+           "                  wss:// for TLS (port 443 unless given), else port 80 unless\n"
+           "                  given; an IPv6 address in brackets ([::1]:8080)\n"
            "  --rejoin SEAT:SECRET\n"
            "                  take a seat back after a dropped connection (printed on joining)\n"
            "  --origin ORIGIN a web page elsewhere that may join the server's rooms ('null':\n"
@@ -264,8 +307,12 @@ std::string usage() {
            "                  build-web beside the build)\n"
            "  --cert FILE --key FILE\n"
            "                  serve https and wss with this certificate and key\n"
-           "  --room-timeout S  end a room nobody plays in after S seconds (default 300)\n"
-           "  --max-backlog KB  drop a client that leaves more unread (default 1024)\n"
+           "  --room-timeout S  end a room nobody plays in after S seconds (1 to 86400;\n"
+           "                  default 300)\n"
+           "  --away-limit S  a player away S seconds may lose by walkover (1 to 86400;\n"
+           "                  default 60)\n"
+           "  --max-backlog KB  drop a client that leaves more unread (16 to 1048576;\n"
+           "                  default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
            "  --state DIR     keep every room's journal there, so a restart resumes the games\n"
            "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"
@@ -286,12 +333,18 @@ std::string usage() {
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"
-           "is not empty, and no two of them name the same file.\n"
+           "is not empty, and no two of them name the same file; options that cannot work\n"
+           "together are refused, naming both. Values are shown escaped in every message.\n"
            "\n"
            "Keys: on the title F1 shows the help page, any other key starts. Placing: 1-9 (top\n"
            "row or keypad) put your symbol on that cell, 1 2 3 / 4 5 6 / 7 8 9 from the top left.\n"
            "Moving: Tab selects your next symbol, the arrows (or keypad 4 6 8 2) slide it one\n"
            "cell. Esc asks whether to quit; Ctrl+C quits at once.\n"
+           "\n"
+           "Exit status: 0 when the game ended (in a room, too, when the window is closed); 1\n"
+           "when a room ended otherwise (the other player left, the server stopped, the room was\n"
+           "abandoned: the client says which) or could not be joined or served, or the\n"
+           "connection was lost; 2 for a mistake in the options; 130 after Ctrl+C.\n"
            "\nSound here: " + describe_sound() + ".\n";
 }
 
@@ -307,6 +360,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         for (const OptionRule& candidate : kOptions)
             if (candidate.name == arg) rule = &candidate;
         if (!rule) return mistake("unknown option " + text::quoted(arg));
+        options.given.push_back(rule->name);
         std::string_view value;
         if (!rule->takes.empty()) {
             if (i + 1 >= args.size()) return mistake(std::string(arg) + " needs " + std::string(rule->takes));

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "network_options.h"
 #include "picture_options.h"
@@ -33,6 +35,7 @@ struct Options {
     std::optional<std::string> analyse;  // --analyse FILE: run a script headless and value its moves
     std::optional<std::string> chart;    // --chart FILE: with --analyse, the value through the game as SVG
     bool hints = false;                  // --hints: the value and a best move beside the picture
+    std::vector<std::string_view> given;  // every option's name as given, for the checks of pairs
 };
 
 // What the command line comes to: options to run with, or something to print and an exit

@@ -4,9 +4,9 @@
 // how well (good, also for a level it does not know); &seed=N makes its choices repeat;
 // &hints=1 shows the value of the position and a best move on the strip below the canvas;
 // &cell-moves=1 lets a player slide a symbol by typing its cell, then the cell it goes to.
-// ?join=HOST:PORT/ROOM plays in a room on a tapatan server, as does the page the server
-// hands out at http://HOST:PORT/ROOM; ?join=HOST:PORT opens a new room, with &computer (or
-// &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
+// ?join=[wss://]HOST[:PORT]/ROOM plays in a room on a tapatan server, as does the page the
+// server hands out at http://HOST:PORT/ROOM; ?join=HOST[:PORT] opens a new room, with
+// &computer (or &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
 #include <charconv>
 #include <cstdint>
 #include <optional>

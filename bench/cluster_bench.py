@@ -55,7 +55,7 @@ def run_load(args, port, pids):
     cpu_from = sum(sum(cpu_seconds(pid)) for pid in watched)
     time.sleep(max(0.0, start + ramp + args.seconds - 1 - time.monotonic()))
     cpu_to = sum(sum(cpu_seconds(pid)) for pid in watched if os.path.exists(f"/proc/{pid}"))
-    latencies, _, _, lost, failed = gathered(loads, args.seconds + ramp + 60)
+    latencies, _, _, lost, failed, _ = gathered(loads, args.seconds + ramp + 60)
     return latencies, (cpu_to - cpu_from), len(latencies), lost, failed
 
 

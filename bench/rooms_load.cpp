@@ -4,10 +4,13 @@
 // other player's frame arriving is read off one clock with no hand-over between threads.
 //
 // Usage: rooms_load --port P --pairs N --interval-ms MS --start-us T --ramp-s R --seconds S
-//                   [--warm-up-s W] [--process K] [--game short|whole]
+//                   [--warm-up-s W] [--process K] [--game short|whole] [--record FILE]
 //   T is CLOCK_MONOTONIC in microseconds: the processes of one run start together.
 // Writes one `latency US` line per measured key once the run is over, then
-// `counts ROOMS KEYS LOST FAILED`.
+// `counts ROOMS KEYS LOST FAILED WINDOW_KEYS`, the last the keys sent from the warm-up's end
+// to a second before the run's (while the bench samples the server's CPU).
+// --record writes what the first pair's first room received, for the bench's floor
+// (rooms_floor) to answer with.
 #include <ev.h>
 #include <libwebsockets.h>
 #include <sys/resource.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "room_recording.h"
 
 namespace {
 
@@ -87,11 +92,12 @@ struct Options {
     std::int64_t warm_up_us = 2'000'000;
     int process = 0;  // which of the run's load processes this is
     const std::vector<Step>* game = &kShortGame;
+    const char* record = nullptr;
 };
 
 struct Totals {
     std::vector<std::uint32_t> latencies_us;
-    long rooms = 0, keys = 0, lost = 0, failed = 0;
+    long rooms = 0, keys = 0, lost = 0, failed = 0, window_keys = 0;
 };
 
 struct Pair;
@@ -142,6 +148,7 @@ struct Load {
     Totals totals;
     std::string host_header;
     ev_timer ticker{};  // deadlines
+    std::optional<bench::RoomRecording> recording;
 };
 
 void connect(Seat& seat);
@@ -199,6 +206,9 @@ void next_key(Pair& pair) {
     Seat& typist = pair.seats[step.who - 1];
     Seat& other = pair.seats[2 - step.who];
     ++load.totals.keys;
+    std::int64_t now = now_us(), window_from = load.options.start_us + load.options.ramp_us + load.options.warm_up_us;
+    if (now >= window_from && now < load.options.start_us + load.options.ramp_us + load.options.run_us - 1'000'000)
+        ++load.totals.window_keys;
     send(typist, net::key_line(step.key));
     pair.next_at += load.options.interval_us;
     if (step.measured) {
@@ -265,7 +275,16 @@ void received(Seat& seat, std::string_view message) {
     Pair& pair = *seat.pair;
     Load& load = *pair.load;
     std::int64_t arrived = now_us();
+    bool recorded = load.recording && &pair == load.pairs.front().get() && load.totals.rooms == 1;
+    if (recorded) {
+        bool before_play = pair.phase == Pair::Phase::opening || pair.phase == Pair::Phase::joining;
+        int bucket = !before_play ? static_cast<int>(pair.step)
+                     : seat.who == 1 ? bench::RoomRecording::kOpening
+                                     : bench::RoomRecording::kJoined;
+        load.recording->add(seat.who, bucket, std::string(message));
+    }
     net::ServerUpdate update = net::apply_server_message(message, seat.view);
+    if (recorded && load.recording->code.empty()) load.recording->code = seat.view.code;
     if (!update.error.empty()) return fail_room(pair);  // a client would leave such a server
     bool frame = update.screen || update.tone;
     if (update.welcome) {
@@ -372,6 +391,10 @@ std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int n = 1; n + 1 < argc; n += 2) {
         std::string_view name = argv[n];
+        if (name == "--record") {
+            options.record = argv[n + 1];
+            continue;
+        }
         if (name == "--game") {
             std::string_view which = argv[n + 1];
             if (which != "short" && which != "whole") return std::nullopt;
@@ -401,7 +424,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "usage: rooms_load --port P --pairs N --interval-ms MS --start-us T --ramp-s R --seconds S "
-                     "[--warm-up-s W] [--process K] [--game short|whole]\n");
+                     "[--warm-up-s W] [--process K] [--game short|whole] [--record FILE]\n");
         return 2;
     }
     rlimit limit{};
@@ -411,6 +434,7 @@ int main(int argc, char** argv) {
 
     Load load;
     load.options = *options;
+    if (options->record) load.recording.emplace();
     load.host_header = "127.0.0.1:" + std::to_string(options->port);
     lws_set_log_level(LLL_ERR, nullptr);
     load.loop = ev_loop_new(EVFLAG_AUTO);
@@ -447,7 +471,12 @@ int main(int argc, char** argv) {
     ev_run(load.loop, 0);
 
     for (std::uint32_t latency : load.totals.latencies_us) std::printf("latency %u\n", latency);
-    std::printf("counts %ld %ld %ld %ld\n", load.totals.rooms, load.totals.keys, load.totals.lost, load.totals.failed);
+    std::printf("counts %ld %ld %ld %ld %ld\n", load.totals.rooms, load.totals.keys, load.totals.lost, load.totals.failed,
+                load.totals.window_keys);
+    if (load.recording) {
+        std::ofstream out(options->record);
+        load.recording->write(out);
+    }
     std::fflush(stdout);
     lws_context_destroy(load.context);
     ev_loop_destroy(load.loop);

@@ -2,7 +2,8 @@
 """Measures the terminal host as a player meets it, in a pseudo-terminal of 80 x 25:
 
   idle CPU      share of one core used while the title screen waits for a key
-  key latency   time from a key written to the terminal to the first byte of the new frame
+  key latency   time from a key written to the terminal to the first byte of the new frame,
+                beside an ncurses program that shows each key it reads (bench/ncurses_echo.cpp)
   writes        write calls for one frame: the title, and each key's frame
   bytes sent    everything written to the terminal for one whole game, credits included
   frame bytes   bytes of a placement's frame and a move's, beside the least any encoding
@@ -24,12 +25,15 @@ import time
 BINARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "tapatan")
 
 
-def start():
+ECHO = os.path.join(os.path.dirname(BINARY), "bench", "ncurses_echo")
+
+
+def start(command=(BINARY, "--mute")):
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["TERM"] = "xterm-256color"
         os.environ["LANG"] = "C.UTF-8"
-        os.execv(BINARY, [BINARY, "--mute"])
+        os.execv(command[0], list(command))
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     return pid, fd
 
@@ -87,11 +91,14 @@ def pages_after(keys):
     return pages
 
 
-def least_bytes(before, after, pen):
+def least_bytes(before, after, pen, cursor=None):
     """A lower bound for any encoding of the change from page `before` to `after` on
-    xterm-256color: each run of changed cells costs one cursor address, each cell its glyph
-    in UTF-8, and each change of look one SGR naming only what differs from the look
-    before. `pen` is the (fg, bg, blink) the terminal holds; returns (bytes, pen)."""
+    xterm-256color: each run of changed cells costs one cursor move, the shorter of an
+    address and (along the row, rightwards, from where the cursor stands) a move right, the
+    relative move real output uses; each cell its glyph in UTF-8, and each change of look one
+    SGR naming only what differs from the look before. `pen` is the (fg, bg, blink) the
+    terminal holds and `cursor` the (row, column) where its cursor stands, if known; returns
+    (bytes, pen, cursor)."""
     from_cp437 = bytes(range(256)).decode("cp437")
     total, last_changed = 0, -2
     for cell, (old, new) in enumerate(zip(before, after)):
@@ -99,8 +106,12 @@ def least_bytes(before, after, pen):
             continue
         row, column = divmod(cell, 80)
         if cell != last_changed + 1:
-            total += len(f"\x1b[{row + 1};{column + 1}H")
+            move = len(f"\x1b[{row + 1};{column + 1}H")
+            if cursor is not None and cursor[0] == row and cursor[1] < column:
+                move = min(move, len(f"\x1b[{column - cursor[1]}C"))
+            total += move
         last_changed = cell
+        cursor = (row, column + 1) if column < 79 else None
         attribute = new[1]
         look = (FIXED256[attribute & 15], FIXED256[(attribute >> 4) & 7], bool(attribute & 0x80))
         parts = []
@@ -115,7 +126,7 @@ def least_bytes(before, after, pen):
         pen = look
         character = new[0]
         total += len((" " if character == 0 else from_cp437[character]).encode())
-    return total, pen
+    return total, pen, cursor
 
 
 def writes(pid):
@@ -164,6 +175,21 @@ def key_latency(fd, key):
     return (latency if ready else None), read_for(fd, 0.05)
 
 
+def echo_latencies(keys):
+    """Key to first byte of ncurses_echo's answer, in ms, for each of `keys`."""
+    pid, fd = start([ECHO])
+    read_for(fd, 0.5)
+    latencies = []
+    for key in keys:
+        latency, _ = key_latency(fd, key)
+        if latency is not None:
+            latencies.append(latency * 1000)
+    os.write(fd, b"\x04")
+    read_for(fd, 0.5)
+    os.waitpid(pid, 0)
+    return latencies
+
+
 def measure_frame_bytes():
     """Sent and least bytes of each placement's frame, and of the move's."""
     keys = [b"x"] + PLACEMENTS + MOVE_KEYS
@@ -177,9 +203,9 @@ def measure_frame_bytes():
         sent.append(len(read_for(fd, 0.3)))
     os.kill(pid, 9)
     os.waitpid(pid, 0)
-    pen, least = None, []
+    pen, cursor, least = None, None, []
     for before, after in zip(pages, pages[1:]):
-        count, pen = least_bytes(before, after, pen)
+        count, pen, cursor = least_bytes(before, after, pen, cursor)
         least.append(count)
     placements = [(sent[i], least[i]) for i in range(1, 1 + len(PLACEMENTS))]
     return placements, (sent[-1], least[-1])
@@ -204,7 +230,8 @@ def main():
     # Placement keys that each change the screen: 1 4 2 7 5 6 places six, no line; then Tab.
     latencies = []
     frame_writes = []
-    for key in [b"x", b"1", b"4", b"2", b"7", b"5", b"6", b"\t", b"\t", b"\t", b"\t", b"\t", b"\t"]:
+    keys = [b"x", b"1", b"4", b"2", b"7", b"5", b"6", b"\t", b"\t", b"\t", b"\t", b"\t", b"\t"]
+    for key in keys:
         before = writes(pid)
         latency, output = key_latency(fd, key)
         if latency is not None:
@@ -225,8 +252,12 @@ def main():
     os.waitpid(pid, 0)
 
     print(f"idle CPU while waiting for a key: {idle_share:.2f}% of one core over {args.idle_seconds:g} s")
-    print(f"key to screen: median {statistics.median(latencies):.1f} ms, max {max(latencies):.1f} ms"
+    print(f"key to screen: median {statistics.median(latencies):.2f} ms, max {max(latencies):.2f} ms"
           f" over {len(latencies)} keys")
+    if os.access(ECHO, os.X_OK):
+        echoes = echo_latencies(keys)
+        print(f"  an ncurses program showing each key: median {statistics.median(echoes):.2f} ms, "
+              f"max {max(echoes):.2f} ms; the game's median {statistics.median(latencies) / statistics.median(echoes):.2f} times")
     print(f"writes: {title_writes} from start-up to the title shown; per key's frame median"
           f" {statistics.median(frame_writes):g}, max {max(frame_writes)}")
     print(f"bytes sent to the terminal for a whole game: {len(total)}")

@@ -2,6 +2,8 @@
 
 #include "pc.h"
 #include "reconnect.h"
+#include "room_words.h"
+#include "room_links.h"
 #include "room_news.h"
 
 namespace client {
@@ -12,7 +14,25 @@ namespace {
 // person's reaction, and idle otherwise.
 constexpr unsigned kStepMs = 4;
 
+// The keys this client keeps for itself, named on its screens: they never reach the room.
+constexpr pc::Key kClaimKey{0x44, 0};  // F10: the game is yours, the other seat away too long
+constexpr std::uint8_t kEscScan = 0x01;
+bool is_again_key(pc::Key key) { return key.character == 'a' || key.character == 'A'; }
+
+// A line of text on the local page, centred, in the PC's colours.
+void put_centred(pc::Machine& machine, int row, const std::string& text, std::uint8_t attribute) {
+    std::string shown = text.substr(0, pc::kScreenColumns);
+    int column = (pc::kScreenColumns - static_cast<int>(shown.size())) / 2;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        int offset = row * pc::kRowBytes + (column + static_cast<int>(i)) * 2;
+        machine.video.write(offset, static_cast<std::uint8_t>(shown[i]));
+        machine.video.write(offset + 1, attribute);
+    }
+}
+
 }  // namespace
+
+std::string cannot_read(const std::string& error) { return "the server sent what this client cannot read (" + error + ")"; }
 
 FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
                        net::ClientView& view, std::function<void(const std::string&)> title)
@@ -48,15 +68,49 @@ void FarMachine::send_typed(pc::Machine& machine) {
         if (key == pc::kCtrlC) {
             // Leaving: the room's PC never sees it.
             client_->leave();
-            ending_ = "left";
             throw pc::Halt{pc::Halt::Cause::break_key, 0};
+        }
+        if (at_end_screen_) {
+            // This client's own screen: its keys are its own.
+            if (key.scan == kEscScan) {
+                client_->leave();
+                ending_ = "you left after the game";
+                throw pc::Halt{pc::Halt::Cause::exit, 0};
+            }
+            if (view_.seat && is_again_key(key) && !view_.asked_again[view_.seat - 1]) client_->send_line("again");
+            continue;
+        }
+        if (key == kClaimKey) {
+            if (view_.seat && view_.claimable == view_.seat) client_->send_line("claim");
+            continue;
         }
         if (view_.seat) client_->send_key(key);
     }
 }
 
+void FarMachine::show_end_screen(pc::Machine& machine) {
+    at_end_screen_ = true;
+    for (int offset = 0; offset < pc::kVideoBytes; offset += 2) {
+        machine.video.write(offset, ' ');
+        machine.video.write(offset + 1, 0x07);
+    }
+    machine.cursor.shape = pc::Cursor::hidden;
+    put_centred(machine, 7, net::result_words(view_) + ".", 0x0f);
+    put_centred(machine, 9, "Score: " + net::score_words(view_) + ".", 0x07);
+    put_centred(machine, 12, net::again_words(view_) + ".", 0x0e);
+    if (view_.seat) {
+        bool asked = view_.asked_again[view_.seat - 1];
+        if (!asked)
+            put_centred(machine, 15, "A: play again, the seats swapped (you would play " + std::to_string(3 - view_.seat) + ")",
+                        0x07);
+        put_centred(machine, 16, "Esc: leave the room", 0x07);
+    } else {
+        put_centred(machine, 16, "Ctrl+C: stop watching", 0x07);
+    }
+}
+
 void FarMachine::apply(pc::Machine& machine) {
-    bool seats_changed = !shown_once_;
+    bool seats_changed = !shown_once_, score_changed = false, end_screen_changed = false;
     bool hint_changed = !shown_once_ && !view_.hint.empty();
     if (!shown_once_ && view_.have_screen) {
         for (int offset = 0; offset < pc::kVideoBytes; ++offset) machine.video.write(offset, view_.screen.page[offset]);
@@ -66,9 +120,13 @@ void FarMachine::apply(pc::Machine& machine) {
     for (const std::string& message : client_->take_messages()) {
         unsigned tone_before = view_.screen.tone_hz;
         net::ServerUpdate update = net::apply_server_message(message, view_);
-        seats_changed |= update.seats || update.welcome || update.link;
+        seats_changed |= update.seats || update.welcome || update.link || update.claimable;
+        score_changed |= update.score || update.game || update.welcome;
+        if (update.game) at_end_screen_ = rematch_open_ = false;  // the next game's whole screen follows
+        if (update.again && view_.result) rematch_open_ = score_changed = true;
+        end_screen_changed |= update.again || update.result;
         hint_changed |= update.hint;
-        if (update.screen && view_.have_screen) {
+        if (update.screen && view_.have_screen && !at_end_screen_) {
             for (int offset = 0; offset < pc::kVideoBytes; ++offset) machine.video.write(offset, view_.screen.page[offset]);
             machine.cursor = view_.screen.cursor;
         }
@@ -77,7 +135,7 @@ void FarMachine::apply(pc::Machine& machine) {
             inner().speaker(machine, view_.screen.tone_hz);
         }
         if (!update.error.empty()) {
-            ending_ = "the server sent what this client cannot read (" + update.error + ")";
+            ending_ = cannot_read(update.error);
             failed_ = true;
             client_->leave();
             throw pc::Halt{pc::Halt::Cause::exit, 1};
@@ -90,16 +148,34 @@ void FarMachine::apply(pc::Machine& machine) {
         show_notice();
         tell_news();
     }
+    // The score stands beside the picture once there is a next game to play: a room that
+    // ends with its first game has none to keep.
+    if (score_changed && (rematch_open_ || view_.game > 1)) set_strip_line("score", "Score: " + net::score_words(view_));
+    // The room waits for both players to play again: this client's own end screen.
+    if (end_screen_changed && view_.result && !view_.ended) show_end_screen(machine);
     // The room's hints go on this front end's own strip, beside its notice.
     if (hint_changed) set_strip_line("hints", view_.hint);
     if (view_.ended) {
-        ending_ = *view_.ended;
-        tell(net::room_end_news(ending_), false);
-        throw pc::Halt{pc::Halt::Cause::exit, 0};
+        net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
+        ending_ = ending.words;
+        // After a game, a room that ends says how that game went and who did not play on.
+        if (view_.result && ending.by_course) {
+            ending_ = net::result_words(view_) + "; score " + net::score_words(view_);
+            if (view_.seat && !view_.asked_again[2 - view_.seat] && view_.asked_again[view_.seat - 1])
+                ending_ += "; your friend did not play again";
+        }
+        tell(net::room_end_news(*view_.ended), false);
+        failed_ = !ending.by_course;
+        throw pc::Halt{pc::Halt::Cause::exit, failed_ ? 1 : 0};
     }
     if (auto ended = client_->ended()) {
         if (rejoin(machine)) return;
-        ending_ = *ended;
+        // Closed without an end line: the server's reason for the close, or the connection
+        // lost for good (the seat may still be taken back while the room lasts).
+        bool closed = client_->closed_by_server();
+        net::RoomEnding ending = net::room_ending(*ended, view_.seat);
+        ending_ = !closed ? *ended : ending.known ? ending.words : "the server closed the connection: " + *ended;
+        may_rejoin_ = !closed;
         failed_ = true;
         throw pc::Halt{pc::Halt::Cause::exit, 1};
     }
@@ -117,6 +193,9 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         attempts_ = restarting ? 1 : 0;
         restarting_ = restarting;
         notice_.clear();
+        // The hint was for the room's screen as it was; the welcome back brings it again.
+        view_.hint.clear();
+        set_strip_line("hints", "");
         if (restarting) {
             set_strip_line("room", std::string(net::kRestartingNotice) + ": joining room " + view_.code + " again...");
             if (title_) title_(net::kRestartingNotice);
@@ -156,15 +235,22 @@ void FarMachine::tell_news() {
 void FarMachine::show_notice() {
     std::string notice;
     if (view_.seat == 0) {
-        notice = "Watching room " + view_.code + ": both seats are taken";
+        notice = "Watching room " + view_.code + ": " + net::seats_words(view_);
+        if (view_.watchers > 1) notice += " (" + std::to_string(view_.watchers) + " watching)";
     } else {
         int other = 3 - view_.seat;
         net::SeatState friend_state = view_.seats[other - 1];
-        if (friend_state == net::SeatState::empty)
-            notice = "Player " + std::to_string(other) + " joins at " + view_.link_url + " or with tapatan --join " +
-                     view_.link_join;
+        if (friend_state == net::SeatState::empty) {
+            notice = "Player " + std::to_string(other) + " joins " + net::ways_in(view_, address_.tls);
+            if (net::only_this_machine(view_.link_join)) notice += std::string(" ") + net::kOnlyThisMachineShort;
+        }
+        else if (friend_state == net::SeatState::away && view_.claimable == view_.seat)
+            notice = "Player " + std::to_string(other) + " is away too long: F10 claims the game";
         else if (friend_state == net::SeatState::away)
             notice = "Player " + std::to_string(other) + " dropped out; waiting for them to rejoin";
+        else if (friend_state == net::SeatState::computer)
+            notice = "Room " + view_.code + ": you play " + std::to_string(view_.seat) + ", the computer plays " +
+                     std::to_string(other) + "; a friend can watch " + net::ways_in(view_, address_.tls);
         else
             notice = "Room " + view_.code + ": you play " + std::to_string(view_.seat);
         if (view_.watchers) notice += " (" + std::to_string(view_.watchers) + " watching)";

@@ -19,6 +19,10 @@
 
 namespace client {
 
+// Why a client leaves a room whose server sent a line it cannot read (ServerUpdate::error,
+// escaped already).
+std::string cannot_read(const std::string& error);
+
 class FarMachine final : public pc::HostLayer {
 public:
     // `client` is connected to the room at `address`; `title`, if given, shows words where
@@ -33,9 +37,13 @@ public:
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
 
-    // Why the room ended for this client, once it has: the server's reason, or "left".
+    // Why the room ended for this client, once it has, as words; empty when it was not the
+    // room that ended it (the person left, the window closed).
     const std::string& ending() const { return ending_; }
+    // It ended otherwise than by the game's own course: the client's run failed.
     bool failed() const { return failed_; }
+    // The connection was lost for good while the room may go on: the seat can be taken back.
+    bool may_rejoin() const { return may_rejoin_; }
     // Called by the app once the front end has ended: the room hears that this client left.
     void leave() { client_->leave(); }
 
@@ -43,6 +51,9 @@ private:
     void apply(pc::Machine& machine);
     void send_typed(pc::Machine& machine);
     void show_notice();
+    // The room's game ended and it waits for both players: this client's own screen of how
+    // it went, the score, and the keys to play again or leave.
+    void show_end_screen(pc::Machine& machine);
     // Who came, left or came back since the seats last told, for a front end with words.
     void tell_news();
     // A player's dropped connection: try to take the seat back, once a second for a minute.
@@ -59,8 +70,10 @@ private:
     std::function<void(const std::string&)> title_;
     std::string notice_;
     std::string ending_;
-    bool failed_ = false;
+    bool failed_ = false, may_rejoin_ = false;
     bool shown_once_ = false;  // what came before the front end started is on the screen
+    bool at_end_screen_ = false;
+    bool rematch_open_ = false;  // the game ended and the room waits for both to play again
     bool notice_due_ = false;  // the seats changed since the notice was last shown
     std::optional<std::array<net::SeatState, 2>> news_from_;  // the seats the news last told
 };

@@ -2,7 +2,6 @@
 
 #include <libwebsockets.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -24,45 +23,6 @@ const lws_protocols kClientProtocols[] = {
 };
 
 }  // namespace
-
-std::optional<RoomAddress> parse_room_address(std::string_view text, std::string& error) {
-    RoomAddress address;
-    if (text.starts_with("wss://")) {
-        address.tls = true;
-        text.remove_prefix(6);
-    } else if (text.starts_with("ws://")) {
-        text.remove_prefix(5);
-    } else if (text.starts_with("https://")) {
-        address.tls = true;
-        text.remove_prefix(8);
-    } else if (text.starts_with("http://")) {
-        text.remove_prefix(7);
-    }
-    std::size_t slash = text.find('/');
-    if (slash != std::string_view::npos) {
-        address.room = std::string(text.substr(slash + 1));
-        text = text.substr(0, slash);
-        if (!address.room.empty() && !net::valid_code(address.room)) {
-            error = "\"" + address.room + "\" is not a room code (10 letters and digits)";
-            return std::nullopt;
-        }
-    }
-    std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) {
-        error = "give the server as HOST:PORT";
-        return std::nullopt;
-    }
-    std::string_view port = text.substr(colon + 1);
-    auto [end, failed] = std::from_chars(port.data(), port.data() + port.size(), address.port);
-    if (failed != std::errc() || end != port.data() + port.size() || address.port < 1 || address.port > 65535) {
-        error = "\"" + std::string(port) + "\" is not a port (1 to 65535)";
-        return std::nullopt;
-    }
-    address.host = std::string(text.substr(0, colon));
-    if (address.host.size() > 2 && address.host.front() == '[' && address.host.back() == ']')
-        address.host = address.host.substr(1, address.host.size() - 2);
-    return address;
-}
 
 RoomClient::~RoomClient() {
     {
@@ -88,7 +48,7 @@ bool RoomClient::connect(const RoomAddress& address, const net::Hello& hello, un
         error = "cannot start the network library";
         return false;
     }
-    host_header_ = address.host + ":" + std::to_string(address.port);
+    host_header_ = authority(address);
     lws_client_connect_info connection{};
     connection.context = context_;
     connection.address = address.host.c_str();
@@ -139,8 +99,9 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
         }
         case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: {
             std::lock_guard lock(mutex_);
+            // The library's words may quote what the server answered: shown escaped.
             ended_ = "cannot connect to " + host_header_ +
-                     (in && length ? ": " + std::string(static_cast<const char*>(in), length) : std::string());
+                     (in && length ? ": " + net::escaped(std::string_view(static_cast<const char*>(in), length)) : std::string());
             wsi_ = nullptr;
             changed_.notify_all();
             return 0;
@@ -153,12 +114,28 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
                 auto* bytes = static_cast<const unsigned char*>(in);
                 close_code_ = static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
             }
+            // The reason is the server's to say, and is printed: escaped, so it cannot drive
+            // the terminal.
             if (length > 2 && !ended_)
-                ended_ = std::string(static_cast<const char*>(in) + 2, length - 2);
+                ended_ = net::escaped(std::string_view(static_cast<const char*>(in) + 2, length - 2));
             return 0;
         }
         case LWS_CALLBACK_CLIENT_RECEIVE: {
             std::lock_guard lock(mutex_);
+            // A message that never ends would take all the memory there is: past the bound it
+            // is refused, as the server refuses a client's, and the connection closed.
+            if (partial_.size() + length > net::kMaxServerMessage) {
+                ended_ = "the server sent a message over " + std::to_string(net::kMaxServerMessage >> 10) +
+                         " KiB, more than any room sends";
+                refused_ = true;
+                partial_.clear();
+                partial_.shrink_to_fit();
+                changed_.notify_all();
+                static const char kTooBig[] = "message too big";
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
+                                 reinterpret_cast<unsigned char*>(const_cast<char*>(kTooBig)), sizeof kTooBig - 1);
+                return -1;
+            }
             partial_.append(static_cast<const char*>(in), length);
             if (lws_is_final_fragment(wsi)) {
                 incoming_.push_back(std::move(partial_));
@@ -216,6 +193,14 @@ void RoomClient::send_key(pc::Key key) {
     lws_cancel_service(context_);
 }
 
+void RoomClient::send_line(std::string line) {
+    {
+        std::lock_guard lock(mutex_);
+        outgoing_.push_back(std::move(line) + '\n');
+    }
+    lws_cancel_service(context_);
+}
+
 void RoomClient::leave() {
     {
         std::lock_guard lock(mutex_);
@@ -236,7 +221,12 @@ std::vector<std::string> RoomClient::take_messages() {
 
 bool RoomClient::lost() const {
     std::lock_guard lock(mutex_);
-    return ended_.has_value() && connected_ && !closed_by_server_ && !leaving_;
+    return ended_.has_value() && connected_ && !closed_by_server_ && !leaving_ && !refused_;
+}
+
+bool RoomClient::closed_by_server() const {
+    std::lock_guard lock(mutex_);
+    return closed_by_server_;
 }
 
 bool RoomClient::restarting() const {

@@ -14,20 +14,12 @@
 
 #include "keyboard.h"
 #include "protocol.h"
+#include "room_address.h"
 
 struct lws;
 struct lws_context;
 
 namespace client {
-
-// HOST:PORT or HOST:PORT/ROOM, as --join takes it; wss:// or ws:// may lead.
-struct RoomAddress {
-    std::string host;
-    int port = 0;
-    std::string room;  // empty: open a new one
-    bool tls = false;
-};
-std::optional<RoomAddress> parse_room_address(std::string_view text, std::string& error);
 
 class RoomClient {
 public:
@@ -43,6 +35,8 @@ public:
 
     // From the front end's thread.
     void send_key(pc::Key key);
+    // A line of its own (`again`, `claim`), after the keys sent before it.
+    void send_line(std::string line);
     // Closes with 1000, waiting up to a moment for the close to go out.
     void leave();
     // The messages that came since the last call, oldest first.
@@ -52,6 +46,8 @@ public:
     // It ended without the server closing it: the network dropped it, and a seat may be
     // taken back.
     bool lost() const;
+    // The server closed the connection (with the reason ended() gives).
+    bool closed_by_server() const;
     // The server closed it saying it restarts (1012): the room is kept, to come back to.
     bool restarting() const;
     // Blocks until a message comes, the connection ends, or `ms` pass.
@@ -74,6 +70,7 @@ private:
     std::optional<std::string> ended_;
     bool connected_ = false, leaving_ = false, quit_ = false, closed_by_server_ = false;
     unsigned close_code_ = 0;  // the server's, when it closed
+    bool refused_ = false;  // this client closed on what the server sent: no rejoin helps
     std::string host_header_, origin_, path_;
 };
 

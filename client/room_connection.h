@@ -28,6 +28,8 @@ public:
     // Another connection of the same kind, not yet connected: a dropped seat is taken
     // back through one.
     virtual std::unique_ptr<RoomConnection> fresh() const = 0;
+    virtual void send_line(std::string line) = 0;
+    virtual bool closed_by_server() const = 0;
 };
 
 }  // namespace client

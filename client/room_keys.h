@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "room_client.h"
+#include "room_address.h"
 
 namespace client {
 

@@ -17,7 +17,8 @@ namespace {
 class ReadFd {
 public:
     explicit ReadFd(const char* path)
-        : fd_(std::string_view(path) == "-" ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC)),
+        // Not blocking in the open: a FIFO's open would wait for a writer that may never come.
+        : fd_(std::string_view(path) == "-" ? STDIN_FILENO : ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
           owned_(fd_ != STDIN_FILENO) {}
     ~ReadFd() {
         if (owned_ && fd_ >= 0) ::close(fd_);
@@ -54,6 +55,17 @@ std::variant<std::string, ReadFailure> read_script(const char* path, std::size_t
     std::string text;
     text.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : limit + 1);
     char buffer[65536];
+    // A FIFO that nobody writes would be waited on for ever, as one nobody reads would be
+    // by the outputs: a first read that finds no writer (the end at once, where a writer
+    // that has written nothing yet would say "try again") refuses it. Then it is read as any
+    // file is, waiting for what the writer has still to say.
+    const bool named_fifo = S_ISFIFO(info.st_mode) && std::string_view(path) != "-";
+    if (named_fifo) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n == 0) return failure("a FIFO that nobody writes");
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (std::string_view(path) != "-") ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;

@@ -75,9 +75,13 @@ void append_hex(std::string& out, std::uint8_t byte) {
 }
 
 std::optional<Hello> parse_hello(std::vector<std::string_view> f, std::string& error) {
-    // A last word `hints` may follow any hello: the seat asks for hints.
-    bool hints = f.size() > 3 && f.back() == "hints";
-    if (hints) f.pop_back();
+    // The words `hints` (the seat asks for hints) and `again` (the client can play again)
+    // may end any hello, each once, in either order.
+    bool hints = false, again = false;
+    while (f.size() > 3 && ((f.back() == "hints" && !hints) || (f.back() == "again" && !again))) {
+        (f.back() == "hints" ? hints : again) = true;
+        f.pop_back();
+    }
     if (f.size() < 3) {
         error = "malformed: hello needs a version and what to do";
         return std::nullopt;
@@ -103,6 +107,7 @@ std::optional<Hello> parse_hello(std::vector<std::string_view> f, std::string& e
         return std::nullopt;
     }
     hello.hints = hints;
+    hello.again = again;
     return hello;
 }
 
@@ -167,13 +172,9 @@ bool apply_cells(const std::vector<std::string_view>& f, Screen& screen) {
     return true;
 }
 
-// A hint goes on a strip or a terminal as it is: printable text only, so a server cannot
-// send a terminal's control sequences through it.
-bool printable(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
+// Text of a link: printable ASCII, not empty (the fields are split on spaces already).
+bool plain_ascii(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
 // Applies one line; returns what is wrong with it, or null when it parses (or is not known).
@@ -197,7 +198,11 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
     }
     if (!view.welcomed) return "a line before the welcome";
     if (f[0] == "link") {
-        if (f.size() != 3) return "a bad link";
+        // Shown in a terminal's title and on every strip: plain text only, the page's address
+        // one a browser opens.
+        if (f.size() != 3 || !plain_ascii(f[1]) || !plain_ascii(f[2]) ||
+            !(f[1].starts_with("http://") || f[1].starts_with("https://")))
+            return "a bad link";
         view.link_url = f[1], view.link_join = f[2];
         update.link = true;
     } else if (f[0] == "seats") {
@@ -233,18 +238,106 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
     } else if (f[0] == "hint") {
         // The rest of the line, spaces and UTF-8 kept; short enough for a strip.
         std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view{};
-        if (text.size() > kMaxHintText || !printable(text)) return "a bad hint";
+        if (text.size() > kMaxHintText || !shows_safely(text)) return "a bad hint";
         view.hint = std::string(text);
         update.hint = true;
+    } else if (f[0] == "result") {
+        bool winner_ok = f.size() == 3 && (f[1] == "1" || f[1] == "2" || f[1] == "none");
+        if (!winner_ok || (f[2] != "line" && f[2] != "quit" && f[2] != "walkover")) return "a bad result";
+        view.result = ClientView::Result{f[1] == "none" ? 0 : f[1][0] - '0', std::string(f[2])};
+        update.result = true;
+    } else if (f[0] == "again") {
+        auto yes = [](std::string_view w) { return w == "yes" ? 1 : w == "no" ? 0 : -1; };
+        if (f.size() != 3 || yes(f[1]) < 0 || yes(f[2]) < 0) return "a bad again";
+        view.asked_again[0] = yes(f[1]) == 1, view.asked_again[1] = yes(f[2]) == 1;
+        update.again = true;
+    } else if (f[0] == "game") {
+        auto game = f.size() == 3 ? number(f[1]) : std::nullopt;
+        if (!game || *game < 1 || (f[2] != "1" && f[2] != "2" && f[2] != "watch")) return "a bad game";
+        if ((f[2] == "watch") != (view.seat == 0)) return "a game that makes a watcher a player or back";
+        view.game = static_cast<int>(*game);
+        view.seat = f[2] == "watch" ? 0 : f[2][0] - '0';
+        view.result.reset();
+        view.asked_again[0] = view.asked_again[1] = false;
+        view.claimable = 0;
+        update.game = true;
+    } else if (f[0] == "score") {
+        auto first = f.size() == 3 ? number(f[1]) : std::nullopt;
+        auto second = f.size() == 3 ? number(f[2]) : std::nullopt;
+        if (!first || !second) return "a bad score";
+        view.score[0] = static_cast<int>(*first), view.score[1] = static_cast<int>(*second);
+        update.score = true;
+    } else if (f[0] == "claimable") {
+        if (f.size() != 2 || (f[1] != "1" && f[1] != "2" && f[1] != "none")) return "a bad claimable";
+        view.claimable = f[1] == "none" ? 0 : f[1][0] - '0';
+        update.claimable = true;
     } else if (f[0] == "end") {
         // The reason is the rest of the line: a word today, perhaps more in a later version.
-        view.ended = std::string(line.size() > 4 ? line.substr(4) : std::string_view{});
+        std::string_view reason = line.size() > 4 ? line.substr(4) : std::string_view{};
+        if (!shows_safely(reason)) return "a bad end";
+        view.ended = std::string(reason);
         update.end = true;
     }
     return nullptr;
 }
 
 }  // namespace
+
+namespace {
+
+// The character UTF-8 `text` starts with and its length in bytes; nothing where the bytes
+// are not a well-formed character (a stray continuation byte such as 0x9B, an overlong form,
+// a surrogate, beyond U+10FFFF).
+std::optional<std::pair<char32_t, std::size_t>> utf8_character(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || text.size() < length) return std::nullopt;
+    char32_t u = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+        u = (u << 6) | (byte(i) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (u < kLeast[length] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return std::nullopt;
+    return std::pair{u, length};
+}
+
+bool is_control(char32_t u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F); }
+
+}  // namespace
+
+bool shows_safely(std::string_view text) {
+    while (!text.empty()) {
+        auto character = utf8_character(text);
+        if (!character || is_control(character->first)) return false;
+        text.remove_prefix(character->second);
+    }
+    return true;
+}
+
+std::string escaped(std::string_view text) {
+    static constexpr char kUpperHex[] = "0123456789ABCDEF";
+    std::string out;
+    while (!text.empty()) {
+        auto character = utf8_character(text);
+        if (character && !is_control(character->first) && text[0] != '\\') {
+            out += text.substr(0, character->second);
+            text.remove_prefix(character->second);
+            continue;
+        }
+        if (text[0] == '\\') {
+            out += "\\\\";
+        } else {
+            auto byte = static_cast<unsigned char>(text[0]);
+            out += "\\x";
+            out += kUpperHex[byte >> 4];
+            out += kUpperHex[byte & 15];
+        }
+        text.remove_prefix(1);
+    }
+    return out;
+}
 
 bool valid_code(std::string_view code) {
     if (code.size() != kCodeLength) return false;
@@ -298,12 +391,17 @@ ClientMessage parse_client_message(std::string_view text) {
             message.keys.push_back(pc::Key{*scan, *character});
             return true;
         }
-        message.error = "malformed: unknown line";
+        if ((f[0] == "again" || f[0] == "claim") && f.size() == 1 && !message.hello) {
+            (f[0] == "again" ? message.again : message.claim) = true;
+            return true;
+        }
+        message.error = message.hello ? "malformed: hello must be alone" : "malformed: unknown line";
         return false;
     });
     if (!message.error.empty()) {
         message.hello.reset();
         message.keys.clear();
+        message.again = message.claim = false;
     }
     return message;
 }
@@ -321,6 +419,7 @@ std::string hello_message(const Hello& hello) {
             break;
     }
     if (hello.hints) out += " hints";
+    if (hello.again) out += " again";
     return out;
 }
 
@@ -377,6 +476,26 @@ std::string seats_line(SeatState first, SeatState second, std::size_t watchers) 
     return std::string("seats ") + seat_word(first) + ' ' + seat_word(second) + ' ' + std::to_string(watchers) + '\n';
 }
 
+std::string result_line(int winner, std::string_view how) {
+    return "result " + (winner ? std::to_string(winner) : std::string("none")) + ' ' + std::string(how) + '\n';
+}
+
+std::string again_line(bool first, bool second) {
+    return std::string("again ") + (first ? "yes" : "no") + ' ' + (second ? "yes" : "no") + '\n';
+}
+
+std::string game_line(int number, int seat) {
+    return "game " + std::to_string(number) + ' ' + (seat ? std::to_string(seat) : std::string("watch")) + '\n';
+}
+
+std::string score_line(int first, int second) {
+    return "score " + std::to_string(first) + ' ' + std::to_string(second) + '\n';
+}
+
+std::string claimable_line(int seat) {
+    return "claimable " + (seat ? std::to_string(seat) : std::string("none")) + '\n';
+}
+
 Screen blank_screen() {
     Screen screen;
     for (std::size_t i = 0; i < screen.page.size(); i += 2) screen.page[i] = ' ', screen.page[i + 1] = 0x07;
@@ -387,7 +506,8 @@ ServerUpdate apply_server_message(std::string_view text, ClientView& view) {
     ServerUpdate update;
     for_each_line(text, [&](std::string_view line) {
         const char* wrong = apply_server_line(line, view, update);
-        if (wrong) update.error = std::string(wrong) + ": " + std::string(line.substr(0, 40));
+        // What it starts with is the server's own bytes: shown escaped wherever it is shown.
+        if (wrong) update.error = std::string(wrong) + ": " + escaped(line.substr(0, 40));
         return !wrong;
     });
     return update;

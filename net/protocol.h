@@ -23,6 +23,9 @@ inline constexpr const char* kSocketPath = "/ws";
 std::string socket_path(std::string_view code);
 // The most a client may send in one message; frames the other way can be whole screens.
 inline constexpr std::size_t kMaxClientMessage = 1024;
+// The most a client takes in one message from the server: four times the most a server
+// writes at once (64 KiB of frames that piled up; a whole screen is about 8 KiB).
+inline constexpr std::size_t kMaxServerMessage = 256 * 1024;
 
 // Close codes and the reasons sent with them.
 enum class CloseCode : std::uint16_t {
@@ -50,13 +53,16 @@ struct Hello {
     std::string secret;        // rejoin
     int computer_seat = 0;     // create: 0 for none, else the seat the computer plays
     bool hints = false;        // this seat asks for hints (a last word `hints`)
+    bool again = false;        // this client can play again (a last word `again`)
 };
 
-// What one client message says: a hello (first message only) or keys.
+// What one client message says: a hello (first message only), or keys and requests.
 struct ClientMessage {
     std::optional<Hello> hello;
     std::vector<pc::Key> keys;
-    std::string error;  // why it does not parse; empty when it does
+    bool again = false;  // an `again` line: another game, please
+    bool claim = false;  // a `claim` line: the game, the other seat being away too long
+    std::string error;   // why it does not parse; empty when it does
 };
 
 // Called by the server for each whole text message a client sent.
@@ -65,6 +71,14 @@ ClientMessage parse_client_message(std::string_view text);
 // Called by clients to say hello and to send keys.
 std::string hello_message(const Hello& hello);
 std::string key_line(pc::Key key);
+
+// Text from the network that a front end may show as it is: well-formed UTF-8 without
+// control characters, C1 (U+0080 to U+009F) among them, which a terminal would obey.
+bool shows_safely(std::string_view text);
+// `text` as a message may show it: every control character and every byte that is not part
+// of a well-formed UTF-8 character written \xHH, a backslash as \\. Who calls: the clients,
+// for whatever they print of the server's (a close reason, the start of an unreadable line).
+std::string escaped(std::string_view text);
 
 bool valid_code(std::string_view code);
 bool valid_secret(std::string_view secret);
@@ -94,6 +108,16 @@ std::string hint_line(std::string_view text);
 enum class SeatState { empty, here, away, computer };
 std::string seats_line(SeatState first, SeatState second, std::size_t watchers);
 
+// Called by the room's side for the lines of play again (docs/protocol.md): a game's end
+// (`winner` 0 for none; `how` line, quit or walkover), who asked for another, the next game
+// and this client's seat in it (0: watching), the games each seat's player won, and the
+// seat whose player may claim the game now (0: none).
+std::string result_line(int winner, std::string_view how);
+std::string again_line(bool first, bool second);
+std::string game_line(int number, int seat);
+std::string score_line(int first, int second);
+std::string claimable_line(int seat);
+
 // A screen as a client has it before the room sends one (each new ClientView): blank in the
 // PC's default colours.
 Screen blank_screen();
@@ -116,6 +140,16 @@ struct ClientView {
     std::optional<std::string> ended;  // the end line's reason
     std::uint64_t frame_ms = 0;
     std::string hint;                  // the room's hint; empty when it shows none
+    // Play again. The game's end, until the next one starts: its winner (0 for none) and how.
+    struct Result {
+        int winner = 0;
+        std::string how;
+    };
+    std::optional<Result> result;
+    bool asked_again[2] = {false, false};  // each seat's player asked for another game
+    int game = 1;                          // which game of the room this is
+    int score[2] = {0, 0};                 // games won by the player now in seat 1, seat 2
+    int claimable = 0;                     // the seat whose player may claim the game now
 };
 
 // A tone the room's speaker started, at the time of the frame it came in on the room's
@@ -130,6 +164,7 @@ struct Tone {
 // What one server message changed.
 struct ServerUpdate {
     bool welcome = false, link = false, seats = false, screen = false, tone = false, end = false, hint = false;
+    bool result = false, again = false, game = false, score = false, claimable = false;
     std::vector<Tone> tones;  // every tone line, in order
     // The first line that does not parse, as what is wrong with it and how it starts; the
     // lines before it are applied, the ones after it are not. Empty when all parse.

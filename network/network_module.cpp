@@ -20,6 +20,7 @@ public:
     std::uint64_t dropped_events() const override { return server_.dropped_events(); }
     bool event_reader_gone() const override { return server_.event_reader_gone(); }
     void stop() override { server_.stop(); }
+    void stop(server::Server::StopReason reason) override { server_.stop(reason); }
 
 private:
     server::Server server_;
@@ -39,6 +40,8 @@ public:
     bool restarting() const override { return client_.restarting(); }
     void wait_for_message(unsigned ms) override { client_.wait_for_message(ms); }
     std::unique_ptr<client::RoomConnection> fresh() const override { return std::make_unique<ConnectionInModule>(); }
+    void send_line(std::string line) override { client_.send_line(std::move(line)); }
+    bool closed_by_server() const override { return client_.closed_by_server(); }
 
 private:
     client::RoomClient client_;

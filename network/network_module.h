@@ -28,7 +28,9 @@
 
 namespace network {
 
-inline constexpr std::uint32_t kNetworkModuleInterface = 1;
+// 2: a connection sends lines of its own (play again) and tells a close by the server; a
+// server stops for its host's leaving.
+inline constexpr std::uint32_t kNetworkModuleInterface = 2;
 
 // The file name of the module, in the executable's folder (a build tree) or in the
 // installed module folder.

@@ -27,6 +27,14 @@ std::string possessive(const Sides& sides, Player player) { return side_in_sente
 
 CellStep refused(std::string why) { return {{}, capitalised(std::move(why)) + ".", true}; }
 
+std::string chosen_words(const Position& position, int cell) {
+    return cell_number(cell) + " chosen: type " + either(free_neighbours(position, cell)) + " to slide it there.";
+}
+
+std::string not_your_turn(const Sides& sides, Player mover) {
+    return capitalised("it is " + possessive(sides, mover) + " turn.");
+}
+
 }  // namespace
 
 CellStep CellMoves::digit(const MoveRequest& request, int cell, const Sides& sides) {
@@ -39,7 +47,7 @@ CellStep CellMoves::digit(const MoveRequest& request, int cell, const Sides& sid
             return refused(cell_number(cell) + " cannot slide: no free cell is next to it");
         }
         from_ = cell;
-        return {{}, cell_number(cell) + " chosen: type " + either(to) + " to slide it there.", false};
+        return {{}, chosen_words(position, cell), false};
     }
     if (!from_) {
         if (position.cells[cell] == Player::none) return refused("cell " + cell_number(cell) + " is empty: type one of your symbols first");
@@ -51,6 +59,18 @@ CellStep CellMoves::digit(const MoveRequest& request, int cell, const Sides& sid
     from_.reset();
     Move move{static_cast<std::int8_t>(from), static_cast<std::int8_t>(cell)};
     return {keys_for(position, move, request.selected_cell.value_or(from)), "", false};
+}
+
+std::string CellMoves::where_to_slide(const Position& position, const Sides& sides) const {
+    const Player mover = position.to_move;
+    if (std::optional<Player> own = own_side(sides); own && mover != *own) return not_your_turn(sides, mover);
+    if (from_ && position.cells[*from_] == mover && !free_neighbours(position, *from_).empty())
+        return chosen_words(position, *from_);
+    std::vector<int> movable;
+    for (int cell = 0; cell < kCells; ++cell)
+        if (position.cells[cell] == mover && !free_neighbours(position, cell).empty()) movable.push_back(cell);
+    if (movable.empty()) return "No symbol of " + side_in_sentence(sides, mover) + " can slide.";
+    return "No symbol chosen: type " + either(movable) + " to choose one that can slide.";
 }
 
 void CellMoveLayer::look_for_keys(pc::Machine& machine) {
@@ -81,7 +101,7 @@ TypedKey CellMoves::typed(pc::Key key, const std::optional<MoveRequest>& request
     std::optional<Player> own = own_side(sides);
     if (own && request->position.to_move != *own) {
         reset();
-        return {{}, capitalised("it is " + possessive(sides, request->position.to_move) + " turn."), true, false};
+        return {{}, not_your_turn(sides, request->position.to_move), true, false};
     }
     CellStep step = digit(*request, key.character - '1', sides);
     TypedKey typed{{}, step.said, step.refused, !step.keys.empty()};

@@ -47,6 +47,10 @@ public:
     // A key that is no digit, or a screen that asks for no slide: the first cell is let go.
     void reset() { from_.reset(); }
     std::optional<int> chosen() const { return from_; }
+    // Who calls: the answer to the question where the selected symbol can slide, with moves
+    // by cell numbers on, where `position` is asked a slide in: the chosen symbol and the
+    // cells to type for it, or, with none chosen, the cells of the mover's that can slide.
+    std::string where_to_slide(const Position& position, const Sides& sides) const;
 
 private:
     std::optional<int> from_;
@@ -61,6 +65,8 @@ public:
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
+    // Who calls: the front end beneath, for the question where a symbol can slide.
+    const CellMoves& moves() const { return moves_; }
 
 private:
     // Goes through the keys the front end beneath put in during a call that began with

@@ -1,10 +1,13 @@
 #include "move_log.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "landmarks.h"
+#include "refusal_reasons.h"
 #include "screen_reader.h"
 
 namespace players {
@@ -48,30 +51,61 @@ void ways(const Position& from, int plies, Reached& reached, std::vector<Move>& 
 }  // namespace
 
 template <typename Reached>
+std::optional<std::vector<Move>> MoveLog::typed_way(Reached& reached) const {
+    Position position = *asked_;
+    std::vector<Move> way;
+    for (std::size_t i = 0; i < typed_.size() && position.placing() && !position.finished(); ++i) {
+        auto cell = placement_cell(typed_[i]);
+        if (!cell) return std::nullopt;  // a key that is no placement: the keys say no more
+        if (position.cells[*cell] != Player::none) {
+            ++i;  // refused: the box that says so takes the next key as it closes
+            continue;
+        }
+        Move move{Move::kPlacing, static_cast<std::int8_t>(*cell)};
+        way.push_back(move);
+        position = after(position, move);
+        if (reached(position)) return way;
+    }
+    return std::nullopt;
+}
+
+template <typename Reached>
 void MoveLog::follow(Reached reached) {
+    auto note = [&](const std::vector<Move>& way) {
+        Position position = *asked_;
+        for (Move move : way) {
+            moves_.push_back({position, move});
+            position = after(position, move);
+        }
+    };
     for (int plies = 1; plies <= kLongestUnseen; ++plies) {
         std::vector<Move> way;
         std::vector<std::vector<Move>> found;
         ways(*asked_, plies, reached, way, found);
         if (found.empty()) continue;
         if (found.size() > 1) break;
-        Position position = *asked_;
-        for (Move move : found.front()) {
-            moves_.push_back({position, move});
-            position = after(position, move);
-        }
+        note(found.front());
+        return;
+    }
+    // More ways than one (or longer than any tried): the order the digits were typed in,
+    // where it leads to what the screen shows.
+    if (auto way = typed_way(reached)) {
+        note(*way);
         return;
     }
     unseen_.push_back(moves_.size());
 }
 
-void MoveLog::look(const pc::VideoBuffer& page) {
+void MoveLog::look(const pc::VideoBuffer& page, const std::vector<pc::Key>& unread) {
     if (winner_) return;
     if (auto request = read_move_request(page)) {
         exit_question_ = false;
         const Position& now = request->position;
         if (asked_ && *asked_ != now) follow([&](const Position& position) { return position == now; });
+        if (!asked_ && now.count(Player::first) + now.count(Player::second) > 0) came_in_ = now;
         asked_ = now;
+        // From this screen on, the keys that count are the ones the program has yet to read.
+        typed_ = unread;
         return;
     }
     if (page_shows(page, kExitQuestion)) {

@@ -48,7 +48,7 @@ std::vector<std::string> Narrator::whole_screen(const pc::VideoBuffer& page) {
 
 std::vector<std::string> Narrator::answer(Question question, const pc::VideoBuffer& page) {
     ScreenView view = read_screen(page);
-    return players::answer(question, {view, moves_, last_, sides_});
+    return players::answer(question, {view, moves_, last_, sides_, cell_moves_});
 }
 
 Sentence Narrator::tell(const pc::VideoBuffer& page, const ScreenView& view) {

@@ -46,6 +46,10 @@ public:
     // Who calls: the front end, once it knows (a room tells its seats after the start).
     void set_sides(const Sides& sides) { sides_ = sides; }
     const Sides& sides() const { return sides_; }
+    // Who calls: a front end with moves by cell numbers, once: the question where the
+    // selected symbol slides is answered from the cell the person typed, in `moves`, which
+    // outlives this narrator's answers.
+    void use_cell_moves(const CellMoves& moves) { cell_moves_ = &moves; }
     // Who calls: a front end that lists the moves (the page's log). Those read so far.
     const MoveLog& moves() const { return moves_; }
 
@@ -63,6 +67,7 @@ private:
     Sides sides_;
     std::optional<pc::Key> own_key_;  // typed since the screen last told
     MoveLog moves_;
+    const CellMoves* cell_moves_ = nullptr;
     std::string last_;
 };
 

@@ -18,6 +18,8 @@
 
 namespace players {
 
+class CellMoves;
+
 enum class Question { board, symbols, slides, last_move, moves, again };
 
 // The keys that ask, one table for every words front end. Function keys that no common
@@ -46,12 +48,14 @@ std::optional<Question> question_of(pc::Key key);
 std::string question_keys_help();
 
 // What a question is answered from: the screen now, the moves read off the screens so
-// far, the last sentence told, and who plays which side.
+// far, the last sentence told, who plays which side, and with moves by cell numbers, the
+// cell typed so far (the person never sees the game's Tab selection then).
 struct Asked {
     const ScreenView& view;
     const MoveLog& moves;
     const std::string& last_sentence;
     const Sides& sides;
+    const CellMoves* cell_moves = nullptr;  // nothing: slides are typed with Tab and the arrows
 };
 
 // A move as the list of moves gives it, as the analysis lists them: "Player 1: 5" for a
@@ -59,6 +63,11 @@ struct Asked {
 std::string move_entry(const PlayedMove& played, const Sides& sides);
 // Who calls: the page, for its log of the moves so far. Each move of `log` so.
 std::vector<std::string> move_entries(const MoveLog& log, const Sides& sides);
+// Who calls: the page, for what stands before its log: where `log` began in mid-game, the
+// words on the moves before it ("Moves before you came in are not known."), else nothing;
+// and the number of the log's first move.
+std::string moves_before(const MoveLog& log, const Sides& sides);
+std::size_t first_move_number(const MoveLog& log);
 
 // Who calls: the narrator, for a words front end that took a question key. The answer as
 // lines, each a sentence or a few.

@@ -75,10 +75,16 @@ PublicAddress Server::State::public_address_for(const Connection& connection) co
 
 std::string Server::State::own_address() const { return own_names.link_host() + ":" + std::to_string(port); }
 
+std::string Server::State::page_link(const std::string& address, const std::string& code) const {
+    std::string scheme = options.certificate ? "https://" : "http://";
+    // Without a page its address would open nothing: the scheme alone says so, and still
+    // says whether the --join argument wants wss://.
+    return options.page_folder.empty() ? scheme : scheme + address + "/" + code;
+}
+
 std::string Server::State::join_address(const Connection& connection) const {
     // The client's own word for the server is what its friend can open too, when it is one.
-    if (plain_host(connection.host_header)) return connection.host_header;
-    return own_address();
+    return own_names.link_address(connection.host_header, port);
 }
 
 void Server::State::receive(Connection& connection, lws* wsi, const void* in, std::size_t length) {
@@ -117,6 +123,13 @@ void Server::State::receive(Connection& connection, lws* wsi, const void* in, st
         // Ctrl+C leaves the room on the client's side; it never reaches the room's PC.
         if (k == pc::kCtrlC) continue;
         if (!key(connection, k)) return;
+    }
+    if ((message.again || message.claim) && connection.room) {
+        std::shared_ptr<RoomEntry> entry = connection.room;
+        Locked lock(*this, entry->mutex);
+        if (entry->removed) return;
+        if (message.claim && !claim(connection, *entry)) return;
+        if (message.again) ask_again(connection, entry);
     }
 }
 

@@ -16,6 +16,7 @@ public:
     void take_output(std::vector<std::shared_ptr<const std::string>>& out) override { room_.take_output(out); }
     std::string full_frame() override { return room_.full_frame(); }
     void show_hints(bool shown) override { room_.show_hints(shown); }
+    int winner() const override { return room_.winner(); }
 
 private:
     Room room_;

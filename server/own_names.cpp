@@ -69,9 +69,41 @@ std::string url_host(const std::string& address) {
     return address.find(':') != std::string::npos ? "[" + address + "]" : address;
 }
 
-OwnNames::OwnNames(const std::string& address) {
+namespace {
+
+std::vector<std::string> interface_addresses() {
+    std::vector<std::string> addresses;
+    ifaddrs* found = nullptr;
+    if (getifaddrs(&found) != 0) return addresses;
+    std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owned(found, &freeifaddrs);
+    for (ifaddrs* at = found; at; at = at->ifa_next) {
+        if (!at->ifa_addr) continue;
+        char text[INET6_ADDRSTRLEN] = "";
+        int family = at->ifa_addr->sa_family;
+        if (family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(at->ifa_addr)->sin_addr, text, sizeof text);
+        else if (family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(at->ifa_addr)->sin6_addr, text, sizeof text);
+        else
+            continue;
+        addresses.emplace_back(text);
+    }
+    return addresses;
+}
+
+std::string machine_name() {
     char host_name[256] = "";
-    if (gethostname(host_name, sizeof host_name - 1) == 0 && host_name[0]) {
+    if (gethostname(host_name, sizeof host_name - 1) != 0) return {};
+    return host_name;
+}
+
+}  // namespace
+
+OwnNames::OwnNames(const std::string& address) : OwnNames(address, interface_addresses(), machine_name()) {}
+
+OwnNames::OwnNames(const std::string& address, const std::vector<std::string>& interface_addresses,
+                   const std::string& host_name) {
+    if (!host_name.empty()) {
         names_.insert(lower(host_name));
         names_.insert(lower(host_name) + ".local");
     }
@@ -81,29 +113,27 @@ OwnNames::OwnNames(const std::string& address) {
         link_host_ = url_host(address);
         return;
     }
+    every_interface_ = true;
     names_.insert("localhost");
     std::string first_outside;
-    ifaddrs* found = nullptr;
-    if (getifaddrs(&found) == 0) {
-        std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owned(found, &freeifaddrs);
-        for (ifaddrs* at = found; at; at = at->ifa_next) {
-            if (!at->ifa_addr) continue;
-            char text[INET6_ADDRSTRLEN] = "";
-            int family = at->ifa_addr->sa_family;
-            if (family == AF_INET)
-                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(at->ifa_addr)->sin_addr, text, sizeof text);
-            else if (family == AF_INET6)
-                inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(at->ifa_addr)->sin6_addr, text, sizeof text);
-            else
-                continue;
-            std::string name = url_host(text);
-            names_.insert(lower(name));
-            if (first_outside.empty() && family == AF_INET && !loopback(text)) first_outside = name;
-        }
+    for (const std::string& text : interface_addresses) {
+        std::string name = url_host(text);
+        names_.insert(lower(name));
+        if (first_outside.empty() && name == text && !loopback(text)) first_outside = name;
     }
+    on_a_network_ = !first_outside.empty();
     // An address of the machine's network is what a friend elsewhere can open; the machine's
     // own name where it has none (only loopback): never the wildcard, which opens nothing.
-    link_host_ = !first_outside.empty() ? first_outside : host_name[0] ? std::string(host_name) : "127.0.0.1";
+    link_host_ = on_a_network_ ? first_outside : !host_name.empty() ? host_name : "127.0.0.1";
+}
+
+std::string OwnNames::link_address(std::string_view host_header, int port) const {
+    std::string_view host, port_given;
+    if (split_host(host_header, host, port_given)) {
+        std::string bare(host.starts_with('[') ? host.substr(1, host.size() - 2) : host);
+        if (!(every_interface_ && on_a_network_ && loopback(lower(bare)))) return std::string(host_header);
+    }
+    return link_host_ + ":" + std::to_string(port);
 }
 
 bool OwnNames::origin_is_ours(std::string_view origin, bool tls, int port) const {

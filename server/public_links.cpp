@@ -56,9 +56,9 @@ bool parse_public_url(std::string_view url, PublicAddress& address, std::string&
     return true;
 }
 
-std::string link_line(const PublicAddress& address, const std::string& code) {
+std::string link_line(const PublicAddress& address, const std::string& code, bool has_page) {
     std::string where = address.host + "/" + code;
-    return "link " + std::string(address.secure ? "https://" : "http://") + where + " " +
+    return "link " + std::string(address.secure ? "https://" : "http://") + (has_page ? where : "") + " " +
            (address.secure ? "wss://" : "") + where + "\n";
 }
 

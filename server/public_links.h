@@ -30,7 +30,8 @@ ForwardedOrigin forwarded_origin(std::string_view x_forwarded_proto, std::string
 bool parse_public_url(std::string_view url, PublicAddress& address, std::string& error);
 
 // "link URL JOIN\n" for room `code`: the page's address and --join's argument (wss://HOST/CODE
-// when secure: the scheme's own port).
-std::string link_line(const PublicAddress& address, const std::string& code);
+// when secure: the scheme's own port). Without a page its address would open nothing: URL is
+// then the scheme alone, which still says whether the join wants TLS.
+std::string link_line(const PublicAddress& address, const std::string& code, bool has_page);
 
 }  // namespace server

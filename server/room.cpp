@@ -11,6 +11,7 @@
 #include "room_host.h"
 #include "room_log.h"
 #include "room_resume.h"
+#include "screen_reader.h"
 #include "solver.h"
 
 namespace server {
@@ -233,6 +234,26 @@ void Room::wait(std::optional<std::uint64_t> until_ms) {
     if (stopping_) throw pc::Halt{pc::Halt::Cause::signal, 0};
     lock.unlock();
     follow_hints_wanted();
+}
+
+void Room::note_winner(const pc::VideoBuffer& page) {
+    // The room's thread alone writes it: no lock to read it here.
+    if (winner_ || !players::box_shown(page)) return;  // the whole screen read only for a box
+    players::ScreenView view = players::read_screen(page);
+    if (view.winning_line.empty()) return;
+    // The win box covers a corner of the board: any cell of the line in view tells whose.
+    for (int cell : view.winning_line) {
+        auto holder = view.cells[static_cast<std::size_t>(cell)];
+        if (!holder || *holder == players::Player::none) continue;
+        std::lock_guard lock(mutex_);
+        winner_ = static_cast<int>(*holder);
+        return;
+    }
+}
+
+int Room::winner() const {
+    std::lock_guard lock(mutex_);
+    return winner_;
 }
 
 std::uint64_t Room::now_ms() const { return (steady_ns() - start_ns_) / 1'000'000; }

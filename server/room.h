@@ -91,6 +91,14 @@ public:
     // The hint beside the room's screen changed: it goes out after the next frame, so a
     // client never shows a hint ahead of the board it is for.
     void set_hint(std::string_view text);
+    // At each frame: a win box on `page` names the game's winner, read off the screen as a
+    // player would.
+    void note_winner(const pc::VideoBuffer& page);
+
+    // Once ended(): the seat that made three in a line, 0 when the game ended without one
+    // (Esc + Y, or stopped).
+    int winner() const;
+
     // A seat put `key` into the PC.
     void typed(int seat, pc::Key key) { typists_.typed(seat, key); }
 
@@ -132,6 +140,7 @@ private:
     std::uint64_t key_order_ = 0;
     std::uint64_t generation_ = 0, seen_generation_ = 0;
     int escape_seat_ = 0;  // who pressed Esc last, for the exit question
+    int winner_ = 0;
     bool stopping_ = false, ended_ = false;
     net::Screen published_{};
     bool published_any_ = false;

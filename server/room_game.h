@@ -26,6 +26,7 @@ public:
     virtual void take_output(std::vector<std::shared_ptr<const std::string>>& out) = 0;
     virtual std::string full_frame() = 0;
     virtual void show_hints(bool shown) = 0;
+    virtual int winner() const = 0;
 };
 
 // Makes a room, not yet started, that tells `events` what it does, and `log` (if any) every

@@ -16,7 +16,10 @@ net::Screen screen_of(const pc::Machine& machine) {
 
 }  // namespace
 
-void RoomHost::publish(const pc::Machine& machine) { room_.publish(screen_of(machine)); }
+void RoomHost::publish(const pc::Machine& machine) {
+    room_.publish(screen_of(machine));
+    room_.note_winner(machine.video);
+}
 
 void RoomHost::wait_for_key(pc::Machine& machine) {
     publish(machine);

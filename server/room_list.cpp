@@ -2,6 +2,7 @@
 // in, frames out, and its end.
 #include "server_state.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "hint_layer.h"
@@ -41,7 +42,17 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         Locked lock(*this);
         auto found = rooms.find(code);
         if (found == rooms.end() || (which && found->second.get() != which)) return;
-        entry = std::move(found->second);
+        entry = found->second;
+    }
+    if (which) {
+        // Its game ended: the room may stay for another.
+        Locked lock(*this, entry->mutex);
+        if (!entry->removed && offer_again(*entry)) return;
+    }
+    {
+        Locked lock(*this);
+        auto found = rooms.find(code);
+        if (found == rooms.end() || found->second != entry) return;
         rooms.erase(found);
     }
     auto ended = std::make_unique<EndedRoom>();
@@ -57,7 +68,9 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
                 if (waiting) close(*waiting, close_code, why);
             if (reason == "moved") event("room " + code + " moved");
         } else {
-            std::string why = reason == "game-over" ? "game over" : reason == "abandoned" ? "abandoned" : "server stopping";
+            // The close's reason text says the end line's reason in words of its own.
+            std::string why = reason;
+            std::replace(why.begin(), why.end(), '-', ' ');
             auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
             auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
             each_in_room(*entry, [&](Connection& connection) {
@@ -76,6 +89,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         entry->players[0] = entry->players[1] = nullptr;
         entry->watchers.clear();
         entry->removed = true;
+        cancel(*entry->home, Timer{Timer::Kind::abandoned, 0, code});
         ended->room = std::move(entry->room);
     }
     ended->entry = std::move(entry);
@@ -92,7 +106,7 @@ void Server::State::stop_all_rooms() {
         stopped_rooms = true;
         for (auto& [code, entry] : rooms) {
             Locked room_lock(*this, entry->mutex);
-            entry->closing_reason = "server-stopping";
+            entry->closing_reason = host_left ? "player-left" : "server-stopping";
             entry->room->stop();
             codes.push_back(code);
         }
@@ -164,6 +178,8 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             entry->seats[n] = computer.seat == n + 1 ? net::SeatState::computer
                               : history.seated[n]    ? net::SeatState::away
                                                      : net::SeatState::empty;
+            // Away from now: the time the server was down never counts toward the away limit.
+            entry->rematch.away_since_ms[n] = now_ms();
         }
         // The time it was down does not count against it.
         entry->last_player_ms = now_ms();
@@ -183,6 +199,9 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             Locked lock(*this);
             rooms.emplace(entry->code, entry);
         }
+        // Nobody is in it yet: it is abandoned if nobody comes back, counted from now.
+        schedule(*entry->home, Timer{Timer::Kind::abandoned, 0, entry->code},
+                 entry->last_player_ms + options.room_timeout_s * 1000ull);
         event("room " + entry->code + " resumed");
     }
     return true;
@@ -206,40 +225,98 @@ Server::State::Found Server::State::adopt(Connection& connection, const std::str
     return resume_room(std::move(history), connection.service) ? Found::here : Found::elsewhere;
 }
 
+std::shared_ptr<RoomEntry> Server::State::listed_room(const std::string& code) {
+    Locked lock(*this);
+    auto found = rooms.find(code);
+    return found != rooms.end() ? found->second : nullptr;
+}
+
 void Server::State::on_tick(Service& service) {
     std::uint64_t now = now_ms();
-    for (auto& [id, connection] : service.connections)
-        if (!connection->greeted && now - connection->opened_ms > options.hello_timeout_s * 1000ull)
-            close_here(*connection, net::CloseCode::no_hello, "no hello");
-    if (service.index == 0) {
-        // The list is copied out and each room looked at under its own lock only, so
-        // rooms opening and ending never wait for a walk of thousands.
-        tick_rooms.clear();
-        {
-            Locked lock(*this);
-            for (auto& [code, entry] : rooms) tick_rooms.push_back(entry);
-            for (auto it = attempts.begin(); it != attempts.end();)
-                it = now - it->second.window_ms > 60'000 ? attempts.erase(it) : std::next(it);
+    {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.take_due(now, service.due);
+    }
+    for (const Timer& timer : service.due) come_due(service, timer, now);
+    service.due.clear();
+    lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
+}
+
+void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t now) {
+    switch (timer.kind) {
+        case Timer::Kind::hello: {
+            auto found = service.connections.find(timer.connection);
+            if (found != service.connections.end() && !found->second->greeted)
+                close_here(*found->second, net::CloseCode::no_hello, "no hello");
+            return;
         }
-        for (const std::shared_ptr<RoomEntry>& entry : tick_rooms) {
+        case Timer::Kind::abandoned: {
+            std::shared_ptr<RoomEntry> entry = listed_room(timer.name);
+            if (!entry) return;
             Locked room_lock(*this, entry->mutex);
-            if (entry->removed) continue;
-            bool someone = (entry->players[0] || entry->players[1]);
-            if (someone) entry->last_player_ms = now;
-            if (!someone && entry->closing_reason.empty() &&
-                now - entry->last_player_ms > options.room_timeout_s * 1000ull) {
+            bool someone = entry->players[0] || entry->players[1];
+            if (!entry->removed && !someone && entry->closing_reason.empty() &&
+                now - entry->last_player_ms >= options.room_timeout_s * 1000ull) {
                 entry->closing_reason = "abandoned";
                 entry->room->stop();
             }
+            return;
         }
-        tick_rooms.clear();
+        case Timer::Kind::rejoin: {
+            auto found = service.connections.find(timer.connection);
+            if (found != service.connections.end()) rejoin_waited(*found->second);
+            return;
+        }
+        case Timer::Kind::quiet: {
+            auto found = service.connections.find(timer.connection);
+            if (found == service.connections.end()) return;
+            Connection& connection = *found->second;
+            std::uint64_t answer_ms = options.ping_timeout_s * 1000ull;
+            if (connection.heard_ms + 2 * answer_ms > now) {
+                connection.pinged_ms = 0;
+                schedule(service, timer, connection.heard_ms + 2 * answer_ms);
+            } else if (!connection.pinged_ms) {
+                connection.pinged_ms = now;
+                ping(connection);
+                schedule(service, timer, now + answer_ms);
+            } else {
+                // Nothing, not even a close, can reach a peer that is gone: the connection
+                // goes at once, and its seat is away.
+                lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+            }
+            return;
+        }
+        case Timer::Kind::lookups: {
+            Locked lock(*this);
+            auto found = attempts.find(timer.name);
+            if (found != attempts.end() && now - found->second.window_ms > 60'000) attempts.erase(found);
+            return;
+        }
+        case Timer::Kind::again:
+        case Timer::Kind::away: {
+            std::shared_ptr<RoomEntry> entry = listed_room(timer.name);
+            if (!entry) return;
+            bool wait_over = false;
+            {
+                Locked room_lock(*this, entry->mutex);
+                if (entry->removed) return;
+                if (timer.kind == Timer::Kind::again) wait_over = again_wait_over(*entry, now);
+                else follow_away_limit(*entry, now);
+            }
+            if (wait_over) end_room(entry->code, entry.get());
+            return;
+        }
     }
-    lws_sul_schedule(service.context, 0, &service.tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
 }
 
 bool Server::State::may_look_up(const std::string& peer) {
     auto& record = attempts[peer];
-    if (now_ms() - record.window_ms > 60'000) record = Attempts{now_ms(), 0};
+    std::uint64_t now = now_ms();
+    if (now - record.window_ms > 60'000) {
+        record = Attempts{now, 0};
+        schedule(Service::current ? *Service::current : *services.front(), Timer{Timer::Kind::lookups, 0, peer},
+                 now + 60'001);
+    }
     return record.failures < kFailedJoinsPerMinute;
 }
 
@@ -288,7 +365,9 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
                 random_bytes(reinterpret_cast<unsigned char*>(&computer.seed), sizeof computer.seed);
             }
             entry->seats[computer.seat - 1] = net::SeatState::computer;
+            entry->rematch.can[computer.seat - 1] = true;  // the computer always plays again
         }
+        entry->computer = computer;
         entry->secrets[0] = random_secret();
         entry->secrets[1] = random_secret();
         entry->last_player_ms = now_ms();
@@ -341,14 +420,14 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
     Locked lock(*this, entry->mutex);
     if (entry->removed) return refuse();  // the server stopped it already
     announce_open(*entry);
-    enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello.hints);
+    enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello);
 }
 
 void Server::State::announce_open(const RoomEntry& entry) {
     std::string address = own_address();
-    std::string scheme = options.certificate ? "https://" : "http://";
     const std::string& code = entry.code;
-    event("room " + code + " open " + scheme + address + "/" + code + " " + address + "/" + code);
+    std::string page = page_link(address, code);
+    event("room " + code + " open " + (page.ends_with("://") ? "-" : page) + " " + address + "/" + code);
 }
 
 std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
@@ -398,9 +477,9 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             if (!held || !same_secret(hello.secret, entry->secrets[seat - 1]) || entry->rejoining[seat - 1])
                 refused.emplace(net::CloseCode::seat_taken, "seat taken");
             else if (state == net::SeatState::here)
-                wait_to_rejoin(connection, entry, seat, hello.hints);
+                wait_to_rejoin(connection, entry, seat, hello);
             else
-                enter(connection, entry, seat, hello.hints);
+                enter(connection, entry, seat, hello);
         } else {
             int seat = 0;
             for (int n = 1; n <= 2 && !seat; ++n)
@@ -408,7 +487,7 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             if (!seat && entry->watchers.size() >= kMostWatchers)
                 refused.emplace(net::CloseCode::full, "room full");
             else
-                enter(connection, entry, seat, hello.hints);
+                enter(connection, entry, seat, hello);
         }
     }
     if (!refused) return;
@@ -428,12 +507,14 @@ void Server::State::refused_rejoin(const std::string& peer) {
     ++attempts[peer].refused_rejoins;
 }
 
-void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints) {
+void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat,
+                          const net::Hello& hello) {
     RoomEntry& entry = *joined;
     // Frames published so far go to those already in, so the screen a newcomer gets
     // next is exactly what every later frame follows.
     pass_on_output(entry);
     connection.greeted = true;
+    cancel(*connection.service, Timer{Timer::Kind::hello, connection.id, {}});
     connection.room = joined;
     connection.seat = seat;
     const std::string& code = entry.code;
@@ -441,8 +522,10 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     if (seat) {
         entry.players[seat - 1] = &connection;
         entry.seats[seat - 1] = net::SeatState::here;
-        entry.asked_hints[seat - 1] = asked_hints;
-        entry.log->asked(seat, asked_hints);
+        cancel(*entry.home, Timer{Timer::Kind::abandoned, 0, code});
+        entry.asked_hints[seat - 1] = hello.hints;
+        entry.rematch.can[seat - 1] = hello.again;
+        entry.log->asked(seat, hello.hints);
         show_hints_if_all_asked(entry);
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");
@@ -451,24 +534,29 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         welcome += " watch";
         event("room " + code + " watcher joined");
     }
-    send(connection, welcome + "\n" + link_line(public_address_for(connection), code));
+    send(connection, welcome + "\n" + link_line(public_address_for(connection), code, !options.page_folder.empty()));
     send_seats(entry);
+    // Back in time: nothing to claim. Told after the welcome, which comes first of all.
+    if (seat) follow_away_limit(entry, now_ms());
+    // Where the room is in its games: which one, the score after the first, the wait for another.
+    const auto& rematch = entry.rematch;
+    if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
+    if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
+        send(connection, net::score_line(rematch.score[0], rematch.score[1]));
+    if (rematch.until_ms) send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));
 }
 
 void Server::State::wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat,
-                                   bool asked_hints) {
+                                   const net::Hello& hello) {
     entry->rejoining[seat - 1] = &connection;
     connection.greeted = true;  // it said hello: the wait is for the seat, not for that
-    connection.rejoin.connection = &connection;
     connection.rejoin.room = entry;
     connection.rejoin.seat = seat;
-    connection.rejoin.asked_hints = asked_hints;
+    connection.rejoin.hello = hello;
     ping(*entry->players[seat - 1]);
-    // A timer of this connection's own, which a queue of deadlines can take over as it is.
-    lws_sul_schedule(connection.service->context, 0, &connection.rejoin.sul, &State::rejoin_callback,
-                     static_cast<lws_usec_t>(options.ping_timeout_s) * LWS_US_PER_SEC);
+    schedule(*connection.service, Timer{Timer::Kind::rejoin, connection.id, {}}, now_ms() + options.ping_timeout_s * 1000ull);
 }
 
 void Server::State::answered(Connection& connection) {
@@ -477,8 +565,9 @@ void Server::State::answered(Connection& connection) {
     std::string refused_peer;  // its address is set once, at its start: read from here too
     {
         Locked lock(*this, entry->mutex);
-        Connection*& waiting = entry->rejoining[connection.seat - 1];
-        if (entry->removed || entry->players[connection.seat - 1] != &connection || !waiting) return;
+        int seat = seat_of(*entry, connection);  // the seats swap between games
+        if (entry->removed || !seat || !entry->rejoining[seat - 1]) return;
+        Connection*& waiting = entry->rejoining[seat - 1];
         refused_peer = waiting->peer;
         close(*waiting, net::CloseCode::seat_taken, "seat taken");
         waiting = nullptr;
@@ -500,11 +589,11 @@ void Server::State::rejoin_waited(Connection& connection) {
         entry->players[seat - 1] = nullptr;
         close(*silent, net::CloseCode::seat_taken, "seat taken by a rejoin");
     }
-    enter(connection, entry, seat, connection.rejoin.asked_hints);
+    enter(connection, entry, seat, connection.rejoin.hello);
 }
 
 void Server::State::leave(Connection& connection) {
-    lws_sul_cancel(&connection.rejoin.sul);
+    cancel(*connection.service, Timer{Timer::Kind::rejoin, connection.id, {}});
     if (std::shared_ptr<RoomEntry> waited = std::move(connection.rejoin.room)) {
         Locked lock(*this, waited->mutex);
         Connection*& waiting = waited->rejoining[connection.rejoin.seat - 1];
@@ -512,19 +601,31 @@ void Server::State::leave(Connection& connection) {
     }
     std::shared_ptr<RoomEntry> entry = std::move(connection.room);
     if (!entry) return;
-    Locked lock(*this, entry->mutex);
-    if (entry->removed) return;  // its end let everyone go
-    const std::string& code = entry->code;
-    if (connection.seat && entry->players[connection.seat - 1] != &connection) return;  // a rejoin took its seat
-    if (connection.seat) {
-        entry->players[connection.seat - 1] = nullptr;
-        entry->seats[connection.seat - 1] = net::SeatState::away;
-        entry->last_player_ms = now_ms();
-        event("room " + code + " seat " + std::to_string(connection.seat) + " left");
-    } else {
-        entry->watchers.erase(&connection);
+    bool declined = false;
+    {
+        Locked lock(*this, entry->mutex);
+        if (entry->removed) return;  // its end let everyone go
+        const std::string& code = entry->code;
+        int seat = seat_of(*entry, connection);
+        if (connection.seat && !seat) return;  // a rejoin took its seat
+        if (seat) {
+            entry->players[seat - 1] = nullptr;
+            entry->seats[seat - 1] = net::SeatState::away;
+            entry->last_player_ms = now_ms();
+            if (!entry->players[0] && !entry->players[1])
+                schedule(*entry->home, Timer{Timer::Kind::abandoned, 0, code},
+                         entry->last_player_ms + options.room_timeout_s * 1000ull);
+            entry->rematch.away_since_ms[seat - 1] = now_ms();
+            follow_away_limit(*entry, now_ms());
+            event("room " + code + " seat " + std::to_string(seat) + " left");
+            // A player who leaves once the game is over wants no other.
+            declined = entry->rematch.until_ms.has_value();
+        } else {
+            entry->watchers.erase(&connection);
+        }
+        send_seats(*entry);
     }
-    send_seats(*entry);
+    if (declined) end_room(entry->code, entry.get());
 }
 
 bool Server::State::key(Connection& connection, pc::Key key) {
@@ -542,8 +643,8 @@ bool Server::State::key(Connection& connection, pc::Key key) {
     // repeats are dropped, as a PC's full keyboard buffer drops them.
     if (RoomEntry* entry = connection.room.get()) {
         Locked lock(*this, entry->mutex);
-        if (!entry->removed && entry->players[connection.seat - 1] == &connection)
-            entry->room->offer_key(connection.seat, key);
+        int seat = seat_of(*entry, connection);  // the seats swap between games
+        if (!entry->removed && seat) entry->room->offer_key(seat, key);
     }
     return true;
 }

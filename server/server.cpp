@@ -32,6 +32,11 @@ const lws_protocols kProtocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
+// No pings or hang-ups by the library: it keeps each connection's validity timer on a sorted
+// list, moved on every message it receives, a walk of the thread's connections each time.
+// The server pings a quiet connection itself, on its deadline heap (Timer::Kind::quiet).
+const lws_retry_bo_t kNoValidityTimers = {nullptr, 0, 0, 0, 0, 0};
+
 // Clients that name no subprotocol get the room protocol rather than the HTTP one.
 const lws_protocol_vhost_options kDefaultProtocol = {nullptr, nullptr, "default", ""};
 const lws_protocol_vhost_options kProtocolOptions = {nullptr, &kDefaultProtocol, net::kSubprotocol, ""};
@@ -110,6 +115,11 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
                 connection->url_code = uri.substr(std::strlen(net::kSocketPath) + 1);
             *slot = connection;
             service->connections.emplace(connection->id, connection);
+            state->schedule(*service, Timer{Timer::Kind::hello, connection->id, {}},
+                            connection->opened_ms + state->options.hello_timeout_s * 1000ull);
+            connection->heard_ms = connection->opened_ms;
+            state->schedule(*service, Timer{Timer::Kind::quiet, connection->id, {}},
+                            connection->heard_ms + 2000ull * state->options.ping_timeout_s);
             // What the kernel holds for a client that does not read stays small, so such a
             // client is found out (and memory per connection stays bounded) soon.
             int send_buffer = 16 * 1024, no_delay = 1;
@@ -125,10 +135,16 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             return 0;
         }
         case LWS_CALLBACK_RECEIVE:
-            if (slot && *slot) state->receive(**slot, wsi, in, length);
+            if (slot && *slot) {
+                (*slot)->heard_ms = now_ms();
+                state->receive(**slot, wsi, in, length);
+            }
             return 0;
         case LWS_CALLBACK_RECEIVE_PONG:
-            if (slot && *slot) state->answered(**slot);
+            if (slot && *slot) {
+                (*slot)->heard_ms = now_ms();
+                state->answered(**slot);
+            }
             return 0;
         case LWS_CALLBACK_SERVER_WRITEABLE:
             if (slot && *slot) return state->writeable(**slot, wsi);
@@ -137,6 +153,8 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             if (slot && *slot) {
                 Connection* connection = *slot;
                 state->leave(*connection);
+                state->cancel(*service, Timer{Timer::Kind::hello, connection->id, {}});
+                state->cancel(*service, Timer{Timer::Kind::quiet, connection->id, {}});
                 service->connections.erase(connection->id);
                 delete connection;
                 *slot = nullptr;
@@ -169,7 +187,7 @@ bool open_service(Service& service, const ServerOptions& options, int port, bool
         info.ssl_private_key_filepath = options.private_key->c_str();
     }
     info.timeout_secs = 10;
-    info.retry_and_idle_policy = &service.state->validity;
+    info.retry_and_idle_policy = &kNoValidityTimers;
     service.loop = ev_loop_new(EVFLAG_AUTO);
     if (service.loop) {
         lws_context_creation_info with_loop = info;
@@ -357,7 +375,10 @@ void Server::run() {
     Service::current = nullptr;
 }
 
-void Server::stop() { state_->stop_serving(); }
+void Server::stop(StopReason reason) {
+    if (reason == StopReason::host_left) state_->host_left = true;
+    state_->stop_serving();
+}
 
 std::optional<std::string> Server::keys_of(const std::string& code) { return state_->keys_of(code); }
 

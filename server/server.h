@@ -33,6 +33,8 @@ struct ServerOptions {
     std::optional<std::string> certificate, private_key;
     unsigned room_timeout_s = 300;  // a room with no player connected ends after this
     unsigned hello_timeout_s = 10;
+    unsigned away_limit_s = 60;      // a seat away this long may lose the game by walkover
+    unsigned again_window_s = 120;   // how long a room waits for both players to play again
     // A connection quiet for twice this is pinged, and dropped when it has not answered
     // within this; a rejoin of a seat whose connection is still there waits this long for
     // that connection to answer a ping before it takes the seat.
@@ -85,9 +87,12 @@ public:
     // the reader went away.
     std::uint64_t dropped_events() const;
     bool event_reader_gone() const;
+    // Why the rooms end when the server stops: `host_left` when --host's own player left,
+    // so the others in its room hear that rather than that a server stopped.
+    enum class StopReason { stopping, host_left };
     // From any thread (not from a signal handler: it wakes the loops through the library,
     // which does not promise to be safe there): run() returns soon.
-    void stop();
+    void stop(StopReason reason = StopReason::stopping);
     // The keys of room `code` as a key script (what GET /CODE.keys answers): in play, just
     // ended, or finished and kept. From any thread while the server exists.
     std::optional<std::string> keys_of(const std::string& code);

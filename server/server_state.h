@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "deadline_heap.h"
 #include "event_lines.h"
 #include "journal.h"
 #include "public_links.h"
@@ -60,6 +61,33 @@ std::string header(lws* wsi, lws_token_indexes token);
 struct RoomEntry;
 struct Service;
 
+// What a service waits for by a deadline. It names what it is about, so scheduling it again
+// moves its deadline and it can be cancelled; when it comes due, what it names is looked at
+// again under the locks that guard it, so a deadline gone stale costs only that look. Every
+// timeout the server keeps goes here, on the heap of the service that owns the thing: a walk
+// of every room or connection on a tick stalls that thread's sockets for as long as it takes.
+struct Timer {
+    enum class Kind {
+        hello,      // a connection that has said nothing yet: `connection`
+        abandoned,  // a room with no player connected: its code in `name`
+        lookups,    // an address's window of failed lookups: the address in `name`
+        rejoin,     // a rejoin's wait for the seat's connection to answer a ping: `connection`
+        quiet,      // a connection's next look at whether its peer is still there: `connection`
+        again,      // a room's wait for both players to play again ends: its code in `name`
+        away,       // a room's away seat may pass the away limit: its code in `name`
+    };
+    Kind kind{};
+    std::uint64_t connection = 0;
+    std::string name;
+    bool operator==(const Timer&) const = default;
+};
+struct TimerHash {
+    std::size_t operator()(const Timer& timer) const {
+        std::size_t hash = std::hash<std::string>{}(timer.name) ^ std::hash<std::uint64_t>{}(timer.connection);
+        return hash * 4 + static_cast<std::size_t>(timer.kind);
+    }
+};
+
 // A connection belongs to the service thread that accepted it: only that thread touches its
 // socket and its queues. Others reach it by its id, through that thread's inbox.
 struct Connection {
@@ -88,15 +116,20 @@ struct Connection {
     double key_tokens = kKeysPerSecond;
     std::uint64_t tokens_at_ms = 0;
     bool ping_wanted = false;  // a ping goes out at its next turn to write
+    // A peer that vanished without a close (its network gone, a proxy holding our half open)
+    // would keep its seat for ever: one quiet for twice the ping timeout is pinged, and
+    // dropped when nothing came within the timeout after. Anything it sends counts, and only
+    // sets the time: the connection's quiet deadline looks at it when due, so a message
+    // costs no move on the heap.
+    std::uint64_t heard_ms = 0;
+    std::uint64_t pinged_ms = 0;  // when the quiet ping went out; 0 while none waits
     // A rejoin with the right secret of a seat whose connection is still open: it waits,
-    // while that connection is pinged, for at most the ping timeout (its own timer, on its
-    // own thread), then takes the seat unless the other answered.
+    // while that connection is pinged, for at most the ping timeout (a deadline of its own
+    // thread's), then takes the seat unless the other answered.
     struct RejoinWait {
-        lws_sorted_usec_list_t sul{};  // first, so the timer's callback finds its way back
-        Connection* connection = nullptr;
         std::shared_ptr<RoomEntry> room;
         int seat = 0;
-        bool asked_hints = false;
+        net::Hello hello;  // what it asked for, as its seat will have it
     } rejoin;
 };
 
@@ -115,6 +148,18 @@ struct RoomEntry final : RoomEvents {
     bool asked_hints[2] = {false, false};  // as the seat's player said at its last (re)join
     std::set<Connection*> watchers;
     std::uint64_t last_player_ms = 0;
+    // Play again (play_again.cpp). Each seat's entries follow its player when the seats swap.
+    struct Rematch {
+        bool can[2] = {false, false};    // the seat's client said `again` in its hello
+        bool asked[2] = {false, false};  // ... and asked, since the game ended
+        int score[2] = {0, 0};           // games won by the player now in each seat
+        int game = 1;
+        std::optional<std::uint64_t> until_ms;  // the game ended: the room waits for `again` until then
+        std::uint64_t away_since_ms[2] = {0, 0};
+        int claimable = 0;   // the seat whose player may claim the game, the other away too long
+        int claimed_by = 0;  // the seat that claimed it: the game stops, won by walkover
+    } rematch;
+    ComputerSeat computer;
     std::string closing_reason;
     std::shared_ptr<RoomLog> log;  // set before the room is listed, never changed
     bool removed = false;  // out of the server's list, its game handed to the reaper
@@ -158,6 +203,11 @@ struct Service {
         lws_sorted_usec_list_t sul{};
         Service* service = nullptr;
     } tick;
+    // Other threads schedule the rooms this service is home to, so the heap has a lock of its
+    // own, taken last of all (nothing else is locked while it is held).
+    std::mutex timers_mutex;
+    DeadlineHeap<Timer, TimerHash> timers;
+    std::vector<Timer> due;  // this thread's, for on_tick
     std::vector<unsigned char> scratch;
     bool batching = false;           // in a drain: writes wait for its end
     std::vector<Connection*> dirty;  // connections with frames from this drain
@@ -191,6 +241,7 @@ struct Server::State {
     int port = 0;
     OwnNames own_names;  // found when it opens
     std::atomic<bool> stopping{false};
+    std::atomic<bool> host_left{false};  // set before `stopping`: see Server::StopReason
     bool stopped_rooms = false;
     std::atomic<std::uint64_t> next_connection{1};
 
@@ -226,25 +277,16 @@ struct Server::State {
     // compared, never followed.
     const RoomEntry* hosted = nullptr;
 
-    std::vector<std::shared_ptr<RoomEntry>> tick_rooms;  // the first service thread's, for on_tick
-
     // Ended rooms are joined and freed there. Last, so it is done before the rest goes.
     Reaper<EndedRoom> reaper;
 
     // The room events on their way out; none without a reader for them.
     std::unique_ptr<EventLines> events;
 
-    // A peer that vanished without a close (its network gone, a proxy holding our half
-    // open) would keep its seat for ever: the library pings a connection quiet for twice the
-    // answer time and drops it when no answer came within the answer time after.
-    lws_retry_bo_t validity{};
-
     PageFolder page;  // the page's files, as the folder lists them
 
     explicit State(ServerOptions o) : options(std::move(o)), page(options.page_folder) {
         if (options.event_line) events = std::make_unique<EventLines>(options.event_line);
-        validity.secs_since_valid_ping = static_cast<std::uint16_t>(2 * options.ping_timeout_s);
-        validity.secs_since_valid_hangup = static_cast<std::uint16_t>(3 * options.ping_timeout_s);
     }
 
     // Under any lock: the line is only queued.
@@ -336,19 +378,15 @@ struct Server::State {
     void join_room(Connection& connection, const net::Hello& hello);
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
     // lock, on the connection's own thread.
-    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, bool asked_hints);
+    void enter(Connection& connection, const std::shared_ptr<RoomEntry>& joined, int seat, const net::Hello& hello);
     // A rejoin of a seat whose connection is open: that connection is pinged, and the
     // rejoin waits (Connection::rejoin). Under the room's lock, on `connection`'s thread.
-    void wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat, bool asked_hints);
+    void wait_to_rejoin(Connection& connection, const std::shared_ptr<RoomEntry>& entry, int seat, const net::Hello& hello);
     // A pong from a seat's connection: it is there, so a rejoin waiting for its seat is refused.
     void answered(Connection& connection);
     // The rejoin's wait is over, on its connection's thread: the seat is its own unless the
     // connection there answered.
     void rejoin_waited(Connection& connection);
-    static void rejoin_callback(lws_sorted_usec_list_t* sul) {
-        Connection& connection = *reinterpret_cast<Connection::RejoinWait*>(sul)->connection;
-        connection.service->state->rejoin_waited(connection);
-    }
     // A closed connection: its seat stays its player's (away) until they come back.
     void leave(Connection& connection);
     // A key from a seat; false when the connection was closed for it.
@@ -383,13 +421,41 @@ struct Server::State {
         if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};
         return {net::CloseCode::going_away, "server stopping"};
     }
-    // Every quarter second on each service thread: hellos that never came, and (on the first)
-    // rooms nobody came back to.
+    // Every quarter second on each service thread: what its deadlines say is due (hellos that
+    // never came, rooms nobody came back to, windows of lookups that are over, rejoins whose
+    // wait for a pong is up).
     void on_tick(Service& service);
+    void come_due(Service& service, const Timer& timer, std::uint64_t now);
+    // The room of that code on the list, if any. Takes the server's lock.
+    std::shared_ptr<RoomEntry> listed_room(const std::string& code);
+    // From any thread; `service` is the one that owns what the timer is about.
+    void schedule(Service& service, Timer timer, std::uint64_t at_ms) {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.schedule(timer, at_ms);
+    }
+    void cancel(Service& service, const Timer& timer) {
+        std::lock_guard lock(service.timers_mutex);
+        service.timers.cancel(timer);
+    }
     static void tick_callback(lws_sorted_usec_list_t* sul) {
         Service& service = *reinterpret_cast<Service::Tick*>(sul)->service;
         service.state->on_tick(service);
     }
+    // --- play again (play_again.cpp), under the room's lock ------------------------------------
+    // A game that ended by its course: its result goes out, and where both players' clients
+    // can play again the room waits for them. False when the room is to end now.
+    bool offer_again(RoomEntry& entry);
+    // A player's `again` and `claim`; false when the connection was closed for it.
+    bool ask_again(Connection& connection, const std::shared_ptr<RoomEntry>& entry);
+    bool claim(Connection& connection, RoomEntry& entry);
+    // The room's timers, when they come due: the wait for `again` (true: over, the room is
+    // to end now), and the away limit, which tells who may claim the game and looks again
+    // when the next away seat passes it (also called as seats go and come back).
+    bool again_wait_over(RoomEntry& entry, std::uint64_t now);
+    void follow_away_limit(RoomEntry& entry, std::uint64_t now);
+    // The seat `connection` plays in its room now (0: it watches): seats swap between games.
+    static int seat_of(const RoomEntry& entry, const Connection& connection);
+
     // Under the room's lock from here on.
     void pass_on_output(RoomEntry& entry);
     void send_seats(RoomEntry& entry);
@@ -426,6 +492,9 @@ struct Server::State {
     // How a friend reaches the server, for the link line `connection` is sent.
     PublicAddress public_address_for(const Connection& connection) const;
     std::optional<PublicAddress> public_address;  // --public-url
+    // The page's address of room `code` at `address` (HOST:PORT), or the scheme alone where the
+    // server has no page.
+    std::string page_link(const std::string& address, const std::string& code) const;
     // How a friend reaches this server by its own address (HOST:PORT).
     std::string own_address() const;
     // A file of the page, for a path that names one or a room.

@@ -23,6 +23,7 @@ public:
     virtual std::uint64_t dropped_events() const = 0;
     virtual bool event_reader_gone() const = 0;
     virtual void stop() = 0;
+    virtual void stop(Server::StopReason reason) = 0;
 };
 
 }  // namespace server

@@ -144,7 +144,9 @@ TEST(Analysis, OnlyPlacementsAndSlidesAreMoves) {
 }
 
 // Keys typed ahead make moves no screen shows: read where one way of play alone leads to the
-// next screen, said where more do (5 3 or 3 5 for player 1 around player 2's 1).
+// next screen, or else where the digits typed, in their order, lead there (5 3 or 3 5 for
+// player 1 around player 2's 1: the keys say which); said to be unseen where neither does
+// (placements and then slides in one go: Tab and the arrows are no placement).
 TEST(Analysis, MovesTypedAheadAreReadOrSaidToBeUnseen) {
     struct Case {
         const char* keys;
@@ -154,7 +156,14 @@ TEST(Analysis, MovesTypedAheadAreReadOrSaidToBeUnseen) {
         {"x [ 5 1 ] 3 [ 7 4 ] 6", {"5", "1", "3", "7", "4", "6"}, {}},
         {"x 5 2 9 [ 3 1 ] k x", {"5", "2", "9", "3", "1"}, {}},  // the last under the winner's box
         {"x 5 1 3 7 4 6 [ Tab Tab Down Right ] Tab", {"5", "1", "3", "7", "4", "6", "5\u21928", "1\u21922"}, {}},
-        {"x [ 5 1 3 ] 7", {"7"}, {0}},
+        {"x [ 5 1 3 ] 7", {"5", "1", "3", "7"}, {}},
+        // A whole game typed at once, longer than the four plies tried for one way alone.
+        {"x [ 5 1 9 3 7 ]", {"5", "1", "9", "3", "7"}, {}},
+        {"x [ 1 4 2 5 3 ] k x", {"1", "4", "2", "5", "3"}, {}},  // won, under the winner's box
+        // The keypad's and the cursor keys' cells; a refused cell, whose box takes the next key.
+        {"x [ 5 Up 9 End ] 3", {"5", "8", "9", "1", "3"}, {}},
+        {"x [ 5 5 x 1 9 3 Home ]", {"5", "1", "9", "3", "7"}, {}},
+        {"x [ 5 1 3 7 4 6 Tab Tab Down ] Right", {"1\u21922"}, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -162,10 +171,10 @@ TEST(Analysis, MovesTypedAheadAreReadOrSaidToBeUnseen) {
         EXPECT_EQ(made(analysis), c.moves);
         EXPECT_EQ(analysis.unseen, c.unseen);
     }
-    std::vector<std::string> lines = lines_of(report(analysed("x [ 5 1 3 ] 7")));
+    std::vector<std::string> lines = lines_of(report(analysed("x [ 5 1 3 7 4 6 Tab Tab Down ] Right")));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1].rfind("-     moves typed ahead showed on no screen", 0), 0u);
-    EXPECT_EQ(lines[2].rfind("1     2       7 ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("1     2       1\u21922 ", 0), 0u);
 }
 
 // The computer's moves are on the screen like anyone's: at the perfect level it wins from

@@ -118,6 +118,52 @@ TEST(FrameEncoder, AnAttributeTurnedOffStartsFromPlain) {
     EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), "<5,0>Kf11yPf11b0z");
 }
 
+// Blink off alone is SGR 25 only where sgr0 and blink are ECMA-48's, read as terminfo has
+// them (these are Debian's entries): a VT100 needs padding and predates SGR 25; `ansi`'s
+// sgr0 sets more than plain.
+TEST(FrameEncoder, BlinkTurnsOffAloneOnlyWhereTerminfoIsEcma48s) {
+    struct Case {
+        const char* terminal;
+        std::string sgr0, blink, blink_off;
+    } cases[] = {
+        {"xterm-256color", "\x1b(B\x1b[m", "\x1b[5m", "\x1b[25m"},
+        {"linux, screen, tmux", "\x1b[m\x0f", "\x1b[5m", "\x1b[25m"},
+        {"vt220", "\x1b[m\x1b(B", "\x1b[5m", "\x1b[25m"},
+        {"SGR 0 spelled out", "\x1b[0m", "\x1b[5m", "\x1b[25m"},
+        {"vt100", "\x1b[m\x0f$<2>", "\x1b[5m$<2>", ""},
+        {"ansi", "\x1b[0;10m", "\x1b[5m", ""},
+        {"sun (no blink)", "\x1b[m", "", ""},
+        {"a charset designation alone", "\x1b(B", "\x1b[5m", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(terminal::ecma48_blink_off(c.sgr0, c.blink), c.blink_off) << c.terminal;
+}
+
+// On xterm's codes: a blinking cell, then a steady one of another background. Where blink
+// goes off alone the foreground is not set again; elsewhere everything is, after plain. The
+// pen's codes go as one SGR sequence either way.
+TEST(FrameEncoder, BlinkOffCostsOnlyWhatChangedOnAnEcma48Terminal) {
+    TerminalCodes xterm = codes();
+    xterm.foreground = [](int colour) { return "\x1b[38;5;" + std::to_string(colour) + "m"; };
+    xterm.background = [](int colour) { return "\x1b[48;5;" + std::to_string(colour) + "m"; };
+    xterm.plain = "\x1b(B\x1b[m";
+    xterm.blink = "\x1b[5m";
+    struct Case {
+        std::string blink_off, bytes;
+    } cases[] = {
+        {"\x1b[25m", "<5,0>\x1b[5;38;5;11my\x1b[25;48;5;4mz"},
+        {"", "<5,0>\x1b[5;38;5;11my\x1b(B\x1b[m\x1b[38;5;11;48;5;4mz"},
+    };
+    for (const Case& c : cases) {
+        xterm.blink_off = c.blink_off;
+        FrameEncoder e(xterm, Palette(Palette::Kind::sixteen));
+        Page page = blank();
+        e.encode(Frame{page, -1, kHidden});
+        put(page, 5, 0, 'y', 0x8E);  // blinking yellow on black
+        put(page, 5, 1, 'z', 0x1E);  // steady yellow on blue
+        EXPECT_EQ(e.encode(Frame{page, -1, kHidden}), c.bytes) << "blink off " << c.blink_off.size() << " bytes";
+    }
+}
+
 TEST(FrameEncoder, AVisibleCursorIsPlacedAfterTheCellsAndShownOnce) {
     FrameEncoder e = encoder();
     Page page = blank();

@@ -115,7 +115,8 @@ TEST(Modules, RunsOffTheNetworkLoadNoneOfItsLibraries) {
 
 TEST(Modules, TheNetworkOpensTheNetworkModule) {
     // Nothing listens on port 1 of loopback: the connection is refused at once.
-    BinaryRun run = run_reporting_libraries("--join 127.0.0.1:1");
+    // In words: no terminal is needed (one that cannot draw is refused before connecting).
+    BinaryRun run = run_reporting_libraries("--text --join 127.0.0.1:1");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("tapatan: cannot connect to 127.0.0.1:1"), std::string::npos) << run.err.substr(run.err.size() - 300);
     for (const char* library : {"tapatan-net.so", "libwebsockets"}) EXPECT_TRUE(names(run, library)) << library;

@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,17 +14,20 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
 #include "binary.h"
 #include "cp437.h"
+#include "fake_room_server.h"
 #include "palette.h"
 #include "room_keys.h"
 #include "server_process.h"
 #include "support.h"
 #include "terminal_helpers.h"
 
+using testing_support::FakeRoomServer;
 using testing_support::PtyTerminal;
 using testing_support::ServerProcess;
 using testing_support::Snapshot;
@@ -66,6 +71,12 @@ std::string room_code(const std::string& open_line) {
     return match[1];
 }
 
+// The code of the next room the server opens; empty when none opens in time.
+std::string next_room_opened(ServerProcess& server) {
+    auto opened = server.wait_for_event(" open ");
+    return opened ? room_code(*opened) : std::string();
+}
+
 void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
     bool ok = t.wait_for([&] { return same_screen(t, s); }, timeout_ms);
     std::string difference;
@@ -94,10 +105,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
 
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
-    ASSERT_EQ(code.size(), 10u) << *opened;
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     // The link it printed before the game took the terminal is the room's own.
     EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -116,16 +125,158 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     // The credits run their course, then wait for a last key from either seat.
     for (PtyTerminal* t : {&first, &second, &watcher}) expect_shows(*t, snaps.back(), "the end", 15000);
     second.send(" ");
-    for (PtyTerminal* t : {&first, &second, &watcher}) EXPECT_EQ(t->wait_exit(5000), 0);
+    // Each client's own end screen says how it went, per person, and offers another game.
+    for (auto [t, said] : {std::pair{&first, "you won"}, std::pair{&second, "your friend won"}, std::pair{&watcher, "player 1 won"}})
+        EXPECT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 7, std::string("Game 1 is over: ") + said + " with three in a line"); }))
+            << t->row_text(7);
+    EXPECT_TRUE(testing_support::row_has(first, 15, "A: play again, the seats swapped (you would play 2)")) << first.row_text(15);
+    first.send("a");
+    EXPECT_TRUE(second.wait_for([&] { return testing_support::row_has(second, 12, "Your friend asked for another game"); }))
+        << second.row_text(12);
+    // Player 2 declines, by leaving: the room ends, and each says why.
+    second.send("\x1b");
+    EXPECT_EQ(second.wait_exit(5000), 0);
+    EXPECT_NE(second.output().find("room " + code + ": you left after the game"), std::string::npos);
+    for (PtyTerminal* t : {&first, &watcher}) {
+        EXPECT_EQ(t->wait_exit(5000), 0);
+        EXPECT_NE(t->output().find("room " + code + ": Game 1 is over"), std::string::npos);
+    }
+    EXPECT_NE(first.output().find("score you 1, your friend 0; your friend did not play again"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+}
+
+// The screens of one game against the runner's for the same keys, at every step and at the
+// credits' end; then the key that ends the credits. `players` in the seats they play now.
+void play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher, const std::vector<Step>& steps,
+                      const std::string& game) {
+    auto snaps = runner_snapshots(script_of(steps));
+    ASSERT_EQ(snaps.size(), steps.size() + 1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (PtyTerminal* t : {players[0], players[1], &watcher})
+            expect_shows(*t, snaps[i], game + ", before key " + std::to_string(i));
+        players[steps[i].player - 1]->send(steps[i].bytes);
+    }
+    for (PtyTerminal* t : {players[0], players[1], &watcher}) expect_shows(*t, snaps.back(), game + ": the end", 15000);
+    players[1]->send(" ");
+}
+
+void expect_row(PtyTerminal& t, int row, const std::string& text, const std::string& who) {
+    EXPECT_TRUE(t.wait_for([&] { return testing_support::row_has(t, row, text); })) << who << " row " << row << ": " << t.row_text(row);
+}
+
+// A room a terminal opens on `server`, a second joins and a third watches (26 rows).
+struct TerminalRoom {
+    TerminalRoom(ServerProcess& server, int player_rows) {
+        first = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address(), "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        EXPECT_TRUE(opened);
+        if (opened) code = room_code(*opened);
+        second = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        EXPECT_TRUE(server.wait_for_event("seat 2 joined"));
+        watcher = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
+        EXPECT_TRUE(server.wait_for_event("watcher joined"));
+    }
+    std::unique_ptr<PtyTerminal> first, second, watcher;
+    std::string code;
+};
+
+// Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
+// away. The seats swap each game, the score follows each person, the watcher follows, and
+// each game's screens are the runner's for that game's keys.
+TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
+    ServerProcess server({"--away-limit", "1"});
+    TerminalRoom room(server, 26);
+    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
+    const std::string& code = room.code;
+
+    // Game 1: Ann plays 1 and wins.
+    play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
+    struct Shown {
+        PtyTerminal* terminal;
+        int row;
+        const char* text;
+    };
+    // Each end screen as its reader sees it, then both ask for another game.
+    auto after_game = [&](int next, std::initializer_list<Shown> shown) {
+        for (const Shown& each : shown) expect_row(*each.terminal, each.row, each.text, "row " + std::to_string(each.row));
+        ann.send("a");
+        bob.send("a");
+        EXPECT_TRUE(server.wait_for_event("room " + code + " game " + std::to_string(next)));
+    };
+    after_game(2, {{&ann, 7, "Game 1 is over: you won with three in a line"},
+                   {&ann, 9, "Score: you 1, your friend 0"},
+                   {&bob, 7, "Game 1 is over: your friend won"},
+                   {&bob, 9, "Score: you 0, your friend 1"},
+                   {&watcher, 9, "Score: player 1 1, player 2 0"}});
+
+    // Game 2: Bob plays 1 now, and quits with Esc + Y: counted for nobody.
+    const std::vector<Step> quit = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
+    play_and_compare({&bob, &ann}, watcher, quit, "game 2");
+    after_game(3, {{&bob, 7, "Game 2 is over: it was quit, and counts for nobody"},
+                   {&bob, 9, "Score: you 0, your friend 1"},
+                   {&ann, 7, "Game 2 is over"},
+                   {&ann, 25, "Score: you 1, your friend 0"}});
+
+    // Game 3: Ann plays 1 again; Bob walks away, and past the limit Ann claims the game.
+    ASSERT_TRUE(ann.wait_for([&] { return testing_support::title_shown(ann); }));
+    ann.send("\r");
+    ASSERT_TRUE(ann.wait_for([&] { return testing_support::row_has(ann, 24, "PRESS A NUMBER"); }));
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    expect_row(ann, 25, "Player 2 is away too long: F10 claims the game", "ann");
+    ann.send("\x1b[21~");  // F10
+    expect_row(ann, 7, "Game 3 is over: you won by walkover", "ann");
+    expect_row(ann, 9, "Score: you 2, your friend 0", "ann");
+    expect_row(watcher, 7, "Game 3 is over: player 1 won by walkover", "the watcher");
+    ann.send("\x1b");
+    EXPECT_EQ(ann.wait_exit(5000), 0);
+    EXPECT_EQ(watcher.wait_exit(5000), 0);
+    EXPECT_NE(watcher.output().find("room " + code + ": Game 3 is over"), std::string::npos);
+    EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+}
+
+// A room that ends under its clients, not by its game's course: each says why and exits 1.
+TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
+    auto expect_said = [](PtyTerminal& t, int status, const std::string& words, const std::string& who) {
+        EXPECT_EQ(t.wait_exit(8000), status) << who;
+        EXPECT_NE(t.output().find(words), std::string::npos) << who << " does not say " << words;
+    };
+    {
+        SCOPED_TRACE("the server stops");
+        ServerProcess server;
+        PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
+        auto opened = server.wait_for_event(" open ");
+        ASSERT_TRUE(opened);
+        PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
+        ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+        ASSERT_TRUE(second.wait_for([&] { return testing_support::title_shown(second); }));
+        server.stop();
+        expect_said(first, 1, "the server stopped", "player 1");
+        expect_said(second, 1, "the server stopped", "player 2");
+    }
+    {
+        SCOPED_TRACE("both players leave and the watcher stays");
+        ServerProcess server({"--room-timeout", "1"});
+        TerminalRoom room(server, 25);
+        PtyTerminal &first = *room.first, &second = *room.second, &watcher = *room.watcher;
+        const std::string& code = room.code;
+        for (PtyTerminal* t : {&first, &second}) {
+            t->send("\x03");
+            expect_said(*t, 130, "room " + code + ": you left", "a player who left");
+        }
+        // Until then it says who holds which seat, never that the seats are taken.
+        EXPECT_TRUE(watcher.wait_for([&] { return testing_support::row_has(watcher, 25, "player 1 dropped out, player 2 dropped out"); }))
+            << watcher.row_text(25);
+        expect_said(watcher, 1, "room " + code + ": the room was abandoned", "the watcher");
+        EXPECT_EQ(watcher.output().find("both seats are taken"), std::string::npos);
+    }
 }
 
 TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     ServerProcess server;
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
-    auto opened = server.wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    std::string code = room_code(*opened);
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
@@ -161,6 +312,16 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // --host with --computer: a room of one person and the computer, on a port of its own.
     PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
     ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    // No friend can join a room the computer holds the other seat of: they can watch.
+    std::smatch printed;
+    std::string before = host.output();
+    ASSERT_TRUE(std::regex_search(before, printed, std::regex("the computer plays 2; a friend can watch with tapatan --join (\\S+)")))
+        << before;
+    EXPECT_EQ(before.find("a friend joins"), std::string::npos);
+    EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "the computer plays 2"); })) << host.row_text(25);
+    PtyTerminal watcher(26, 80, tapatan({"--join", printed[1], "--mute"}));
+    EXPECT_TRUE(watcher.wait_for([&] { return testing_support::row_has(watcher, 25, "player 1 is here, the computer plays 2"); }))
+        << watcher.row_text(25);
     host.send("\r");
     ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
     host.send("5");
@@ -175,6 +336,36 @@ TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     }, 8000));
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
+    EXPECT_NE(host.output().find("you left, which ends the room you host"), std::string::npos);
+    // The one watching hears that the player left, not that the game is over.
+    EXPECT_EQ(watcher.wait_exit(5000), 1);
+    EXPECT_NE(watcher.output().find(": a player left"), std::string::npos);
+}
+
+// With the computer in a --host room, playing again needs only the person: the computer
+// takes the other seat, and the host's room is the one played again.
+TEST(NetworkTerminal, HostPlaysAgainWithTheComputerInTheOtherSeat) {
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    host.send("\r");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
+    host.send("\x1b");
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("ARE YOU SURE") != std::string::npos; }));
+    host.send("y");
+    ASSERT_TRUE(host.wait_for([&] {
+        for (int row = 0; row < 25; ++row)
+            if (testing_support::row_has(host, row, "vorental@example.org")) return true;
+        return false;
+    }, 15000));
+    host.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    host.send(" ");
+    expect_row(host, 7, "Game 1 is over: it was quit, and counts for nobody", "the host");
+    expect_row(host, 12, "The computer always plays again", "the host");
+    host.send("a");
+    expect_row(host, 25, "you play 2, the computer plays 1", "the host");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }));
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
 // Hints in a room stand on row 26 of every terminal in it, watchers too, while both seats
@@ -184,9 +375,8 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
         SCOPED_TRACE(second_asks ? "both ask" : "player 2 does not ask");
         ServerProcess server;
         PtyTerminal first(26, 80, tapatan({"--join", server.address(), "--hints", "--mute"}));
-        auto opened = server.wait_for_event(" open ");
-        ASSERT_TRUE(opened);
-        std::string code = room_code(*opened);
+        std::string code = next_room_opened(server);
+        ASSERT_EQ(code.size(), 10u);
         std::vector<std::string> join{"--join", server.address() + "/" + code, "--mute"};
         if (second_asks) join.push_back("--hints");
         PtyTerminal second(26, 80, tapatan(join));
@@ -213,9 +403,190 @@ TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
     }
 }
 
+// A server that is not what it says: what it writes into a link, a hint, an end, a close
+// reason or a line this client cannot read reaches the terminal escaped or not at all. Each
+// case tries to set the terminal's title, clear it or draw in red, with ESC or with C1's
+// CSI (as UTF-8 and as the raw byte 0x9B).
+TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
+    const std::string welcome = "welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') + "\n";
+    const std::string link = "link http://127.0.0.1:1/abcdefghjk 127.0.0.1:1/abcdefghjk\nseats here empty 0\n";
+    struct Case {
+        std::string what, lines;
+        std::string close_reason;  // a close frame after the lines, when not empty
+        std::string hostile;       // the bytes that must never reach the terminal as they are
+        std::string said;          // what the client says instead
+    } cases[] = {
+        {"ESC in the link's address", welcome + "link http://h/\x1b]0;PWNED\x07 h:1/abcdefghjk\n", "", "\x1b]0;PWNED",
+         "cannot read (a bad link: link http://h/\\x1B]0;PWNED\\x07"},
+        {"C1 CSI in the link's join", welcome + "link http://h/ h:1/\xc2\x9b" "31mPWNED\n", "", "\xc2\x9b" "31mPWNED",
+         "a bad link: link http://h/ h:1/\\xC2\\x9B31mPWNED"},
+        {"raw CSI in the link", welcome + "link http://h/\x9b" "2J h:1\n", "", "\x9b" "2J", "a bad link: link http://h/\\x9B2J"},
+        {"C1 CSI in a hint", welcome + link + "hint best \xc2\x9b" "2JPWNED\n", "", "\xc2\x9b" "2JPWNED",
+         "a bad hint: hint best \\xC2\\x9B2JPWNED"},
+        {"ESC in the end's reason", welcome + link + "end \x1b[2JPWNED\n", "", "\x1b[2JPWNED", "a bad end: end \\x1B[2JPWNED"},
+        {"ESC in a line it cannot read", welcome + link + "seats \x1b[31mPWNED\n", "", "\x1b[31mPWNED",
+         "bad seats: seats \\x1B[31mPWNED"},
+        {"ESC in the close reason", welcome + link, "\x1b]0;PWNED\x07\x1b[31mPWNED", "\x1b]0;PWNED",
+         "the server closed the connection: \\x1B]0;PWNED\\x07\\x1B[31mPWNED"},
+        {"raw CSI in the close reason", welcome + link, "\x9b" "31mPWNED", "\x9b" "31mPWNED",
+         "the server closed the connection: \\x9B31mPWNED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+            connection.text(c.lines);
+            if (!c.close_reason.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the game has taken the terminal
+                connection.close(4000, c.close_reason);
+            }
+            connection.wait_for_client_to_go(5000);
+        });
+        PtyTerminal t(26, 80, tapatan({"--join", server.address(), "--mute"}));
+        EXPECT_EQ(t.wait_exit(8000), 1);
+        t.settle(100);
+        EXPECT_EQ(t.output().find(c.hostile), std::string::npos) << t.output();
+        EXPECT_NE(t.output().find(c.said), std::string::npos) << t.output();
+    }
+}
+
+// A message that never ends (continuation frames without a last one) is refused once it
+// passes the bound, as the server refuses a client's: the client leaves rather than grow.
+TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
+    const std::size_t kGiveUpAt = 256u << 20;
+    std::atomic<std::size_t> sent{0};
+    FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+        connection.text("welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') +
+                        "\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here empty 0\n");
+        const std::string chunk(64 * 1024, 'x');
+        bool going = connection.frame(0x1, false, chunk);
+        while (going && sent < kGiveUpAt) {
+            going = connection.frame(0x0, false, chunk);
+            sent += chunk.size();
+        }
+        connection.wait_for_client_to_go(5000);
+    });
+    PtyTerminal t(25, 80, tapatan({"--join", server.address(), "--mute"}));
+    EXPECT_EQ(t.wait_exit(20000), 1);
+    EXPECT_LT(sent.load(), kGiveUpAt);
+    EXPECT_TRUE(t.wait_for([&] { return t.output().find("a message over 256 KiB") != std::string::npos; }, 2000)) << t.output();
+    EXPECT_GT(sent.load(), 256u << 10);
+}
+
+// An IPv6 address is bracketed wherever a link or a join argument is printed: this client
+// names the server so in its Host header, which the server's links are made from.
+TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
+    PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
+    bool started = host.wait_for([&] {
+        return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
+    }, 8000);
+    if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(started) << host.output();
+    std::smatch printed;
+    std::string out = host.output();
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins with tapatan --join (\\S+) or at (\\S+)"))) << out;
+    EXPECT_TRUE(printed[2].str().starts_with("http://[::1]:")) << printed[2];
+    EXPECT_TRUE(printed[1].str().starts_with("[::1]:")) << printed[1];
+    EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    // Leaves from the game's own screen, as a player does: the terminal is the game's by then.
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// In a terminal that cannot draw the game, --host opens no room and names none: a friend
+// sent to it would wait for a player who is gone.
+TEST(NetworkTerminal, HostInATerminalThatCannotDrawOpensNoRoom) {
+    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}), {"TERM=dumb"});
+    EXPECT_EQ(host.wait_exit(5000), 2);
+    EXPECT_NE(host.output().find("has no cursor addressing"), std::string::npos) << host.output();
+    EXPECT_EQ(host.output().find("room "), std::string::npos) << host.output();
+}
+
+// A terminal of 25 rows has no strip for the friend's link: the lines that say it stay
+// until the host presses a key, which the game does not see; at 26 rows the game starts at once.
+TEST(NetworkTerminal, HostWithoutARowForTheStripReadsTheLinkFirst) {
+    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return host.output().find("press a key to start") != std::string::npos; }, 8000))
+        << host.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(testing_support::title_shown(host));
+    std::string screen;
+    for (int row = 0; row < 25; ++row) screen += host.row_text(row) + "\n";
+    EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
+    host.send("x");
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 5000)) << host.row_text(3);
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// One row of strip (80 by 26) keeps the --join argument whole: it comes first.
+TEST(NetworkTerminal, AOneRowStripKeepsTheJoinArgumentWhole) {
+    PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
+    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+    std::smatch printed;
+    std::string out = host.output();
+    ASSERT_TRUE(std::regex_search(out, printed, std::regex("--join (127\\.0\\.0\\.1:[0-9]+/[a-z0-9]{10})"))) << out;
+    const std::string join = printed[1];
+    EXPECT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 25, "Player 2 joins with tapatan --join " + join + " "); }))
+        << host.row_text(25);
+    host.send("\x03");
+    EXPECT_EQ(host.wait_exit(5000), 130);
+}
+
+// A friend's link that does not fit on row 26 wraps onto the rows below where the terminal
+// has them, and says that only this machine can open a loopback link.
+TEST(NetworkTerminal, TheFriendsLinkWrapsAndSaysWhoCanOpenIt) {
+    ServerProcess server;
+    PtyTerminal first(27, 80, tapatan({"--join", server.address(), "--mute"}));
+    std::string code = next_room_opened(server);
+    ASSERT_EQ(code.size(), 10u);
+    const std::string join = server.address() + "/" + code;
+    auto strip = [&] {
+        std::string rows = first.row_text(25);
+        rows.erase(rows.find_last_not_of(' ') + 1);
+        return rows + " " + first.row_text(26);
+    };
+    EXPECT_TRUE(first.wait_for([&] { return strip().find("only this machine can open it") != std::string::npos; })) << strip();
+    EXPECT_NE(strip().find("http://" + join + " "), std::string::npos) << strip();
+    EXPECT_NE(strip().find("--join " + join), std::string::npos) << strip();
+    // Before the game took the terminal, the line printed said how to open it to others.
+    EXPECT_NE(first.output().find("only this machine can open it: a friend on another uses this machine's address"), std::string::npos);
+    first.send("\x03");
+    EXPECT_EQ(first.wait_exit(5000), 130);
+}
+
 }  // namespace
 
 namespace {
+
+// --help's every option is in the README's Options block too, the network's among them,
+// and each usage line says what it takes once.
+TEST(NetworkCommandLine, HelpAndTheReadmeNameEveryOption) {
+    auto help = testing_support::run_tapatan("--help");
+    ASSERT_EQ(help.status, 0);
+    std::ifstream file(TAPATAN_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    std::size_t block = text.find("### Options\n\n```\n");
+    ASSERT_NE(block, std::string::npos);
+    const std::string options = text.substr(block, text.find("\n```\n", block + 20) - block);
+    std::istringstream lines(help.out);
+    std::string line, before;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        std::smatch option;
+        if (std::regex_search(line, option, std::regex("^  (--[a-z-]+)"))) {
+            ++listed;
+            EXPECT_NE(options.find(option[1].str()), std::string::npos) << option[1] << " is not in the README's Options";
+        }
+        if (std::regex_match(line, std::regex(" +\\[--computer 1\\|2 \\.\\.\\.\\]"))) {
+            EXPECT_EQ(before.find("[--computer 1|2"), std::string::npos) << "twice:\n" << before << "\n" << line;
+        }
+        before = line;
+    }
+    EXPECT_GE(listed, 30);
+}
 
 TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
     ServerProcess server;
@@ -224,7 +595,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         int status;
         std::string said;
     } cases[] = {
-        {"--join nohost", 2, "give the server as HOST:PORT"},
+        {"--join :80", 2, "give the server as HOST[:PORT]"},
+        {"--join ::1:80", 2, "give an IPv6 address in brackets"},
         {"--join h:80/BAD", 2, "is not a room code"},
         {"--serve 99999", 2, "is not a port"},
         {"--serve 0 --window", 2, "--serve shows nothing"},
@@ -236,10 +608,28 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join h:1/abcdefghjk --computer 2", 2, "--computer opens a room of its own"},
         {"--serve 0 --cert a", 2, "--cert and --key go together"},
         {"--serve 0 --state none --keep-games 3", 2, "--keep-games needs a --state folder"},
-        {"--join h:1 --state /tmp/x", 2, "--state and --keep-games are the server's"},
-        {"--serve 0 --record x.keys", 2, "--record goes with --host or --join"},
+        {"--join h:1 --state /tmp/x", 2, "--state and --join cannot go together"},
+        // Each pair that cannot work together, named.
+        {"--analyse x --join h:1", 2, "--analyse and --join cannot go together"},
+        {"--script x --host 0", 2, "--script and --host cannot go together"},
+        {"--chart c --analyse x --serve 0", 2, "--analyse and --serve cannot go together"},
+        {"--record r --serve 0", 2, "--record and --serve cannot go together"},
+        {"--text --serve 0", 2, "--text and --serve cannot go together"},
+        {"--host 0 --join h:1", 2, "--host and --join cannot go together"},
+        {"--analyse x --text", 2, "--analyse and --text cannot go together"},
+        {"--rejoin 1:x --host 0", 2, "--rejoin and --host cannot go together"},
+        // Ranges, named where a value falls outside them.
+        {"--serve 0 --max-backlog 8", 2, "--max-backlog takes a number of kilobytes from 16 to 1048576, not '8'"},
+        {"--serve 0 --room-timeout 0", 2, "--room-timeout takes a number of seconds from 1 to 86400, not '0'"},
+        // What the person typed, shown escaped: nothing of it drives the terminal.
+        {"--join \"$(printf 'h\033[31m:1')\"", 2, "\\x1B[31m"},
+        {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
+        {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
+        // A terminal that cannot show the game, refused before a room opens or a code is said.
+        {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        {"--join " + server.address(), 2, "standard input and output must be a terminal"},
         // Refused by the server: the reason it closed with.
-        {"--join " + server.address() + "/abcdefghjk", 1, "no such room"},
+        {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
         {"--serve " + server.address(), 1, "cannot listen on 127.0.0.1:" + std::to_string(server.port())},
     };
@@ -247,6 +637,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         auto run = testing_support::run_tapatan(c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(run.out.find("room "), std::string::npos) << c.args << ": " << run.out;
+        for (unsigned char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << c.args << ": " << run.err;
     }
 }
 
@@ -290,9 +682,12 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     const std::string code = room_code(*opened), room = server.address() + "/" + code;
     ASSERT_TRUE(first.t->wait_for([&] { return !secret_of(*first.t).empty(); }));
     const std::string rejoin = "tapatan: you play 1; if the connection drops, rejoin with --join " + room + " --rejoin ";
-    first.lines = {"room " + code + ": a friend joins at http://" + room + " or with tapatan --join " + room,
+    // A server on 127.0.0.1: its link says only this machine can open it.
+    first.lines = {"room " + code + ": a friend joins with tapatan --join " + room + " or at http://" + room,
+                   "room " + code + ": only this machine can open it: a friend on another uses this machine's address "
+                   "on their network instead, which the server must listen on (0.0.0.0:PORT for every network)",
                    rejoin + secret_of(*first.t), intro, title,
-                   "Player 2 joins at http://" + room + " or with tapatan --join " + room + "."};
+                   "Player 2 joins with tapatan --join " + room + " or at http://" + room + " (only this machine can open it)."};
     expect_heard(first, "player 1 alone");
 
     second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
@@ -304,7 +699,7 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(first, "player 1 hears it");
 
     watcher.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
-    watcher.lines = {intro, title, "Watching room " + code + ": both seats are taken."};
+    watcher.lines = {intro, title, "Watching room " + code + ": both players are here."};
     first.lines.push_back("Room " + code + ": you play 1 (1 watching).");
     second.lines.push_back("Room " + code + ": you play 2 (1 watching).");
     for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
@@ -349,16 +744,25 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(second, "player 2 left", true);
     first.lines.insert(first.lines.end(), {"Your friend left; the seat waits for them to come back.",
                                            "Player 2 dropped out; waiting for them to rejoin (1 watching)."});
-    watcher.lines.push_back("Player 2 left; the seat waits for them to come back.");
+    // The watcher's notice says who is away, and then that both are back.
+    watcher.lines.insert(watcher.lines.end(), {"Player 2 left; the seat waits for them to come back.",
+                                               "Watching room " + code + ": player 1 is here, player 2 dropped out."});
     expect_heard(first, "player 1 when player 2 left");
     expect_heard(watcher, "the watcher when player 2 left");
     second.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--rejoin", secret, "--mute"}), dumb);
     second.lines = {second_rejoin + secret, intro, "Player 1, place a symbol.", "Room " + code + ": you play 2 (1 watching)."};
     first.lines.insert(first.lines.end(), {"Your friend came back.", "Room " + code + ": you play 1 (1 watching)."});
-    watcher.lines.push_back("Player 2 came back.");
+    watcher.lines.insert(watcher.lines.end(), {"Player 2 came back.", "Watching room " + code + ": both players are here."});
     expect_heard(second, "player 2 back");
     expect_heard(first, "player 1 when player 2 came back");
     expect_heard(watcher, "the watcher when player 2 came back");
+    // Back in the middle of the game: the moves before are not known by order.
+    second.t->send("\x1b[19~");
+    second.lines.push_back("Before you came in: your friend placed on 5, you on 1, in an order not known. Since then: no move.");
+    expect_heard(second, "player 2 asks the moves");
+    second.t->send("\x1b[18~");
+    second.lines.push_back("No move since you came in.");
+    expect_heard(second, "player 2 asks the last move");
 
     // Player 1 quits: the curtain, the credits a line at a time, and the room's end.
     first.t->send("\x1b");
@@ -450,6 +854,9 @@ TEST(NetworkText, MovesByCellNumbersInARoom) {
     EXPECT_TRUE(hears(second, "It is your friend's turn.")) << second.output();
     first.send("6");
     EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.")) << first.output();
+    first.send("\x1bOS");  // F4: the cell typed, not the game's selection
+    EXPECT_TRUE(hears(first, "6 chosen: type 3 or 5 to slide it there.\r\n6 chosen: type 3 or 5 to slide it there."))
+        << first.output();
     first.send("5");
     EXPECT_TRUE(hears(first, "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."));
     EXPECT_TRUE(hears(second, "Your friend moved from 6 to 5. Player 2, move a symbol. Selected: 2.")) << second.output();
@@ -624,6 +1031,9 @@ TEST(NetworkTerminal, RecordInARoomWritesTheRoomsKeys) {
             return club && testing_support::row_has(player, 0, "PLAYER 1");
         }, 8000));
         player.wait_for([] { return false; }, 300);
+        // What the player saw last: the lines said on leaving scroll the screen after it.
+        std::vector<std::string> seen;
+        for (int row = 0; row < pc::kScreenRows; ++row) seen.push_back(player.row_text(row));
         player.send("\x03");
         EXPECT_EQ(player.wait_exit(5000), 130);
         std::ifstream file(recording);
@@ -633,7 +1043,14 @@ TEST(NetworkTerminal, RecordInARoomWritesTheRoomsKeys) {
         EXPECT_EQ(run.status, 3) << run.err;  // the game waits for player 1, as it did
         auto played = testing_support::parse_transcript(run.out).snaps;
         ASSERT_FALSE(played.empty());
-        expect_shows(player, played.back(), "the recording's last screen");
+        for (int row = 0; row < pc::kScreenRows; ++row) {
+            std::string wanted;
+            for (int column = 0; column < pc::kScreenColumns; ++column) {
+                std::uint8_t code = played.back().ch(row, column);
+                cp437::append_utf8(wanted, code ? code : ' ');
+            }
+            EXPECT_EQ(seen[static_cast<std::size_t>(row)].substr(0, wanted.size()), wanted) << "the recording's last screen, row " << row;
+        }
     }
 }
 

@@ -66,6 +66,35 @@ TEST(OwnNames, OnEveryInterfaceEachAddressAndTheMachinesNamesAreOurs) {
     EXPECT_NE(server::OwnNames("::").link_host(), "::");
 }
 
+// The host's own client connects over loopback, yet its friend is elsewhere: on every
+// interface a loopback Host gives way to the machine's address on its network, and stays
+// (a link only this machine opens, said so beside it) where the machine has none.
+TEST(OwnNames, OnEveryInterfaceALoopbackHostGivesWayToTheNetworksAddress) {
+    using List = std::vector<std::string>;
+    struct Case {
+        const char* listen;
+        List interfaces;
+        const char* host_header;
+        const char* link;
+    } cases[] = {
+        {"0.0.0.0", List{"127.0.0.1", "::1", "192.168.1.20", "10.0.0.5"}, "127.0.0.1:4000", "192.168.1.20:4000"},
+        {"0.0.0.0", List{"127.0.0.1", "192.168.1.20"}, "localhost:4000", "192.168.1.20:4000"},
+        {"0.0.0.0", List{"127.0.0.1", "192.168.1.20"}, "[::1]:4000", "192.168.1.20:4000"},
+        {"::", List{"127.0.0.1", "fe80::1", "192.168.1.20"}, "127.0.0.2:4000", "192.168.1.20:4000"},
+        {"0.0.0.0", List{"127.0.0.1", "192.168.1.20"}, "friend.example:4000", "friend.example:4000"},
+        {"0.0.0.0", List{"127.0.0.1", "192.168.1.20"}, "10.0.0.5:4000", "10.0.0.5:4000"},
+        {"0.0.0.0", List{"127.0.0.1", "192.168.1.20"}, "", "192.168.1.20:4000"},
+        {"0.0.0.0", List{"127.0.0.1", "::1"}, "127.0.0.1:4000", "127.0.0.1:4000"},
+        {"0.0.0.0", List{"127.0.0.1", "::1"}, "", "table:4000"},
+        {"127.0.0.1", List{"127.0.0.1", "192.168.1.20"}, "127.0.0.1:4000", "127.0.0.1:4000"},
+        {"127.0.0.1", List{"127.0.0.1", "192.168.1.20"}, "a b", "127.0.0.1:4000"},
+    };
+    for (const Case& c : cases) {
+        server::OwnNames names(c.listen, c.interfaces, "table");
+        EXPECT_EQ(names.link_address(c.host_header, 4000), c.link) << c.listen << " " << c.host_header;
+    }
+}
+
 }  // namespace
 
 namespace {

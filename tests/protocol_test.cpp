@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "room_links.h"
 #include "room_news.h"
 
 namespace {
@@ -38,6 +39,14 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
         {"hello 1 new hints hints", "malformed: hello"},
         {"hello 1 hints", "malformed: hello"},
         {"hello 1 join hints", "malformed: hello"},
+        {"hello 1 new again", ""},
+        {"hello 1 join abcdefghjk hints again", ""},
+        {"hello 1 rejoin abcdefghjk 2 " + secret + " again hints", ""},
+        {"hello 1 new again again", "malformed: hello"},
+        {"hello 1 again", "malformed: hello"},
+        {"again\nkey 1c 0d\nclaim", ""},
+        {"again 1", "malformed: unknown line"},
+        {"hello 1 new\nagain", "malformed: hello must be alone"},
         {"key 1c 0d\nkey 48 00\n", ""},
         {"hello 2 new", "version 1 only"},
         {"hello 10 new", "version 1 only"},
@@ -62,9 +71,15 @@ TEST(Protocol, ClientMessagesParseOrSayWhyNot) {
         net::ClientMessage message = net::parse_client_message(c.text);
         EXPECT_EQ(message.error, c.error) << c.text;
         if (!c.error.empty()) {
-            EXPECT_TRUE(!message.hello && message.keys.empty()) << c.text;
+            EXPECT_TRUE(!message.hello && message.keys.empty() && !message.again && !message.claim) << c.text;
         }
     }
+    auto asks = net::parse_client_message("again\nkey 1c 0d\nclaim");
+    EXPECT_TRUE(asks.again && asks.claim && asks.keys.size() == 1);
+    EXPECT_FALSE(net::parse_client_message("key 1c 0d").again);
+    auto both = net::parse_client_message("hello 1 join abcdefghjk again hints").hello;
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(both->again && both->hints);
     auto keys = net::parse_client_message(net::key_line({0x48, 0}) + net::key_line({0x1c, 0x0d})).keys;
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0], (pc::Key{0x48, 0}));
@@ -99,6 +114,8 @@ TEST(Protocol, ClientLinesAsTheyAreSent) {
         {{Kind::join, "abcdefghjk", 0, "", 0, true}, "hello 1 join abcdefghjk hints"},
         {{Kind::rejoin, "abcdefghjk", 2, kSecret, 0, false}, "hello 1 rejoin abcdefghjk 2 " + kSecret},
         {{Kind::rejoin, "abcdefghjk", 1, kSecret, 0, true}, "hello 1 rejoin abcdefghjk 1 " + kSecret + " hints"},
+        {{Kind::join, "abcdefghjk", 0, "", 0, true, true}, "hello 1 join abcdefghjk hints again"},
+        {{Kind::create, "", 0, "", 2, false, true}, "hello 1 new computer 2 again"},
     };
     for (const Case& c : cases) EXPECT_EQ(net::hello_message(c.hello), c.text);
     EXPECT_EQ(net::key_line({0x1c, 0x0d}), "key 1c 0d\n");
@@ -184,11 +201,24 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
                        w + "cells -1 0 0741"}},
         {"a bad cursor", {w + "cursor 0 0 round", w + "cursor -1 0 normal"}},
         {"bad seats", {w + "seats here gone 0"}},
-        {"a bad link", {w + "link http://h:1/abcdefghjk"}},
+        // a link is plain text a terminal's title may show, and its page one a browser opens
+        {"a bad link", {w + "link http://h:1/abcdefghjk", w + "link http://h/\x1b]0;x\x07 h:1", w + "link http://h/ h:1\x9b" "2J",
+                        w + "link http://h/\xc2\x9b" "2J h:1", w + "link javascript:x h:1", w + "link http://h/ h:1 more"}},
+        {"a bad end", {w + "end \x1b[2J", w + "end \xc2\x9b" "31m", w + "end \x9b"}},
         {"a bad frame", {w + "frame soon"}},
         {"a bad tone", {w + "tone high\ntone 440"}},
         // hints are words for a strip: no terminal controls, nothing huge
-        {"a bad hint", {w + "hint \x1b]0;owned\x07", w + "hint a\tb", w + "hint \x7f", w + "hint " + std::string(201, 'a')}},
+        {"a bad hint", {w + "hint \x1b]0;owned\x07", w + "hint a\tb", w + "hint \x7f", w + "hint " + std::string(201, 'a'),
+                        // C1, as UTF-8 and as the raw byte; bytes no well-formed UTF-8 has
+                        w + "hint \xc2\x9b" "2J", w + "hint \xc2\x85", w + "hint \x9b" "2J", w + "hint \xe2\x86",
+                        w + "hint \xc0\xaf", w + "hint \xed\xa0\x80"}},
+        {"a bad result", {w + "result 3 line", w + "result 1 luck", w + "result 1", w + "result none quit now"}},
+        {"a bad again", {w + "again yes", w + "again yes maybe"}},
+        {"a bad game", {w + "game 0 1", w + "game 2 3", w + "game two 1"}},
+        // a seat stays a seat and a watcher a watcher from game to game
+        {"a game that makes a watcher a player or back", {w + "game 2 watch"}},
+        {"a bad score", {w + "score 1", w + "score 1 -1"}},
+        {"a bad claimable", {w + "claimable 3", w + "claimable"}},
     };
     for (const auto& [what, messages] : cases) {
         for (const std::string& message : messages) {
@@ -199,9 +229,12 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
             EXPECT_TRUE(update.tones.empty()) << message;
         }
     }
-    // The error names the line as it starts.
+    // The error names the line as it starts, escaped: it is the server's own bytes.
     net::ClientView twice;
     EXPECT_EQ(net::apply_server_message(w + w, twice).error, "a second welcome: welcome 1 abcdefghjk seat 2 0123456789ab");
+    net::ClientView hostile;
+    EXPECT_EQ(net::apply_server_message(w + "seats \x1b[31m\xc2\x9b\x9b\\ \u2192", hostile).error,
+              "bad seats: seats \\x1B[31m\\xC2\\x9B\\x9B\\\\ \u2192");
 
     // Lines of a later version are skipped once welcomed. A cursor off the page is a
     // program's way of hiding it: it is kept as sent, for each front end to leave unshown.
@@ -220,10 +253,89 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     EXPECT_TRUE(net::apply_server_message(net::hint_line(""), view).hint);
     EXPECT_EQ(view.hint, "");
 
+    // Play again: a game's end, who asked for another, the next game with the seats
+    // swapped (the end's news forgotten), the score.
+    net::ClientView player = welcomed();
+    update = net::apply_server_message("result 2 line\nscore 0 1\nagain no yes\nclaimable 2", player);
+    EXPECT_TRUE(update.result && update.score && update.again && update.claimable && update.error.empty()) << update.error;
+    ASSERT_TRUE(player.result);
+    EXPECT_EQ(player.result->winner, 2);
+    EXPECT_EQ(player.result->how, "line");
+    EXPECT_TRUE(!player.asked_again[0] && player.asked_again[1]);
+    EXPECT_EQ(player.claimable, 2);
+    update = net::apply_server_message(net::game_line(2, 1) + net::score_line(1, 0), player);
+    EXPECT_TRUE(update.game && update.error.empty()) << update.error;
+    EXPECT_EQ(player.game, 2);
+    EXPECT_EQ(player.seat, 1);
+    EXPECT_EQ(player.score[0], 1);
+    EXPECT_TRUE(!player.result && !player.asked_again[1] && player.claimable == 0);
+    net::apply_server_message(net::result_line(0, "quit"), player);
+    EXPECT_EQ(player.result->winner, 0);
+    EXPECT_EQ(net::result_line(1, "walkover"), "result 1 walkover\n");
+    EXPECT_EQ(net::again_line(true, false), "again yes no\n");
+    EXPECT_EQ(net::game_line(3, 0), "game 3 watch\n");
+    EXPECT_EQ(net::claimable_line(0), "claimable none\n");
+
     // A connection made again begins with a welcome of its own.
     view.welcomed = false;
     EXPECT_EQ(net::apply_server_message("welcome 1 abcdefghjk watch", view).error, "");
     EXPECT_EQ(view.seat, 0);
+}
+
+// What a client prints of the server's words: controls (C1 too) and broken UTF-8 as \xHH,
+// a backslash doubled, every other character as it is.
+TEST(Protocol, TheServersWordsAreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"no such room", "no such room"},
+        {"\x1b]0;PWNED\x07", "\\x1B]0;PWNED\\x07"},
+        {"\xc2\x9b" "2J \x9b" "31m", "\\xC2\\x9B2J \\x9B31m"},
+        {"best 4\u21925 \u00b7 caf\u00e9", "best 4\u21925 \u00b7 caf\u00e9"},
+        {"a\\b\x7f\xff", "a\\\\b\\x7F\\xFF"},
+    };
+    for (const auto& [said, shown] : cases) {
+        EXPECT_EQ(net::escaped(said), shown);
+        EXPECT_EQ(net::shows_safely(said), said == shown) << said;
+    }
+}
+
+// A friend's link as a client shows it: wss:// named where the room is over TLS, a
+// loopback address known as one only this machine can open, the --join argument first (a
+// short strip keeps it whole), and no page's address where the server has none (its URL
+// the scheme alone, which clients before it parse too).
+TEST(Protocol, TheFriendsLinkAsShown) {
+    struct Case {
+        std::string url, join;
+        bool connected_over_tls;
+        std::string shown;
+        bool only_here;
+        std::string ways_in = {};
+    } cases[] = {
+        {"http://127.0.0.1:8080/abcdefghjk", "127.0.0.1:8080/abcdefghjk", false, "127.0.0.1:8080/abcdefghjk", true,
+         "with tapatan --join 127.0.0.1:8080/abcdefghjk or at http://127.0.0.1:8080/abcdefghjk"},
+        {"http://", "192.168.1.5:9/abcdefghjk", false, "192.168.1.5:9/abcdefghjk", false,
+         "with tapatan --join 192.168.1.5:9/abcdefghjk"},
+        {"https://", "h:443/abcdefghjk", false, "wss://h:443/abcdefghjk", false, "with tapatan --join wss://h:443/abcdefghjk"},
+        {"https://example.org:8443/abcdefghjk", "example.org:8443/abcdefghjk", false, "wss://example.org:8443/abcdefghjk", false},
+        {"http://example.org/abcdefghjk", "example.org:80/abcdefghjk", true, "wss://example.org:80/abcdefghjk", false},
+        {"https://h/abcdefghjk", "wss://h:443/abcdefghjk", true, "wss://h:443/abcdefghjk", false},
+        {"http://[::1]:9/abcdefghjk", "[::1]:9/abcdefghjk", false, "[::1]:9/abcdefghjk", true},
+        {"http://localhost:9/abcdefghjk", "localhost:9/abcdefghjk", false, "localhost:9/abcdefghjk", true},
+        {"http://127.0.0.1.example.org:9/x", "127.0.0.1.example.org:9/x", false, "127.0.0.1.example.org:9/x", false},
+        {"http://192.168.1.5:9/x", "192.168.1.5:9/x", false, "192.168.1.5:9/x", false},
+    };
+    for (const Case& c : cases) {
+        net::ClientView view;
+        view.link_url = c.url;
+        view.link_join = c.join;
+        EXPECT_EQ(net::shown_join(view, c.connected_over_tls), c.shown) << c.url;
+        EXPECT_EQ(net::only_this_machine(c.join), c.only_here) << c.join;
+        if (!c.ways_in.empty()) EXPECT_EQ(net::ways_in(view, c.connected_over_tls), c.ways_in) << c.url;
+    }
+    // A server without a page: the scheme alone is a link today's parser takes.
+    net::ClientView view;
+    auto update = net::apply_server_message("welcome 1 abcdefghjk watch\nlink http:// h:1/abcdefghjk\n", view);
+    EXPECT_TRUE(update.error.empty()) << update.error;
+    EXPECT_TRUE(net::page_address(view).empty());
 }
 
 }  // namespace

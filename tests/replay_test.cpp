@@ -443,6 +443,11 @@ TEST(Options, AFifoThatNobodyReadsIsRefusedAndOneThatIsReadIsWritten) {
         {"--script - --out '" + fifo + "'", "cannot write transcript " + fifo + ": a FIFO that nobody reads"},
         {"--script - --gif '" + fifo + "'", "cannot write the GIF " + fifo + ": a FIFO that nobody reads"},
         {"--record '" + fifo + "'", "cannot write recording " + fifo + ": a FIFO that nobody reads"},
+        {"--analyse '" + dir.file("game.keys") + "' --chart '" + fifo + "'",
+         "cannot write the chart " + fifo + ": a FIFO that nobody reads"},
+        // The other way round: a script read from a FIFO that nobody writes.
+        {"--analyse '" + fifo + "'", "cannot read script " + fifo + ": a FIFO that nobody writes"},
+        {"--script '" + fifo + "'", "cannot read script " + fifo + ": a FIFO that nobody writes"},
     };
     for (const Case& c : cases) {
         auto run = testing_support::run_tapatan(c.args, "x");
@@ -469,6 +474,24 @@ TEST(Options, AFifoThatNobodyReadsIsRefusedAndOneThatIsReadIsWritten) {
     reader.join();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(read.ends_with(" status=0\n")) << read.substr(read.size() > 40 ? read.size() - 40 : 0);
+    // A script from a FIFO that is written is read whole, whatever the writer takes.
+    std::thread writer([&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string keys = "x 5 1 3 7 4 6 8 2 9\n";
+        if (fd >= 0 && ::write(fd, keys.data(), keys.size()) > 0) ::close(fd);
+    });
+    auto analysed = [&] {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            auto tried = testing_support::run_tapatan("--analyse '" + fifo + "'");
+            if (tried.status != 2) return tried;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return testing_support::BinaryRun{};
+    }();
+    writer.join();
+    EXPECT_EQ(analysed.status, 0) << analysed.err;
+    EXPECT_NE(analysed.out.find("\n1     1       5 "), std::string::npos) << analysed.out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -37,6 +38,13 @@ TEST(Protocol, RoomAddresses) {
         {"127.0.0.1:9/abcdefghjk", "127.0.0.1", "abcdefghjk", 9, false},
         {"wss://example.org:443/abcdefghjk", "example.org", "abcdefghjk", 443, true},
         {"[::1]:8080/", "::1", "", 8080, false},
+        // Without a port, the scheme's own; none is ws://.
+        {"example.org", "example.org", "", 80, false},
+        {"example.org/abcdefghjk", "example.org", "abcdefghjk", 80, false},
+        {"wss://example.org/abcdefghjk", "example.org", "abcdefghjk", 443, true},
+        {"https://example.org/abcdefghjk/", "example.org", "abcdefghjk", 443, true},
+        {"ws://[::1]/abcdefghjk", "::1", "abcdefghjk", 80, false},
+        {"wss://[2001:db8::5]:8443", "2001:db8::5", "", 8443, true},
     };
     for (const Case& c : good) {
         std::string error;
@@ -47,10 +55,22 @@ TEST(Protocol, RoomAddresses) {
         EXPECT_EQ(address->room, c.room);
         EXPECT_EQ(address->tls, c.tls);
     }
-    for (std::string bad : {"example.org", "example.org:0", "example.org:http", ":80", "host:80/ROOM", "host:80/abc"}) {
+    for (std::string bad : {"example.org:", "example.org:0", "example.org:http", ":80", "host:80/ROOM", "host:80/abc",
+                            "::1:8080", "[::1", "[::1]8080", "[zz]:80", "h\x1b[31m:1", "a b:1", "h\xc2\x9b:1"}) {
         std::string error;
         EXPECT_FALSE(client::parse_room_address(bad, error)) << bad;
         EXPECT_FALSE(error.empty());
+        for (unsigned char byte : error) EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << bad << ": " << error;
+    }
+    // Printed again as --join takes it: the scheme named for TLS, IPv6 bracketed.
+    for (auto [text, printed] : {std::pair{"wss://example.org/abcdefghjk", "wss://example.org:443/abcdefghjk"},
+                                 std::pair{"[::1]:8080/abcdefghjk", "[::1]:8080/abcdefghjk"},
+                                 std::pair{"ws://10.0.0.2:9", "10.0.0.2:9"}}) {
+        std::string error;
+        auto address = client::parse_room_address(text, error);
+        ASSERT_TRUE(address) << text;
+        EXPECT_EQ(client::join_argument(*address), printed);
+        EXPECT_EQ(client::parse_room_address(client::join_argument(*address), error)->port, address->port);
     }
 }
 
@@ -134,23 +154,35 @@ class QuietRoom : public server::RoomEvents {
 public:
     // The room's own output: the server sends each connection's welcome before it.
     QuietRoom() { view.welcomed = true; }
-    void room_output(server::Room&) override { changed_.notify_all(); }
+    void room_output(server::Room&) override {
+        std::lock_guard lock(mutex_);
+        ++outputs_;
+        changed_.notify_all();
+    }
     void room_ended(server::Room&) override {
         std::lock_guard lock(mutex_);
         ended_ = true;
+        ++outputs_;
         changed_.notify_all();
     }
     // Applies the room's frames until `done` holds or two seconds pass.
     bool wait_for(server::Room& room, const std::function<bool(const net::ClientView&)>& done, int ms = 2000) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (true) {
+            // What came before this count is taken below; output after it wakes the wait, so
+            // a frame sent between the taking and the waiting is never slept through.
+            std::uint64_t seen = 0;
+            {
+                std::lock_guard lock(mutex_);
+                seen = outputs_;
+            }
             std::vector<std::shared_ptr<const std::string>> messages;
             room.take_output(messages);
             for (auto& message : messages)
                 if (net::apply_server_message(*message, view).hint) hints.push_back(view.hint);
             if (done(view)) return true;
             std::unique_lock lock(mutex_);
-            if (changed_.wait_until(lock, until) == std::cv_status::timeout) return done(view);
+            if (!changed_.wait_until(lock, until, [&] { return outputs_ != seen; })) return done(view);
         }
     }
     bool ended() {
@@ -162,6 +194,7 @@ public:
 
 private:
     std::mutex mutex_;
+    std::uint64_t outputs_ = 0;
     std::condition_variable changed_;
     bool ended_ = false;
 };
@@ -188,6 +221,14 @@ std::uint8_t cell(const net::ClientView& view, int k) {
 
 constexpr pc::Key kEnter{0x1c, 0x0d}, kEsc{0x01, 0x1b}, kN{0x31, 'n'}, kY{0x15, 'y'};
 pc::Key digit(int k) { return {static_cast<std::uint8_t>(k + 1), static_cast<std::uint8_t>('0' + k)}; }
+
+// Starts `room` and takes it past the title (either seat's key) to player 1's first move.
+void start_at_first_move(QuietRoom& events, server::Room& room) {
+    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+    room.offer_key(1, kEnter);
+    ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
+}
 
 TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
     QuietRoom events;
@@ -260,10 +301,8 @@ TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
         SCOPED_TRACE(c.what);
         QuietRoom events;
         server::Room room("abcdefghjk", {}, events);
-        ASSERT_TRUE(room.start(256 * 1024));
-        ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
-        room.offer_key(1, kEnter);
-        ASSERT_TRUE(events.wait_for(room, to_move(1)));
+        start_at_first_move(events, room);
+        if (HasFatalFailure()) return;
         for (const Step& step : c.steps) {
             if (step.seat) room.offer_key(step.seat, step.key);
             if (step.until)
@@ -282,6 +321,37 @@ TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
         }
         room.stop();
         ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+    }
+}
+
+// The room reads the game's winner off the win box, as a player would, for the result it
+// sends; a game quit with Esc + Y has none.
+TEST(Room, TheWinnerIsReadOffTheWinBox) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, pc::Key>> keys;  // seat, key
+        int winner;
+    } cases[] = {
+        {"player 2 makes a line", {{1, digit(1)}, {2, digit(4)}, {1, digit(2)}, {2, digit(5)}, {1, digit(9)}, {2, digit(6)}}, 2},
+        {"player 1 makes a line", {{1, digit(1)}, {2, digit(4)}, {1, digit(2)}, {2, digit(5)}, {1, digit(3)}}, 1},
+        {"player 1 quits", {{1, kEsc}, {1, kY}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietRoom events;
+        server::Room room("abcdefghjk", {}, events);
+        start_at_first_move(events, room);
+        if (HasFatalFailure()) return;
+        for (auto [seat, key] : c.keys) room.offer_key(seat, key);
+        auto over = [](auto& v) {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += row(v, r, 0, 79);
+            return all.find("WON") != std::string::npos || all.find("vorental@example.org") != std::string::npos;
+        };
+        ASSERT_TRUE(events.wait_for(room, over, 10000));
+        room.stop();
+        ASSERT_TRUE(events.wait_for(room, [&](auto&) { return events.ended(); }));
+        EXPECT_EQ(room.winner(), c.winner);
     }
 }
 

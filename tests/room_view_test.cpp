@@ -5,7 +5,9 @@
 #include <string>
 
 #include "fresh_game.h"
+#include "questions.h"
 #include "room_view.h"
+#include "room_words.h"
 
 namespace {
 
@@ -33,10 +35,17 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
              {"example.org:80/23456789mn/", RoomAddress{"example.org:80", "23456789mn"}},
              {"[::1]:9000", RoomAddress{"[::1]:9000", ""}},
              {"game-server.lan:65535/", RoomAddress{"game-server.lan:65535", ""}},
-             {"127.0.0.1", std::nullopt},                 // no port
+             // as tapatan --join takes it: without a port the scheme's own, wss:// for TLS
+             {"127.0.0.1", RoomAddress{"127.0.0.1", ""}},
+             {"[::1]/abcdefghjk", RoomAddress{"[::1]", "abcdefghjk"}},
+             {"wss://example.org/abcdefghjk", RoomAddress{"example.org", "abcdefghjk", true}},
+             {"https://example.org:8443", RoomAddress{"example.org:8443", "", true}},
+             {"ws://h:1/abcdefghjk", RoomAddress{"h:1", "abcdefghjk"}},
              {"127.0.0.1:0", std::nullopt},
              {"127.0.0.1:65536", std::nullopt},
-             {"[::1]", std::nullopt},
+             {"127.0.0.1:", std::nullopt},
+             {"wss://", std::nullopt},
+             {"ftp://h:1", std::nullopt},
              {":80", std::nullopt},
              {"host:80/abcdefghji", std::nullopt},        // i is no code letter
              {"host:80/abcdefghj", std::nullopt},         // one letter short
@@ -51,6 +60,9 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
     EXPECT_EQ(web::served_room_address("10.0.0.2:7000", "/index.html"), std::nullopt);
     EXPECT_EQ(web::socket_url({"h:1", "abcdefghjk"}, false), "ws://h:1/ws/abcdefghjk");
     EXPECT_EQ(web::socket_url({"h:1", ""}, true), "wss://h:1/ws");
+    EXPECT_EQ(web::socket_url({"h", "", true}, false), "wss://h/ws");
+    EXPECT_EQ(web::join_text({"h:1", "abcdefghjk", true}), "wss://h:1/abcdefghjk");
+    EXPECT_EQ(web::join_text({"[::1]:9", ""}), "[::1]:9");
 }
 
 // The room's screen as the renderer draws it; a cursor the room moved off the page is not
@@ -78,16 +90,56 @@ TEST(RoomView, SaysWhoIsInTheRoom) {
     take(player, "link http://10.0.0.2:7000/abcdefghjk 10.0.0.2:7000/abcdefghjk\nseats here empty 0");
     EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk. Your friend joins at http://10.0.0.2:7000/abcdefghjk "
                                    "(or tapatan --join 10.0.0.2:7000/abcdefghjk).");
+    // Over wss:// the friend's command names it; a loopback link says who can open it.
+    EXPECT_NE(web::notice(player, true).find("(or tapatan --join wss://10.0.0.2:7000/abcdefghjk)"), std::string::npos);
+    net::ClientView here = welcomed(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret);
+    take(here, "link http://127.0.0.1:9/abcdefghjk 127.0.0.1:9/abcdefghjk\nseats here empty 0");
+    EXPECT_TRUE(web::notice(here).ends_with("127.0.0.1:9/abcdefghjk) (only this machine can open it).")) << web::notice(here);
+    // A server without a page has only the --join argument to give.
+    net::ClientView pageless = welcomed(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret);
+    take(pageless, "link http:// 10.0.0.2:7000/abcdefghjk\nseats here empty 0");
+    EXPECT_EQ(web::notice(pageless), "You play 1 in room abcdefghjk. Your friend joins with tapatan --join 10.0.0.2:7000/abcdefghjk.");
     // Once the friend is in the link is no longer needed; dropped out, they are waited for.
     take(player, "seats here here 1");
     EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk.");
     take(player, "seats here away 1");
     EXPECT_NE(web::notice(player).find("Player 2 dropped out"), std::string::npos) << web::notice(player);
+    // The computer's seat is no friend's to take: they can watch.
     take(player, "seats here computer 0");
-    EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk.");
+    EXPECT_EQ(web::notice(player), "You play 1 in room abcdefghjk. The computer plays 2; a friend can watch at "
+                                   "http://10.0.0.2:7000/abcdefghjk (or tapatan --join 10.0.0.2:7000/abcdefghjk).");
 
-    net::ClientView watcher = welcomed("welcome 1 abcdefghjk watch\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here here 1");
-    EXPECT_NE(web::notice(watcher).find("Watching room abcdefghjk"), std::string::npos) << web::notice(watcher);
+    // A watcher is told who holds each seat, and who is away.
+    net::ClientView watcher = welcomed("welcome 1 abcdefghjk watch\nlink http://h:1/abcdefghjk h:1/abcdefghjk");
+    for (auto [seats, said] : {std::pair{"here here", "both players are here"},
+                               std::pair{"here away", "player 1 is here, player 2 dropped out"},
+                               std::pair{"computer here", "the computer plays 1, player 2 is here"},
+                               std::pair{"away empty", "player 1 dropped out, seat 2 is free"}}) {
+        take(watcher, std::string("seats ") + seats + " 1");
+        EXPECT_EQ(web::notice(watcher), std::string("Watching room abcdefghjk: ") + said + "; your keys go nowhere.");
+    }
+}
+
+TEST(RoomView, SaysWhyTheRoomEnded) {
+    struct Case {
+        const char* reason;
+        int seat;
+        const char* words;
+        bool by_course;
+    } cases[] = {
+        {"game-over", 1, "the game ended", true},
+        {"game over", 0, "the game ended", true},  // as a close's reason text says it
+        {"player-left", 2, "the other player left", false},
+        {"player-left", 0, "a player left", false},
+        {"server stopping", 1, "the server stopped", false},
+        {"abandoned", 0, "the room was abandoned: no player was in it for too long", false},
+        {"slow reader", 1, "the room ended (slow reader)", false},
+    };
+    for (const Case& c : cases) {
+        net::RoomEnding ending = net::room_ending(c.reason, c.seat);
+        EXPECT_EQ(ending.words, c.words) << c.reason;
+        EXPECT_EQ(ending.by_course, c.by_course) << c.reason;
+    }
 }
 
 // A room's words, message by message, as each page (a player's, a watcher's) speaks them.
@@ -109,6 +161,17 @@ protected:
         net::Screen before = showing(from);
         return net::frame_message(++ms, &before, showing(to));
     }
+
+    // The screens a game of `keys` waits on, each as the room sends it.
+    struct GameScreens {
+        explicit GameScreens(const char* keys) : pages(testing_support::screens_of(keys)) {}
+        net::Screen operator()(std::size_t n) const {
+            net::Screen each = net::blank_screen();
+            each.page = pages.at(n).bytes();
+            return each;
+        }
+        std::vector<pc::VideoBuffer> pages;
+    };
 
     net::ClientView view;
     web::RoomWords words;
@@ -139,12 +202,7 @@ TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheRoomsNews) {
 // The seats line names the sides: the other seat's moves are the friend's, or the
 // computer's; a watcher hears players 1 and 2.
 TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
-    std::vector<pc::VideoBuffer> screens = testing_support::screens_of("x 5 1");
-    auto screen = [&](std::size_t n) {
-        net::Screen each = net::blank_screen();
-        each.page = screens.at(n).bytes();
-        return each;
-    };
+    GameScreens screen("x 5 1");
     struct Case {
         std::string welcome, seats, second_move;
     };
@@ -161,6 +219,37 @@ TEST_F(RoomWordsTest, TheMovesAreNamedAsTheSeatsSay) {
         EXPECT_EQ(says(net::frame_message(1, &first, screen(2))), "Player 1 placed on 5. Player 2, place a symbol.")
             << c.welcome << " " << c.seats;
         EXPECT_EQ(says(net::frame_message(2, &second, screen(3))), c.second_move) << c.welcome << " " << c.seats;
+    }
+}
+
+// A page that comes into a room in mid-game, a watcher or a seat come back: its questions
+// and its log say the moves before are not known, and number the placements from the board.
+TEST_F(RoomWordsTest, APageThatComesInMidGameSaysTheMovesBeforeAreUnknown) {
+    GameScreens screen("x 5 1 9");
+    struct Case {
+        std::string welcome, seats;
+        const char *moves, *before;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"watch", "here here",
+              "Before you came in: player 1 placed on 5, player 2 on 1, in an order not known. Since then: 3. Player 1: 9.",
+              "Before you came in: player 1 placed on 5, player 2 on 1, in an order not known."},
+             {std::string("seat 2 ") + kSecret, "here here",
+              "Before you came in: your friend placed on 5, you on 1, in an order not known. Since then: 3. Your friend: 9.",
+              "Before you came in: your friend placed on 5, you on 1, in an order not known."},
+         }) {
+        view = net::ClientView();
+        words = web::RoomWords();
+        says("welcome 1 abcdefghjk " + c.welcome + "\nseats " + c.seats + " 0\n" + net::frame_message(0, nullptr, screen(3)));
+        EXPECT_EQ(words.narrator().answer(players::Question::last_move, web::page_of(view)),
+                  std::vector<std::string>{"No move since you came in."})
+            << c.welcome;
+        net::Screen third = screen(3);
+        says(net::frame_message(1, &third, screen(4)));
+        EXPECT_EQ(words.narrator().answer(players::Question::moves, web::page_of(view)), std::vector<std::string>{c.moves})
+            << c.welcome;
+        EXPECT_EQ(players::moves_before(words.narrator().moves(), words.narrator().sides()), c.before) << c.welcome;
+        EXPECT_EQ(players::first_move_number(words.narrator().moves()), 3u) << c.welcome;
     }
 }
 

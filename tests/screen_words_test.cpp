@@ -285,6 +285,76 @@ TEST(ScreenWords, QuestionsAreAnsweredFromTheScreenAndTheMoves) {
     }
 }
 
+// A narrator that first reads the game in its middle (a watcher who joins, a player who comes
+// back): the moves before are said to be unknown, and those since are numbered from the
+// placements on the board, or from 1 once symbols slide.
+TEST(ScreenWords, AGameReadFromItsMiddleSaysTheMovesBeforeAreUnknown) {
+    auto screens = screens_of("x 1 2 6 4 8 9 Tab Left Tab Tab");
+    struct Case {
+        std::size_t from, to;  // the screens told
+        Question question;
+        Sides sides;
+        const char* answer;
+        const char* log;  // the page's log: the words before it, its first number, its lines joined by " / "
+    } cases[] = {
+        {3, 3, Question::last_move, {}, "No move since you came in.\n", "Before you came in: player 1 placed on 1, player 2 on 2, in an order not known. 3:"},
+        {3, 3, Question::moves, {}, "Before you came in: player 1 placed on 1, player 2 on 2, in an order not known. Since then: no move.\n", ""},
+        {3, 5, Question::moves, {std::nullopt, Player::second},
+         "Before you came in: your friend placed on 1, you on 2, in an order not known. Since then: 3. Your friend: 6. "
+         "4. Player 2: 4.\n",
+         "Before you came in: your friend placed on 1, you on 2, in an order not known. 3: Your friend: 6 / Player 2: 4"},
+        {3, 5, Question::last_move, {}, "The last move: player 2 placed on 4.\n", ""},
+        {7, 7, Question::moves, {}, "Moves before you came in are not known. Since then: no move.\n", "Moves before you came in are not known. 1:"},
+        {7, 9, Question::moves, {}, "Moves before you came in are not known. Since then: 1. Player 1: 6\u21925.\n",
+         "Moves before you came in are not known. 1: Player 1: 6\u21925"},
+        {7, 9, Question::last_move, {}, "The last move: player 1 moved from 6 to 5.\n", ""},
+        {1, 3, Question::moves, {}, "Moves so far: 1. Player 1: 1. 2. Player 2: 2.\n", "1: Player 1: 1 / Player 2: 2"},  // from the start
+    };
+    for (const Case& c : cases) {
+        Narrator narrator;
+        narrator.set_sides(c.sides);
+        for (std::size_t i = c.from; i <= c.to; ++i) narrator.at_wait(screens[i]);
+        EXPECT_EQ(lines_of(narrator.answer(c.question, screens[c.to])), c.answer) << "screens " << c.from << " to " << c.to;
+        if (*c.log == 0) continue;
+        std::string before = moves_before(narrator.moves(), c.sides), entries;
+        for (const std::string& line : move_entries(narrator.moves(), c.sides))
+            entries += (entries.empty() ? " " : " / ") + line;
+        std::string log = before + (before.empty() ? "" : " ") + std::to_string(first_move_number(narrator.moves())) + ":" + entries;
+        EXPECT_EQ(log, c.log) << "screens " << c.from << " to " << c.to;
+    }
+}
+
+// With moves by cell numbers the question where the selected symbol can slide speaks of the
+// cell typed: the game's selection and its Tab mean nothing to the person then.
+TEST(ScreenWords, ByCellNumbersTheSlidesQuestionSpeaksOfTheCellTyped) {
+    // Player 1 holds 1, 6, 8 with 1 selected; player 2 holds 2, 4, 9; 3, 5, 7 are free.
+    auto screens = screens_of("x 1 2 6 4 8 9");
+    auto request = read_move_request(screens.back());
+    ASSERT_TRUE(request);
+    struct Case {
+        std::vector<int> digits;  // typed before the question, 1 to 9
+        Sides sides;
+        const char* answer;
+    } cases[] = {
+        {{}, {}, "No symbol chosen: type 6 or 8 to choose one that can slide.\n"},
+        {{6}, {}, "6 chosen: type 3 or 5 to slide it there.\n"},
+        {{6, 7}, {}, "6 chosen: type 3 or 5 to slide it there.\n"},  // a refused second cell keeps the first
+        {{1}, {}, "No symbol chosen: type 6 or 8 to choose one that can slide.\n"},  // 1 cannot slide
+        {{}, {std::nullopt, Player::second}, "It is your friend's turn.\n"},
+    };
+    for (const Case& c : cases) {
+        CellMoves moves;
+        for (int digit : c.digits) moves.digit(*request, digit - 1, c.sides);
+        Narrator narrator;
+        narrator.set_sides(c.sides);
+        narrator.use_cell_moves(moves);
+        narrator.at_wait(screens.back());
+        std::string typed;
+        for (int digit : c.digits) typed += std::to_string(digit);
+        EXPECT_EQ(lines_of(narrator.answer(Question::slides, screens.back())), c.answer) << typed;
+    }
+}
+
 // Cell numbers in the sliding phase: the digits typed at one move request, what each says
 // and the keys the move comes to.
 TEST(ScreenWords, CellNumbersMakeTheMoveOrSayWhyNot) {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "binary.h"
 #include "pc.h"
@@ -381,6 +384,7 @@ TEST(Runner, TwoOptionsNamingOneFileAreRefused) {
          "would overwrite the transcript that --out writes"},
         {"--replay " + keys + " --record " + dir + "/link", "would overwrite the script that --replay plays"},
         {"--printer " + dir + "/p --record " + dir + "/p", "--record " + dir + "/p would overwrite the printer file"},
+        {"--analyse " + keys + " --chart " + dir + "/link", "--chart " + dir + "/link would overwrite the script that --analyse reads"},
     };
     for (const Case& c : cases) {
         auto run = run_tapatan(c.args, "x");
@@ -410,6 +414,27 @@ TEST(Runner, OptionsAndTranscriptFile) {
     EXPECT_EQ(help.status, 0);
     for (const char* key : {"F1", "1-9", "Tab", "arrows", "Esc", "Ctrl+C"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
+    // Each way to run names each of its options once: the usage is the lines up to the first
+    // blank one, a way beginning at each "tapatan --" and running on over its continuations.
+    // And every option described below the usage is in it, but the two that run nothing.
+    std::istringstream help_text(help.out);
+    static const std::regex option("--[a-z-]+");
+    std::set<std::string> named, in_usage;
+    std::string line;
+    while (std::getline(help_text, line) && !line.empty()) {
+        if (line.find("tapatan") != std::string::npos) named.clear();
+        for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
+            EXPECT_TRUE(named.insert(it->str()).second) << it->str() << " twice in the usage: " << line;
+            in_usage.insert(it->str());
+        }
+    }
+    std::smatch described;
+    while (std::getline(help_text, line)) {
+        if (line.starts_with("  --") && std::regex_search(line, described, option) && described.str() != "--help" &&
+            described.str() != "--version") {
+            EXPECT_TRUE(in_usage.contains(described.str())) << described.str() << " is missing from the usage";
+        }
+    }
     auto version = run_tapatan("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tapatan ", 0), 0u);

@@ -17,7 +17,9 @@ import time
 import urllib.error
 import urllib.request
 
-import websockets
+from need_modules import need_module
+
+websockets = need_module("websockets", "python3-websockets")
 
 TAPATAN = sys.argv[1] if len(sys.argv) > 1 else "tapatan"
 FAILURES = []
@@ -40,10 +42,10 @@ def ends_with_parent():
 class Server:
     """tapatan --serve on a port of its own; its room events gathered as they come."""
 
-    def __init__(self, *extra, read_events=True):
+    def __init__(self, *extra, read_events=True, program=None):
         # Nothing of a test's rooms is kept unless the test names a folder of its own.
         state = [] if "--state" in extra or "--store" in extra else ["--state", "none"]
-        self.process = subprocess.Popen([TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
         match = re.search(r"serving on 127\.0\.0\.1:(\d+),", line)
@@ -325,10 +327,34 @@ async def origins():
     server.stop()
 
 
+def page_folder():
+    import os
+    import tempfile
+    folder = tempfile.mkdtemp()
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write("<p>page</p>")
+    return folder
+
+
+def program_without_page():
+    """A copy of tapatan in a folder of its own, its network module beside it: no page lies
+    where it looks for one, wherever the tests run."""
+    import os
+    import shutil
+    import tempfile
+    folder = os.path.join(tempfile.mkdtemp(), "bin")
+    os.mkdir(folder)
+    shutil.copy(TAPATAN, os.path.join(folder, "tapatan"))
+    os.symlink(os.path.join(os.path.dirname(os.path.realpath(TAPATAN)), "tapatan-net.so"),
+               os.path.join(folder, "tapatan-net.so"))
+    return os.path.join(folder, "tapatan")
+
+
 async def names():
     """Links are built from the client's Host only when it is a host name or address with an
-    optional port: anything else (an escape, a space) gives the listening address."""
-    server = Server()
+    optional port: anything else (an escape, a space) gives the listening address. Without a
+    page no link offers one: the link's URL is the scheme alone, the event's a `-`."""
+    server = Server("--page", page_folder())
     own = f"127.0.0.1:{server.port}"
     for host, shown in [(own, own), ("friend.example:8080", "friend.example:8080"), ("[::1]:99", "[::1]:99"),
                         ("x\x1b[31m", own), ("a b", own), ("a:b", own), ("a:99999", own), ("[::1", own)]:
@@ -339,6 +365,17 @@ async def names():
         check(len(links) == 1 and links[0].startswith(want) and len(links[0].split(" ")) == 3 and
               links[0].isprintable(), f"Host {host!r}: {links}, not {want}...")
         raw.sock.close()
+    check(server.wait_event(f" open http://{own}/"), f"the page's address in the open event: {server.events}")
+    server.stop()
+    server = Server(program=program_without_page())
+    own = f"127.0.0.1:{server.port}"
+    raw = RawClient(server.port, {"Host": own})
+    raw.send("hello 1 new")
+    links = [line for text in raw.text_until("link") for line in text.split("\n") if line.startswith("link ")]
+    check(len(links) == 1 and links[0].split(" ")[1] == "http://" and links[0].split(" ")[2].startswith(own + "/"),
+          f"without a page the link names none: {links}")
+    check(server.wait_event(f" open - {own}/"), f"without a page the open event names none: {server.events}")
+    raw.sock.close()
     server.stop()
 
 

@@ -34,6 +34,10 @@ ServerProcess::ServerProcess(const std::vector<std::string>& extra, const std::s
         // Nothing of a test's rooms is kept unless the test names a folder of its own.
         if (std::find(extra.begin(), extra.end(), "--state") == extra.end()) args.insert(args.end(), {"--state", "none"});
         args.insert(args.end(), extra.begin(), extra.end());
+        // A page of its own unless the test names one: links carry the page's address (or,
+        // without a page, none) the same wherever the tests run, built page beside them or not.
+        if (std::find(extra.begin(), extra.end(), "--page") == extra.end())
+            args.insert(args.end(), {"--page", TAPATAN_SOURCE_DIR "/hosts/web/page"});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

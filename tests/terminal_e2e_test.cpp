@@ -331,9 +331,10 @@ TEST(Terminal, ATerminalThatCannotShowTheGameIsRefusedWithTheReason) {
         const char* term;
         const char* reason;
     } cases[] = {
-        {"TERM=dumb", "TERM 'dumb' has no cursor addressing"},
-        {"TERM=no-such-terminal", "TERM 'no-such-terminal' is not in the terminfo database"},
-        {"TERM=", "TERM is not set"},
+        {"TERM=dumb", "TERM 'dumb' has no cursor addressing (terminfo 'cup'), which drawing the screen needs: --text "
+                      "tells the game in words on any terminal"},
+        {"TERM=no-such-terminal", "TERM 'no-such-terminal' is not in the terminfo database: --text tells the game"},
+        {"TERM=", "TERM is not set, so the kind of terminal is unknown: --text tells the game"},
         {"TERM=x\x1b[2Jy", "TERM 'x\\x1B[2Jy' is not in the terminfo database"},  // shown escaped
     };
     for (const Case& c : cases) {

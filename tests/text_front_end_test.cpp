@@ -100,10 +100,12 @@ TEST(TextFrontEnd, QuestionsAndMovesByCellNumbers) {
         {"4", {"Player 2 placed on 4. Player 1, place a symbol."}},
         {"8", {"Player 1 placed on 8. Player 2, place a symbol."}},
         {"9", {"Player 2 placed on 9. Player 1, move a symbol. Selected: 1."}},
-        {f4, {"1 is selected; no free cell is next to it. Tab selects the next symbol."}},
+        // By cell numbers F4 speaks of the cell typed, never of the game's selection and Tab.
+        {f4, {"No symbol chosen: type 6 or 8 to choose one that can slide."}},
         {"2", {"That is player 2's symbol."}},
         {"6", {"6 chosen: type 3 or 5 to slide it there."}},
         {"7", {"7 is not next to 6."}},
+        {f4, {"6 chosen: type 3 or 5 to slide it there."}},
         {"5", {"Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."}},
         {f7, {"The last move: player 1 moved from 6 to 5."}},
         {"2", {"2 chosen: type 3 to slide it there."}},

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The window as a room's client (SDL's offscreen driver): it joins, follows the game two
-other players play to its end, and ends with it.
+other players play to its end, and ends with it, status 0; in a room the server stops under
+it, it says so and ends with status 1.
 
 Usage: window_client_test.py TAPATAN
 """
@@ -19,8 +20,20 @@ async def main():
     # a leak checker cannot name.
     environment = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software",
                        SDL_FRAMEBUFFER_ACCELERATION="0")
-    window = subprocess.Popen([common.TAPATAN, "--join", f"127.0.0.1:{server.port}/{room.code}", "--window"],
-                              env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    def watch(code):
+        return subprocess.Popen([common.TAPATAN, "--join", f"127.0.0.1:{server.port}/{code}", "--window"],
+                                env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def ended(window, wanted, words):
+        try:
+            status = window.wait(10)
+        except subprocess.TimeoutExpired:
+            window.kill()
+            status = None
+        said = window.stderr.read()
+        common.check(status == wanted and words in said, f"the window ends with {wanted}, saying {words}: {status} {said}")
+
+    window = watch(room.code)
     common.check(server.wait_event(f"room {room.code} watcher joined"), "the window joins as a watcher")
     # Player 1 wins in the placement; a key closes the win box, the credits run, a key ends.
     for mine, theirs in [("02 31", "05 34"), ("03 32", "06 35")]:
@@ -33,14 +46,13 @@ async def main():
     await room.second.send("key 39 20")
     await room.frames_until(room.second, "vorental@example.org", 15)
     await room.second.send("key 39 20")
-    try:
-        status = window.wait(10)
-    except subprocess.TimeoutExpired:
-        window.kill()
-        status = None
-    common.check(status == 0, f"the window ends with the room: {status} {window.stderr.read()}")
+    ended(window, 0, f"room {room.code}: Game 1 is over: player 1 won with three in a line")
     common.check(server.wait_event(f"room {room.code} closed game-over"), "the room ends")
+    other = await common.Room.open(server)
+    window = watch(other.code)
+    common.check(server.wait_event(f"room {other.code} watcher joined"), "a window watches another room")
     server.stop()
+    ended(window, 1, f"room {other.code}: the server stopped")
 
 
 asyncio.run(main())

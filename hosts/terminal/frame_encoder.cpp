@@ -24,7 +24,7 @@ std::string FrameEncoder::release() {
     return out;
 }
 
-std::string FrameEncoder::encode_strip(const std::string& text, int width) {
+std::string FrameEncoder::encode_strip(const std::string& text, int width, int row) {
     std::string out;
     // A visible cursor would run along the row while it is written.
     if (visibility_ != pc::Cursor::hidden) {
@@ -32,7 +32,7 @@ std::string FrameEncoder::encode_strip(const std::string& text, int width) {
         visibility_ = pc::Cursor::hidden;
     }
     set_pen(Pen{}, out);
-    move_to(pc::kScreenRows, 0, out);
+    move_to(row, 0, out);
     out += text;
     if (!codes_.clear_to_end_of_line.empty()) {
         out += codes_.clear_to_end_of_line;
@@ -64,19 +64,80 @@ FrameEncoder::Pen FrameEncoder::pen_for(std::uint8_t attribute, bool pointer) co
     return pen;
 }
 
+namespace {
+
+// An ECMA-48 SGR sequence's parameters (`5` of `\e[5m`), if `code` is exactly one.
+std::optional<std::string_view> sgr_parameters(std::string_view code) {
+    if (code.size() < 3 || !code.starts_with("\x1b[") || code.back() != 'm') return std::nullopt;
+    std::string_view parameters = code.substr(2, code.size() - 3);
+    for (char c : parameters)
+        if ((c < '0' || c > '9') && c != ';') return std::nullopt;
+    return parameters;
+}
+
+}  // namespace
+
+std::string ecma48_blink_off(std::string_view sgr0, std::string_view blink) {
+    if (blink != "\x1b[5m") return {};
+    std::string_view rest = sgr0;
+    bool reset = false;
+    while (!rest.empty()) {
+        if (rest.starts_with("\x1b(B")) {
+            rest.remove_prefix(3);
+        } else if (rest.starts_with("\x0f")) {
+            rest.remove_prefix(1);
+        } else if (!reset && (rest.starts_with("\x1b[m") || rest.starts_with("\x1b[0m"))) {
+            rest.remove_prefix(rest[2] == 'm' ? 3 : 4);
+            reset = true;
+        } else {
+            return {};
+        }
+    }
+    return reset ? "\x1b[25m" : "";
+}
+
+void FrameEncoder::append_renditions(const std::vector<std::string>& codes, std::string& out) {
+    std::optional<std::string> joined;  // parameters of the SGR sequence being gathered
+    auto flush = [&] {
+        if (joined) out += "\x1b[" + *joined + "m";
+        joined.reset();
+    };
+    for (const std::string& code : codes) {
+        auto parameters = sgr_parameters(code);
+        if (!parameters || parameters->empty()) {
+            flush();
+            out += code;
+        } else if (joined) {
+            *joined += ';';
+            *joined += *parameters;
+        } else {
+            joined.emplace(*parameters);
+        }
+    }
+    flush();
+}
+
 void FrameEncoder::set_pen(const Pen& pen, std::string& out) {
     if (pen_ == pen) return;
-    // An attribute is only turned off by starting plain again; colours follow it.
-    if (!pen_ || (pen_->bold && !pen.bold) || (pen_->blink && !pen.blink) || (pen_->reverse && !pen.reverse) ||
-        (pen_->foreground >= 0 && pen.foreground < 0) || (pen_->background >= 0 && pen.background < 0)) {
-        out += codes_.plain;
+    std::vector<std::string> codes;
+    // An attribute is turned off by starting plain again, colours following it; blink alone
+    // where the terminal has a code for that.
+    bool blink_stays_off = pen_ && pen_->blink && !pen.blink && !codes_.blink_off.empty();
+    if (!pen_ || (pen_->bold && !pen.bold) || (pen_->blink && !pen.blink && !blink_stays_off) ||
+        (pen_->reverse && !pen.reverse) || (pen_->foreground >= 0 && pen.foreground < 0) ||
+        (pen_->background >= 0 && pen.background < 0)) {
+        codes.push_back(codes_.plain);
         pen_ = Pen{};
+    } else if (blink_stays_off) {
+        codes.push_back(codes_.blink_off);
+        pen_->blink = false;
     }
-    if (pen.bold && !pen_->bold) out += codes_.bold;
-    if (pen.blink && !pen_->blink) out += codes_.blink;
-    if (pen.reverse && !pen_->reverse) out += codes_.reverse;
-    if (pen.foreground >= 0 && pen.foreground != pen_->foreground) out += codes_.foreground(pen.foreground);
-    if (pen.background >= 0 && pen.background != pen_->background) out += codes_.background(pen.background);
+    if (pen.bold && !pen_->bold) codes.push_back(codes_.bold);
+    if (pen.blink && !pen_->blink) codes.push_back(codes_.blink);
+    if (pen.reverse && !pen_->reverse) codes.push_back(codes_.reverse);
+    if (pen.foreground >= 0 && pen.foreground != pen_->foreground) codes.push_back(codes_.foreground(pen.foreground));
+    if (pen.background >= 0 && pen.background != pen_->background) codes.push_back(codes_.background(pen.background));
+    append_renditions(codes, out);
     pen_ = pen;
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "machine.h"
 #include "palette.h"
@@ -23,6 +25,9 @@ struct TerminalCodes {
     std::function<std::string(int colour)> foreground, background;  // setaf, setab
     std::string plain;     // sgr0
     std::string bold, blink, reverse;
+    // Blink off alone, where the terminal has it (see ecma48_blink_off); empty: blink goes
+    // off only with everything, from plain.
+    std::string blink_off;
     std::string clear;     // clear the screen, cursor home
     std::string hide_cursor, normal_cursor, block_cursor;  // civis, cnorm, cvvis
     // Auto margins off and on again (rmam, smam), for the bottom right corner of a
@@ -31,6 +36,12 @@ struct TerminalCodes {
     std::string clear_to_end_of_line;  // el
     bool utf8 = true;
 };
+
+// SGR 25 (steady) where the terminal's sgr0 and blink, as terminfo has them, are ECMA-48's:
+// sgr0 a plain SGR 0 beside nothing but the character set put back to ASCII (`\e(B`, SI; the
+// frames never leave it), blink SGR 5, neither with padding (which the hardware terminals of
+// before SGR 25 need). Terminfo has no capability for it; empty elsewhere.
+std::string ecma48_blink_off(std::string_view sgr0, std::string_view blink);
 
 // One frame as the terminal is to show it.
 struct Frame {
@@ -53,10 +64,10 @@ public:
     // What the terminal shows is no longer known (a resize, a suspend, a failed write, text
     // drawn by others): the next frame clears it and draws every cell.
     void forget();
-    // The row below the page (row 26 of a taller terminal) as plain text: `text`, already
-    // cut to fit, then the rest of the row cleared. The cursor is left on that row, so the
-    // next encode() puts it back where the page wants it.
-    std::string encode_strip(const std::string& text, int width);
+    // A row below the page (row 26 of a taller terminal, or one after it: `row` from 0) as
+    // plain text: `text`, already cut to fit, then the rest of the row cleared. The cursor is
+    // left on that row, so the next encode() puts it back where the page wants it.
+    std::string encode_strip(const std::string& text, int width, int row = pc::kScreenRows);
     // The pen is left plain (sgr0) from here: for handing the terminal to others.
     std::string release();
 
@@ -69,6 +80,8 @@ private:
     };
     Pen pen_for(std::uint8_t attribute, bool pointer) const;
     void set_pen(const Pen& pen, std::string& out);
+    // Appends the pen's codes; consecutive ECMA-48 SGR sequences go as one (`\e[5;48;5;19m`).
+    static void append_renditions(const std::vector<std::string>& codes, std::string& out);
     void move_to(int row, int column, std::string& out);
     // Moves the cursor along its row by writing the cells between again, where that is
     // shorter than a move; false where it is not.

@@ -5,10 +5,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "quoted.h"
 
 namespace terminal {
+
+namespace {
+
+// The lines of words need none of what drawing does, so they are the way out for a person at
+// such a terminal (a screen reader's own, an editor's shell, a serial line).
+const std::string kWordsInstead = ": --text tells the game in words on any terminal";
+
+}  // namespace
 
 bool can_show_game(std::string& why) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -17,7 +26,7 @@ bool can_show_game(std::string& why) {
     }
     const char* name = std::getenv("TERM");
     if (name == nullptr || *name == '\0') {
-        why = "TERM is not set, so the kind of terminal is unknown";
+        why = "TERM is not set, so the kind of terminal is unknown" + kWordsInstead;
         return false;
     }
     // Shown escaped: the environment's value may hold bytes that drive the terminal.
@@ -25,7 +34,7 @@ bool can_show_game(std::string& why) {
     int found = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
         why = found < 0 ? "no terminfo database to look up TERM " + term + " in"
-                        : "TERM " + term + " is not in the terminfo database";
+                        : "TERM " + term + " is not in the terminfo database" + kWordsInstead;
         return false;
     }
     // The page is drawn cell by cell wherever it changed; without cursor addressing every
@@ -34,7 +43,7 @@ bool can_show_game(std::string& why) {
     bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
     if (!addressable) {
-        why = "TERM " + term + " has no cursor addressing (terminfo 'cup'), which drawing the screen needs";
+        why = "TERM " + term + " has no cursor addressing (terminfo 'cup'), which drawing the screen needs" + kWordsInstead;
         return false;
     }
     return true;

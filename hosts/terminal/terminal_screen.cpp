@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "cp437.h"
 #include "quoted.h"
+#include "strip_rows.h"
 #include "fd_output.h"
 #include "terminal_check.h"
 
@@ -76,6 +78,7 @@ TerminalCodes terminal_codes(bool utf8) {
     codes.plain = expanded(cap("sgr0").c_str());
     codes.bold = expanded(cap("bold").c_str());
     codes.blink = expanded(cap("blink").c_str());
+    codes.blink_off = ecma48_blink_off(cap("sgr0"), cap("blink"));
     codes.reverse = expanded(cap("rev").c_str());
     codes.clear = expanded(cap("clear").c_str());
     codes.hide_cursor = expanded(cap("civis").c_str());
@@ -229,24 +232,11 @@ void TerminalScreen::show_strip(std::string text) {
     strip_drawn_ = false;
 }
 
-std::string TerminalScreen::strip_row_text() const {
-    if (LINES <= pc::kScreenRows) return {};
-    std::string shown;
-    int width = 0;
-    for (std::size_t i = 0; i < strip_.size(); ++i) {
-        auto byte = static_cast<unsigned char>(strip_[i]);
-        bool lead = (byte & 0xC0) != 0x80;
-        if (lead && width == COLS) break;  // a character's bytes go whole or not at all
-        if (utf8_) {
-            width += lead;
-            shown += strip_[i];
-        } else if (lead) {
-            // Without UTF-8 the strip's few signs have plain stand-ins.
-            std::string_view rest(strip_.data() + i, strip_.size() - i);
-            shown += byte < 0x80 ? strip_[i] : rest.starts_with("\u2192") ? '>' : rest.starts_with("\u00b7") ? '|' : '?';
-            ++width;
-        }
-    }
+std::vector<std::string> TerminalScreen::strip_rows_text() const {
+    // Every row below the picture, up to a few: a long link wraps rather than being cut.
+    const int rows = std::min(LINES - pc::kScreenRows, kMostStripRows);
+    std::vector<std::string> shown = strip_rows(strip_, COLS, rows, utf8_);
+    shown.resize(static_cast<std::size_t>(std::max(rows, 0)));  // rows the strip left are cleared
     return shown;
 }
 
@@ -271,7 +261,8 @@ void TerminalScreen::present(const pc::Machine& machine) {
         // After the page, since a page drawn afresh clears the whole screen; the cursor
         // then goes back where the page wants it.
         if (LINES > pc::kScreenRows) {
-            bytes += encoder_->encode_strip(strip_row_text(), COLS);
+            int row = pc::kScreenRows;
+            for (const std::string& text : strip_rows_text()) bytes += encoder_->encode_strip(text, COLS, row++);
             bytes += encoder_->encode(frame);
         }
         strip_drawn_ = true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame_encoder.h"
 #include "machine.h"
@@ -59,9 +60,10 @@ private:
     // Leaves the terminal plain, with its cursor shown, for curses or the shell to use.
     void hand_over();
     void draw_too_small();
-    // The strip's text as row 26 shows it: cut at the terminal's width, with plain
-    // stand-ins where the locale is not UTF-8; empty where the terminal has no row 26.
-    std::string strip_row_text() const;
+    // The strip's text as the rows below the picture show it (strip_rows), one string a row
+    // from row 26 on, empty ones clearing their row; none where the terminal has no row 26.
+    std::vector<std::string> strip_rows_text() const;
+    static constexpr int kMostStripRows = 4;
     // What the terminal shows is no longer known: the next present draws it all again.
     void forget_shown();
     // The SGR sequence that shows `attribute` as the game showed it, blink left out.

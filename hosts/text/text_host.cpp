@@ -201,7 +201,7 @@ int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc:
         // Cell numbers are the person's own keys: the layer sits next to this front end, under
         // every other player, so a recording keeps the Tabs and the arrow it typed.
         std::optional<players::CellMoveLayer> cells;
-        if (words.cell_moves) cells.emplace(host, words.sides);
+        if (words.cell_moves) host.use_cell_moves(cells.emplace(host, words.sides).moves());
         pc::Host& front_end = cells ? static_cast<pc::Host&>(*cells) : host;
         auto told = [&](pc::Machine& machine, const pc::RunResult&) {
             speaker.set(0);

@@ -18,6 +18,7 @@
 #include "host_layer.h"
 #include "key_decoder.h"
 #include "machine.h"
+#include "cell_moves.h"
 #include "narrator.h"
 #include "screen_words.h"
 #include "peripherals.h"
@@ -59,6 +60,9 @@ public:
     void set_strip_line(std::string_view source, std::string_view text) override;
     void tell(std::string_view sentence, bool urgent) override;
 
+    // Who calls: run_in_text, with moves by cell numbers: the digits typed so far answer
+    // where a symbol can slide.
+    void use_cell_moves(const players::CellMoves& moves) { narrator_.use_cell_moves(moves); }
     // Who calls: run_in_text once the program has ended. Tells what its last screen added,
     // and ends the last line.
     void tell_last_change(const pc::Machine& machine);

@@ -55,6 +55,10 @@ EM_JS(void, js_blink_from, (double clock_origin_ms), {
     tapatanPage.blinkFrom(clock_origin_ms);
 });
 
+EM_JS(void, js_blink_every, (int quarters), {
+    tapatanPage.blinkEvery(quarters);
+});
+
 EM_JS(void, js_speaker, (unsigned hz, double program_ms), {
     tapatanPage.speaker(hz, program_ms);
 });
@@ -122,6 +126,8 @@ void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows, int 
 }
 
 void blink_from(double clock_origin_ms) { js_blink_from(clock_origin_ms); }
+
+void blink_every(int quarters) { js_blink_every(quarters); }
 
 void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast<double>(program_ms)); }
 

@@ -54,6 +54,10 @@ void show_rows(std::span<const std::uint8_t> rgba, int first_row, int rows, int 
 // moment `clock_origin_ms` (on clock_ms()'s clock) on: no program wakes for a blink.
 // Called by each host when its display clock starts.
 void blink_from(double clock_origin_ms);
+// How often the picture on the canvases changes by blinking, in quarters of the cycle: 0
+// never (the page then runs no timer for it), 1 with a cursor shown, 2 with only blinking
+// characters. Called by the display when that changes.
+void blink_every(int quarters);
 
 // The speaker starts at, or changes to, `hz`; 0 silences it. `program_ms` is the host's
 // clock, which the page's tone log keeps beside each tone.

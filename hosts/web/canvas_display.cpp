@@ -44,6 +44,11 @@ void CanvasDisplay::present(const render::TextScreen& screen) {
                                 std::span(rgba_).subspan(begin * 4, pixels * 4));
         show_rows(rgba_, first_row, rows, static_cast<int>(phase));
     }
+    // The cursor flips every quarter of the cycle, the characters every half.
+    std::optional<std::uint64_t> change = host::next_picture_change(screen, 0);
+    int quarters = !change ? 0 : *change < kMoments[2] ? 1 : 2;
+    if (quarters != blink_quarters_) blink_every(quarters);
+    blink_quarters_ = quarters;
 }
 
 }  // namespace web

@@ -27,6 +27,7 @@ public:
 
 private:
     std::optional<host::PictureState> shown_;
+    int blink_quarters_ = -1;  // as the page was last told; unknown at first
     std::vector<std::uint8_t> indexed_;
     std::vector<std::uint8_t> rgba_;
 };

@@ -15,6 +15,7 @@
 #include "picture_changes.h"
 #include "reconnect.h"
 #include "room_socket.h"
+#include "room_words.h"
 #include "strip_lines.h"
 
 namespace web {
@@ -58,6 +59,22 @@ EM_JS(void, js_name_room_in_address, (const char* join, bool always), {
     history.replaceState(null, "", "?" + query.toString().replace(/%3A/gi, ":").replace(/%2F/gi, "/"));
 });
 
+// Play again: the buttons beside the strip that ask for another game, or claim one the
+// other player walked away from (the same as the keys A and F10, which they type).
+EM_JS(void, js_offer_buttons, (bool rematch, bool claim), {
+    document.getElementById("rematch").hidden = !rematch;
+    document.getElementById("claim").hidden = !claim;
+    // Hidden with both, so the picture has all the room it had.
+    document.getElementById("room-buttons").hidden = !rematch && !claim;
+});
+
+// A room whose server stopped has nobody to open a new room: the page's end says so rather
+// than offering one.
+EM_JS(void, js_no_new_room, (const char* words), {
+    const ended = document.getElementById("ended");
+    ended.textContent = UTF8ToString(words);
+});
+
 // For the tests: which room the page is in, as what, and how many frames it has drawn.
 EM_JS(void, js_report_room, (const char* room, int seat, bool watching, int frames), {
     tapatanPage.room = { code: UTF8ToString(room), seat, watching: !!watching, frames };
@@ -82,6 +99,8 @@ constexpr int kRejoinAttempts = 6;
 constexpr std::uint64_t kFirstRejoinDelayMs = 250;
 constexpr const char* kStripSource = "room";
 constexpr const char* kHintSource = "hints";
+constexpr const char* kScoreSource = "score";
+constexpr std::uint8_t kClaimScan = 0x44;  // F10, as the terminal and the window have it
 
 class RoomClient {
 public:
@@ -92,6 +111,7 @@ public:
           cell_moves_(cell_moves),
           start_ms_(clock_ms()) {
         blink_from(start_ms_);
+        if (cell_moves_) words_.narrator().use_cell_moves(cells_);
         if (!address_.room.empty()) {
             std::array<char, 64> remembered{};
             int length = js_remembered_seat(address_.room.c_str(), remembered.data(), remembered.size());
@@ -110,7 +130,9 @@ public:
             sleep();
         }
         report();
-        js_name_room_in_address(address_.host.c_str(), true);
+        RoomAddress server_only = address_;
+        server_only.room.clear();
+        js_name_room_in_address(join_text(server_only).c_str(), true);
         program_ended(0);  // which also silences the speaker
     }
 
@@ -122,13 +144,15 @@ private:
 
     std::uint64_t now_ms() const { return static_cast<std::uint64_t>(std::floor(clock_ms() - start_ms_)); }
 
+    // The socket is wss://: asked for in ?join=, or the page came over https.
+    bool secure() const { return address_.tls || location_part(0) == "https:"; }
+
     void connect() {
         view_ = net::ClientView();
         words_.connected();
         frames_ = 0;
         reconnect_at_.reset();
-        bool secure = location_part(0) == "https:";
-        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure), net::kSubprotocol);
+        socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure()), net::kSubprotocol);
     }
 
     // The first message: back to our seat when we hold one, else into the room, else a
@@ -136,6 +160,7 @@ private:
     std::string hello() const {
         net::Hello hello;
         hello.hints = hints_;
+        hello.again = true;  // the page offers another game, by a button and a key
         if (rejoin_) {
             hello.kind = net::Hello::Kind::rejoin;
             hello.code = address_.room;
@@ -169,6 +194,10 @@ private:
 
     void take_message(const SocketMessage& message) {
         if (!message.text) return leave(4400, "malformed: a binary message", "The server sent what this page cannot read.");
+        // The browser has gathered the message already; past the bound the native clients
+        // keep, the page leaves as they do (with 4400: a page may not close with 1009).
+        if (message.data.size() > net::kMaxServerMessage)
+            return leave(4400, "malformed: message too big", "The server sent a message larger than any room sends.");
         // What a bad message did to the view before its bad line is never shown: the page
         // leaves, since it can no longer trust what it shows.
         net::ClientView before = view_;
@@ -179,7 +208,11 @@ private:
         if (update.welcome) {
             attempts_ = 0;
             restart_since_.reset();
-            if (address_.room.empty()) js_name_room_in_address((address_.host + "/" + view_.code).c_str(), false);
+            if (address_.room.empty()) {
+                RoomAddress named = address_;
+                named.room = view_.code;
+                js_name_room_in_address(join_text(named).c_str(), false);
+            }
             address_.room = view_.code;
             watched_ = watching();
             if (!watching()) {
@@ -190,12 +223,36 @@ private:
         if (update.screen && view_.have_screen) ++frames_;
         if (update.screen) slide_sent_ = false;
         for (const net::Tone& tone : update.tones) speaker(tone.hz, tone.room_ms);
+        if (update.game) {
+            // The seats swapped: a reload or a dropped connection takes back the seat now played.
+            rematch_open_ = false;
+            if (!watching()) {
+                rejoin_ = Rejoin{view_.seat, view_.secret};
+                js_remember_seat(view_.code.c_str(), (std::to_string(view_.seat) + " " + view_.secret).c_str());
+            }
+        }
+        if (update.again && view_.result) rematch_open_ = true;
+        // The score stands beside the picture once there is a next game to play.
+        if ((update.score || update.game || update.again) && (rematch_open_ || view_.game > 1))
+            set_strip(kScoreSource, "Score: " + net::score_words(view_) + ".");
         if (update.end) {
             ended_ = true;
-            set_strip("The game is over: the room has closed.");
-        } else if (update.welcome || update.link || update.seats) {
-            set_strip(notice(view_));
+            rematch_open_ = false;
+            net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
+            std::string words = ending.words;
+            if (view_.result && ending.by_course) words = net::result_words(view_);
+            set_strip("Room " + view_.code + " has closed: " + words + ".");
+            if (*view_.ended == "server-stopping" || *view_.ended == "player-left")
+                js_no_new_room("The game has ended, and its server with it: there is no room to play again in.");
+        } else if (rematch_open_) {
+            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + ".";
+            if (!watching() && !view_.asked_again[view_.seat - 1]) words += " Press A or Play again for another game (the seats swap).";
+            set_strip(words);
+        } else if (update.welcome || update.link || update.seats || update.claimable || update.game) {
+            set_strip(notice(view_, secure()));
         }
+        bool may_claim = !watching() && view_.claimable == view_.seat && !ended_;
+        js_offer_buttons(rematch_open_ && !watching() && !view_.asked_again[view_.seat - 1], may_claim);
         // The room's hint beside its notice; a room that ended or a new connection has none.
         if (update.hint || update.end || update.welcome) set_strip(kHintSource, update.end ? "" : view_.hint);
         report();
@@ -225,10 +282,13 @@ private:
         if (may_rejoin && attempts_ < kRejoinAttempts) {
             reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
             ++attempts_;
+            set_strip(kHintSource, "");
             set_strip("The connection to room " + address_.room + " was lost; joining it again...");
             return;
         }
-        std::string why = closed.reason.empty() ? "the server cannot be reached" : closed.reason;
+        // The reason is the server's words: shown escaped, as every front end shows them.
+        std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
+        set_strip(kHintSource, "");
         set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;
     }
@@ -236,6 +296,8 @@ private:
     // Leaves the room, closing the socket with `code` and `reason`, and says why on the strip.
     void leave(unsigned short code, const char* reason, const std::string& words) {
         left_ = true;
+        // The hint was the room's: a page that left it has none.
+        set_strip(kHintSource, "");
         set_strip(words);
         if (socket_) socket_->close(code, reason);
         else finished_ = true;
@@ -248,6 +310,12 @@ private:
             keyboard::Effect effect = pc_effect_of(*key);
             if (effect.kind == keyboard::Effect::Kind::break_key) {
                 leave(1000, "", "You left the room.");
+            } else if (effect.kind == keyboard::Effect::Kind::key && socket_ && view_.welcomed && !watching() &&
+                       (rematch_open_ || effect.key.scan == kClaimScan)) {
+                // The page's own keys: another game while the room waits for one, and the claim.
+                bool again = rematch_open_ && (effect.key.character == 'a' || effect.key.character == 'A');
+                if (again && !view_.asked_again[view_.seat - 1]) socket_->send_text("again\n");
+                if (effect.key.scan == kClaimScan && view_.claimable == view_.seat) socket_->send_text("claim\n");
             } else if (effect.kind == keyboard::Effect::Kind::key) {
                 // A key that asks is answered here, from the page's copy of the screen, and
                 // never reaches the room.
@@ -324,6 +392,7 @@ private:
     int attempts_ = 0, frames_ = 0;
     bool watched_ = false;  // the page was welcomed as a watcher
     bool ended_ = false, left_ = false, finished_ = false;
+    bool rematch_open_ = false;  // the game ended and the room waits for both to play again
 };
 
 }  // namespace
@@ -332,7 +401,7 @@ private:
 PageRoom room_of_page() {
     if (auto join = location_part(3)) {
         if (auto address = join_address(*join)) return *address;
-        return BadJoin{"?join= names no server: it takes HOST:PORT to open a room, HOST:PORT/ROOM to join one."};
+        return BadJoin{"?join= names no server: it takes HOST[:PORT] to open a room, HOST[:PORT]/ROOM to join one."};
     }
     auto protocol = location_part(0);
     if (protocol != "http:" && protocol != "https:") return NoRoom{};

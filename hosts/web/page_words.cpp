@@ -8,9 +8,13 @@ namespace {
 
 // clang-format off
 // Lines go across joined by new lines; the page splits them.
-EM_JS(void, js_words, (const char* sentence, bool urgent, const char* cells, const char* screen, const char* moves), {
+// The log of the moves begins at `first_move`, after the words `before` on the moves it
+// never saw (empty where it saw the game from its start).
+EM_JS(void, js_words, (const char* sentence, bool urgent, const char* cells, const char* screen, const char* moves,
+                       const char* before, int first_move), {
     if (typeof tapatanWords !== "undefined")
-        tapatanWords.tell(UTF8ToString(sentence), urgent, UTF8ToString(cells), UTF8ToString(screen), UTF8ToString(moves));
+        tapatanWords.tell(UTF8ToString(sentence), urgent, UTF8ToString(cells), UTF8ToString(screen), UTF8ToString(moves),
+                          UTF8ToString(before), first_move);
 });
 EM_JS(void, js_words_key_help, (const char* help), {
     const line = document.getElementById("key-help-words");
@@ -39,7 +43,9 @@ void show_words(const pc::VideoBuffer& page, const players::Sentence& sentence, 
     if (sentence.text.empty()) return;
     js_words(sentence.text.c_str(), sentence.urgent, lines(players::board_cells(page)).c_str(),
              lines(players::describe_screen(page)).c_str(),
-             lines(players::move_entries(narrator.moves(), narrator.sides())).c_str());
+             lines(players::move_entries(narrator.moves(), narrator.sides())).c_str(),
+             players::moves_before(narrator.moves(), narrator.sides()).c_str(),
+             static_cast<int>(players::first_move_number(narrator.moves())));
 }
 
 void say_words(std::string_view sentence, bool urgent) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cell_moves.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "narrator.h"
@@ -50,6 +51,9 @@ public:
     // Who calls: the web host with each key of the person's it hands to the program, so a
     // refusal that follows says why.
     void note_own_key(pc::Key key) { narrator_.note_own_key(key); }
+    // Who calls: the web host, with moves by cell numbers: the digits typed so far answer
+    // where a symbol can slide.
+    void use_cell_moves(const players::CellMoves& moves) { narrator_.use_cell_moves(moves); }
     // Who calls: the web host for a key that asks.
     void answer(const PageQuestion& asked, const pc::Machine& machine);
     // Who calls: the web host, with the words of a layer at the keyboard (a refused move by

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "machine_screen.h"
+#include "room_links.h"
 #include "room_news.h"
+#include "room_words.h"
 #include "screen_words.h"
 
 namespace web {
@@ -27,8 +30,10 @@ bool is_host(std::string_view host) {
 }
 
 bool is_host_and_port(std::string_view text) {
+    if (text.empty()) return false;
     std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || (text.front() == '[' && colon < text.find(']'))) return false;
+    // No port: the scheme's own.
+    if (colon == std::string_view::npos || (text.front() == '[' && colon < text.find(']'))) return is_host(text);
     std::string_view digits = text.substr(colon + 1);
     unsigned port = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
@@ -61,12 +66,24 @@ players::Sides sides_of(const net::ClientView& view) {
 }  // namespace
 
 std::optional<RoomAddress> join_address(std::string_view join) {
+    bool tls = false;
+    for (auto [scheme, secure] : {std::pair{"wss://", true}, std::pair{"https://", true}, std::pair{"ws://", false},
+                                  std::pair{"http://", false}}) {
+        if (!join.starts_with(scheme)) continue;
+        join.remove_prefix(std::string_view(scheme).size());
+        tls = secure;
+        break;
+    }
     std::size_t slash = join.find('/');
     std::string_view host = join.substr(0, slash);
     std::string_view room = slash == std::string_view::npos ? std::string_view() : join.substr(slash + 1);
     if (!room.empty() && room.back() == '/') room.remove_suffix(1);
     if (!is_host_and_port(host) || (!room.empty() && !net::valid_code(room))) return std::nullopt;
-    return RoomAddress{std::string(host), std::string(room)};
+    return RoomAddress{std::string(host), std::string(room), tls};
+}
+
+std::string join_text(const RoomAddress& address) {
+    return (address.tls ? "wss://" : "") + address.host + (address.room.empty() ? "" : "/" + address.room);
 }
 
 std::optional<RoomAddress> served_room_address(std::string_view host, std::string_view path) {
@@ -78,7 +95,7 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 }
 
 std::string socket_url(const RoomAddress& address, bool secure) {
-    return (secure ? "wss://" : "ws://") + address.host + net::socket_path(address.room);
+    return (secure || address.tls ? "wss://" : "ws://") + address.host + net::socket_path(address.room);
 }
 
 render::TextScreen screen_of(const net::ClientView& view) {
@@ -91,19 +108,38 @@ render::TextScreen screen_of(const net::ClientView& view) {
                               on_page ? host::cursor_shape_of(cursor.shape) : render::CursorShape::hidden, std::nullopt};
 }
 
-std::string notice(const net::ClientView& view) {
+namespace {
+
+// On the page, which has room, the page's address leads; a server without a page has only
+// the --join argument to give.
+std::string friends_way(const net::ClientView& view, bool connected_over_tls) {
+    std::string join = "tapatan --join " + net::shown_join(view, connected_over_tls);
+    std::string_view url = net::page_address(view);
+    return url.empty() ? "with " + join : "at " + std::string(url) + " (or " + join + ")";
+}
+
+}  // namespace
+
+std::string notice(const net::ClientView& view, bool connected_over_tls) {
     if (!view.welcomed) return {};
-    if (view.seat == 0) return "Watching room " + view.code + ": both seats are taken, so your keys go nowhere.";
+    if (view.seat == 0) return "Watching room " + view.code + ": " + net::seats_words(view) + "; your keys go nowhere.";
     int other = 3 - view.seat;
     std::string you = "You play " + std::to_string(view.seat) + " in room " + view.code + ".";
     switch (view.seats[other - 1]) {
     case net::SeatState::empty:
         if (view.link_url.empty()) return you;
-        return you + " Your friend joins at " + view.link_url + " (or tapatan --join " + view.link_join + ").";
+        return you + " Your friend joins " + friends_way(view, connected_over_tls) +
+               (net::only_this_machine(view.link_join) ? std::string(" ") + net::kOnlyThisMachineShort : std::string()) + ".";
     case net::SeatState::away:
+        if (view.claimable == view.seat)
+            return you + " Player " + std::to_string(other) + " is away too long: F10 or Claim the game wins it.";
         return you + " Player " + std::to_string(other) + " dropped out; the game waits for them to rejoin.";
-    case net::SeatState::here:
     case net::SeatState::computer:
+        // The computer holds the other seat: whoever else comes in watches.
+        if (view.link_url.empty()) return you;
+        return you + " The computer plays " + std::to_string(other) + "; a friend can watch " +
+               friends_way(view, connected_over_tls) + ".";
+    case net::SeatState::here:
         break;
     }
     return you;

@@ -20,19 +20,24 @@ namespace web {
 
 // The server and the room the page joins; no room: the page opens a new one.
 struct RoomAddress {
-    std::string host;  // HOST:PORT as the server is reached
+    std::string host;  // HOST[:PORT] as the server is reached
     std::string room;  // a room code, or empty
+    bool tls = false;  // wss:// asked for, whatever the page came over
     friend bool operator==(const RoomAddress&, const RoomAddress&) = default;
 };
 
-// The address in the page's ?join=HOST:PORT or ?join=HOST:PORT/ROOM; nothing when it is not
-// one (no port, a bad code, characters no host name has).
+// The address in the page's ?join=, as tapatan --join takes it: HOST[:PORT] or
+// HOST[:PORT]/ROOM, wss:// (or https://) before it for TLS, ws:// (or http://) or nothing for
+// none; without a port, the scheme's own. Nothing when it is not one (a bad port or code,
+// characters no host name has).
 std::optional<RoomAddress> join_address(std::string_view join);
+// The address as ?join= takes it back, wss:// leading for TLS.
+std::string join_text(const RoomAddress& address);
 // The room a page served by the server itself stands for: its path is /CODE. `host` is the
 // page's own location.host.
 std::optional<RoomAddress> served_room_address(std::string_view host, std::string_view path);
-// The WebSocket URL of the server at `address`: wss:// when the page came over https, as a
-// browser allows no plain socket from a secure page.
+// The WebSocket URL of the server at `address`: wss:// when asked for, or when the page came
+// over https, as a browser allows no plain socket from a secure page.
 std::string socket_url(const RoomAddress& address, bool secure);
 
 // Called by the room client to draw: the room's screen as the last frame left it (blank
@@ -42,7 +47,8 @@ render::TextScreen screen_of(const net::ClientView& view);
 // Called by the room client for its strip: the words the page shows beside the picture
 // about the room: that it only watches, the friend's link while the other seat is empty, a
 // player who dropped out. Empty before the welcome.
-std::string notice(const net::ClientView& view);
+// `connected_over_tls`: the page's socket is wss://, so the friend's --join names it.
+std::string notice(const net::ClientView& view, bool connected_over_tls = false);
 
 // The room's screen as a page of the PC, for what reads pages (the words).
 pc::VideoBuffer page_of(const net::ClientView& view);

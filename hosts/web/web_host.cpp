@@ -104,7 +104,7 @@ void run_in_page(void (*program)(), const pc::Seating& seating, const PageWordsO
     // Cell numbers are the person's own keys: the layer sits next to the page, under every
     // other player, as in the text front end.
     std::optional<players::CellMoveLayer> cells;
-    if (words.cell_moves) cells.emplace(host, words.sides);
+    if (words.cell_moves) host.use_cell_moves(cells.emplace(host, words.sides).moves());
     pc::Host& front_end = cells ? static_cast<pc::Host&>(*cells) : host;
     auto shown = [&](pc::Machine& machine, const pc::RunResult&) { host.show_last_picture(machine); };
     pc::RunResult result = host::run_machine(front_end, program, {seating, {}, true}, shown);

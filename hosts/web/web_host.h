@@ -32,6 +32,9 @@ public:
     void mouse_reset(pc::Machine& machine) override;
     void set_strip_line(std::string_view source, std::string_view text) override;
     void tell(std::string_view sentence, bool urgent) override;
+    // Who calls: run_in_page, with moves by cell numbers: the digits typed so far answer
+    // where a symbol can slide.
+    void use_cell_moves(const players::CellMoves& moves) { words_.use_cell_moves(moves); }
 
     // After the run: the screen as the program left it.
     void show_last_picture(pc::Machine& machine);

@@ -86,7 +86,7 @@ describe("the page in Chromium", () => {
     });
   }
 
-  test("blinks by itself: each phase's canvas holds that phase's picture, and they take turns on the display's clock while the program sleeps", async () => {
+  test("blinks by itself: each phase's canvas holds that phase's picture, and they take turns on the display's clock while the program sleeps, flipping only where the picture changes", async () => {
     // The movement phase: the selected symbol blinks, and so do the title's lines before it.
     const tokens = ["x", "1", "4", "2", "5", "6", "9", "Tab"];
     const page = await openPage();
@@ -94,7 +94,10 @@ describe("the page in Chromium", () => {
     const expected = expectedRun(tokens);
     for (let phase = 0; phase < 4; ++phase)
       assert.ok((await canvasPixels(page, phase)).equals(expected.phases[phase]), `the canvas of phase ${phase}`);
-    const watched = await page.evaluate(async () => {
+    // A phase whose picture is an earlier one's shows as that one: nothing flips for nothing.
+    const alike = expected.phases.map((picture) => expected.phases.findIndex((other) => other.equals(picture)));
+    assert.ok(new Set(alike).size > 1, "something blinks");
+    const watched = await page.evaluate(async (alike) => {
       let sleeps = 0;
       const wait = tapatanPage.wait;
       tapatanPage.wait = (...args) => { ++sleeps; return wait(...args); };
@@ -109,12 +112,12 @@ describe("the page in Chromium", () => {
         // 8 frames of 70 Hz a phase. Styles are computed at the browser's last frame, so a
         // sample up to a frame (of 60 Hz) from a change may see either side of it.
         const frames = (atMs * 70) / 1000, nearChange = Math.abs(frames / 8 - Math.round(frames / 8)) * 8000 / 70 < 20;
-        if (!nearChange && shown !== Math.floor(frames / 8) % 4) offPace.push(`${shown} at ${atMs.toFixed(1)} ms`);
+        if (!nearChange && shown !== alike[Math.floor(frames / 8) % 4]) offPace.push(`${shown} at ${atMs.toFixed(1)} ms`);
       }
       tapatanPage.wait = wait;
       return { sleeps, seen: [...seen].sort(), offPace };
-    });
-    assert.deepEqual(watched, { sleeps: 0, seen: [0, 1, 2, 3], offPace: [] });
+    }, alike);
+    assert.deepEqual(watched, { sleeps: 0, seen: [...new Set(alike)].sort(), offPace: [] });
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -131,13 +134,23 @@ describe("the page in Chromium", () => {
     const expected = expectedRun(tokens);
     await assertScreen(page, expected);
     assertTones(await page.evaluate(() => tapatanPage.toneLog), expected.tones);
+    // Silent, the audio is suspended, and the button still says what a player will hear.
+    const lastState = () => page.evaluate(() => tapatanPage.audioStates.at(-1));
+    await page.waitForFunction(() => tapatanPage.audioStates.at(-1) === "suspended");
+    assert.deepEqual(await soundButton(), ["Sound: on", "true"]);
+    // The next beep resumes it, and its end suspends it again.
+    const statesBefore = await page.evaluate(() => tapatanPage.audioStates.length);
+    await play(page, ["k", "1"]);
+    await page.waitForFunction((from) => tapatanPage.audioStates.slice(from).join() === "running,suspended", {}, statesBefore);
+    assert.equal(await lastState(), "suspended");
+    await play(page, ["k"]);
     // With the sound off the next beep is asked for silent.
     await page.click("#sound");
     assert.equal(await page.$eval("#sound", (button) => button.textContent), "Sound: off");
-    await play(page, ["k", "1"]);
-    const again = expectedRun([...tokens, "k", "1"]);
+    await play(page, ["1"]);
+    const again = expectedRun([...tokens, "k", "1", "k", "1"]);
     await assertScreen(page, again);
-    assertTones((await page.evaluate(() => tapatanPage.toneLog)).slice(2), again.tones.slice(2), 0);
+    assertTones((await page.evaluate(() => tapatanPage.toneLog)).slice(4), again.tones.slice(4), 0);
     await page.close();
   });
 

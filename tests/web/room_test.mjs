@@ -7,6 +7,7 @@
 // terminal), TAPATAN_PTY_PLAYER (the terminal's driver).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -17,6 +18,58 @@ import { eventually, expectedRun, keyOf, launchChromium, removeScratch, wrongCel
 import { children, openRoomPage, started, startServer } from "./room_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
+
+// A room server that says only what a test tells it (127.0.0.1, a port of its own): it
+// answers the WebSocket handshake and hands the socket to `talk`, which writes frames with
+// sendFrame; of what the page sends it answers only a close, with a close. Closed by the test.
+async function fakeRoomServer(talk) {
+  const server = createServer((socket) => {
+    let request = "";
+    let frames = Buffer.alloc(0);
+    socket.on("error", () => {});
+    socket.on("data", (data) => {
+      if (request === null) {
+        // The page's frames: masked, so two bytes, the length's, then four of mask.
+        frames = Buffer.concat([frames, data]);
+        while (frames.length >= 2) {
+          const short = frames[1] & 127;
+          const start = short === 126 ? 8 : short === 127 ? 14 : 6;
+          const length = short === 126 ? frames.readUInt16BE(2) : short === 127 ? Number(frames.readBigUInt64BE(2)) : short;
+          if (frames.length < start + length) break;
+          if ((frames[0] & 15) === 0x8) {
+            if (!socket.closeSent) sendFrame(socket, 0x8, Buffer.alloc(0));
+            socket.end();
+          }
+          frames = frames.subarray(start + length);
+        }
+        return;
+      }
+      request += data.toString("latin1");
+      if (!request.includes("\r\n\r\n")) return;
+      const key = /Sec-WebSocket-Key: *(\S+)/i.exec(request)[1];
+      const accept = createHash("sha1").update(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest("base64");
+      socket.write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
+                   `Sec-WebSocket-Accept: ${accept}\r\nSec-WebSocket-Protocol: tapatan\r\n\r\n`);
+      request = null;
+      talk(socket);
+    });
+  });
+  server.on("connection", (socket) => server.sockets = [...(server.sockets || []), socket]);
+  const close = server.close.bind(server);
+  server.close = (done) => { for (const socket of server.sockets || []) socket.destroy(); close(done); };
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return server;
+}
+
+// One unmasked frame, as a server sends it.
+function sendFrame(socket, opcode, payload) {
+  if (opcode === 0x8) socket.closeSent = true;  // a close is sent once, not again in answer
+  const length = payload.length;
+  const header = length < 126 ? Buffer.from([0x80 | opcode, length])
+    : length < 65536 ? Buffer.from([0x80 | opcode, 126, length >> 8, length & 255])
+    : Buffer.concat([Buffer.from([0x80 | opcode, 127, 0, 0, 0, 0]), Buffer.from([length >>> 24, (length >> 16) & 255, (length >> 8) & 255, length & 255])]);
+  socket.write(Buffer.concat([header, payload]));
+}
 
 // tapatan at a terminal of 26 rows: the picture, and the row below it for words.
 function startTerminal(args) {
@@ -68,6 +121,16 @@ after(async () => {
 
 const room = (page) => page.evaluate(() => tapatanPage.room);
 const strip = (page) => page.$eval("#strip", (line) => (line.hidden ? "" : line.textContent));
+
+// Ctrl+C on the page, which leaves the room (its PC never sees it); resolves once the server
+// has seen seat `seat` of room `code` go and the page's program has ended.
+async function leaveWithCtrlC(page, server, code, seat) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyC");
+  await page.keyboard.up("Control");
+  await server.lines.next(new RegExp(`^room ${code} seat ${seat} left$`));
+  await page.waitForFunction(() => tapatanPage.exitStatus !== null);
+}
 
 // Every front end shows what the script runner shows for `tokens`: the pages' canvases
 // cell by cell, the terminal's 25 rows as text.
@@ -122,7 +185,9 @@ describe("a room on a server", () => {
         await player.keyboard.press(keyOf(token));
         typed.push(token);
       }
-      await allShow(typed, [player, watcher], terminal);
+      // Once the credits' last key is in, the terminal shows its own end screen instead.
+      const last = typed.length === steps.filter(([who]) => who !== "drop").length;
+      await allShow(typed, [player, watcher], last ? null : terminal);
     }
     // The tones the page heard since its sound started (with its first key after the
     // reload), at the room's times: the runner's last tones, lasting as long within 10 ms.
@@ -138,11 +203,21 @@ describe("a room on a server", () => {
       assert.ok(Math.abs(got - want) <= 10, `tone ${i} (${heard[i].hz} Hz) lasted ${got} ms, the runner's ${want} ms`);
     }
 
-    // The game's end ends the room: everyone is told, and the pages end too.
+    // The game's end: the room waits for both players to play again, and the page offers it
+    // (a button and the key A). The terminal declines by leaving: the room ends, everyone is
+    // told how the game went, and the pages end too.
+    await player.waitForFunction(() => !document.getElementById("rematch").hidden);
+    assert.match(await strip(player), /Game 1 is over: your friend won with three in a line\. .*Press A or Play again/);
+    assert.match(await strip(player), /Score: you 0, your friend 1\./);
+    assert.equal(await watcher.evaluate(() => document.getElementById("rematch").hidden), true);
+    await player.keyboard.press("KeyA");
+    await player.waitForFunction(() => document.getElementById("rematch").hidden);
+    assert.match(await strip(player), /You asked for another game; waiting for your friend\./);
+    await terminal.keys(["Esc"]);
     await server.lines.next(new RegExp(`^room ${code} closed game-over$`));
-    for (const page of [player, watcher]) {
+    for (const [page, winner] of [[player, "your friend"], [watcher, "player 1"]]) {
       await page.waitForFunction(() => tapatanPage.exitStatus !== null);
-      assert.match(await strip(page), /game is over/);
+      assert.match(await strip(page), new RegExp(`has closed: Game 1 is over: ${winner} won with three in a line`));
       assert.deepEqual(page.errors, []);
     }
     // Playing again opens a new room on the same server.
@@ -178,11 +253,7 @@ describe("a room on a server", () => {
     await allShow(["x", "1", "5"], [host, friend]);
 
     // Ctrl+C leaves the room and never reaches its PC; the other player is told.
-    await friend.keyboard.down("Control");
-    await friend.keyboard.press("KeyC");
-    await friend.keyboard.up("Control");
-    await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
-    await friend.waitForFunction(() => tapatanPage.exitStatus !== null);
+    await leaveWithCtrlC(friend, server, code, 2);
     assert.equal(await strip(friend), "You left the room.");
     assert.ok(friend.url().endsWith(`/${code}?join=${server.address}`), `playing again opens a new room: ${friend.url()}`);
     await host.waitForFunction(() => /Player 2 dropped out/.test(document.getElementById("strip").textContent));
@@ -323,11 +394,13 @@ describe("a room on a server", () => {
         if (pageAsks) assert.ok(row26.includes(hint.slice(0, 20)), row26);
         else assert.doesNotMatch(row26, /to move/);
       }
+      // A page that leaves the room (Ctrl+C) keeps none of the room's hint on its strip.
+      await leaveWithCtrlC(player, server, code, 2);
+      assert.equal(await strip(player), "You left the room.");
       for (const page of [player, watcher]) {
         assert.deepEqual(page.errors, []);
         await page.close();
       }
-      await server.lines.next(new RegExp(`^room ${code} seat 2 left$`));
       terminal.stdin.end();
     }
     server.kill("SIGTERM");
@@ -357,9 +430,44 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
+  test("a server's words reach the strip only as text: hostile lines refused, a close reason escaped", async () => {
+    const welcome = `welcome 1 abcdefghjk seat 1 ${"a".repeat(32)}\n`;
+    const link = "link http://127.0.0.1:1/abcdefghjk 127.0.0.1:1/abcdefghjk\nseats here empty 0\n";
+    // A browser takes only well-formed UTF-8 in a text message or a reason: C1 goes as UTF-8.
+    for (const [what, message, close, words] of [
+      ["ESC in a line it cannot read", welcome + "seats \x1b[31mPWNED\n", null,
+       "The server sent what this page cannot read (bad seats: seats \\x1B[31mPWNED)."],
+      ["C1 CSI in the link", welcome + "link http://h/\u009b2J h:1\n", null,
+       "The server sent what this page cannot read (a bad link: link http://h/\\xC2\\x9B2J h:1)."],
+      ["C1 in a hint", welcome + link + "hint best \u009b2J\n", null,
+       "The server sent what this page cannot read (a bad hint: hint best \\xC2\\x9B2J)."],
+      ["ESC and C1 in the close reason", welcome + link, "\x1b]0;PWNED\x07\u009b31m",
+       "Left the room: \\x1B]0;PWNED\\x07\\xC2\\x9B31m (4000)."],
+      ["a message over 256 KiB", welcome + link + "x".repeat(300 * 1024), null,
+       "The server sent a message larger than any room sends."],
+    ]) {
+      const server = await fakeRoomServer((socket) => {
+        sendFrame(socket, 0x1, Buffer.from(message));
+        if (close !== null) {
+          const reason = Buffer.from(close);
+          const payload = Buffer.alloc(2 + reason.length);
+          payload.writeUInt16BE(4000, 0);
+          reason.copy(payload, 2);
+          setTimeout(() => sendFrame(socket, 0x8, payload), 300);
+        }
+      });
+      const page = await browser.newPage();
+      await page.goto(`${pageUrl}?join=127.0.0.1:${server.address().port}`);
+      await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
+      assert.equal(await strip(page), words, what);
+      await page.close();
+      await new Promise((resolve) => server.close(resolve));
+    }
+  });
+
   test("a ?join= that names no server says so, and no game starts", async () => {
     const page = await browser.newPage();
-    await page.goto(`${pageUrl}?join=nowhere`);
+    await page.goto(`${pageUrl}?join=nowhere:http`);
     await page.waitForFunction(() => tapatanPage.exitStatus !== null);
     assert.match(await strip(page), /\?join= names no server/);
     assert.equal(await page.evaluate(() => tapatanPage.firstFrameAt), null);

@@ -215,10 +215,12 @@ test("questions, moves by cell numbers and refusals that say why", async () => {
     ["4", "Player 2 placed on 4. Player 1, place a symbol."],
     ["8", "Player 1 placed on 8. Player 2, place a symbol."],
     ["9", "Player 2 placed on 9. Player 1, move a symbol. Selected: 1."],
-    ["F4", "1 is selected; no free cell is next to it. Tab selects the next symbol."],
+    // By cell numbers F4 speaks of the cell typed, never of the game's selection and Tab.
+    ["F4", "No symbol chosen: type 6 or 8 to choose one that can slide."],
     ["2", "!That is player 2's symbol."],
     ["6", "6 chosen: type 3 or 5 to slide it there."],
     ["7", "!7 is not next to 6."],
+    ["F4", "6 chosen: type 3 or 5 to slide it there."],
     ["5", "Player 1 moved from 6 to 5. Player 2, move a symbol. Selected: 2."],
     ["F7", "The last move: player 1 moved from 6 to 5."],
     ["2", "2 chosen: type 3 to slide it there."],
@@ -410,7 +412,8 @@ test("in a room both players and a watcher hear every move, and the room's news"
     ["one", "Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
     ["two", "x", "vorental@example.org. Press a key to finish.", null],
     ["watcher", "x", "vorental@example.org. Press a key to finish.", null],  // a watcher's keys go nowhere
-    ["one", "x", /^(The room has closed: game over\. )?The game has ended\. Enter plays again\.$/, null],
+    // The credits' end: the room waits for both players to play again, and says nothing new.
+    ["one", "x", "vorental@example.org. Press a key to finish.", null],
   ];
   for (const [who, token, said, board] of steps) {
     if (who === "drop") {
@@ -423,7 +426,14 @@ test("in a room both players and a watcher hear every move, and the room's news"
     await Promise.all(Object.values(pages).map((page, i) =>
       hearsInRoom(page, `${Object.keys(pages)[i]} after ${who} ${token}`, sentences[i], board)));
   }
+  // Player 1 wants no other game and leaves: the room closes for the others.
+  await one.keyboard.down("Control");
+  await one.keyboard.press("KeyC");
+  await one.keyboard.up("Control");
+  await Promise.all([two, watcher].map((page) =>
+    hearsInRoom(page, "the room's end", /^(The room has closed: game over\. )?The game has ended\. Enter plays again\.$/)));
   for (const page of Object.values(pages)) {
+    await page.waitForFunction(() => tapatanPage.exitStatus !== null);
     assert.equal(await page.evaluate(() => document.activeElement.id), "again");
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -457,6 +467,21 @@ test("in a room the questions are answered from the page's copy, and cells slide
     await pages[who].keyboard.press(/^F\d$/.test(token) ? token : keyOf(token));
     await hearsInRoom(one, `seat 1 after ${who} ${token}`, said);
   }
+  // A watcher who comes in now knows nothing of the moves before, and numbers those it sees
+  // from 1, since symbols slide.
+  const late = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+  pages.late = late;
+  await late.keyboard.press("F8");
+  await hearsInRoom(late, "the late watcher's F8", "Moves before you came in are not known. Since then: no move.");
+  await two.keyboard.press(keyOf("Down"));
+  await hearsInRoom(late, "the late watcher at player 2's slide", /^Player 2 moved from 4 to 7\./);
+  await late.keyboard.press("F8");
+  await hearsInRoom(late, "the late watcher's F8 after a slide",
+    "Moves before you came in are not known. Since then: 1. Player 2: 4\u21927.");
+  assert.deepEqual(await movesLogged(late), ["1. Player 2: 4\u21927"]);
+  const before = await late.evaluate(() => document.getElementById("words-moves-before").textContent);
+  assert.equal(before, "Moves before you came in are not known.");
   for (const page of Object.values(pages)) {
     assert.deepEqual(page.errors, []);
     await page.close();

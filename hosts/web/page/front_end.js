@@ -130,6 +130,15 @@ const tapatanPage = (() => {
     queue({ kind: "keyup", code: button.dataset.code });
   });
 
+  // The room's own buttons (play again, claim a walkover) type the keys they name.
+  document.getElementById("room-buttons").addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (!button) return;
+    queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: modifiers(event) });
+    queue({ kind: "keyup", code: button.dataset.code });
+    canvas.focus();
+  });
+
   // --- mouse -----------------------------------------------------------------------------
   let lastMouse = "";
   function mouse(event) {
@@ -166,24 +175,51 @@ const tapatanPage = (() => {
   // The blink, without the program: the display counts 70 Hz frames, and a cycle of 32 is
   // four phases of 8 (both shown, the cursor hidden, the characters hidden, both hidden;
   // blinking characters change every 16, the cursor every 8). The canvas of phase k lies
-  // above the screen and shows only in its quarter of the cycle; the animations change
-  // nothing but opacity, in steps, so the compositor runs them and the main thread sleeps.
-  // The cycle starts at originMs on performance.now()'s clock, the program's display clock.
-  const kBlinkCycleMs = (32 * 1000) / 70;
-  let blinks = [], blinkOrigin = null;
+  // above the screen and shows only in its quarter of the cycle. A timer shows it at each
+  // change the picture makes, and only then: an endless animation, even in steps, has the
+  // compositor make a frame at every refresh. Nothing runs while nothing blinks or the page
+  // or its canvas is out of sight. The program says how often its picture changes
+  // (blinkEvery: 0 never, 1 every quarter with the cursor, 2 every half with blinking
+  // characters only, whose quarters 0 and 1, 2 and 3 show alike). The cycle starts at originMs on
+  // performance.now()'s clock, the program's display clock.
+  const kBlinkCycleMs = (32 * 1000) / 70, kQuarterMs = kBlinkCycleMs / 4;
+  let blinkOrigin = null, blinkQuarters = 0, blinkTimer = null, shownLayer = 0, inView = true;
+  function showLayer(index) {
+    if (index === shownLayer) return;
+    if (shownLayer > 0) layers[shownLayer].style.opacity = "0";
+    if (index > 0) layers[index].style.opacity = "1";
+    shownLayer = index;
+  }
+  function blinkStep() {
+    if (blinkTimer !== null) clearTimeout(blinkTimer);
+    blinkTimer = null;
+    if (blinkOrigin === null) return;
+    const quarter = Math.floor((performance.now() - blinkOrigin) / kQuarterMs);
+    if (blinkQuarters === 0 || document.hidden || !inView) {
+      showLayer(0);
+      return;
+    }
+    const phase = ((quarter % 4) + 4) % 4;
+    showLayer(phase - (phase % blinkQuarters));
+    // A moment past the next change, so the quarter is counted on its far side.
+    const next = blinkOrigin + (Math.floor(quarter / blinkQuarters) + 1) * blinkQuarters * kQuarterMs;
+    blinkTimer = setTimeout(blinkStep, next - performance.now() + 1);
+  }
   function blinkFrom(originMs) {
     blinkOrigin = originMs;
-    for (const animation of blinks) animation.cancel();
-    blinks = layers.slice(1).map((layer, index) => {
-      const quarter = (index + 1) / 4;
-      const animation = layer.animate([
-        { offset: 0, opacity: 0, easing: "step-end" },
-        { offset: quarter, opacity: 1, easing: "step-end" },
-        { offset: quarter + 0.25, opacity: 0 },
-      ], { duration: kBlinkCycleMs, iterations: Infinity });
-      animation.startTime = originMs;
-      return animation;
-    });
+    blinkStep();
+  }
+  function blinkEvery(quarters) {
+    if (quarters === blinkQuarters) return;
+    blinkQuarters = quarters;
+    blinkStep();
+  }
+  document.addEventListener("visibilitychange", blinkStep);
+  if (window.IntersectionObserver) {
+    new IntersectionObserver((entries) => {
+      inView = entries[entries.length - 1].isIntersecting;
+      blinkStep();
+    }).observe(canvas);
   }
 
   // For the tests: the canvas a player sees now.
@@ -193,23 +229,31 @@ const tapatanPage = (() => {
     return canvas;
   }
 
+
   // --- the speaker -----------------------------------------------------------------------
   // Browsers let a page make sound only after a gesture, so audio starts with the first
-  // key; a tone already sounding by then starts with it.
+  // key; a tone already sounding by then starts with it. While the speaker is silent the
+  // audio is suspended (a running context keeps the audio service mixing silence), and a
+  // tone resumes it.
   const kVolume = 0.25;  // a quarter of full scale
   let audio = null, gain = null, oscillator = null;
   let soundOn = true, speakerHz = 0;
+  let quiet = false;  // suspended by the page, for silence
   // What Web Audio was asked for, for the tests: each change of the speaker at the
   // program's time, with the wave and the volume it sounds at.
   const toneLog = [];
+  const audioStates = [];  // and each state the audio went through, for the tests too
 
   function startSound() {
     if (audio || !window.AudioContext) {
-      if (audio && audio.state === "suspended") audio.resume();
+      if (audio && audio.state === "suspended" && !quiet) audio.resume();
       return;
     }
     audio = new AudioContext();
-    audio.addEventListener("statechange", showSoundState);
+    audio.addEventListener("statechange", () => {
+      audioStates.push(audio.state);
+      showSoundState();
+    });
     gain = audio.createGain();
     gain.gain.value = soundOn ? kVolume : 0;
     gain.connect(audio.destination);
@@ -221,7 +265,15 @@ const tapatanPage = (() => {
     if (hz === 0) {
       if (oscillator) oscillator.stop();
       oscillator = null;
+      if (!quiet) {
+        quiet = true;
+        audio.suspend();
+      }
       return;
+    }
+    if (quiet) {
+      quiet = false;
+      audio.resume();
     }
     if (!oscillator) {
       oscillator = audio.createOscillator();
@@ -243,14 +295,14 @@ const tapatanPage = (() => {
   // The button says what a player hears: sound is "on" only once the browser lets it play.
   const soundButton = document.getElementById("sound");
   function showSoundState() {
-    const playing = soundOn && audio !== null && audio.state === "running";
+    const playing = soundOn && audio !== null && (audio.state === "running" || quiet);
     soundButton.textContent = !soundOn ? "Sound: off" : playing ? "Sound: on" : "Sound: with the first key";
     soundButton.setAttribute("aria-pressed", String(playing));
   }
   soundButton.addEventListener("click", () => {
     // A click is a gesture too: while sound cannot play yet, it starts the sound the label
     // promises rather than switching it off.
-    if (audio && audio.state === "running") soundOn = !soundOn;
+    if (audio && (audio.state === "running" || quiet)) soundOn = !soundOn;
     else soundOn = true;
     startSound();
     if (gain) gain.gain.value = soundOn ? kVolume : 0;
@@ -282,10 +334,11 @@ const tapatanPage = (() => {
 
   gameKeyboard.focus();
   return {
-    wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, speaker, programHasMouse, programEnded, showStrip,
-    shownCanvas,
+    wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, blinkEvery, speaker, programHasMouse,
+    programEnded, showStrip, shownCanvas,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
+    get audioStates() { return audioStates; },
     get firstFrameAt() { return firstFrameAt; },
     get blinkOrigin() { return blinkOrigin; },
     get exitStatus() { return exitStatus; },

@@ -61,8 +61,9 @@ const tapatanWords = (() => {
   const padCells = Array.from(document.querySelectorAll("#pad button"));
 
   const moves = document.getElementById("words-moves");
+  const movesBefore = document.getElementById("words-moves-before");
 
-  function tell(sentence, urgent, cellLines, screenLines, moveLines) {
+  function tell(sentence, urgent, cellLines, screenLines, moveLines, before, firstMove) {
     say(sentence, urgent);
     const named = cellLines.split("\n").filter((line) => line !== "");
     board.hidden = named.length !== cells.length;
@@ -76,10 +77,17 @@ const tapatanWords = (() => {
       paragraph.textContent = line;
       return paragraph;
     }));
+    // A log that began in the middle of a game (a watcher who joined, a player who came back)
+    // says so before its moves, and numbers them from where it can.
+    movesBefore.textContent = before;
+    movesBefore.hidden = before === "";
     // A log grows at its end: the moves already there stay, unless the game is a new one.
     const played = moveLines.split("\n").filter((line) => line !== "");
     const kept = Array.from(moves.children, (item) => item.textContent);
-    if (kept.length > played.length || kept.some((line, i) => line !== played[i])) moves.replaceChildren();
+    if (moves.start !== firstMove || kept.length > played.length || kept.some((line, i) => line !== played[i])) {
+      moves.replaceChildren();
+      moves.start = firstMove;
+    }
     for (const line of played.slice(moves.children.length)) {
       const item = document.createElement("li");
       item.textContent = line;
