@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "journal_format.h"
@@ -21,13 +22,12 @@ namespace server {
 
 namespace {
 
-using namespace std::chrono_literals;
 
 // A dead node's rooms wait at most this long for another node; three renewals can fail
 // within it before it lapses.
 constexpr long kLeaseMs = 4000;
-constexpr auto kRenewEvery = 1s;
-constexpr auto kRetryEvery = 500ms;
+constexpr std::uint64_t kRenewEveryMs = 1000;
+constexpr std::uint64_t kRetryEveryMs = 500;
 // A store that stops answering holds a room's key this long once; after that the store is
 // out of reach and the rooms play on without waiting for it.
 constexpr timeval kCommandTimeout{0, 500'000};
@@ -47,12 +47,24 @@ constexpr const char* kCreate =
     "if redis.call('HEXISTS', KEYS[2], ARGV[3]) == 1 or redis.call('EXISTS', KEYS[3], KEYS[4]) > 0 then return 0 end "
     "redis.call('HSET', KEYS[2], ARGV[3], ARGV[1] .. ' ' .. ARGV[2]) "
     "redis.call('SET', KEYS[3], ARGV[4]) return 1";
+// Whether the room is this node's or nobody's, by this node's live lease: a room whose game
+// ended (its owner record goes with it) and plays again, or one opened while the store was
+// out of reach, is nobody's until this node writes it.
+#define TAPATAN_OWNS_OR_FREE                                                                 \
+    "local function owns_or_free() if redis.call('GET', KEYS[1]) ~= ARGV[2] then return false end "  \
+    "local owner = redis.call('HGET', KEYS[2], ARGV[3]) return not owner or owner == ARGV[1] .. ' ' .. ARGV[2] end "
+
 constexpr const char* kAppend = TAPATAN_OWNS "if not owns() then return -1 end redis.call('APPEND', KEYS[3], ARGV[4]) return 1";
-constexpr const char* kRewrite = TAPATAN_OWNS "if not owns() then return -1 end redis.call('SET', KEYS[3], ARGV[4]) return 1";
+// The whole journal written, and the room made this node's: a resumed room's, the next game
+// of a room, or a room whose records the store missed, written again from memory.
+constexpr const char* kPlace =
+    TAPATAN_OWNS_OR_FREE
+    "if not owns_or_free() then return -1 end "
+    "redis.call('HSET', KEYS[2], ARGV[3], ARGV[1] .. ' ' .. ARGV[2]) redis.call('SET', KEYS[3], ARGV[4]) return 1";
 // The whole journal, ended, becomes a finished game's (ARGV[5]: seconds it is kept).
 constexpr const char* kFinish =
-    TAPATAN_OWNS
-    "if not owns() then return -1 end "
+    TAPATAN_OWNS_OR_FREE
+    "if not owns_or_free() then return -1 end "
     "redis.call('HDEL', KEYS[2], ARGV[3]) redis.call('DEL', KEYS[3]) "
     "if tonumber(ARGV[5]) > 0 then redis.call('SET', KEYS[4], ARGV[4], 'EX', ARGV[5]) end return 1";
 // A room becomes this node's (1): its own already, its name's before this start, one whose
@@ -137,7 +149,10 @@ public:
         auto copy = std::make_shared<JournalCopy>();
         copy->code = history.opening.code;
         copy->records = all_records(history);
-        Outcome outcome = run(resumed ? kRewrite : kCreate, copy->code, {copy->records});
+        // A next game's code is its room's, which is this node's: the last game's journal,
+        // finished, left it nobody's.
+        bool again = !resumed && history.opening.game > 1;
+        Outcome outcome = run(resumed || again ? kPlace : kCreate, copy->code, {copy->records});
         if (outcome == Outcome::refused || outcome == Outcome::taken) return nullptr;
         if (outcome == Outcome::unreachable) behind(copy);
         {
@@ -243,6 +258,22 @@ public:
         stop_ = std::move(stop);
     }
 
+    // The lease renewed every second, a lost store tried every half second: by the keeper,
+    // which this wakes.
+    std::optional<std::uint64_t> turn() override {
+        bool up = false;
+        {
+            std::lock_guard redis_lock(redis_mutex_);
+            up = context_ != nullptr;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            turn_due_ = true;
+        }
+        changed_.notify_all();
+        return up ? kRenewEveryMs : kRetryEveryMs;
+    }
+
     // --- for the rooms' journals --------------------------------------------------------------
     // Runs one of the scripts for room `code`, unless the store is out of reach.
     Outcome run(const char* script, const std::string& code, std::initializer_list<std::string> more) {
@@ -280,9 +311,13 @@ public:
         }
         changed_.notify_all();
     }
-    void gone(const std::string& code) {
+    // A game's journal is gone; its room may have the next game's by now, which stays.
+    void gone(const std::shared_ptr<JournalCopy>& copy) {
         std::lock_guard lock(mutex_);
-        live_.erase(code);
+        auto found = live_.find(copy->code);
+        if (found == live_.end()) return;
+        auto held = found->second.lock();
+        if (!held || held == copy) live_.erase(found);
     }
     const std::string& keep_seconds() const { return keep_seconds_; }
 
@@ -384,14 +419,19 @@ private:
             std::lock_guard lock(copy->mutex);
             if (copy->taken) continue;
             Outcome outcome = copy->ended ? run(kFinish, copy->code, {copy->records, keep_seconds_})
-                                          : run(kRewrite, copy->code, {copy->records});
+                                          : run(kPlace, copy->code, {copy->records});
             if (outcome == Outcome::unreachable) {
                 std::lock_guard store_lock(mutex_);
                 behind_.insert(behind_.end(), rooms.begin() + static_cast<long>(n), rooms.end());
                 return;
             }
             copy->behind = false;
-            if (outcome == Outcome::taken) copy->taken = true, taken(copy->code);
+            // An ended game's room is no longer that journal's to stop: it has ended, or plays
+            // its next game, whose own journal answers for it.
+            if (outcome == Outcome::taken) {
+                copy->taken = true;
+                if (!copy->ended) taken(copy->code);
+            }
         }
     }
 
@@ -409,26 +449,22 @@ private:
         }
     }
 
-    // On a thread of its own: the lease renewed, the store reached again when it was lost,
-    // and the rooms another node took stopped here.
+    // On a thread of its own, for the round trips no socket thread may wait for: the rooms
+    // another node took stopped here and, at each turn, the lease renewed or the store
+    // reached again when it was lost.
     void keep_in_turn() {
         std::unique_lock lock(mutex_);
         while (!quitting_) {
-            bool up = false;
-            {
-                std::lock_guard redis_lock(redis_mutex_);
-                up = context_ != nullptr;
-            }
-            changed_.wait_for(lock, up ? std::chrono::milliseconds(kRenewEvery) : std::chrono::milliseconds(kRetryEvery),
-                              [this] { return quitting_ || !taken_.empty(); });
+            changed_.wait(lock, [this] { return quitting_ || !taken_.empty() || turn_due_; });
             if (quitting_) break;
             std::vector<std::string> taken;
             taken.swap(taken_);
             auto stop = stop_;
+            bool turn = std::exchange(turn_due_, false);
             lock.unlock();
             for (const std::string& code : taken)
                 if (stop) stop(code);
-            if (reconnect()) {
+            if (turn && reconnect()) {
                 redisReply* renewed = reply_of({"EVAL", kRenew, "1", lease_key(), node_, epoch_, "", std::to_string(kLeaseMs)});
                 if (renewed) {
                     bool held = renewed->type == REDIS_REPLY_INTEGER && renewed->integer == 1;
@@ -490,6 +526,7 @@ private:
     std::mutex mutex_;  // what follows
     std::condition_variable changed_;
     bool quitting_ = false;
+    bool turn_due_ = false;
     bool said_taken_over_ = false;  // the keeper's own
     std::vector<std::shared_ptr<JournalCopy>> behind_;
     std::vector<std::string> taken_;
@@ -498,7 +535,7 @@ private:
     std::thread keeper_;  // last: it starts once the rest is there
 };
 
-RedisJournal::~RedisJournal() { store_.gone(copy_->code); }
+RedisJournal::~RedisJournal() { store_.gone(copy_); }
 
 void RedisJournal::append(const std::string& record) {
     std::lock_guard lock(copy_->mutex);

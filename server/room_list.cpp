@@ -292,6 +292,9 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
             if (found != attempts.end() && now - found->second.window_ms > 60'000) attempts.erase(found);
             return;
         }
+        case Timer::Kind::store:
+            if (auto next = journal->turn()) schedule(service, timer, now + *next);
+            return;
         case Timer::Kind::again:
         case Timer::Kind::away: {
             std::shared_ptr<RoomEntry> entry = listed_room(timer.name);

@@ -338,6 +338,8 @@ int Server::port() const { return state_->port; }
 void Server::keep_rooms_in(std::shared_ptr<JournalStore> journal) {
     state_->journal = std::move(journal);
     state_->journal->when_taken([state = state_.get()](const std::string& code) { state->give_up_room(code); });
+    if (auto next = state_->journal->turn())
+        state_->schedule(*state_->services.front(), Timer{Timer::Kind::store, 0, {}}, now_ms() + *next);
     state_->resume_rooms();
 }
 

@@ -75,6 +75,7 @@ struct Timer {
         quiet,      // a connection's next look at whether its peer is still there: `connection`
         again,      // a room's wait for both players to play again ends: its code in `name`
         away,       // a room's away seat may pass the away limit: its code in `name`
+        store,      // the journal store's next turn (JournalStore::turn), on the first service
     };
     Kind kind{};
     std::uint64_t connection = 0;

@@ -2,9 +2,10 @@
 """Rooms kept in Redis (--store), through servers on 127.0.0.1 and a redis-server of the
 test's own on a port and folder of its own: refusals, a killed node's room resumed by the
 node started again under its name and by another once the lease lapsed, two nodes racing
-for one room, and the store going away and coming back while a room plays.
+for one room, the store going away and coming back while a room plays, and a room that
+plays again, each game its own journal.
 
-Usage: store_test.py TAPATAN GROUP, GROUP one of: refusals, resume, race, lost.
+Usage: store_test.py TAPATAN GROUP, GROUP one of: refusals, resume, race, lost, again.
 Exits 77 (skipped) when redis-server is missing.
 """
 import asyncio
@@ -18,6 +19,7 @@ import tempfile
 import time
 
 import journal_test as journal
+import play_again_test as play
 import server_inputs_test as common
 from server_inputs_test import check
 
@@ -174,6 +176,8 @@ async def lost():
     await asyncio.sleep(0.3)
     said = [line for line in server.errors if "out of reach" in line]
     check(len(said) == 1, f"the loss is said once: {server.errors}")
+    # A room opened meanwhile is the node's too once the store is back.
+    late = await played_room(server)
     redis.start()
     until = time.monotonic() + 5
     while time.monotonic() < until and not any("answers again" in line for line in server.errors):
@@ -183,6 +187,9 @@ async def lost():
     status, keys = journal.get(server.port, f"/{room.code}.keys")
     stored = redis.command("GET", f"tapatan:room:{room.code}") or ""
     check(stored.count("\nkey ") == keys.count("wait:"), f"the store has every key again: {stored!r} {keys!r} {server.errors}")
+    late_owner = redis.command("HGET", "tapatan:owners", late.code) or ""
+    check(late_owner.startswith("a ") and await late.still_plays(),
+          f"the room opened while the store was away is written and plays on: {late_owner!r} {server.events}")
     server.process.kill()
     server.process.wait()
     again = node(redis, "a")
@@ -192,7 +199,55 @@ async def lost():
     redis.remove()
 
 
-GROUPS = {"refusals": refusals, "resume": resume, "race": race, "lost": lost}
+async def again():
+    """A room that plays again keeps each game in the store: the first finished, the second
+    in play with the seats swapped, and a node started again under its name after a kill
+    resumes the second on the runner's screen for its own keys."""
+    redis = Redis()
+    server = node(redis, "a")
+    ann = await play.Client(server).connect("hello 1 new again")
+    code = ann.lines[0].split()[2]
+    bob = await play.Client(server).connect(f"hello 1 join {code} again")
+    bob_secret = bob.lines[0].split()[5]
+    everyone = {"ann": ann, "bob": bob}
+    await ann.keys(play.ENTER)
+    for mine, theirs in [(1, 4), (2, 5)]:
+        check(await bob.shows("PRESS A NUMBER"), "game 1 waits for a move")
+        await ann.keys(play.CELL[mine])
+        await asyncio.sleep(0.2)
+        await bob.keys(play.CELL[theirs])
+        await asyncio.sleep(0.2)
+    await ann.keys(play.CELL[3])
+    check(await bob.shows("WON"), "ann wins game 1")
+    await bob.keys(play.SPACE)
+    await play.through_the_credits(ann, everyone)
+    await play.expect(everyone, "again", "again no no", "game 1's end")
+    await ann.ws.send("again")
+    await bob.ws.send("again")
+    await play.expect({"bob": bob}, "game", "game 2 1", "game 2")
+    finished = redis.command("GET", f"tapatan:game:{code}") or ""
+    check("\nend game-over" in finished, f"game 1 is a finished game in the store: {finished!r}")
+    # Game 2 in play: bob, in seat 1 now, starts it and places a symbol.
+    check(await bob.shows("Press Any Key To Start Game"), "game 2's title")
+    await bob.keys(play.ENTER)
+    check(await ann.shows("PRESS A NUMBER"), "game 2 starts")
+    await bob.keys(play.CELL[5])
+    await asyncio.sleep(0.3)
+    in_play = redis.command("GET", f"tapatan:room:{code}") or ""
+    check(in_play and journal.secret_of(in_play, 1) == bob_secret, f"game 2's journal has bob in seat 1: {in_play!r}")
+    owner = redis.command("HGET", "tapatan:owners", code) or ""
+    check(owner.startswith("a "), f"the room is still a's: {owner!r}")
+    server.process.kill()
+    server.process.wait()
+    again = node(redis, "a")
+    check(again.wait_event(f"room {code} resumed"), "the node started again resumes the room")
+    ws, keys = await screen_is_the_runners(again, code, 1, bob_secret, "game 2 resumed")
+    check(keys.count("wait:") == in_play.count("\nkey "), f"the keys served are game 2's: {keys!r}")
+    again.stop()
+    redis.remove()
+
+
+GROUPS = {"refusals": refusals, "resume": resume, "race": race, "lost": lost, "again": again}
 
 if __name__ == "__main__":
     if not os.path.exists(REDIS) or not shutil.which("redis-cli"):
