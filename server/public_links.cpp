@@ -56,10 +56,16 @@ bool parse_public_url(std::string_view url, PublicAddress& address, std::string&
     return true;
 }
 
+std::string page_url(const PublicAddress& address, const std::string& code, bool has_page) {
+    return (address.secure ? "https://" : "http://") + (has_page ? address.host + "/" + code : "");
+}
+
+std::string join_argument(const PublicAddress& address, const std::string& code) {
+    return (address.secure ? "wss://" : "") + address.host + "/" + code;
+}
+
 std::string link_line(const PublicAddress& address, const std::string& code, bool has_page) {
-    std::string where = address.host + "/" + code;
-    return "link " + std::string(address.secure ? "https://" : "http://") + (has_page ? where : "") + " " +
-           (address.secure ? "wss://" : "") + where + "\n";
+    return "link " + page_url(address, code, has_page) + " " + join_argument(address, code) + "\n";
 }
 
 }  // namespace server

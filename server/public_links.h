@@ -29,9 +29,12 @@ ForwardedOrigin forwarded_origin(std::string_view x_forwarded_proto, std::string
 // with `error` saying why, for anything else.
 bool parse_public_url(std::string_view url, PublicAddress& address, std::string& error);
 
-// "link URL JOIN\n" for room `code`: the page's address and --join's argument (wss://HOST/CODE
-// when secure: the scheme's own port). Without a page its address would open nothing: URL is
-// then the scheme alone, which still says whether the join wants TLS.
+// The page's address of room `code`. Without a page it would open nothing: the scheme alone
+// then, which still says whether the join wants TLS.
+std::string page_url(const PublicAddress& address, const std::string& code, bool has_page);
+// --join's argument for room `code`: wss://HOST/CODE when secure (the scheme's own port).
+std::string join_argument(const PublicAddress& address, const std::string& code);
+// "link URL JOIN\n" for room `code`, the two above.
 std::string link_line(const PublicAddress& address, const std::string& code, bool has_page);
 
 }  // namespace server

@@ -422,13 +422,20 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
     if (!entry) return refuse();
     Locked lock(*this, entry->mutex);
     if (entry->removed) return refuse();  // the server stopped it already
-    announce_open(*entry);
+    announce_open(*entry, &connection);
     enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello);
 }
 
-void Server::State::announce_open(const RoomEntry& entry) {
-    std::string address = own_address();
+void Server::State::announce_open(const RoomEntry& entry, const Connection* opener) {
     const std::string& code = entry.code;
+    // Behind a proxy the operator's line names what a friend opens, as the opener's link does.
+    if (public_address || (opener && !opener->forwarded.host.empty())) {
+        PublicAddress address = opener ? public_address_for(*opener) : *public_address;
+        std::string page = page_url(address, code, !options.page_folder.empty());
+        event("room " + code + " open " + (page.ends_with("://") ? "-" : page) + " " + join_argument(address, code));
+        return;
+    }
+    std::string address = own_address();
     std::string page = page_link(address, code);
     event("room " + code + " open " + (page.ends_with("://") ? "-" : page) + " " + address + "/" + code);
 }
@@ -439,7 +446,7 @@ std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
     Locked lock(*this, entry->mutex);
     if (entry->removed) return std::nullopt;
     hosted = entry.get();
-    announce_open(*entry);
+    announce_open(*entry, nullptr);
     // The host's seat waits for its secret alone, as a seat whose player dropped out does:
     // nobody on the way in can take it first.
     int seat = computer_seat == 1 ? 2 : 1;

@@ -374,7 +374,8 @@ struct Server::State {
     // --host's room, before the server listens (Server::host_room).
     std::optional<HostedRoom> host_room(int computer_seat);
     // The room's "open" event. Under its lock.
-    void announce_open(const RoomEntry& entry);
+    // `opener`: the connection that opened it, whose proxy may name the public address.
+    void announce_open(const RoomEntry& entry, const Connection* opener);
     // `connection` into a room by its code: a free seat, its own seat back, or watching.
     void join_room(Connection& connection, const net::Hello& hello);
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's

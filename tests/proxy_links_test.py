@@ -45,6 +45,11 @@ async def trusted():
         words = link_of(proxy.port, headers).split(" ")
         check(len(words) == 3 and words[1].startswith(url) and words[2].startswith(join),
               f"from the trusted proxy, {headers}: {words}")
+        # The operator's line names the same.
+        code = words[2].rsplit("/", 1)[-1].strip()
+        check(proxy.wait_event(f"room {code} open ") and any(
+            event.startswith(f"room {code} open ") and event.endswith(f" {join}{code}") for event in proxy.events),
+              f"the room's open line names the proxy's address, {headers}: {proxy.events[-3:]}")
     proxy.stop()
     # From anyone but the trusted proxy the headers say nothing.
     other = common.Server("--trust-proxy", "127.0.0.2")
@@ -55,6 +60,11 @@ async def trusted():
     words = link_of(public.port, {"X-Forwarded-Host": "elsewhere.example"}).split(" ")
     check(words[1].startswith("https://example.org/") and words[2].startswith("wss://example.org/"),
           f"--public-url names the links: {words}")
+    code = words[2].rsplit("/", 1)[-1].strip()
+    check(public.wait_event(f"room {code} open ") and
+          any(event in (f"room {code} open {url} wss://example.org/{code}" for url in (f"https://example.org/{code}", "-"))
+              for event in public.events),
+          f"--public-url names the room's open line: {public.events}")
     public.stop()
     for bad in ["example.org", "ftp://example.org", "https://exa mple.org", "https://example.org/a"]:
         run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", "--state", "none", "--public-url", bad],
