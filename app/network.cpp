@@ -23,6 +23,7 @@
 #include "network_module_loader.h"
 #include "page_files.h"
 #include "quoted.h"
+#include "room_recording.h"
 #include "room_keys.h"
 #include "room_links.h"
 #include "speakers.h"
@@ -100,21 +101,16 @@ using RoomKeys = std::function<std::optional<std::string>(const std::string& cod
 
 // --record in a room: the game as the room played it, both seats' keys. False, said, when
 // it cannot be written.
-bool write_room_keys(const std::string& path, const std::string& code, const RoomKeys& keys) {
+bool write_room_keys(RoomRecording& recording, const std::string& code, const RoomKeys& keys) {
     std::string error;
     auto script = keys(code, error);
     if (!script) {
         std::cerr << "tapatan: --record: " << error << "\n";
         return false;
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int failure = fd < 0 ? errno : output::write_all(fd, *script);
-    if (fd >= 0 && ::close(fd) != 0 && !failure) failure = errno;
-    if (failure) {
-        std::cerr << "tapatan: cannot write recording " << text::file_name(path) << ": " << std::strerror(failure) << "\n";
-        return false;
-    }
-    return true;
+    if (recording.write(*script, error)) return true;
+    std::cerr << "tapatan: " << error << "\n";
+    return false;
 }
 
 // Takes in the room's messages until its seats line has come, for a moment at most.
@@ -177,10 +173,11 @@ window::WindowOptions room_window_options(const Options& options) {
     return {.scale = options.window_scale, .smooth = options.smooth, .strip = true};
 }
 
-// `window`: the window the game shows in, opened already (front_end_can_run), or none.
+// `recording`: the file --record opened for the room's keys, or none. `window`: the window
+// the game shows in, opened already (front_end_can_run), or none.
 // `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code, const RoomKeys& keys, std::unique_ptr<window::WindowDevice> window,
+                 bool print_code, const RoomKeys& keys, RoomRecording* recording, std::unique_ptr<window::WindowDevice> window,
                  bool hosting = false) {
     std::string error;
     auto connection = network::make_connection(error);
@@ -259,7 +256,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     else if (connection)
         connection->leave();
     // The recording is the room's, however this client's part in it ended.
-    if (options.record && !view.code.empty() && !write_room_keys(*options.record, view.code, keys) && status == 0)
+    if (recording && !view.code.empty() && !write_room_keys(*recording, view.code, keys) && status == 0)
         status = 1;
     // Why it ended, said last, under whatever the front end left on the screen. The seat
     // can be taken back only while the room goes on: after this person left, or lost it.
@@ -395,7 +392,7 @@ int serve(const Options& options, const char* argv0) {
     return 0;
 }
 
-int host(const Options& options, const char* argv0, std::unique_ptr<window::WindowDevice> window) {
+int host(const Options& options, const char* argv0, RoomRecording* recording, std::unique_ptr<window::WindowDevice> window) {
     std::string address, error;
     int port = 0;
     split_listen_address(*options.network.host, address, port, error);
@@ -440,7 +437,7 @@ int host(const Options& options, const char* argv0, std::unique_ptr<window::Wind
             if (!script) error = "the room's keys are gone";
             return script;
         },
-        std::move(window), true);
+        recording, std::move(window), true);
     // The others in the room hear that its player left, not merely that a server stopped.
     server.stop(server::Server::StopReason::host_left);
     serving.join();
@@ -458,8 +455,15 @@ int run_network(const Options& options, const char* argv0) {
     }
     if (!page_folder_serves(options)) return 2;
     if (options.network.serve) return serve(options, argv0);
+    // A recording that cannot be written is refused before the room opens, as alone.
+    std::unique_ptr<RoomRecording> recording;
+    if (options.record && !(recording = RoomRecording::open(*options.record, error))) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 2;
+    }
     std::unique_ptr<window::WindowDevice> window;
-    if (options.network.host) return front_end_can_run(options, window) ? host(options, argv0, std::move(window)) : 2;
+    if (options.network.host)
+        return front_end_can_run(options, window) ? host(options, argv0, recording.get(), std::move(window)) : 2;
     auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
@@ -471,7 +475,7 @@ int run_network(const Options& options, const char* argv0) {
     return play_in_room(
         options, *address, *hello, address->room.empty(),
         [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); },
-        std::move(window));
+        recording.get(), std::move(window));
 }
 
 }  // namespace app

@@ -689,6 +689,10 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         // A page folder that serves no page, refused before anything is served.
         {"--serve 127.0.0.1:0 --state none --page /no/such/folder", 2, "--page /no/such/folder: no such folder"},
         {"--host 127.0.0.1:0 --text --page " TAPATAN_SOURCE_DIR "/docs", 2, "/docs: the folder has no index.html"},
+        // A recording that cannot be written, refused before a room opens, as alone.
+        {"--text --join " + server.address() + " --record /no/such/folder/room.keys", 2,
+         "cannot write recording /no/such/folder/room.keys: No such file or directory"},
+        {"--text --host 127.0.0.1:0 --record /no/such/folder/room.keys", 2, "cannot write recording"},
         {"--join " + server.address(), 2, "standard input and output must be a terminal"},
         // Refused by the server: the reason it closed with.
         {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
