@@ -476,8 +476,12 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
 // names the server so in its Host header, which the server's links are made from.
 TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
+    // The rejoin line whole: the terminal may be read between two writes of it.
     bool started = host.wait_for([&] {
-        return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
+        const std::string out = host.output();
+        auto rejoin = out.find("rejoin with");
+        return (rejoin != std::string::npos && out.find('\n', rejoin) != std::string::npos) ||
+               out.find("cannot listen") != std::string::npos;
     }, 8000);
     if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
     ASSERT_TRUE(started) << host.output();
