@@ -208,8 +208,10 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     // Lines of words take no terminal title: it would write control sequences among them.
     bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
-        return far.emplace(front_end, std::move(connection), address, view,
-                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
+        client::FarMachine& machine = far.emplace(front_end, std::move(connection), address, view,
+                                                  titled ? set_terminal_title : std::function<void(const std::string&)>{});
+        if (options.text) machine.tell_in_words();
+        return machine;
     };
     int status;
     if (options.text) {
@@ -258,9 +260,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
     hello.hints = options.hints;
-    // The terminal and the window offer another game on their own end screen; the words
-    // (--text) do not yet tell one, so a room with them ends at the game's end as before.
-    hello.again = !options.text;
+    // Every front end offers another game: the terminal and the window on their own end
+    // screen, the words (--text) in sentences.
+    hello.again = true;
     if (address.room.empty()) {
         if (options.network.rejoin) {
             error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
@@ -381,7 +383,7 @@ int host(const Options& options, const char* argv0) {
     client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
-    hello.again = !options.text;  // as hello_for says
+    hello.again = true;  // as hello_for says
     hello.kind = net::Hello::Kind::rejoin;
     hello.code = room->code;
     hello.seat = room->seat;

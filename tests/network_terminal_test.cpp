@@ -777,9 +777,20 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
         who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
     }
     second.t->send(" ");
+    // The room waits for another game; player 2 leaves instead, which ends it.
+    const std::string quit = "Game 1 is over: it was quit, and counts for nobody. Score: ";
+    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: ";
+    first.lines.push_back(quit + "you 0, your friend 0. " + offer + "press A to play again, as player 2 with the club; Esc leaves the room.");
+    second.lines.push_back(quit + "you 0, your friend 0. " + offer + "press A to play again, as player 1 with the face; Esc leaves the room.");
+    watcher.lines.push_back(quit + "player 1 0, player 2 0. " + offer + "the players choose.");
+    for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
+        expect_heard(*who, std::string(name) + " at the game's end");
+    second.t->send("\x1b");
+    second.lines.push_back("You left the room.");
+    first.lines.push_back("The room has closed: your friend left instead of playing again.");
+    watcher.lines.push_back("The room has closed: a player left instead of playing again.");
     for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}}) {
         EXPECT_EQ(who->t->wait_exit(5000), 0) << name;
-        who->lines.push_back("The room has closed: game over.");
         expect_heard(*who, std::string(name) + " at the end", true);
     }
 }
