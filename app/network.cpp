@@ -121,15 +121,23 @@ void await_seats(client::RoomConnection& connection, net::ClientView& view) {
     }
 }
 
-// Who plays which side, for the words: this client's seat, and the computer's from the
-// seats line.
+// Who plays which side: this client's seat, and the computer's from the seats line.
+players::Sides room_sides(const net::ClientView& view) {
+    players::Sides sides;
+    if (view.seat) sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    return sides;
+}
+
+// What the words know of the room: the sides as `view` has them now, which the seats swap
+// with each game. `view` outlives the run.
 textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
     // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
-    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
-    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
-    for (int seat = 1; seat <= 2; ++seat)
-        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
-    return words;
+    return {.sides = room_sides(view),
+            .sides_now = [&view] { return room_sides(view); },
+            .cell_moves = options.cell_moves && view.seat != 0,
+            .hint_keys = true};
 }
 
 // Below 26 rows a terminal has no strip under the game for the friend's link, and the game's

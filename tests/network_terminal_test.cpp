@@ -888,6 +888,70 @@ TEST(NetworkText, TheRoomsHintsNameTheKeys) {
         << room.second->output();
 }
 
+// A blind player plays again: --text against a terminal, two games in one room. The words
+// say each game's result and score, the offer and its key, the friend's asking, and the next
+// game's seat and symbol, in order and once each; the friend's leaving ends the room.
+TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
+    ServerProcess server;
+    PtyTerminal ann(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), {"TERM=dumb"});
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    PtyTerminal bob(26, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+    // Each key once what it answers has been said to Ann, later than all said before.
+    std::size_t heard_to = 0;
+    auto then = [&](PtyTerminal& by, const char* key, const std::string& ann_hears) {
+        if (key) by.send(key);
+        bool said = ann.wait_for([&] { return ann.output().find(ann_hears, heard_to) != std::string::npos; }, 20000);
+        ASSERT_TRUE(said) << "after " << testing::PrintToString(std::string(key ? key : "")) << ": " << ann_hears
+                          << "\n" << ann.output().substr(heard_to);
+        heard_to = ann.output().find(ann_hears, heard_to) + ann_hears.size();
+    };
+    // One game player 1 wins in the placement, `one` typing for player 1; then the credits.
+    auto short_game = [&](PtyTerminal& one, PtyTerminal& two, const std::string& winner) {
+        then(ann, nullptr, "you play");
+        then(one, "\r", "The game begins.");
+        then(one, "1", " placed on 1.");
+        then(two, "4", " placed on 4.");
+        then(one, "2", " placed on 2.");
+        then(two, "5", " placed on 5.");
+        then(one, "3", winner + " wins: 1, 2, 3.");
+        then(two, "\r", "Press a key to finish.");
+        two.send(" ");
+        expect_row(bob, 15, "A: play again", "bob");
+    };
+    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: press A to play again, ";
+    short_game(ann, bob, "Player 1");
+    then(bob, "a", "Your friend asked for another game");
+    then(ann, "a", "Game 2 begins");
+    short_game(bob, ann, "Your friend");
+    then(ann, "a", "You asked for another game");
+    bob.send("\x1b");
+    EXPECT_EQ(bob.wait_exit(5000), 0);
+    EXPECT_EQ(ann.wait_exit(5000), 0);
+
+    // The sentences of play again, each said once, in this order.
+    const std::vector<std::string> said_once = {
+        R"(Game 1 is over: you won with three in a line\. Score: you 1, your friend 0\.)",
+        offer + R"(as player 2 with the club; Esc leaves the room\.)",
+        R"(Your friend asked for another game, 1[0-2][0-9] seconds left: press A to play again\.)",
+        R"(Game 2 begins: you now play 2, the club; your friend plays 1, the face\.)",
+        R"(Game 2 is over: your friend won with three in a line\. Score: you 1, your friend 1\.)",
+        offer + R"(as player 1 with the face; Esc leaves the room\.)",
+        R"(You asked for another game; waiting for your friend, 1[0-2][0-9] seconds left\.)",
+        R"(The room has closed: your friend left instead of playing again\.)",
+    };
+    const std::string words = ann.output();
+    std::size_t last = 0;
+    for (const std::string& sentence : said_once) {
+        std::regex pattern(sentence);
+        auto found = std::sregex_iterator(words.begin(), words.end(), pattern);
+        ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1) << sentence << "\n" << words;
+        EXPECT_GE(static_cast<std::size_t>(found->position()), last) << sentence << " out of order";
+        last = static_cast<std::size_t>(found->position());
+    }
+}
+
 }  // namespace
 
 // --- rooms kept across restarts (--state) ---------------------------------------------------
