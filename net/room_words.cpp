@@ -101,7 +101,12 @@ std::string room_closed_news(const ClientView& view) {
     const std::string reason = view.ended.value_or("");
     RoomEnding ending = room_ending(reason, view.seat);
     if (!ending.known || (ending.by_course && !view.again_wait)) return room_end_news(reason);
-    if (!ending.by_course) return "The room has closed: " + ending.words + ".";
+    if (!ending.by_course) {
+        // "the room was abandoned: ..." is why, and says the room closed already.
+        std::string_view room = "the room ";
+        if (ending.words.starts_with(room)) return "The room " + ending.words.substr(room.size()) + ".";
+        return "The room has closed: " + ending.words + ".";
+    }
     // The room waited for another game, and one player did not play on.
     bool left = view.seat ? gone(view.seats[2 - view.seat]) : gone(view.seats[0]) || gone(view.seats[1]);
     if (left) return std::string("The room has closed: ") + (view.seat ? "your friend" : "a player") + " left instead of playing again.";
