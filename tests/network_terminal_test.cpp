@@ -809,6 +809,20 @@ TEST(NetworkText, HostWithTheComputerInWords) {
     host.send("5");
     EXPECT_TRUE(host.wait_for([&] { return host.output().find("The computer placed on 1. Player 1, place a symbol.") != std::string::npos; }, 8000))
         << host.output();
+    // Playing again needs only the person; the computer takes the other seat, and its moves
+    // are still the computer's.
+    for (auto [key, said] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"\x1b", "Are you sure to exit?"},
+             {"y", "Press a key to finish."},
+             {" ", "Game 1 is over: it was quit, and counts for nobody. Score: you 0, the computer 0. The room waits 120 "
+                   "seconds for another game, the seats swapped; the computer always plays again: press A to play "
+                   "again, as player 2 with the club; Esc leaves the room."},
+             {"a", "Game 2 begins: you now play 2, the club; the computer plays 1, the face."},
+             {"\r", "The game begins. Player 1, place a symbol.\r\nThe computer placed on "}}) {
+        host.send(key);
+        EXPECT_TRUE(host.wait_for([&] { return host.output().find(said) != std::string::npos; }, 20000))
+            << testing::PrintToString(std::string(key)) << ": " << host.output();
+    }
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
