@@ -776,6 +776,7 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
                                              "vorental@example.org. Press a key to finish."});
         who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
     }
+    second.t->wait_quiet(300, 15000);  // the credits' end, where a key ends them
     second.t->send(" ");
     // The room waits for another game; player 2 leaves instead, which ends it.
     const std::string quit = "Game 1 is over: it was quit, and counts for nobody. Score: ";
@@ -819,6 +820,7 @@ TEST(NetworkText, HostWithTheComputerInWords) {
                    "again, as player 2 with the club; Esc leaves the room."},
              {"a", "Game 2 begins: you now play 2, the club; the computer plays 1, the face."},
              {"\r", "The game begins. Player 1, place a symbol.\r\nThe computer placed on "}}) {
+        if (std::string_view(key) == " ") host.wait_quiet(300, 15000);  // the credits' end, where a key ends them
         host.send(key);
         EXPECT_TRUE(host.wait_for([&] { return host.output().find(said) != std::string::npos; }, 20000))
             << testing::PrintToString(std::string(key)) << ": " << host.output();
@@ -902,11 +904,12 @@ TEST(NetworkText, TheRoomsHintsNameTheKeys) {
         << room.second->output();
 }
 
-// A blind player plays again: --text against a terminal, two games in one room. The words
-// say each game's result and score, the offer and its key, the friend's asking, and the next
-// game's seat and symbol, in order and once each; the friend's leaving ends the room.
+// A blind player plays again: --text against a terminal, two games in one room, the second
+// won by walkover. The words say each game's result and score, the offer and its key, who
+// asked, the next game's seat and symbol (and the friend's moves as the friend's), the
+// walkover to claim; in order, once each.
 TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
-    ServerProcess server;
+    ServerProcess server({"--away-limit", "1"});
     PtyTerminal ann(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), {"TERM=dumb"});
     auto opened = server.wait_for_event(" open ");
     ASSERT_TRUE(opened);
@@ -914,46 +917,48 @@ TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     // Each key once what it answers has been said to Ann, later than all said before.
     std::size_t heard_to = 0;
-    auto then = [&](PtyTerminal& by, const char* key, const std::string& ann_hears) {
-        if (key) by.send(key);
+    auto then = [&](PtyTerminal* by, const char* key, const std::string& ann_hears) {
+        if (by) by->send(key);
         bool said = ann.wait_for([&] { return ann.output().find(ann_hears, heard_to) != std::string::npos; }, 20000);
-        ASSERT_TRUE(said) << "after " << testing::PrintToString(std::string(key ? key : "")) << ": " << ann_hears
+        ASSERT_TRUE(said) << "after " << testing::PrintToString(std::string(by ? key : "")) << ": " << ann_hears
                           << "\n" << ann.output().substr(heard_to);
         heard_to = ann.output().find(ann_hears, heard_to) + ann_hears.size();
     };
-    // One game player 1 wins in the placement, `one` typing for player 1; then the credits.
-    auto short_game = [&](PtyTerminal& one, PtyTerminal& two, const std::string& winner) {
-        then(ann, nullptr, "you play");
-        then(one, "\r", "The game begins.");
-        then(one, "1", " placed on 1.");
-        then(two, "4", " placed on 4.");
-        then(one, "2", " placed on 2.");
-        then(two, "5", " placed on 5.");
-        then(one, "3", winner + " wins: 1, 2, 3.");
-        then(two, "\r", "Press a key to finish.");
-        two.send(" ");
-        expect_row(bob, 15, "A: play again", "bob");
-    };
-    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: press A to play again, ";
-    short_game(ann, bob, "Player 1");
-    then(bob, "a", "Your friend asked for another game");
-    then(ann, "a", "Game 2 begins");
-    short_game(bob, ann, "Your friend");
-    then(ann, "a", "You asked for another game");
-    bob.send("\x1b");
-    EXPECT_EQ(bob.wait_exit(5000), 0);
+    // Game 1: Ann plays 1 and wins in the placement; then the credits.
+    for (auto [by, key, said] : std::initializer_list<std::tuple<PtyTerminal*, const char*, const char*>>{
+             {nullptr, "", "you play 1."}, {&ann, "\r", "The game begins."}, {&ann, "1", " placed on 1."},
+             {&bob, "4", " placed on 4."}, {&ann, "2", " placed on 2."}, {&bob, "5", " placed on 5."},
+             {&ann, "3", "Player 1 wins: 1, 2, 3."}, {&bob, "\r", "Press a key to finish."}})
+        then(by, key, said);
+    bob.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    then(&bob, " ", "The room waits");
+    expect_row(bob, 15, "A: play again", "bob");
+    then(&bob, "a", "Your friend asked for another game");
+    then(&ann, "a", "Game 2 begins");
+    // Game 2: Bob plays 1, moves, and walks away; past the limit Ann claims the game.
+    then(nullptr, "", "you play 2.");
+    then(&bob, "\r", "The game begins.");
+    then(&bob, "1", "Your friend placed on 1.");
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    then(nullptr, "", "F10 claims the game.");
+    then(&ann, "\x1b[21~", "Game 2 is over");
+    then(&ann, "a", "You asked for another game");
+    then(&ann, "\x1b", "You left the room.");
     EXPECT_EQ(ann.wait_exit(5000), 0);
 
-    // The sentences of play again, each said once, in this order.
+    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: press A to play again, ";
     const std::vector<std::string> said_once = {
         R"(Game 1 is over: you won with three in a line\. Score: you 1, your friend 0\.)",
         offer + R"(as player 2 with the club; Esc leaves the room\.)",
         R"(Your friend asked for another game, 1[0-2][0-9] seconds left: press A to play again\.)",
         R"(Game 2 begins: you now play 2, the club; your friend plays 1, the face\.)",
-        R"(Game 2 is over: your friend won with three in a line\. Score: you 1, your friend 1\.)",
+        R"(Your friend placed on 1\. Player 2, place a symbol\.)",
+        R"(Player 1 is away too long: F10 claims the game\.)",
+        R"(Game 2 is over: you won by walkover: the other player was away too long\. Score: you 2, your friend 0\.)",
         offer + R"(as player 1 with the face; Esc leaves the room\.)",
         R"(You asked for another game; waiting for your friend, 1[0-2][0-9] seconds left\.)",
-        R"(The room has closed: your friend left instead of playing again\.)",
+        R"(You left the room\.)",
     };
     const std::string words = ann.output();
     std::size_t last = 0;

@@ -492,6 +492,8 @@ test("in a room the page plays again in words: the result, the score, the offer,
     ["two", "4", /^Your friend placed on 4\./], ["one", "2", /^Player 1 placed on 2\./],
     ["two", "5", /^Your friend placed on 5\./], ["one", "3", /Player 1 wins: 1, 2, 3\./],
     ["two", "x", /Press a key to finish\.$/], ["two", "x", /The room waits 120 seconds/]]) {
+    // The credits' last line is told as it is typed in full, a moment before they wait for the key that ends them.
+    if (/room waits/.test(said.source)) await new Promise((resolve) => setTimeout(resolve, 300));
     await pages[who].keyboard.press(keyOf(token));
     await eventually(`${who} ${token}`, async () => {
       const now = await heard(one);
