@@ -145,14 +145,20 @@ TEST(Modules, RunsOffTheNetworkLoadNoneOfItsLibraries) {
     for (const char* library : kNetworkLibraries) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
 }
 
+// A copy of the executable in a folder of its own (returned), where it finds no module beside it.
+std::filesystem::path executable_alone(const std::string& name) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(TAPATAN_BINARY, dir / "tapatan", std::filesystem::copy_options::overwrite_existing);
+    return dir;
+}
+
 // Without the terminal's module (a copy of the executable alone) the game cannot be drawn in
 // the terminal; it says so and points at the words, which need no module.
 TEST(Modules, WithoutTheTerminalModuleTheTerminalGameSaysWhy) {
     if (std::filesystem::exists(INSTALLED_TERMINAL_MODULE))
         GTEST_SKIP() << INSTALLED_TERMINAL_MODULE << " is installed on this machine, so a missing module cannot be shown";
-    const auto dir = std::filesystem::path(testing::TempDir()) / ("tapatan-no-terminal-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(TAPATAN_BINARY, dir / "tapatan", std::filesystem::copy_options::overwrite_existing);
+    const auto dir = executable_alone("tapatan-no-terminal");
     {
         testing_support::PtyTerminal terminal(25, 80, {(dir / "tapatan").string(), "--mute"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
         EXPECT_EQ(terminal.wait_exit(), 2);
@@ -182,9 +188,7 @@ TEST(Modules, TheNetworkOpensTheNetworkModule) {
 TEST(Modules, WithoutTheNetworkModuleServingAndJoiningSayWhy) {
     if (std::filesystem::exists(INSTALLED_NETWORK_MODULE))
         GTEST_SKIP() << INSTALLED_NETWORK_MODULE << " is installed on this machine, so a missing module cannot be shown";
-    const auto dir = std::filesystem::path(testing::TempDir()) / ("tapatan-alone-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(TAPATAN_BINARY, dir / "tapatan", std::filesystem::copy_options::overwrite_existing);
+    const auto dir = executable_alone("tapatan-alone");
     for (const char* args : {"--serve 127.0.0.1:0", "--host 127.0.0.1:0", "--join 127.0.0.1:1", "--join 127.0.0.1:1/ABCDEFGHJK"}) {
         BinaryRun run = run_binary((dir / "tapatan").string(), args);
         EXPECT_EQ(run.status, 2) << args;
