@@ -1008,6 +1008,8 @@ TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
     then(&ann, "a", "Game 2 begins");
     // Game 2: Bob plays 1, moves, and walks away; past the limit Ann claims the game.
     then(nullptr, "", "you play 2.");
+    // Bob's own end screen takes his keys until game 2 reaches him too.
+    ASSERT_TRUE(bob.wait_for([&] { return testing_support::title_shown(bob); }));
     then(&bob, "\r", "The game begins.");
     then(&bob, "1", "Your friend placed on 1.");
     bob.send("\x03");
