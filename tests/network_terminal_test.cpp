@@ -941,6 +941,9 @@ TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
     then(&ann, "a", "Game 2 begins");
     // Game 2: Bob plays 1, moves, and walks away; past the limit Ann claims the game.
     then(nullptr, "", "you play 2.");
+    // Bob's own end screen gives way to the new game's title first: a key before it is his
+    // client's, not the game's.
+    ASSERT_TRUE(bob.wait_for([&] { return testing_support::title_shown(bob); }, 15000));
     then(&bob, "\r", "The game begins.");
     then(&bob, "1", "Your friend placed on 1.");
     bob.send("\x03");
