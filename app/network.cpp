@@ -389,7 +389,7 @@ int host(const Options& options, const char* argv0) {
     int status = play_in_room(
         options, here, hello, true,
         [&server](const std::string& code, std::string& error) {
-            auto script = server.keys_of(code);
+            auto script = server.keys_of(code, 0);
             if (!script) error = "the room's keys are gone";
             return script;
         },

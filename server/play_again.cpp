@@ -74,12 +74,15 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     reaper.hand_over(std::move(ended));
     // The new game's thread starts under the room's lock: its first frame waits for the
     // lines below, which every client needs before it.
-    // The game that ended is kept as a finished game (the latest under the room's code); the
-    // next has a journal of its own, with the seats' secrets as they now stand, so a restart
-    // resumes the game in play and never plays the last one's keys into its fresh PC.
+    // The game that ended is kept as a finished game, game N of the room; the next has a
+    // journal of its own, with its number and the seats' secrets and score as they now
+    // stand, so a restart resumes the game in play as it stood and never plays the last
+    // one's keys into its fresh PC.
     entry.log->ended("game-over");
+    entry.earlier_games.push_back(std::move(entry.log));
     RoomHistory opening;
-    opening.opening = {entry.code, {entry.secrets[0], entry.secrets[1]}, entry.computer};
+    opening.opening = {entry.code, {entry.secrets[0], entry.secrets[1]}, entry.computer, rematch.game,
+                       {rematch.score[0], rematch.score[1]}};
     entry.log = std::make_shared<RoomLog>(std::move(opening), nullptr);
     if (journal) entry.log->keep_in(*journal);
     for (int seat = 1; seat <= 2; ++seat)

@@ -91,9 +91,10 @@ public:
     // From any thread (not from a signal handler: it wakes the loops through the library,
     // which does not promise to be safe there): run() returns soon.
     void stop(StopReason reason = StopReason::stopping);
-    // The keys of room `code` as a key script (what GET /CODE.keys answers): in play, just
-    // ended, or finished and kept. From any thread while the server exists.
-    std::optional<std::string> keys_of(const std::string& code);
+    // The keys of game `game` of room `code` as a key script (what GET /CODE/N.keys
+    // answers; 0: its latest, GET /CODE.keys): in play, just ended, or finished and kept.
+    // From any thread while the server exists.
+    std::optional<std::string> keys_of(const std::string& code, int game = 0);
 
     struct State;
 
