@@ -218,6 +218,7 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         view.frame_ms = *ms;
     } else if (f[0] == "full") {
         view.have_screen = true;
+        if (!view.first_game) view.first_game = view.game;
         update.screen = true;
     } else if (f[0] == "cells") {
         if (!apply_cells(f, view.screen)) return "bad cells";

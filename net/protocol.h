@@ -145,6 +145,7 @@ struct ClientView {
     std::optional<Result> result;
     bool asked_again[2] = {false, false};  // each seat's player asked for another game
     int game = 1;                          // which game of the room this is
+    int first_game = 0;                    // the game this client was first shown (0: none yet)
     int score[2] = {0, 0};                 // games won by the player now in seat 1, seat 2
     int claimable = 0;                     // the seat whose player may claim the game now
 };

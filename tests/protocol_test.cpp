@@ -300,8 +300,9 @@ TEST(Protocol, TheServersWordsAreShownEscaped) {
 
 // A friend's link as a client shows it: wss:// named where the room is over TLS, a
 // loopback address known as one only this machine can open, the --join argument first (a
-// short strip keeps it whole), and no page's address where the server has none (its URL
-// the scheme alone, which clients before it parse too).
+// short strip keeps it whole), no page's address where the server has none (its URL the
+// scheme alone, which clients before it parse too), and where a game of the room is found
+// again, over https where the room is over TLS.
 TEST(Protocol, TheFriendsLinkAsShown) {
     struct Case {
         std::string url, join;
@@ -309,16 +310,21 @@ TEST(Protocol, TheFriendsLinkAsShown) {
         std::string shown;
         bool only_here;
         std::string ways_in = {};
+        std::string game_2_keys = {};  // where its game 2 is found again
     } cases[] = {
         {"http://127.0.0.1:8080/abcdefghjk", "127.0.0.1:8080/abcdefghjk", false, "127.0.0.1:8080/abcdefghjk", true,
          "with tapatan --join 127.0.0.1:8080/abcdefghjk or at http://127.0.0.1:8080/abcdefghjk"},
         {"http://", "192.168.1.5:9/abcdefghjk", false, "192.168.1.5:9/abcdefghjk", false,
-         "with tapatan --join 192.168.1.5:9/abcdefghjk"},
-        {"https://", "h:443/abcdefghjk", false, "wss://h:443/abcdefghjk", false, "with tapatan --join wss://h:443/abcdefghjk"},
+         "with tapatan --join 192.168.1.5:9/abcdefghjk", "http://192.168.1.5:9/abcdefghjk/2.keys"},
+        {"https://", "h:443/abcdefghjk", false, "wss://h:443/abcdefghjk", false, "with tapatan --join wss://h:443/abcdefghjk",
+         "https://h:443/abcdefghjk/2.keys"},
         {"https://example.org:8443/abcdefghjk", "example.org:8443/abcdefghjk", false, "wss://example.org:8443/abcdefghjk", false},
-        {"http://example.org/abcdefghjk", "example.org:80/abcdefghjk", true, "wss://example.org:80/abcdefghjk", false},
-        {"https://h/abcdefghjk", "wss://h:443/abcdefghjk", true, "wss://h:443/abcdefghjk", false},
-        {"http://[::1]:9/abcdefghjk", "[::1]:9/abcdefghjk", false, "[::1]:9/abcdefghjk", true},
+        {"http://example.org/abcdefghjk", "example.org:80/abcdefghjk", true, "wss://example.org:80/abcdefghjk", false, "",
+         "https://example.org:80/abcdefghjk/2.keys"},
+        {"https://h/abcdefghjk", "wss://h:443/abcdefghjk", true, "wss://h:443/abcdefghjk", false, "",
+         "https://h:443/abcdefghjk/2.keys"},
+        {"http://[::1]:9/abcdefghjk", "[::1]:9/abcdefghjk", false, "[::1]:9/abcdefghjk", true, "",
+         "http://[::1]:9/abcdefghjk/2.keys"},
         {"http://localhost:9/abcdefghjk", "localhost:9/abcdefghjk", false, "localhost:9/abcdefghjk", true},
         {"http://127.0.0.1.example.org:9/x", "127.0.0.1.example.org:9/x", false, "127.0.0.1.example.org:9/x", false},
         {"http://192.168.1.5:9/x", "192.168.1.5:9/x", false, "192.168.1.5:9/x", false},
@@ -329,7 +335,12 @@ TEST(Protocol, TheFriendsLinkAsShown) {
         view.link_join = c.join;
         EXPECT_EQ(net::shown_join(view, c.connected_over_tls), c.shown) << c.url;
         EXPECT_EQ(net::only_this_machine(c.join), c.only_here) << c.join;
-        if (!c.ways_in.empty()) EXPECT_EQ(net::ways_in(view, c.connected_over_tls), c.ways_in) << c.url;
+        if (!c.ways_in.empty()) {
+            EXPECT_EQ(net::ways_in(view, c.connected_over_tls), c.ways_in) << c.url;
+        }
+        if (!c.game_2_keys.empty()) {
+            EXPECT_EQ(net::game_keys_url(view, 2, c.connected_over_tls), c.game_2_keys) << c.url;
+        }
     }
     // A server without a page: the scheme alone is a link today's parser takes.
     net::ClientView view;
