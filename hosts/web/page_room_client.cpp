@@ -14,6 +14,7 @@
 #include "page_words.h"
 #include "picture_changes.h"
 #include "reconnect.h"
+#include "room_links.h"
 #include "room_socket.h"
 #include "room_words.h"
 #include "strip_lines.h"
@@ -178,6 +179,14 @@ private:
 
     bool watching() const { return view_.welcomed && view_.seat == 0; }
 
+    // Where the game last shown is found again once it is over: its key script on the
+    // server, said at its end (and at the room's). Empty before any game was shown.
+    std::string found_again() const {
+        if (!view_.first_game || view_.link_join.empty()) return {};
+        return " Game " + std::to_string(view_.game) + " can be found again at " +
+               net::game_keys_url(view_, view_.game, secure()) + ".";
+    }
+
     void take_socket_events() {
         while (socket_ && !finished_) {
             auto event = socket_->take();
@@ -241,11 +250,11 @@ private:
             net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
             std::string words = ending.words;
             if (view_.result && ending.by_course) words = net::result_words(view_);
-            set_strip("Room " + view_.code + " has closed: " + words + ".");
+            set_strip("Room " + view_.code + " has closed: " + words + "." + found_again());
             if (*view_.ended == "server-stopping" || *view_.ended == "player-left")
                 js_no_new_room("The game has ended, and its server with it: there is no room to play again in.");
         } else if (rematch_open_) {
-            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + ".";
+            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + "." + found_again();
             if (!watching() && !view_.asked_again[view_.seat - 1]) words += " Press A or Play again for another game (the seats swap).";
             set_strip(words);
         } else if (update.welcome || update.link || update.seats || update.claimable || update.game) {
