@@ -288,42 +288,9 @@ async def finished():
     shutil.rmtree(folder)
 
 
-class Player:
-    """One connection that keeps every line it is sent but the frames', and its screen."""
-
-    @classmethod
-    async def connect(cls, server, hello):
-        player = cls()
-        player.lines = []
-        player.ws = await websockets.connect(server.url)
-        await player.ws.send(hello)
-        player.reader = asyncio.create_task(player._read())
-        player.welcome = (await player.line("welcome")).split()
-        return player
-
-    async def _read(self):
-        try:
-            async for message in self.ws:
-                screen_cells(self.ws, message)
-                self.lines += [line for line in message.split("\n")
-                               if line.split(" ")[0] not in ("frame", "full", "cells", "cursor", "tone", "")]
-        except websockets.ConnectionClosed:
-            pass
-
-    async def line(self, start, seconds=5):
-        """The first line so far that starts so, forgetting it and those before."""
-        for _ in range(int(seconds * 50)):
-            for i, line in enumerate(self.lines):
-                if line.startswith(start):
-                    del self.lines[:i + 1]
-                    return line
-            await asyncio.sleep(0.02)
-        return None
-
-    async def keys(self, *keys):
-        for key in keys:
-            await self.ws.send("key " + key)
-            await asyncio.sleep(0.15)
+async def player(server, hello):
+    """A player's connection, its screen as cells, its keys a moment apart."""
+    return await common.Client(server, screen=screen_cells).connect(hello)
 
 
 async def games():
@@ -333,26 +300,26 @@ async def games():
     /CODE/2.keys game 2. A folder of version 1's finished game is that room's game 1."""
     folder = state_folder()
     server = common.Server("--state", folder)
-    ann = await Player.connect(server, "hello 1 new again")
-    code, ann_secret = ann.welcome[2], ann.welcome[5]
-    bob = await Player.connect(server, f"hello 1 join {code} again")
-    bob_secret = bob.welcome[5]
-    await ann.keys(ENTER)
+    ann = await player(server, "hello 1 new again")
+    code, ann_secret = ann.lines[0].split()[2], ann.lines[0].split()[5]
+    bob = await player(server, f"hello 1 join {code} again")
+    bob_secret = bob.lines[0].split()[5]
+    await ann.keys(ENTER, pause=0.15)
     for mine, theirs in [(ONE, FOUR), (TWO, FIVE)]:
-        await ann.keys(mine)
-        await bob.keys(theirs)
-    await ann.keys(THREE)
-    await bob.keys(ENTER)  # the win box closes: the credits, which a key cuts short
+        await ann.keys(mine, pause=0.15)
+        await bob.keys(theirs, pause=0.15)
+    await ann.keys(THREE, pause=0.15)
+    await bob.keys(ENTER, pause=0.15)  # the win box closes: the credits, which a key cuts short
     await asyncio.sleep(0.5)
-    await ann.keys(X)
-    for player in (ann, bob):
-        check(await player.line("result 1 line", 15) and await player.line("score 1 0"), "ann won game 1")
+    await ann.keys(X, pause=0.15)
+    for each in (ann, bob):
+        check(await each.take("result 1 line", 15) and await each.take("score 1 0"), "ann won game 1")
     status, first = get(server.port, f"/{code}.keys")
     check(status == 200 and first.count("wait:") == 8, f"game 1's keys: {first!r}")
     await ann.ws.send("again")
     await bob.ws.send("again")
-    check(await bob.line("game 2 1") and await bob.line("score 0 1"), "bob plays 1 in game 2")
-    await bob.keys(ENTER, ONE)
+    check(await bob.take("game 2 1") and await bob.take("score 0 1"), "bob plays 1 in game 2")
+    await bob.keys(ENTER, ONE, pause=0.15)
     await asyncio.sleep(0.3)
     status, second = get(server.port, f"/{code}.keys")
     check(status == 200 and second.count("wait:") == 2 and "game 2" in second, f"game 2's keys: {second!r}")
@@ -363,8 +330,8 @@ async def games():
     server = common.Server("--state", folder)
     check(server.wait_event(f"room {code} resumed"), "game 2 resumes")
     for name, seat, secret, score in [("bob", 1, bob_secret, "score 0 1"), ("ann", 2, ann_secret, "score 0 1")]:
-        back = await Player.connect(server, f"hello 1 rejoin {code} {seat} {secret} again")
-        check(await back.line(f"game 2 {seat}") and await back.line(score),
+        back = await player(server, f"hello 1 rejoin {code} {seat} {secret} again")
+        check(await back.take(f"game 2 {seat}") and await back.take(score),
               f"{name} is told game 2, seat {seat}, {score}: {back.lines}")
         if name == "bob":
             bob = back
@@ -380,10 +347,10 @@ async def games():
         check(get(server.port, path)[0] == 404, f"{path} names no game")
     # Game 2 ends: ann, to move, quits (Esc + Y, for nobody); she wants no other game, and
     # the room ends.
-    await ann.keys(ESC, "15 79")
+    await ann.keys(ESC, "15 79", pause=0.15)
     await asyncio.sleep(0.5)
-    await bob.keys(X)
-    check(await ann.line("result none quit", 15) and await ann.line("score 0 1"), "game 2 quit, the score as it was")
+    await bob.keys(X, pause=0.15)
+    check(await ann.take("result none quit", 15) and await ann.take("score 0 1"), "game 2 quit, the score as it was")
     await ann.ws.close()
     check(server.wait_event(f"room {code} closed game-over"), "the room ends")
     status, ended = get(server.port, f"/{code}/2.keys")
