@@ -55,6 +55,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     s.private_key = n.private_key;
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
     if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
+    s.keeps_games = n.keep_games_days.value_or(30) > 0;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
     if (n.node) s.code_prefix = *n.node;  // one to three of the codes' letters, as the option takes
@@ -136,10 +137,10 @@ bool write_room_keys(const std::string& path, const net::ClientView& view, const
     return all_written;
 }
 
-// Where each game this client was shown can be found again: its key script on the server.
+// Where each game the server said it keeps can be found again: its key script there.
 void say_where_the_games_are(const net::ClientView& view, bool tls) {
-    if (!view.first_game || view.link_join.empty()) return;
-    for (int game = view.first_game; game <= view.game; ++game)
+    if (view.link_join.empty()) return;
+    for (int game : view.kept)
         std::cerr << "tapatan: room " << view.code << ": game " << game << " can be found again at "
                   << net::game_keys_url(view, game, tls) << "\n";
 }

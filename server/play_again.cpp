@@ -23,8 +23,9 @@ bool Server::State::offer_again(RoomEntry& entry) {
     int winner = rematch.claimed_by ? rematch.claimed_by : entry.room->winner();
     const char* how = rematch.claimed_by ? "walkover" : winner ? "line" : "quit";
     if (winner) ++rematch.score[winner - 1];
-    auto result = std::make_shared<const std::string>(net::result_line(winner, how) +
-                                                      net::score_line(rematch.score[0], rematch.score[1]));
+    auto result = std::make_shared<const std::string>(
+        net::result_line(winner, how) + net::score_line(rematch.score[0], rematch.score[1]) +
+        (keeps_finished_games() ? net::kept_line(rematch.game) : std::string()));
     each_in_room(entry, [&](Connection& connection) { send(connection, result); });
     // Clients of before play again know nothing of it: they get the end as they always did.
     if (!rematch.can[0] || !rematch.can[1]) return false;

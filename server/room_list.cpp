@@ -73,7 +73,11 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             std::string why = reason;
             std::replace(why.begin(), why.end(), '-', ' ');
             auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
-            auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
+            // A game that ends with its room, not by its course, is kept all the same: told
+            // here, as a game's result tells it.
+            bool unsaid = reason != "server-stopping" && keeps_finished_games() && !entry->rematch.until_ms;
+            auto end_line = std::make_shared<const std::string>(
+                (unsaid ? net::kept_line(entry->rematch.game) : std::string()) + "end " + reason + "\n");
             each_in_room(*entry, [&](Connection& connection) {
                 send(connection, end_line);
                 close(connection, close_code, why);
@@ -573,7 +577,10 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
     if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
         send(connection, net::score_line(rematch.score[0], rematch.score[1]));
-    if (rematch.until_ms) send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
+    if (rematch.until_ms) {
+        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
+        if (keeps_finished_games()) send(connection, net::kept_line(rematch.game));
+    }
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));
 }

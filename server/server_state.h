@@ -422,6 +422,9 @@ struct Server::State {
     void remember_ended(const std::string& code, std::vector<std::shared_ptr<RoomLog>> games);
     static constexpr std::uint64_t kRecentlyEndedMs = 60 * 1000;
     static constexpr std::size_t kMostRecentlyEnded = 4096;
+    // Whether a finished game stays to be fetched once its room is gone: the clients are
+    // told so (`kept N`) and say where it is found again.
+    bool keeps_finished_games() const { return journal && options.keeps_games && !options.one_room; }
     // How the server's stop closes a connection: "come back" when rooms are kept.
     std::pair<net::CloseCode, std::string> stop_close() const {
         if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};

@@ -313,7 +313,8 @@ async def games():
     await asyncio.sleep(0.5)
     await ann.keys(X, pause=0.15)
     for each in (ann, bob):
-        check(await each.take("result 1 line", 15) and await each.take("score 1 0"), "ann won game 1")
+        check(await each.take("result 1 line", 15) and await each.take("score 1 0") and await each.take("kept 1"),
+              "ann won game 1, which is kept")
     status, first = get(server.port, f"/{code}.keys")
     check(status == 200 and first.count("wait:") == 8, f"game 1's keys: {first!r}")
     await ann.ws.send("again")

@@ -180,6 +180,8 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
         EXPECT_NE(t->output().find("room " + code + ": Game 1 is over"), std::string::npos);
     }
     EXPECT_NE(first.output().find("score you 1, your friend 0; your friend did not play again"), std::string::npos);
+    // A server that keeps nothing (--state none) names no place the game is found again.
+    EXPECT_EQ(first.output().find("can be found again"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
 }
 
@@ -235,11 +237,11 @@ struct TerminalRoom {
 // Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
 // away. The seats swap each game, the score follows each person, the watcher follows, and
 // each game's screens are the runner's for that game's keys as the server keeps them
-// (/CODE/N.keys, from memory: the server keeps no journal). At the end each client says
-// where every game it saw is found again, and Ann's --record holds each game.
+// (/CODE/N.keys). At the end each client says where every game it saw is found again, and
+// Ann's --record holds each game.
 TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
-    ServerProcess server({"--away-limit", "1"});
     StateFolder files;
+    ServerProcess server({"--away-limit", "1", "--state", files.path() + "/state"});
     const std::string recording = files.path() + "/match.keys";
     TerminalRoom room(server, 26, {"--record", recording});
     PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;

@@ -219,6 +219,7 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
         {"a game that makes a watcher a player or back", {w + "game 2 watch"}},
         {"a bad score", {w + "score 1", w + "score 1 -1"}},
         {"a bad claimable", {w + "claimable 3", w + "claimable"}},
+        {"a bad kept", {w + "kept 0", w + "kept", w + "kept 1 2"}},
     };
     for (const auto& [what, messages] : cases) {
         for (const std::string& message : messages) {
@@ -256,8 +257,9 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     // Play again: a game's end, who asked for another, the next game with the seats
     // swapped (the end's news forgotten), the score.
     net::ClientView player = welcomed();
-    update = net::apply_server_message("result 2 line\nscore 0 1\nagain no yes\nclaimable 2", player);
-    EXPECT_TRUE(update.result && update.score && update.again && update.claimable && update.error.empty()) << update.error;
+    update = net::apply_server_message("result 2 line\nscore 0 1\nkept 1\nagain no yes\nclaimable 2", player);
+    EXPECT_TRUE(update.result && update.score && update.kept && update.again && update.claimable && update.error.empty())
+        << update.error;
     ASSERT_TRUE(player.result);
     EXPECT_EQ(player.result->winner, 2);
     EXPECT_EQ(player.result->how, "line");
@@ -269,8 +271,9 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     EXPECT_EQ(player.seat, 1);
     EXPECT_EQ(player.score[0], 1);
     EXPECT_TRUE(!player.result && !player.asked_again[1] && player.claimable == 0);
-    net::apply_server_message(net::result_line(0, "quit"), player);
+    net::apply_server_message(net::result_line(0, "quit") + net::kept_line(2) + net::kept_line(2), player);
     EXPECT_EQ(player.result->winner, 0);
+    EXPECT_EQ(player.kept, (std::vector<int>{1, 2})) << "each game kept is said once, in order";
     EXPECT_EQ(net::result_line(1, "walkover"), "result 1 walkover\n");
     EXPECT_EQ(net::again_line(true, false), "again yes no\n");
     EXPECT_EQ(net::game_line(3, 0), "game 3 watch\n");

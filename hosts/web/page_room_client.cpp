@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -180,9 +181,10 @@ private:
     bool watching() const { return view_.welcomed && view_.seat == 0; }
 
     // Where the game last shown is found again once it is over: its key script on the
-    // server, said at its end (and at the room's). Empty before any game was shown.
+    // server, said at its end (and at the room's). Empty unless the server said it keeps it.
     std::string found_again() const {
-        if (!view_.first_game || view_.link_join.empty()) return {};
+        const auto& kept = view_.kept;
+        if (view_.link_join.empty() || std::find(kept.begin(), kept.end(), view_.game) == kept.end()) return {};
         return " Game " + std::to_string(view_.game) + " can be found again at " +
                net::game_keys_url(view_, view_.game, secure()) + ".";
     }

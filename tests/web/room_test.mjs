@@ -195,7 +195,8 @@ describe("a room on a server", () => {
   });
 
   test("three games between a terminal and the page, watched: seats swap, the score follows, each game kept as played", async () => {
-    const server = await startServer({ options: ["--away-limit", "1"] });
+    const state = mkdtempSync(path.join(tmpdir(), "tapatan-games-"));
+    const server = await startServer({ state, options: ["--away-limit", "1"] });
     const ann = startTerminal(["--join", server.address]);
     const [, code] = await server.lines.next(/^room (\S+) open /);
     await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
@@ -269,6 +270,7 @@ describe("a room on a server", () => {
     assert.deepEqual(watcher.errors, []);
     await watcher.close();
     server.kill("SIGTERM");
+    rmSync(state, { recursive: true, force: true });
   });
 
   test("a room opened from the page: the friend's link on the strip, served by the server, joins it", async () => {
