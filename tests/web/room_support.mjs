@@ -45,7 +45,7 @@ export function started(program, args, errors = "inherit") {
 }
 
 // A server on 127.0.0.1 that also hands out the page and takes pages opened from a file;
-// on `listen` and keeping its rooms in `state` where given.
+// on `listen`, keeping its rooms in `state` where given, with `options` besides.
 export async function startServer({ listen = "127.0.0.1:0", state = "none", options = [] } = {}) {
   const server = started(process.env.TAPATAN_BINARY,
     ["--serve", listen, "--state", state, "--origin", "null", "--page", pageFolder, ...options], "pipe");
