@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "page_words.h"
 #include "picture_changes.h"
 #include "reconnect.h"
+#include "room_links.h"
 #include "room_socket.h"
 #include "room_words.h"
 #include "strip_lines.h"
@@ -178,6 +180,15 @@ private:
 
     bool watching() const { return view_.welcomed && view_.seat == 0; }
 
+    // Where the game last shown is found again once it is over: its key script on the
+    // server, said at its end (and at the room's). Empty unless the server said it keeps it.
+    std::string found_again() const {
+        const auto& kept = view_.kept;
+        if (view_.link_join.empty() || std::find(kept.begin(), kept.end(), view_.game) == kept.end()) return {};
+        return " Game " + std::to_string(view_.game) + " can be found again at " +
+               net::game_keys_url(view_, view_.game, secure()) + ".";
+    }
+
     void take_socket_events() {
         while (socket_ && !finished_) {
             auto event = socket_->take();
@@ -241,11 +252,11 @@ private:
             net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
             std::string words = ending.words;
             if (view_.result && ending.by_course) words = net::result_words(view_);
-            set_strip("Room " + view_.code + " has closed: " + words + ".");
+            set_strip("Room " + view_.code + " has closed: " + words + "." + found_again());
             if (*view_.ended == "server-stopping" || *view_.ended == "player-left")
                 js_no_new_room("The game has ended, and its server with it: there is no room to play again in.");
         } else if (rematch_open_) {
-            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + ".";
+            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + "." + found_again();
             if (!watching() && !view_.asked_again[view_.seat - 1]) words += " Press A or Play again for another game (the seats swap).";
             set_strip(words);
         } else if (update.welcome || update.link || update.seats || update.claimable || update.game) {

@@ -194,6 +194,85 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
+  test("three games between a terminal and the page, watched: seats swap, the score follows, each game kept as played", async () => {
+    const state = mkdtempSync(path.join(tmpdir(), "tapatan-games-"));
+    const server = await startServer({ state, options: ["--away-limit", "1"] });
+    const ann = startTerminal(["--join", server.address]);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+    const bob = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    const watcher = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+    const kept = async (game) => (await fetch(`http://${server.address}/${code}/${game}.keys`)).text();
+    const keysOf = (script) => script.split("\n").filter((line) => line.startsWith("wait:")).map((line) => line.split(" ")[1]);
+
+    // A game as typed, every front end on the runner's screen for its keys so far (the
+    // terminal shows its own end screen once the game is over); then the game as the server
+    // keeps it (/CODE/N.keys) is those very keys, and its runner's end the pages' screen.
+    const play = async (game, steps) => {
+      const typed = [];
+      for (const [i, [who, token]] of steps.entries()) {
+        if (who === "terminal") await ann.keys([token]);
+        else await bob.keyboard.press(keyOf(token));
+        typed.push(token);
+        await allShow(typed, [bob, watcher], i + 1 === steps.length ? null : ann);
+      }
+      const script = await kept(game);
+      assert.deepEqual(keysOf(script), typed, `game ${game} as kept: ${script}`);
+      const expected = expectedRun([script]);
+      for (const page of [bob, watcher]) assert.deepEqual(await wrongCells(page, expected), [], `game ${game}'s end as kept`);
+    };
+    const found = (game) => `Game ${game} can be found again at http://${server.address}/${code}/${game}.keys.`;
+    // The end of game `game` on the strip of each page: how it went, the score, where it is kept.
+    const ended = async (game, said) => {
+      for (const [page, words, score] of said) {
+        await page.waitForFunction((game) => new RegExp(`Game ${game} is over`).test(document.getElementById("strip").textContent), {}, game);
+        const shown = await strip(page);
+        for (const text of [words, score, found(game)]) assert.ok(shown.includes(text), `game ${game}: ${text} in ${shown}`);
+      }
+    };
+    const again = async (game) => {
+      await bob.waitForFunction(() => !document.getElementById("rematch").hidden);
+      await ann.keys(["a"]);
+      await bob.keyboard.press("KeyA");
+      await server.lines.next(new RegExp(`^room ${code} game ${game}$`));
+      await bob.waitForFunction((game) => tapatanPage.room.frames > 0 && tapatanPage.room.seat === (game % 2 ? 2 : 1), {}, game);
+    };
+
+    // Game 1: Ann at the terminal plays 1 and wins.
+    await play(1, [["terminal", "x"], ["terminal", "1"], ["page", "4"], ["terminal", "2"], ["page", "5"],
+      ["terminal", "3"], ["page", "Enter"], ["terminal", "x"]]);
+    await ended(1, [[bob, "your friend won with three in a line", "Score: you 0, your friend 1."],
+      [watcher, "player 1 won with three in a line", "Score: player 1 1, player 2 0."]]);
+    await again(2);
+    // Game 2: Bob on the page plays 1 now, and quits: counted for nobody.
+    await play(2, [["page", "x"], ["page", "Esc"], ["page", "y"], ["terminal", "x"]]);
+    await ended(2, [[bob, "it was quit, and counts for nobody", "Score: you 0, your friend 1."],
+      [watcher, "it was quit", "Score: player 1 0, player 2 1."]]);
+    await again(3);
+    // Game 3: Ann plays 1 again, and walks away; past the limit Bob claims the game.
+    await play(3, [["terminal", "x"]]);
+    await ann.keys(["C-c"]);
+    assert.equal((await ann.command("exit 5000", /^\S+$/))[0], "130");
+    await bob.waitForFunction(() => !document.getElementById("claim").hidden);
+    // The button, clicked as a person would; a page behind another gets no animation frames,
+    // which puppeteer's own click waits for.
+    await bob.$eval("#claim", (button) => button.click());
+    await ended(3, [[bob, "you won by walkover", "Score: you 1, your friend 1."],
+      [watcher, "player 2 won by walkover", "Score: player 1 1, player 2 1."]]);
+    assert.deepEqual(keysOf(await kept(3)), ["x"], "the game claimed stopped where it was");
+    // Bob wants no other: the room ends, and the watcher's strip still says where the game is.
+    await bob.close();
+    await server.lines.next(new RegExp(`^room ${code} closed game-over$`));
+    await watcher.waitForFunction(() => tapatanPage.exitStatus !== null);
+    assert.ok((await strip(watcher)).includes(found(3)), await strip(watcher));
+    assert.deepEqual(watcher.errors, []);
+    await watcher.close();
+    server.kill("SIGTERM");
+    rmSync(state, { recursive: true, force: true });
+  });
+
   test("a room opened from the page: the friend's link on the strip, served by the server, joins it", async () => {
     const server = await startServer();
     const host = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
