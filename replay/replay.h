@@ -32,6 +32,9 @@ public:
     void pass_time(pc::Machine& machine, unsigned ms) override;
 
     bool playing() const { return playing_; }
+    // Every key of the script has gone in: a replay that stopped playing without this was
+    // stopped by the person.
+    bool ran_out() const { return schedule_.done(); }
 
 private:
     // Lets `ms` of the program's time pass in the front end, keeping the person's input
