@@ -68,13 +68,15 @@ std::vector<ReportRow> report_rows(const Analysis& analysis) {
     // Said where it happened, on a line of its own that starts with no number.
     auto unseen_at = [&](std::size_t listed) {
         if (std::count(analysis.unseen.begin(), analysis.unseen.end(), listed) > 0)
-            rows.push_back({{"-", "moves typed ahead showed on no screen here, and more than one way of play fits: left out"}});
+            rows.push_back(
+                {{"-", "moves typed ahead showed on no screen here, and more than one way of play fits: left out"}});
     };
     std::size_t listed = 0;
     for (const AnalysedMove& move : analysis.moves) {
         unseen_at(listed++);
-        rows.push_back({{std::to_string(move.number), std::to_string(number_of(move.mover)), players::move_words(move.move),
-                         players::value_words(move.before), players::value_words(move.after),
+        rows.push_back({{std::to_string(move.number), std::to_string(number_of(move.mover)),
+                         players::move_words(move.move), players::value_words(move.before),
+                         players::value_words(move.after),
                          move.mistake ? "mistake, best " + players::move_words(*move.best) : ""}});
     }
     unseen_at(listed);

@@ -97,7 +97,8 @@ void show_kept_game(const web::KeptGame& kept, void (*program)()) {
         web::program_ended(0);
         return;
     }
-    web::show_strip("Room " + code + " has closed. Its game, played again at its own pace, with its analysis beside it. "
+    web::show_strip("Room " + code +
+                    " has closed. Its game, played again at its own pace, with its analysis beside it. "
                     "Esc twice: play on from here.");
     std::optional<replay::Replay> replay;
     std::optional<analysis::MoveWatcher> watcher;

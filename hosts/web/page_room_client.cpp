@@ -77,11 +77,12 @@ EM_JS(void, js_no_new_room, (const char* words), {
 
 // The key script the server keeps for a room, fetched from `url` into `out`: its length in
 // bytes, -1 where the server answers none (not found, refused, unreachable, another origin
-// that allows no reading), -2 where it is longer than `out_bytes`: a server that sends more
-// than any game is not read to its end.
-EM_ASYNC_JS(int, js_fetch_kept_keys, (const char* url, char* out, int out_bytes), {
+// that allows no reading, no whole answer within `timeout_ms`), -2 where it is longer than
+// `out_bytes`: a server that sends more than any game is not read to its end.
+EM_ASYNC_JS(int, js_fetch_kept_keys, (const char* url, char* out, int out_bytes, int timeout_ms), {
     try {
-        const answer = await fetch(UTF8ToString(url), { cache: "no-store", credentials: "omit" });
+        const answer = await fetch(UTF8ToString(url),
+                                   { cache: "no-store", credentials: "omit", signal: AbortSignal.timeout(timeout_ms) });
         if (!answer.ok || !answer.body) return -1;
         const reader = answer.body.getReader();
         let length = 0;
@@ -126,6 +127,8 @@ constexpr unsigned kNoSuchRoom = 4404;
 // A kept game's key script is at most this long: a whole game is a few kilobytes, a
 // thousand moves under a hundred.
 constexpr int kLargestKeptGame = 256 * 1024;
+// A server that has not answered the whole script by then has none to give.
+constexpr int kKeptGameTimeoutMs = 10000;
 constexpr const char* kStripSource = "room";
 constexpr const char* kHintSource = "hints";
 constexpr const char* kScoreSource = "score";
@@ -331,7 +334,8 @@ private:
     // a script is no game a room played: the room is then left as any room that is gone.
     bool fetch_kept_game() {
         std::string keys(kLargestKeptGame, '\0');
-        int length = js_fetch_kept_keys(keys_url(address_, secure()).c_str(), keys.data(), kLargestKeptGame);
+        std::string url = keys_url(address_, secure());
+        int length = js_fetch_kept_keys(url.c_str(), keys.data(), kLargestKeptGame, kKeptGameTimeoutMs);
         if (length < 0) return false;
         keys.resize(static_cast<std::size_t>(length));
         kept_ = KeptGame{address_, std::move(keys)};
