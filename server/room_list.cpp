@@ -56,6 +56,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         rooms.erase(found);
     }
     auto ended = std::make_unique<EndedRoom>();
+    std::shared_ptr<RoomLog> finished_log;
     {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
@@ -81,7 +82,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             event("room " + code + " closed " + reason);
             if (reason != "server-stopping") {
                 entry->log->ended(reason);
-                remember_ended(code, entry->log);
+                finished_log = entry->log;
             }
         }
         for (Connection*& waiting : entry->rejoining) waiting = nullptr;
@@ -91,6 +92,9 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         cancel(*entry->home, Timer{Timer::Kind::abandoned, 0, code});
         ended->room = std::move(entry->room);
     }
+    // Under the server's lock, never inside a room's: stopping every room takes them the
+    // other way round.
+    if (finished_log) remember_ended(code, std::move(finished_log));
     ended->entry = std::move(entry);
     bool was_hosted = ended->entry.get() == hosted;
     reaper.hand_over(std::move(ended));
