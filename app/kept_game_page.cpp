@@ -98,8 +98,7 @@ void show_kept_game(const web::KeptGame& kept, void (*program)()) {
         return;
     }
     web::show_strip("Room " + code +
-                    " has closed. Its game, played again at its own pace, with its analysis beside it. "
-                    "Esc twice: play on from here.");
+                    " has closed: its game again, at its own pace, with its analysis. Esc twice: play on.");
     std::optional<replay::Replay> replay;
     std::optional<analysis::MoveWatcher> watcher;
     AnalysisBeside beside;

@@ -407,7 +407,7 @@ describe("a room on a server", () => {
     await replay.goto(`http://${server.address}/${code}`);
     await replay.waitForFunction(() => tapatanPage.exitStatus !== null, { polling: 50, timeout: 60000 });
     assert.deepEqual(await wrongCells(replay, expectedRun(keys)), []);
-    assert.match(await strip(replay), new RegExp(`^Room ${code} has closed\\. Its game, played again`));
+    assert.match(await strip(replay), new RegExp(`^Room ${code} has closed: its game again, at its own pace`));
     // The analysis beside it: the same lines in cells, the ending and the players' lines.
     const shown = await replay.evaluate(() => [
       ...Array.from(document.querySelectorAll("#analysis tbody tr"), (row) => Array.from(row.cells, (cell) => cell.textContent).join(" ")),
