@@ -34,27 +34,28 @@ analysis::Analysis value(const players::MoveLog& log, analysis::Ending ending) {
 
 }  // namespace
 
-void AnalysisBeside::looked(Replaying replay, const players::MoveLog& log, const pc::Machine& machine, bool waiting) {
+void AnalysisBeside::looked(bool keys_ran_out, const players::MoveLog& log, const pc::Machine& machine, bool waiting) {
     if (over_) return;
     // Where the runner would find no more keys for a waiting program: --analyse ends there.
-    if (waiting && replay.ran_out && machine.keyboard.empty()) {
+    if (waiting && keys_ran_out && machine.keyboard.empty()) {
         finish(log, analysis::Ending::out_of_keys);
         web::show_strip("The replay is over: from here the game is yours, both sides at this keyboard.");
-        return;
-    }
-    if (!replay.playing && !replay.ran_out) {
-        over_ = true;
-        analysis::Analysis values = value(log, analysis::Ending::other);
-        std::string where =
-            values.moves.empty() ? "before the first move" : "after move " + std::to_string(values.moves.back().number);
-        web::show_analysis(page_rows(values), "The replay was stopped " + where + ".\n");
-        web::show_strip("You stopped the replay: from here the game is yours, both sides at this keyboard.");
         return;
     }
     if (log.moves().size() == moves_ && log.unseen().size() == unseen_) return;
     moves_ = log.moves().size();
     unseen_ = log.unseen().size();
     web::show_analysis(page_rows(value(log, analysis::Ending::other)), "");
+}
+
+void AnalysisBeside::taken_over(const players::MoveLog& log) {
+    if (over_) return;
+    over_ = true;
+    analysis::Analysis values = value(log, analysis::Ending::other);
+    std::string where =
+        values.moves.empty() ? "before the first move" : "after move " + std::to_string(values.moves.back().number);
+    web::show_analysis(page_rows(values), "The replay was stopped " + where + ".\n");
+    web::show_strip("You stopped the replay: from here the game is yours, both sides at this keyboard.");
 }
 
 void AnalysisBeside::ended(const players::MoveLog& log, const pc::RunResult& result) {

@@ -14,15 +14,12 @@ namespace app {
 
 class AnalysisBeside {
 public:
-    // Where the replay stands at a screen.
-    struct Replaying {
-        bool playing;  // it still types
-        bool ran_out;  // every key of its script has gone in
-    };
-
     // Who calls: the move watcher over the replay, at each screen; `waiting` says the
-    // program waits for a key there.
-    void looked(Replaying replay, const players::MoveLog& log, const pc::Machine& machine, bool waiting);
+    // program waits for a key there, `keys_ran_out` that every key of the replay's script
+    // has gone in.
+    void looked(bool keys_ran_out, const players::MoveLog& log, const pc::Machine& machine, bool waiting);
+    // Who calls: the replay, when the person stops it before its keys ran out.
+    void taken_over(const players::MoveLog& log);
     // Who calls: the page, once the program has ended.
     void ended(const players::MoveLog& log, const pc::RunResult& result);
 

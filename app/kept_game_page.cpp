@@ -31,9 +31,9 @@ void show_kept_game(const web::KeptGame& kept, void (*program)()) {
     std::optional<analysis::MoveWatcher> watcher;
     AnalysisBeside beside;
     pc::Seating seating = [&](pc::Host& front_end) -> pc::Host& {
-        replay.emplace(front_end, std::move(std::get<script::Script>(parsed)));
+        replay.emplace(front_end, std::move(std::get<script::Script>(parsed)), [&] { beside.taken_over(watcher->log()); });
         return watcher.emplace(*replay, [&](const analysis::MoveLog& log, const pc::Machine& machine, bool waiting) {
-            beside.looked({replay->playing(), replay->ran_out()}, log, machine, waiting);
+            beside.looked(replay->ran_out(), log, machine, waiting);
         });
     };
     web::run_in_page(program, seating, {}, [&](const pc::RunResult& result) {
