@@ -23,6 +23,7 @@ public:
     // Called once, at the end: empties the file and writes the room's key script. False,
     // with the reason naming the file, where that fails.
     bool write(const std::string& script, std::string& error);
+    const std::string& path() const { return path_; }
 
 private:
     RoomRecording(std::string path, int fd, bool created) : path_(std::move(path)), fd_(fd), created_(created) {}
