@@ -571,15 +571,22 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     send(connection, welcome + "\n" + link_line(public_address_for(connection), code, !options.page_folder.empty()));
     send_seats(entry);
     // Back in time: nothing to claim. Told after the welcome, which comes first of all.
-    if (seat) follow_away_limit(entry, now_ms());
-    // Where the room is in its games: which one, the score after the first, the wait for another.
     const auto& rematch = entry.rematch;
+    int claimable_before = rematch.claimable;
+    if (seat) follow_away_limit(entry, now_ms());
+    // A claim there already was told to those in before: the newcomer needs it too.
+    if (rematch.claimable && rematch.claimable == claimable_before)
+        send(connection, net::claimable_line(rematch.claimable));
+    // Where the room is in its games, as those in before were told it: which one, the score
+    // after the first, and during the wait for another the last game's end, so a client that
+    // comes in then shows its end screen and may ask for another.
     if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
-    if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
+    if (rematch.until_ms) send(connection, rematch.result);
+    if (rematch.game > 1 || rematch.score[0] || rematch.score[1] || rematch.until_ms)
         send(connection, net::score_line(rematch.score[0], rematch.score[1]));
     if (rematch.until_ms) {
-        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
         if (keeps_finished_games()) send(connection, net::kept_line(rematch.game));
+        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
     }
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));
