@@ -35,7 +35,11 @@ bool Server::State::offer_again(RoomEntry& entry) {
     if (!rematch.can[0] || !rematch.can[1]) return false;
     rematch.until_ms = now_ms() + options.again_window_s * 1000ull;
     schedule(*entry.home, Timer{Timer::Kind::again, 0, entry.code}, *rematch.until_ms);
-    for (int n = 0; n < 2; ++n) rematch.asked[n] = entry.seats[n] == net::SeatState::computer;
+    // A wait a restart cut short goes on with who had asked, its time counted from now.
+    for (int n = 0; n < 2; ++n) {
+        rematch.asked[n] = entry.seats[n] == net::SeatState::computer || rematch.asked_before_restart[n];
+        rematch.asked_before_restart[n] = false;
+    }
     auto asked = std::make_shared<const std::string>(net::again_line(rematch.asked[0], rematch.asked[1]));
     each_in_room(entry, [&](Connection& connection) { send(connection, asked); });
     return true;
@@ -52,6 +56,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     }
     if (rematch.asked[seat - 1]) return true;
     rematch.asked[seat - 1] = true;
+    entry.log->asked_again(seat);  // a restart during the wait keeps it
     auto asked = std::make_shared<const std::string>(net::again_line(rematch.asked[0], rematch.asked[1]));
     each_in_room(entry, [&](Connection& each) { send(each, asked); });
     if (!rematch.asked[0] || !rematch.asked[1]) return true;
@@ -91,7 +96,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     entry.log = std::make_shared<RoomLog>(std::move(opening), nullptr);
     if (journal) entry.log->keep_in(*journal);
     for (int seat = 1; seat <= 2; ++seat)
-        if (entry.players[seat - 1]) entry.log->asked(seat, entry.asked_hints[seat - 1]);
+        if (entry.players[seat - 1]) entry.log->asked(seat, entry.asked_hints[seat - 1], rematch.can[seat - 1]);
     entry.room = options.make_room(entry.code, entry.computer, entry, entry.log, std::nullopt);
     if (!entry.room->start(options.room_stack_bytes)) {
         entry.closing_reason = "server-stopping";  // no thread to be had: the server is in trouble

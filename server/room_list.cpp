@@ -201,7 +201,10 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             entry->rematch.away_since_ms[n] = now_ms();
             // The seats as this game has them (swapped from the last), the score with them.
             entry->rematch.score[n] = history.opening.score[n];
-            entry->rematch.can[n] = computer.seat == n + 1;  // the computer always plays again
+            // The computer always plays again; a person's client as its hello said.
+            entry->rematch.can[n] = computer.seat == n + 1 || history.can_again[n];
+            // Kept for the wait a game that had ended before the restart opens again.
+            entry->rematch.asked_before_restart[n] = history.asked_again[n];
         }
         entry->rematch.game = history.opening.game;
         entry->computer = computer;
@@ -559,7 +562,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         cancel(*entry.home, Timer{Timer::Kind::abandoned, 0, code});
         entry.asked_hints[seat - 1] = hello.hints;
         entry.rematch.can[seat - 1] = hello.again;
-        entry.log->asked(seat, hello.hints);
+        entry.log->asked(seat, hello.hints, hello.again);
         show_hints_if_all_asked(entry);
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");

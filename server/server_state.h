@@ -157,6 +157,7 @@ struct RoomEntry final : RoomEvents {
         int game = 1;
         std::optional<std::uint64_t> until_ms;  // the game ended: the room waits for `again` until then
         std::string result;  // the `result` line of the game that ended, for whoever comes in during the wait
+        bool asked_before_restart[2] = {false, false};  // asked in the wait a restart cut short
         std::uint64_t away_since_ms[2] = {0, 0};
         int claimable = 0;   // the seat whose player may claim the game, the other away too long
         int claimed_by = 0;  // the seat that claimed it: the game stops, won by walkover

@@ -1231,6 +1231,58 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
 }
 
+// A restart during the wait for another game: both come back to their end screens, the
+// wait goes on with who had asked, and A starts the next game. A server that comes back
+// without the room says so at once, and its clients stop coming back.
+TEST_P(KeptRooms, TheWaitForAnotherGameOutlivesARestartWithWhoAsked) {
+    StateFolder state;
+    auto server = server_on("127.0.0.1:0", state.path());
+    const std::string address = server->address();
+    PtyTerminal first(25, 80, tapatan({"--join", address, "--mute"}));
+    auto opened = server->wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    const std::string code = room_code(*opened);
+    past_the_link(first);
+    PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
+    ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
+    PtyTerminal* players[2] = {&first, &second};
+    auto snaps = runner_snapshots(script_of(kShortGame));
+    for (std::size_t i = 0; i < kShortGame.size(); ++i) {
+        for (PtyTerminal* t : players) expect_shows(*t, snaps[i], "before key " + std::to_string(i));
+        players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
+    }
+    second.send(" ");  // through the credits
+    for (PtyTerminal* t : players) expect_row(*t, 15, "A: play again", "a player");
+    first.send("a");
+    expect_row(second, 12, "Your friend asked for another game", "player 2");
+
+    server->stop(5000, GetParam());
+    server = server_on(address, state.path());
+    ASSERT_TRUE(server->wait_for_event("room " + code + " resumed"));
+    int back = 0;
+    ASSERT_TRUE(pump_until({&first, &second}, [&] {
+        while (auto line = server->wait_for_event(" joined", 10)) back += line->starts_with("room " + code + " seat ");
+        return back == 2;
+    }, 20000));
+    // The end screens are drawn again from what the welcome back said.
+    expect_row(second, 7, "Game 1 is over: your friend won", "player 2 back");
+    expect_row(second, 12, "Your friend asked for another game", "player 2 back");
+    expect_row(first, 7, "Game 1 is over: you won", "player 1 back");
+    second.send("a");
+    EXPECT_TRUE(pump_until({&first, &second}, [&] { return bool(server->wait_for_event("room " + code + " game 2", 10)); }, 5000));
+
+    // Back on the same port with no room kept: "no such room" is the end of it.
+    server->stop(5000, GetParam());
+    StateFolder empty;
+    server = server_on(address, empty.path());
+    const std::string gone = GetParam() == SIGKILL ? "the room ended while the connection was down"
+                                                   : "the room ended while the server restarted";
+    EXPECT_TRUE(pump_until({&first, &second}, [&] {
+        return first.output().find(gone) != std::string::npos && second.output().find(gone) != std::string::npos;
+    }, 15000)) << first.row_text(25);
+    for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(3000), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(KilledOrStopped, KeptRooms, testing::Values(SIGKILL, SIGTERM),
                          [](const testing::TestParamInfo<int>& info) { return info.param == SIGKILL ? "Killed" : "Stopped"; });
 
