@@ -468,6 +468,7 @@ void Server::State::announce_open(const RoomEntry& entry, const Connection* open
 }
 
 std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
+    if (auto kept = take_back_hosted_room()) return kept;
     std::shared_ptr<RoomEntry> entry = make_room(*services.front(), computer_seat);
     if (!entry) return std::nullopt;
     Locked lock(*this, entry->mutex);
@@ -478,6 +479,26 @@ std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
     // nobody on the way in can take it first.
     int seat = computer_seat == 1 ? 2 : 1;
     entry->seats[seat - 1] = net::SeatState::away;
+    return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
+}
+
+std::optional<HostedRoom> Server::State::take_back_hosted_room() {
+    // A host restarted on its folder (after a crash, a kill) finds the room it hosted
+    // resumed: it is that room's host again, under the same code and link, rather than the
+    // host of a second room beside one whose friend waits for a player who never comes.
+    std::shared_ptr<RoomEntry> entry;
+    {
+        Locked lock(*this);
+        if (rooms.empty()) return std::nullopt;
+        entry = rooms.begin()->second;
+    }
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return std::nullopt;
+    hosted = entry.get();
+    // The host played 1 in the room's first game (2 beside a computer playing 1), and the
+    // seats swapped each game since: beside the computer the host holds the other seat.
+    int seat = entry->computer.seat ? 3 - entry->computer.seat : entry->rematch.game % 2 ? 1 : 2;
+    event("room " + entry->code + " hosted again");
     return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
 }
 

@@ -474,6 +474,8 @@ struct Server::State {
     // whose player dropped out stays theirs, and so does what they said: one dropped
     // connection does not hand the other player hints.
     void show_hints_if_all_asked(RoomEntry& entry);
+    // With one_room: the room a journal resumed, hosted by this host again; none if none was.
+    std::optional<HostedRoom> take_back_hosted_room();
     template <typename Each>
     void each_in_room(RoomEntry& entry, Each each) {
         for (Connection* player : entry.players)

@@ -486,6 +486,47 @@ TEST(NetworkTerminal, HostPlaysAgainWithTheComputerInTheOtherSeat) {
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
+// A --host killed and started again on its --state folder hosts the room it kept, under the
+// same code, its own client back in its seat at the game as it stood; no second room.
+TEST(NetworkTerminal, AHostRestartedOnItsFolderTakesItsKeptRoomBack) {
+    StateFolder state;
+    const std::vector<std::string> args = {"--host", "127.0.0.1:0", "--state", state.path(), "--computer", "2",
+                                           "--level", "perfect", "--seed", "3", "--mute"};
+    auto code_shown = [](PtyTerminal& t) {
+        std::smatch printed;
+        std::string said = t.output();
+        return std::regex_search(said, printed, std::regex("--join \\S+/([a-z0-9]{10})")) ? printed[1].str() : std::string();
+    };
+    auto clubs = [](PtyTerminal& t) {
+        int count = 0;
+        for (int row : {6, 12, 18}) {
+            std::string text = t.row_text(row);
+            for (std::size_t at = text.find("\u2663"); at != std::string::npos; at = text.find("\u2663", at + 1)) ++count;
+        }
+        return count;
+    };
+    std::string code;
+    {
+        PtyTerminal host(26, 80, tapatan(args));
+        ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+        code = code_shown(host);
+        ASSERT_FALSE(code.empty()) << host.output();
+        host.send("\r");
+        ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
+        host.send("5");
+        ASSERT_TRUE(host.wait_for([&] { return clubs(host) == 1 && testing_support::row_has(host, 0, "PLAYER 1"); }, 8000));
+        host.signal(SIGKILL);
+        host.wait_exit(5000);
+    }
+    PtyTerminal again(26, 80, tapatan(args));
+    EXPECT_TRUE(again.wait_for([&] { return !code_shown(again).empty(); }, 8000)) << again.output();
+    EXPECT_EQ(code_shown(again), code) << again.output();
+    EXPECT_TRUE(again.wait_for([&] { return clubs(again) == 1 && testing_support::row_has(again, 0, "PLAYER 1"); }, 8000))
+        << "the game as it stood: " << again.row_text(0);
+    again.send("\x03");
+    EXPECT_EQ(again.wait_exit(5000), 130);
+}
+
 // Hints in a room stand on row 26 of every terminal in it, watchers too, while both seats
 // asked for them with --hints; where one did not, on none.
 TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
