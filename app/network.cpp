@@ -57,7 +57,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
-    if (n.rooms_as == "coroutines") s.rooms_as = server::RoomsAs::coroutines;
+    if (n.rooms_as) s.rooms_as = *n.rooms_as == "threads" ? server::RoomsAs::threads : server::RoomsAs::coroutines;
     if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
     if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;
     if (options.level) s.computer_level = *players::level_named(*options.level);

@@ -300,7 +300,7 @@ std::string usage() {
            "                  default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
            "  --rooms-as threads|coroutines\n"
-           "                  run each room's game on a thread of its own (the default), or\n"
+           "                  run each room's game on a thread of its own, or (the default)\n"
            "                  as a coroutine on the socket thread that opened the room\n"
            "  --state DIR     keep every room's journal there, so a restart resumes the games\n"
            "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"

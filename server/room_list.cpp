@@ -56,6 +56,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         rooms.erase(found);
     }
     auto ended = std::make_unique<EndedRoom>();
+    std::shared_ptr<RoomLog> to_remember;  // after the room's lock: the server's comes first
     {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
@@ -81,7 +82,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             event("room " + code + " closed " + reason);
             if (reason != "server-stopping") {
                 entry->log->ended(reason);
-                remember_ended(code, entry->log);
+                to_remember = entry->log;
             }
         }
         for (Connection*& waiting : entry->rejoining) waiting = nullptr;
@@ -91,6 +92,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         cancel(*entry->home, Timer{Timer::Kind::abandoned, 0, code});
         ended->room = std::move(entry->room);
     }
+    if (to_remember) remember_ended(code, std::move(to_remember));
     ended->entry = std::move(entry);
     bool was_hosted = ended->entry.get() == hosted;
     reaper.hand_over(std::move(ended));

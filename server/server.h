@@ -47,7 +47,7 @@ struct ServerOptions {
     std::size_t room_stack_bytes = 256 * 1024;
     // Each room on a thread of its own, or as a coroutine on the socket thread that opened it
     // (which needs libev's loop: without it the rooms are threads).
-    RoomsAs rooms_as = RoomsAs::threads;
+    RoomsAs rooms_as = RoomsAs::coroutines;
     unsigned service_threads = 0;  // threads serving the sockets; 0: one a core, at most 8
     bool one_room = false;  // --host: the one room of host_room, and no other
     players::Level computer_level = players::Level::good;
