@@ -57,9 +57,17 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
-    if (n.rooms_as) s.rooms_as = *n.rooms_as == "threads" ? server::RoomsAs::threads : server::RoomsAs::coroutines;
+    if (n.rooms_as) {
+        s.rooms_as = *n.rooms_as == "threads" ? server::RoomsAs::threads : server::RoomsAs::coroutines;
+    } else if (n.store) {
+        // Each key a room journals in Redis waits for its round trip: a room's thread may, a
+        // socket thread (a coroutine's home) would hold up every connection it serves.
+        s.rooms_as = server::RoomsAs::threads;
+    }
+    if (n.node) s.code_prefix = *n.node;  // one to three of the codes' letters, as the option takes
     if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
     if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;
+    if (n.public_url) s.public_url = *n.public_url;
     if (options.level) s.computer_level = *players::level_named(*options.level);
     s.computer_seed = options.seed;
     return s;
@@ -297,6 +305,17 @@ std::optional<net::Hello> hello_for(const Options& options, const client::RoomAd
 bool open_journal(const Options& options, const server::Serving& server, bool by_default,
                   std::unique_ptr<server::JournalStore>& journal) {
     const NetworkOptions& n = options.network;
+    if (n.store) {
+        std::string node = n.node.value_or(""), error;
+        if (node.empty()) {
+            char name[256] = {};
+            ::gethostname(name, sizeof name - 1);
+            node = std::string(name) + "-" + std::to_string(server.port());
+        }
+        journal = network::open_redis_store(*n.store, node, n.keep_games_days.value_or(30), error);
+        if (!journal) std::cerr << "tapatan: " << error << "\n";
+        return journal != nullptr;
+    }
     if (n.state == "none" || (!n.state && !by_default)) return true;
     std::string folder = n.state ? *n.state : server::default_state_folder(server.port()), error;
     // A full disk says so where the write is: the signal would end the server instead.

@@ -26,6 +26,9 @@ struct NetworkOptions {
     std::optional<unsigned> keep_games_days;              // --keep-games DAYS
     std::optional<unsigned> ping_timeout_s;               // --ping-timeout SECONDS
     std::optional<std::string> trusted_proxy;             // --trust-proxy ADDR
+    std::optional<std::string> public_url;                // --public-url URL: what the links name
+    std::optional<std::string> store;                     // --store redis://HOST:PORT[/DB]: rooms kept in Redis
+    std::optional<std::string> node;                      // --node NAME: this server's name among the store's
     bool wanted() const { return serve || host || join; }
 };
 

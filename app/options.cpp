@@ -85,6 +85,13 @@ constexpr OptionRule kOptions[] = {
      [](Options& o, std::string_view v) { o.network.max_backlog_kb = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 16 && *n <= 1048576; }},
     {"--state", "a directory or none", [](Options& o, std::string_view v) { o.network.state = std::string(v); }},
+    {"--store", "redis://HOST[:PORT][/DB]", [](Options& o, std::string_view v) { o.network.store = std::string(v); }},
+    {"--node", "one to three of the room codes' letters (a-z but i l o, 2-9)",
+     [](Options& o, std::string_view v) { o.network.node = std::string(v); },
+     [](std::string_view v) {
+         constexpr std::string_view letters = "abcdefghjkmnpqrstuvwxyz23456789";
+         return v.size() <= 3 && v.find_first_not_of(letters) == std::string_view::npos;
+     }},
     {"--keep-games", "a number of days",
      [](Options& o, std::string_view v) { o.network.keep_games_days = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n <= 36500; }},
@@ -97,6 +104,7 @@ constexpr OptionRule kOptions[] = {
      [](Options& o, std::string_view v) { o.network.ping_timeout_s = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 3600; }},
     {"--trust-proxy", "an address", [](Options& o, std::string_view v) { o.network.trusted_proxy = std::string(v); }},
+    {"--public-url", "https://HOST[:PORT] or http://HOST[:PORT]", [](Options& o, std::string_view v) { o.network.public_url = std::string(v); }},
 };
 
 Finished mistake(std::string_view message) {
@@ -121,7 +129,9 @@ Finished not_together(std::string_view option, std::string_view other, std::stri
 // The options of the server alone.
 constexpr std::string_view kServersOwn[] = {"--origin",      "--page",    "--cert",         "--key",        "--room-timeout",
                                             "--away-limit",  "--max-backlog", "--threads", "--rooms-as", "--ping-timeout",
-                                            "--trust-proxy"};
+                                            "--trust-proxy", "--public-url"};
+// The options of a server among others that share one store: --host serves alone.
+constexpr std::string_view kStoresOwn[] = {"--store", "--node"};
 
 std::optional<Finished> check_network(const Options& options) {
     const NetworkOptions& n = options.network;
@@ -132,6 +142,7 @@ std::optional<Finished> check_network(const Options& options) {
             return mistake(std::string(*lone) + " goes with --serve or --host");
         if (auto kept = first_given(options, {"--state", "--keep-games"}))
             return mistake(std::string(*kept) + " goes with --serve or --host");
+        if (auto shared = first_given(options, kStoresOwn)) return mistake(std::string(*shared) + " goes with --serve");
         return std::nullopt;
     }
     for (std::string_view other : {"--serve", "--host", "--join"})
@@ -147,6 +158,12 @@ std::optional<Finished> check_network(const Options& options) {
     if (n.join)
         if (auto kept = first_given(options, {"--state", "--keep-games"}))
             return not_together(*kept, "--join", "--state and --keep-games are the server's: they go with --serve or --host");
+    if (!n.serve)
+        if (auto shared = first_given(options, kStoresOwn))
+            return not_together(*shared, *way, "--store and --node go with --serve");
+    if (n.store && n.state)
+        return not_together("--store", "--state", "the rooms are kept in one of them");
+    if (n.node && !n.store) return mistake("--node names this server among the others of a --store");
     if (n.keep_games_days && (n.state == "none" || (n.host && !n.state)))
         return mistake("--keep-games needs a --state folder to keep them in");
     if (n.serve)
@@ -156,7 +173,7 @@ std::optional<Finished> check_network(const Options& options) {
         if (auto servers = first_given(options, kServersOwn))
             return not_together(*servers, "--join",
                                 "--origin, --page, --cert, --key, --room-timeout, --away-limit, --max-backlog, "
-                                "--threads, --rooms-as, --ping-timeout and --trust-proxy are the server's: they go with --serve or --host");
+                                "--threads, --rooms-as, --ping-timeout, --trust-proxy and --public-url are the server's: they go with --serve or --host");
     if (n.rejoin && !n.join) return not_together("--rejoin", *way, "--rejoin goes with --join HOST[:PORT]/ROOM");
     if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
     std::string address, error;
@@ -209,7 +226,8 @@ std::string usage() {
            "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
            "               [--room-timeout S] [--away-limit S] [--max-backlog KB] [--threads N]\n"
            "               [--rooms-as threads|coroutines]\n"
-           "               [--ping-timeout S] [--trust-proxy ADDR] [--state DIR|none] [--keep-games DAYS]\n"
+           "               [--ping-timeout S] [--trust-proxy ADDR] [--public-url URL]\n"
+           "               [--state DIR|none | --store redis://HOST[:PORT][/DB] [--node NAME]] [--keep-games DAYS]\n"
            "       tapatan --host [ADDR:]PORT [--window | --text [--cell-moves]] [--hints] [--computer 1|2 ...]\n"
            "               [--origin ORIGIN] [--page DIR]\n"
            "       tapatan --join [wss://]HOST[:PORT][/ROOM] [--rejoin SEAT:SECRET]\n"
@@ -300,17 +318,25 @@ std::string usage() {
            "                  default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
            "  --rooms-as threads|coroutines\n"
-           "                  run each room's game on a thread of its own, or (the default)\n"
-           "                  as a coroutine on the socket thread that opened the room\n"
+           "                  run each room's game on a thread of its own, or as a coroutine\n"
+           "                  on the socket thread that opened the room (the default, but\n"
+           "                  with --store: threads)\n"
            "  --state DIR     keep every room's journal there, so a restart resumes the games\n"
            "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"
            "                  --host keeps none unless given one)\n"
+           "  --store redis://HOST[:PORT][/DB]\n"
+           "                  keep the rooms in Redis, shared with the other servers of the same store\n"
+           "  --node NAME     this server's name among them, 1 to 3 of the codes' letters: its rooms'\n"
+           "                  codes begin with it, for the proxy in front to route on\n"
            "  --keep-games D  keep finished games' keys D days (default 30; 0: none)\n"
            "  --ping-timeout S  ping a connection quiet for 2 x S seconds, drop it when it has\n"
            "                  not answered S seconds later (default 10)\n"
            "  --trust-proxy ADDR\n"
            "                  connections from ADDR are a proxy's: the client's address is the\n"
-           "                  last of its X-Forwarded-For (or Forwarded) header\n"
+           "                  last of its X-Forwarded-For (or Forwarded) header, and the links it\n"
+           "                  sends name the X-Forwarded-Proto and X-Forwarded-Host it says\n"
+           "  --public-url URL  the links it sends name URL (https://example.org), whatever\n"
+           "                  the client dialled\n"
            "  --help          show this text\n"
            "  --version       show the version\n"
            "Each option is given once (--origin as often as there are origins), with a value that\n"

@@ -56,6 +56,25 @@ def server_sample(pid):
     return rss_kb, threads, cpu_seconds(pid)
 
 
+def gathered(loads, timeout):
+    """What the load processes counted, once they end: the latencies in seconds, the rooms
+    begun, the keys, the keys without an answer, the rooms that failed (a process that
+    failed counts as one) and the keys sent after the warm-up."""
+    latencies, rooms, keys, lost, failed, window_keys = [], 0, 0, 0, 0, 0
+    for load in loads:
+        out, _ = load.communicate(timeout=timeout)
+        for line in out.splitlines():
+            if line.startswith("latency "):
+                latencies.append(int(line.split()[1]) / 1e6)
+            elif line.startswith("counts "):
+                counted = [int(x) for x in line.split()[1:]]
+                rooms, keys, lost, failed = rooms + counted[0], keys + counted[1], lost + counted[2], failed + counted[3]
+                window_keys += counted[4]
+        if load.returncode != 0:
+            failed += 1
+    return latencies, rooms, keys, lost, failed, window_keys
+
+
 def percentile(values, p):
     values = sorted(values)
     return values[min(len(values) - 1, int(len(values) * p / 100))] if values else float("nan")
@@ -134,18 +153,7 @@ def measure(args, command):
     loads_to = [sum(cpu_seconds(load.pid)) for load in loads]
     span = time.monotonic() - measured_from
 
-    latencies, rooms, keys, lost, failed, window_keys = [], 0, 0, 0, 0, 0
-    for load in loads:
-        out, _ = load.communicate(timeout=args.seconds + ramp + 60)
-        for line in out.splitlines():
-            if line.startswith("latency "):
-                latencies.append(int(line.split()[1]) / 1e6)
-            elif line.startswith("counts "):
-                counted = [int(x) for x in line.split()[1:]]
-                rooms, keys, lost, failed = rooms + counted[0], keys + counted[1], lost + counted[2], failed + counted[3]
-                window_keys += counted[4]
-        if load.returncode != 0:
-            failed += 1
+    latencies, rooms, keys, lost, failed, window_keys = gathered(loads, args.seconds + ramp + 60)
     stop_server(server)
     cpu = (user_to - user_from) + (system_to - system_from)
     return {

@@ -109,6 +109,7 @@ struct Seat {
     lws* wsi = nullptr;
     std::string partial;
     std::deque<std::string> outgoing;
+    std::string path;   // where it dials: /ws to open the room, /ws/CODE to join it
     bool open = false;  // connecting or connected
     bool closing = false;
     long frames = 0;
@@ -365,7 +366,10 @@ void connect(Seat& seat) {
     info.context = load.context;
     info.address = "127.0.0.1";
     info.port = load.options.port;
-    info.path = net::kSocketPath;
+    // The joining player dials the room's own URL, as our clients do, for a proxy in front
+    // of several servers to route on.
+    seat.path = seat.who == 1 ? std::string(net::kSocketPath) : net::socket_path(seat.pair->code);
+    info.path = seat.path.c_str();
     info.host = load.host_header.c_str();
     info.protocol = net::kSubprotocol;
     info.iface = seat.pair->source_address.c_str();

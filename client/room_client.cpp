@@ -53,7 +53,8 @@ bool RoomClient::connect(const RoomAddress& address, const net::Hello& hello, un
     connection.context = context_;
     connection.address = address.host.c_str();
     connection.port = address.port;
-    connection.path = net::kSocketPath;
+    path_ = net::socket_path(hello.code);
+    connection.path = path_.c_str();
     connection.host = host_header_.c_str();
     connection.protocol = net::kSubprotocol;
     connection.ssl_connection = address.tls ? LCCSCF_USE_SSL : 0;

@@ -71,7 +71,7 @@ private:
     bool connected_ = false, leaving_ = false, quit_ = false, closed_by_server_ = false;
     unsigned close_code_ = 0;  // the server's, when it closed
     bool refused_ = false;  // this client closed on what the server sent: no rejoin helps
-    std::string host_header_, origin_;
+    std::string host_header_, origin_, path_;
 };
 
 }  // namespace client

@@ -6,7 +6,7 @@
 # - tapatan-net: the network module (--serve, --host, --join), with the server's systemd
 #   unit and the page it hands out, which tapatan Recommends too: a default install plays
 #   over the network, and a minimal one (--no-install-recommends, a kiosk, a game on its
-#   own) leaves libwebsockets, OpenSSL and libev out, as the game never loads them.
+#   own) leaves libwebsockets, OpenSSL, libev and hiredis out, as the game never loads them.
 # Each package pins the other's exact version: the module's interface is C++ built with
 # the program.
 set(CPACK_GENERATOR DEB)
@@ -57,12 +57,18 @@ set(CPACK_DEBIAN_NET_PACKAGE_DEPENDS "tapatan (= ${TAPATAN_DEBIAN_VERSION})")
 # The server's event-loop plugin is opened at run time, so no library dependency names it;
 # without it the server falls back to a loop that is slower with many connections.
 set(CPACK_DEBIAN_NET_PACKAGE_RECOMMENDS "libwebsockets-evlib-ev")
+# Several servers as one (--store) run behind HAProxy and share a Redis, whose configurations
+# and the nodes' template unit are in this package; one server alone needs neither.
+set(CPACK_DEBIAN_NET_PACKAGE_SUGGESTS "redis-server, haproxy")
 set(CPACK_COMPONENT_NET_DESCRIPTION
     "network play for the tapatan board game
 The network module of tapatan, a two-player board game for the PC colour
 text screen: a server of rooms (--serve, and its systemd unit, off until
 enabled), a room of one's own (--host) and joining a room on another
-machine (--join), over WebSocket with TLS. tapatan opens this module only
-for those, so the game itself starts without the network libraries.")
+machine (--join), over WebSocket with TLS. Several servers serve as one
+behind HAProxy, their rooms kept in Redis (--store), with the proxy's and
+Redis's configurations and a systemd template unit for the nodes. tapatan
+opens this module only for those, so the game itself starts without the
+network libraries.")
 
 include(CPack)

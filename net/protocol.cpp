@@ -513,4 +513,10 @@ ServerUpdate apply_server_message(std::string_view text, ClientView& view) {
     return update;
 }
 
+std::string socket_path(std::string_view code) {
+    std::string path = kSocketPath;
+    if (!code.empty()) path += "/" + std::string(code);
+    return path;
+}
+
 }  // namespace net

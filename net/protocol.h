@@ -18,6 +18,9 @@ namespace net {
 inline constexpr int kVersion = 1;
 inline constexpr const char* kSubprotocol = "tapatan";
 inline constexpr const char* kSocketPath = "/ws";
+// Where a client dials: /ws for a new room, /ws/CODE to join or rejoin room CODE, the code in
+// the URL for a proxy in front of several servers to route on.
+std::string socket_path(std::string_view code);
 // The most a client may send in one message; frames the other way can be whole screens.
 inline constexpr std::size_t kMaxClientMessage = 1024;
 // The most a client takes in one message from the server: four times the most a server

@@ -3,6 +3,8 @@
 // calls into their own code, which lives here with libwebsockets.
 #include "network_module.h"
 
+#include "journal_redis.h"
+
 namespace {
 
 class ServerInModule final : public server::Serving {
@@ -57,6 +59,7 @@ constexpr network::NetworkModule kModule{
     .make_server = &make_server,
     .make_connection = &make_connection,
     .parse_room_address = &client::parse_room_address,
+    .open_redis_store = &server::open_journal_redis,
 };
 
 }  // namespace

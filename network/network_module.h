@@ -47,6 +47,10 @@ struct NetworkModule {
     std::unique_ptr<client::RoomConnection> (*make_connection)();
     // A room's address as --join takes it (client::parse_room_address).
     std::optional<client::RoomAddress> (*parse_room_address)(std::string_view text, std::string& error);
+    // The rooms' journals in Redis (--store, server/journal_redis.h): hiredis is a library
+    // of the network's, so the store is the module's too.
+    std::unique_ptr<server::JournalStore> (*open_redis_store)(const std::string& url, const std::string& node,
+                                                              unsigned keep_days, std::string& error);
 };
 
 }  // namespace network

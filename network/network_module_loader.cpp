@@ -28,4 +28,11 @@ std::optional<client::RoomAddress> parse_room_address(std::string_view text, std
     return module ? module->parse_room_address(text, error) : std::nullopt;
 }
 
+std::unique_ptr<server::JournalStore> open_redis_store(const std::string& url, const std::string& node, unsigned keep_days,
+                                                       std::string& error) {
+    const NetworkModule* module = load_module(error);
+    if (module && !module->open_redis_store) error = "the network module keeps no rooms in Redis";
+    return module && module->open_redis_store ? module->open_redis_store(url, node, keep_days, error) : nullptr;
+}
+
 }  // namespace network

@@ -29,4 +29,9 @@ std::unique_ptr<client::RoomConnection> make_connection(std::string& why_not);
 // without it.
 std::optional<client::RoomAddress> parse_room_address(std::string_view text, std::string& error);
 
+// server::open_journal_redis through the module; nullptr, with the reason in `error`, without
+// it (or a module too old to have it).
+std::unique_ptr<server::JournalStore> open_redis_store(const std::string& url, const std::string& node, unsigned keep_days,
+                                                       std::string& error);
+
 }  // namespace network

@@ -9,17 +9,6 @@ namespace server {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-std::string_view last_element(std::string_view list) {
-    std::size_t comma = list.rfind(',');
-    return trimmed(comma == std::string_view::npos ? list : list.substr(comma + 1));
-}
-
 // An address alone, an IPv6 one perhaps in brackets, either perhaps with a port.
 std::string address_of(std::string_view text) {
     if (text.size() > 1 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
@@ -47,13 +36,29 @@ std::string plain_address(std::string_view address) {
 
 std::string forwarded_client(std::string_view x_forwarded_for, std::string_view forwarded) {
     if (!trimmed(x_forwarded_for).empty()) return address_of(last_element(x_forwarded_for));
-    std::string_view element = last_element(forwarded);
+    std::string_view value = forwarded_value(last_element(forwarded), "for");
+    return value.empty() ? std::string() : address_of(value);
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view last_element(std::string_view list) {
+    std::size_t comma = list.rfind(',');
+    return trimmed(comma == std::string_view::npos ? list : list.substr(comma + 1));
+}
+
+std::string_view forwarded_value(std::string_view element, std::string_view name) {
     while (!element.empty()) {
         std::size_t semicolon = element.find(';');
         std::string_view pair = trimmed(element.substr(0, semicolon));
-        if (pair.size() > 4 && std::equal(pair.begin(), pair.begin() + 4, "for=",
-                                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-            return address_of(pair.substr(4));
+        if (pair.size() > name.size() && pair[name.size()] == '=' &&
+            std::equal(name.begin(), name.end(), pair.begin(),
+                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+            return pair.substr(name.size() + 1);
         if (semicolon == std::string_view::npos) break;
         element.remove_prefix(semicolon + 1);
     }

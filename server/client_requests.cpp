@@ -43,6 +43,36 @@ bool Server::State::origin_allowed(lws* wsi) {
     return own_names.origin_is_ours(origin, options.certificate.has_value(), port);
 }
 
+namespace {
+
+// A header lws has no token for, by its name with the colon ("x-forwarded-proto:").
+std::string custom_header(lws* wsi, const char* name) {
+    int name_length = static_cast<int>(std::strlen(name));
+    int length = lws_hdr_custom_length(wsi, name, name_length);
+    if (length <= 0 || length > 512) return {};
+    std::string value(static_cast<std::size_t>(length) + 1, '\0');
+    if (lws_hdr_custom_copy(wsi, value.data(), length + 1, name, name_length) < 0) return {};
+    value.resize(static_cast<std::size_t>(length));
+    return value;
+}
+
+}  // namespace
+
+ForwardedOrigin Server::State::forwarded_origin(lws* wsi) const {
+    char peer[64] = "";
+    lws_get_peer_simple(wsi, peer, sizeof peer);
+    if (options.trusted_proxy.empty() || plain_address(peer) != plain_address(options.trusted_proxy)) return {};
+    return server::forwarded_origin(custom_header(wsi, "x-forwarded-proto:"), custom_header(wsi, "x-forwarded-host:"),
+                                    custom_header(wsi, "forwarded:"));
+}
+
+PublicAddress Server::State::public_address_for(const Connection& connection) const {
+    if (public_address) return *public_address;
+    PublicAddress address{connection.forwarded.secure.value_or(options.certificate.has_value()), join_address(connection)};
+    if (!connection.forwarded.host.empty()) address.host = connection.forwarded.host;
+    return address;
+}
+
 std::string Server::State::own_address() const { return own_names.link_host() + ":" + std::to_string(port); }
 
 std::string Server::State::page_link(const std::string& address, const std::string& code) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ struct RoomOpening {
     std::string code;
     std::string secrets[2];
     ComputerSeat computer;
+    int game = 1;  // its number in the room: play again opens the next one's journal
 };
 
 // One key that went into the room's PC: whose it was (the computer's seat for its own
@@ -69,7 +71,8 @@ public:
 class JournalStore {
 public:
     virtual ~JournalStore() = default;
-    // A new room's journal, or (after a restart) a resumed room's, which goes on after what
+    // A new room's journal, or the next game's of a room that plays again (its opening's
+    // `game` past 1), or (after a restart) a resumed room's, which goes on after what
     // `history` holds. Null when the store cannot keep it.
     virtual std::unique_ptr<RoomJournal> open(const RoomHistory& history, bool resumed) = 0;
     // Called once at start: every room whose game was not over, read back up to its last
@@ -79,6 +82,26 @@ public:
     virtual std::optional<RoomHistory> finished(const std::string& code) = 0;
     // Puts what was written on the disk itself (a stop; otherwise the store's own pace).
     virtual void flush() = 0;
+    // A store shared by several servers may find that a room is no longer this server's to
+    // run (another adopted it, or this server's lease went to another under its name):
+    // `stop` is then called with the room's code, from a thread of the store's own and never
+    // while a record is being written, and the server stops the room without ending its
+    // game. A store of one server alone never calls it.
+    virtual void when_taken(std::function<void(const std::string& code)> stop) { (void)stop; }
+    // A store with work of its own at intervals (a shared store's lease, a lost store tried
+    // again) has its turns from the server's deadline heap: `turn` is called on a socket
+    // thread when one is due, only wakes the store's own thread, and says in how many
+    // milliseconds the next is due. None: the store takes no turns.
+    virtual std::optional<std::uint64_t> turn() { return std::nullopt; }
+    // A room this server does not run, asked for by a client: a store shared by several
+    // makes it this server's when it may (its server's lease lapsed, or its code carries this
+    // server's name) and gives its story to resume; `elsewhere` while another server holds
+    // it. A store of one server alone knows no room it does not run.
+    enum class Claim { unknown, elsewhere, claimed };
+    virtual Claim claim(const std::string& code, RoomHistory& history) {
+        (void)code, (void)history;
+        return Claim::unknown;
+    }
 };
 
 }  // namespace server

@@ -79,7 +79,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     // resumes the game in play and never plays the last one's keys into its fresh PC.
     entry.log->ended("game-over");
     RoomHistory opening;
-    opening.opening = {entry.code, {entry.secrets[0], entry.secrets[1]}, entry.computer};
+    opening.opening = {entry.code, {entry.secrets[0], entry.secrets[1]}, entry.computer, rematch.game};
     entry.log = std::make_shared<RoomLog>(std::move(opening), nullptr);
     if (journal) entry.log->keep_in(*journal);
     for (int seat = 1; seat <= 2; ++seat)

@@ -19,12 +19,18 @@ void random_bytes(unsigned char* out, std::size_t size) {
     }
 }
 
-std::string random_code() {
+std::string random_code(std::string_view prefix) {
     unsigned char bytes[10];
     random_bytes(bytes, sizeof bytes);
-    std::string code;
-    for (unsigned char byte : bytes) code += kCodeAlphabet[byte % kCodeAlphabet.size()];
+    std::string code(prefix);
+    for (std::size_t n = code.size(); n < sizeof bytes; ++n) code += kCodeAlphabet[bytes[n] % kCodeAlphabet.size()];
     return code;
+}
+
+std::string code_prefix_of(std::string_view node) {
+    bool letters = !node.empty() && node.size() <= 3 &&
+                   node.find_first_not_of(kCodeAlphabet) == std::string_view::npos;
+    return letters ? std::string(node) : std::string();
 }
 
 std::string random_secret() {

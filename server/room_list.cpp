@@ -56,17 +56,18 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         rooms.erase(found);
     }
     auto ended = std::make_unique<EndedRoom>();
-    std::shared_ptr<RoomLog> to_remember;  // after the room's lock: the server's comes first
+    std::shared_ptr<RoomLog> finished_log;
     {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
         pass_on_output(*entry);
-        if (reason == "server-stopping" && entry->log->kept()) {
-            // Kept for the next start: no end, only "come back".
-            auto [code, why] = stop_close();
-            each_in_room(*entry, [&](Connection& connection) { close(connection, code, why); });
+        if ((reason == "server-stopping" && entry->log->kept()) || reason == "moved") {
+            // Kept for the next start, or run by another server now: no end, only "come back".
+            auto [close_code, why] = stop_close();
+            each_in_room(*entry, [&](Connection& connection) { close(connection, close_code, why); });
             for (Connection* waiting : entry->rejoining)
-                if (waiting) close(*waiting, code, why);
+                if (waiting) close(*waiting, close_code, why);
+            if (reason == "moved") event("room " + code + " moved");
         } else {
             // The close's reason text says the end line's reason in words of its own.
             std::string why = reason;
@@ -82,7 +83,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             event("room " + code + " closed " + reason);
             if (reason != "server-stopping") {
                 entry->log->ended(reason);
-                to_remember = entry->log;
+                finished_log = entry->log;
             }
         }
         for (Connection*& waiting : entry->rejoining) waiting = nullptr;
@@ -92,7 +93,9 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         cancel(*entry->home, Timer{Timer::Kind::abandoned, 0, code});
         ended->room = std::move(entry->room);
     }
-    if (to_remember) remember_ended(code, std::move(to_remember));
+    // Under the server's lock, never inside a room's: stopping every room takes them the
+    // other way round.
+    if (finished_log) remember_ended(code, std::move(finished_log));
     ended->entry = std::move(entry);
     bool was_hosted = ended->entry.get() == hosted;
     reaper.hand_over(std::move(ended));
@@ -131,6 +134,20 @@ void Server::State::stop_all_rooms() {
     if (journal) journal->flush();
 }
 
+void Server::State::give_up_room(const std::string& code) {
+    std::shared_ptr<RoomEntry> entry;
+    {
+        Locked lock(*this);
+        auto found = rooms.find(code);
+        if (found == rooms.end()) return;
+        entry = found->second;
+    }
+    Locked room_lock(*this, entry->mutex);
+    if (entry->removed || !entry->closing_reason.empty()) return;
+    entry->closing_reason = "moved";
+    entry->room->stop();
+}
+
 void Server::State::remember_ended(const std::string& code, std::shared_ptr<RoomLog> log) {
     Locked lock(*this);
     std::uint64_t now = now_ms();
@@ -158,11 +175,16 @@ std::optional<std::string> Server::State::keys_of(const std::string& code) {
 void Server::State::resume_rooms() {
     if (!journal) return;
     std::size_t next_home = 0;
-    for (RoomHistory& history : journal->unfinished()) {
-        {
-            Locked lock(*this);
-            if (rooms.size() >= options.max_rooms) break;
-        }
+    for (RoomHistory& history : journal->unfinished())
+        if (!resume_room(std::move(history), services[next_home++ % services.size()].get())) break;
+}
+
+bool Server::State::resume_room(RoomHistory history, Service* home) {
+    {
+        Locked lock(*this);
+        if (rooms.size() >= options.max_rooms || rooms.count(history.opening.code)) return false;
+    }
+    {
         auto entry = std::make_shared<RoomEntry>();
         entry->code = history.opening.code;
         const ComputerSeat& computer = history.opening.computer;
@@ -178,7 +200,7 @@ void Server::State::resume_rooms() {
         // The time it was down does not count against it.
         entry->last_player_ms = now_ms();
         entry->state = this;
-        entry->home = services[next_home++ % services.size()].get();
+        entry->home = home;
         entry->log = std::make_shared<RoomLog>(history, journal->open(history, true));
         entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::move(history));
         {
@@ -187,7 +209,7 @@ void Server::State::resume_rooms() {
         }
         if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) {
             std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
-            break;
+            return false;
         }
         {
             Locked lock(*this);
@@ -198,6 +220,25 @@ void Server::State::resume_rooms() {
                  entry->last_player_ms + options.room_timeout_s * 1000ull);
         event("room " + entry->code + " resumed");
     }
+    return true;
+}
+
+Server::State::Found Server::State::adopt(Connection& connection, const std::string& code) {
+    if (!journal) return Found::unknown;
+    // One adoption at a time on this server: two players coming back at once resume the
+    // room once.
+    std::lock_guard adopting(adoption_mutex);
+    {
+        Locked lock(*this);
+        if (rooms.count(code)) return Found::here;
+    }
+    RoomHistory history;
+    switch (journal->claim(code, history)) {
+        case JournalStore::Claim::unknown: return Found::unknown;
+        case JournalStore::Claim::elsewhere: return Found::elsewhere;
+        case JournalStore::Claim::claimed: break;
+    }
+    return resume_room(std::move(history), connection.service) ? Found::here : Found::elsewhere;
 }
 
 std::shared_ptr<RoomEntry> Server::State::listed_room(const std::string& code) {
@@ -267,6 +308,9 @@ void Server::State::come_due(Service& service, const Timer& timer, std::uint64_t
             if (found != attempts.end() && now - found->second.window_ms > 60'000) attempts.erase(found);
             return;
         }
+        case Timer::Kind::store:
+            if (auto next = journal->turn()) schedule(service, timer, now + *next);
+            return;
         case Timer::Kind::again:
         case Timer::Kind::away: {
             std::shared_ptr<RoomEntry> entry = listed_room(timer.name);
@@ -310,6 +354,10 @@ void Server::State::show_hints_if_all_asked(RoomEntry& entry) {
 }
 
 void Server::State::greet(Connection& connection, const net::Hello& hello) {
+    // The code in the URL is what a proxy routed on: a hello for another room (or a new
+    // one) would be served by a node the proxy did not mean.
+    if (!connection.url_code.empty() && (hello.kind == net::Hello::Kind::create || hello.code != connection.url_code))
+        return close(connection, net::CloseCode::malformed, "malformed: the hello names another room than the URL");
     if (hello.kind == net::Hello::Kind::create)
         open_room(connection, hello);
     else
@@ -325,7 +373,7 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
             if (rooms.size() >= options.max_rooms || stopping || stopped_rooms) return nullptr;
         }
         auto entry = std::make_shared<RoomEntry>();
-        entry->code = random_code();
+        entry->code = random_code(options.code_prefix);
         ComputerSeat computer;
         if (computer_seat) {
             computer.seat = computer_seat;
@@ -390,13 +438,20 @@ void Server::State::open_room(Connection& connection, const net::Hello& hello) {
     if (!entry) return refuse();
     Locked lock(*this, entry->mutex);
     if (entry->removed) return refuse();  // the server stopped it already
-    announce_open(*entry);
+    announce_open(*entry, &connection);
     enter(connection, entry, hello.computer_seat == 1 ? 2 : 1, hello);
 }
 
-void Server::State::announce_open(const RoomEntry& entry) {
-    std::string address = own_address();
+void Server::State::announce_open(const RoomEntry& entry, const Connection* opener) {
     const std::string& code = entry.code;
+    // Behind a proxy the operator's line names what a friend opens, as the opener's link does.
+    if (public_address || (opener && !opener->forwarded.host.empty())) {
+        PublicAddress address = opener ? public_address_for(*opener) : *public_address;
+        std::string page = page_url(address, code, !options.page_folder.empty());
+        event("room " + code + " open " + (page.ends_with("://") ? "-" : page) + " " + join_argument(address, code));
+        return;
+    }
+    std::string address = own_address();
     std::string page = page_link(address, code);
     event("room " + code + " open " + (page.ends_with("://") ? "-" : page) + " " + address + "/" + code);
 }
@@ -407,7 +462,7 @@ std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
     Locked lock(*this, entry->mutex);
     if (entry->removed) return std::nullopt;
     hosted = entry.get();
-    announce_open(*entry);
+    announce_open(*entry, nullptr);
     // The host's seat waits for its secret alone, as a seat whose player dropped out does:
     // nobody on the way in can take it first.
     int seat = computer_seat == 1 ? 2 : 1;
@@ -423,6 +478,16 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
             return close(connection, net::CloseCode::too_many, "too many attempts");
         auto found = rooms.find(hello.code);
         if (found != rooms.end()) entry = found->second;
+    }
+    if (!entry) {
+        // A room the shared store knows is adopted here, or is on its way to another
+        // server: the client comes back (1012), and no guess of a code is counted.
+        Found found = adopt(connection, hello.code);
+        if (found == Found::elsewhere)
+            return close(connection, net::CloseCode::restarting, std::string(net::kRestartingReason) + "; the room is moving");
+        Locked lock(*this);
+        if (found == Found::here)
+            if (auto again = rooms.find(hello.code); again != rooms.end()) entry = again->second;
         if (!entry) failed_look_up(connection.peer);
     }
     if (!entry) return close(connection, net::CloseCode::no_room, "no such room");
@@ -495,8 +560,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         welcome += " watch";
         event("room " + code + " watcher joined");
     }
-    std::string address = join_address(connection);
-    send(connection, welcome + "\nlink " + page_link(address, code) + " " + address + "/" + code + "\n");
+    send(connection, welcome + "\n" + link_line(public_address_for(connection), code, !options.page_folder.empty()));
     send_seats(entry);
     // Back in time: nothing to claim. Told after the welcome, which comes first of all.
     if (seat) follow_away_limit(entry, now_ms());

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <chrono>
 #include <mutex>
 #include <iostream>
 #include <thread>
@@ -111,6 +111,9 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
             connection->tokens_at_ms = connection->opened_ms;
             connection->peer = state->client_address(wsi);
             connection->host_header = header(wsi, WSI_TOKEN_HOST);
+            connection->forwarded = state->forwarded_origin(wsi);
+            if (std::string uri = header(wsi, WSI_TOKEN_GET_URI); uri.starts_with(net::kSocketPath + std::string("/")))
+                connection->url_code = uri.substr(std::strlen(net::kSocketPath) + 1);
             *slot = connection;
             service->connections.emplace(connection->id, connection);
             state->schedule(*service, Timer{Timer::Kind::hello, connection->id, {}},
@@ -269,6 +272,11 @@ bool Server::open(std::string& error) {
     LibraryLines library_lines;
     use_system_wide_futex_table();
     const ServerOptions& options = state_->options;
+    if (!options.public_url.empty()) {
+        PublicAddress address;
+        if (!parse_public_url(options.public_url, address, error)) return false;
+        state_->public_address = address;
+    }
     unsigned count = service_count(options.service_threads);
     std::string cannot = "cannot listen on " + options.address + ":" + std::to_string(options.port);
     auto fail = [&](std::string why) {
@@ -341,6 +349,9 @@ int Server::port() const { return state_->port; }
 
 void Server::keep_rooms_in(std::shared_ptr<JournalStore> journal) {
     state_->journal = std::move(journal);
+    state_->journal->when_taken([state = state_.get()](const std::string& code) { state->give_up_room(code); });
+    if (auto next = state_->journal->turn())
+        state_->schedule(*state_->services.front(), Timer{Timer::Kind::store, 0, {}}, now_ms() + *next);
     state_->resume_rooms();
 }
 

@@ -42,12 +42,14 @@ struct ServerOptions {
     // Connections from this address are a proxy's, which names the client in its
     // X-Forwarded-For or Forwarded header; empty: every address is the client's own.
     std::string trusted_proxy;
+    std::string public_url;  // --public-url: what the links name, whatever the client dialled
     std::size_t max_rooms = 20000;
     std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;
     // Each room on a thread of its own, or as a coroutine on the socket thread that opened it
     // (which needs libev's loop: without it the rooms are threads).
     RoomsAs rooms_as = RoomsAs::coroutines;
+    std::string code_prefix;  // what every new room's code begins with (--node in a cluster)
     unsigned service_threads = 0;  // threads serving the sockets; 0: one a core, at most 8
     bool one_room = false;  // --host: the one room of host_room, and no other
     players::Level computer_level = players::Level::good;

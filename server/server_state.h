@@ -28,6 +28,7 @@
 #include "deadline_heap.h"
 #include "event_lines.h"
 #include "journal.h"
+#include "public_links.h"
 #include "own_names.h"
 #include "page_files.h"
 #include "protocol.h"
@@ -75,6 +76,7 @@ struct Timer {
         quiet,      // a connection's next look at whether its peer is still there: `connection`
         again,      // a room's wait for both players to play again ends: its code in `name`
         away,       // a room's away seat may pass the away limit: its code in `name`
+        store,      // the journal store's next turn (JournalStore::turn), on the first service
     };
     Kind kind{};
     std::uint64_t connection = 0;
@@ -96,6 +98,8 @@ struct Connection {
     lws* wsi = nullptr;
     std::string peer;
     std::string host_header;
+    std::string url_code;  // the room's code in the socket's URL (/ws/CODE), if any
+    ForwardedOrigin forwarded;  // the scheme and host its client dialled, as a trusted proxy says
     std::uint64_t opened_ms = 0;
     bool greeted = false;
     // Set by this connection's own thread only. A room that ends leaves them as they are and
@@ -402,7 +406,8 @@ struct Server::State {
     // --host's room, before the server listens (Server::host_room).
     std::optional<HostedRoom> host_room(int computer_seat);
     // The room's "open" event. Under its lock.
-    void announce_open(const RoomEntry& entry);
+    // `opener`: the connection that opened it, whose proxy may name the public address.
+    void announce_open(const RoomEntry& entry, const Connection* opener);
     // `connection` into a room by its code: a free seat, its own seat back, or watching.
     void join_room(Connection& connection, const net::Hello& hello);
     // Seats or seats to watch `connection`, then sends it the whole screen. Under the room's
@@ -426,9 +431,19 @@ struct Server::State {
     // that code by now.
     void end_room(const std::string& code, const RoomEntry* which = nullptr);
     void stop_all_rooms();
+    // Another server runs room `code` now (a shared store): it stops here, its game not
+    // ended, and its clients are told to come back, which finds them the other.
+    void give_up_room(const std::string& code);
     // On start, before serving: every unfinished room of the journal opens again, its PC
     // played again to where it stopped, its seats waiting for their players.
     void resume_rooms();
+    // One room of the journal opened again, its game's thread on `home`; false when the
+    // server is full, the room is here already, or no thread can be had.
+    bool resume_room(RoomHistory history, Service* home);
+    // A room this server does not run, asked for: taken from the shared store, if it may.
+    enum class Found { here, elsewhere, unknown };
+    Found adopt(Connection& connection, const std::string& code);
+    std::mutex adoption_mutex;
     // A room's keys as a key script (/CODE.keys): running, just ended, or kept as finished.
     std::optional<std::string> keys_of(const std::string& code);
     // A game that ended stays a while in memory: its keys may still be fetched.
@@ -506,6 +521,11 @@ struct Server::State {
     std::string client_address(lws* wsi) const;
     // How a friend reaches this server, as this client wrote its address.
     std::string join_address(const Connection& connection) const;
+    // What a trusted proxy says the client dialled; nothing from anyone else.
+    ForwardedOrigin forwarded_origin(lws* wsi) const;
+    // How a friend reaches the server, for the link line `connection` is sent.
+    PublicAddress public_address_for(const Connection& connection) const;
+    std::optional<PublicAddress> public_address;  // --public-url
     // The page's address of room `code` at `address` (HOST:PORT), or the scheme alone where the
     // server has no page.
     std::string page_link(const std::string& address, const std::string& code) const;

@@ -27,6 +27,9 @@ expected=(
     share/doc/tapatan/README.md
     share/doc/tapatan/protocol.md
     lib/systemd/system/tapatan-server.service
+    lib/systemd/system/tapatan-server@.service
+    share/tapatan/haproxy/tapatan.cfg
+    share/tapatan/redis/tapatan.conf
     "$libdir/tapatan/tapatan-pictures.so"
     "$libdir/tapatan/tapatan-net.so"
 )

@@ -27,10 +27,17 @@ field() { dpkg-deb -f "$1" "$2"; }
 grep -q '/tapatan/tapatan-net\.so$' <<<"$(dpkg-deb -c "$net_deb")" || fail "tapatan-net lacks the network module"
 grep -q ' \./lib/systemd/system/tapatan-server\.service$' <<<"$(dpkg-deb -c "$net_deb")" || fail "tapatan-net lacks the server's unit"
 grep -q ' \./usr/share/tapatan/web/index\.html$' <<<"$(dpkg-deb -c "$net_deb")" || fail "tapatan-net lacks the web page"
+# Several servers as one: the nodes' template unit and the proxy's and Redis's configurations.
+for file in ./lib/systemd/system/tapatan-server@.service ./usr/share/tapatan/haproxy/tapatan.cfg \
+    ./usr/share/tapatan/redis/tapatan.conf; do
+    grep -qF " $file" <<<"$(dpkg-deb -c "$net_deb")" || fail "tapatan-net lacks $file"
+done
+grep -q 'libhiredis' <<<"$(field "$net_deb" Depends)" || fail "tapatan-net's Depends lacks hiredis"
+[ "$(field "$net_deb" Suggests)" = "redis-server, haproxy" ] || fail "tapatan-net suggests $(field "$net_deb" Suggests)"
 grep -qE 'tapatan-net\.so|systemd|/web/' <<<"$(dpkg-deb -c "$game_deb")" && fail "tapatan carries what tapatan-net should"
 grep -q "tapatan (= $version-1)" <<<"$(field "$net_deb" Depends)" || fail "tapatan-net does not pin tapatan"
 grep -q 'libwebsockets' <<<"$(field "$net_deb" Depends)" || fail "tapatan-net's Depends lacks libwebsockets"
-grep -qE 'libwebsockets|libssl|libev' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on the network: $(field "$game_deb" Depends)"
+grep -qE 'libwebsockets|libssl|libev|libhiredis' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on the network: $(field "$game_deb" Depends)"
 [ "$(field "$net_deb" Recommends)" = "libwebsockets-evlib-ev" ] || fail "tapatan-net recommends $(field "$net_deb" Recommends)"
 unit=$(dpkg-deb --fsys-tarfile "$net_deb" | tar -xO ./lib/systemd/system/tapatan-server.service)
 grep -q '^ExecStart=/usr/games/tapatan --state ${STATE_DIRECTORY} --serve ' <<<"$unit" || fail "the unit does not start the installed server keeping its rooms"

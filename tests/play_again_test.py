@@ -177,9 +177,10 @@ async def main():
     check(server.stop() == 0, "the server stops cleanly")
 
 
-asyncio.run(main())
-if common.FAILURES:
-    for server in common.SERVERS:
-        print("\n".join(server.errors))
-    sys.exit(1)
-print("ok: play again")
+if __name__ == "__main__":
+    asyncio.run(main())
+    if common.FAILURES:
+        for server in common.SERVERS:
+            print("\n".join(server.errors))
+        sys.exit(1)
+    print("ok: play again")

@@ -329,7 +329,9 @@ TEST(Protocol, TheFriendsLinkAsShown) {
         view.link_join = c.join;
         EXPECT_EQ(net::shown_join(view, c.connected_over_tls), c.shown) << c.url;
         EXPECT_EQ(net::only_this_machine(c.join), c.only_here) << c.join;
-        if (!c.ways_in.empty()) EXPECT_EQ(net::ways_in(view, c.connected_over_tls), c.ways_in) << c.url;
+        if (!c.ways_in.empty()) {
+            EXPECT_EQ(net::ways_in(view, c.connected_over_tls), c.ways_in) << c.url;
+        }
     }
     // A server without a page: the scheme alone is a link today's parser takes.
     net::ClientView view;

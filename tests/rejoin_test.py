@@ -104,7 +104,8 @@ async def main():
     server.stop()
 
 
-asyncio.run(main())
-if common.FAILURES:
-    sys.exit(1)
-print("ok: rejoin")
+if __name__ == "__main__":
+    asyncio.run(main())
+    if common.FAILURES:
+        sys.exit(1)
+    print("ok: rejoin")

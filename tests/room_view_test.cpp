@@ -58,7 +58,7 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
     EXPECT_EQ(web::served_room_address("10.0.0.2:7000", "/abcdefghjk"), (RoomAddress{"10.0.0.2:7000", "abcdefghjk"}));
     EXPECT_EQ(web::served_room_address("10.0.0.2:7000", "/"), std::nullopt);
     EXPECT_EQ(web::served_room_address("10.0.0.2:7000", "/index.html"), std::nullopt);
-    EXPECT_EQ(web::socket_url({"h:1", "abcdefghjk"}, false), "ws://h:1/ws");
+    EXPECT_EQ(web::socket_url({"h:1", "abcdefghjk"}, false), "ws://h:1/ws/abcdefghjk");
     EXPECT_EQ(web::socket_url({"h:1", ""}, true), "wss://h:1/ws");
     EXPECT_EQ(web::socket_url({"h", "", true}, false), "wss://h/ws");
     EXPECT_EQ(web::join_text({"h:1", "abcdefghjk", true}), "wss://h:1/abcdefghjk");

@@ -47,7 +47,7 @@ class Server:
 
     def __init__(self, *extra, read_events=True, program=None):
         # Nothing of a test's rooms is kept unless the test names a folder of its own.
-        state = [] if "--state" in extra else ["--state", "none"]
+        state = [] if "--state" in extra or "--store" in extra else ["--state", "none"]
         self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *state, *ROOMS_AS, *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
@@ -809,6 +809,23 @@ def show_server_errors():
     for server in SERVERS:
         if server.errors:
             print(f"the server on port {server.port} said:", *server.errors, sep="\n  ", flush=True)
+
+
+def run_group(groups, cleanup=None):
+    """Runs the group of `groups` named on the command line: "ok", or status 1 with what the
+    servers said. `cleanup` runs when the group raised."""
+    group = sys.argv[2]
+    try:
+        asyncio.run(groups[group]())
+    except BaseException:
+        show_server_errors()
+        if cleanup:
+            cleanup()
+        raise
+    if FAILURES:
+        show_server_errors()
+        sys.exit(1)
+    print("ok:", group)
 
 
 if __name__ == "__main__":

@@ -95,7 +95,7 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 }
 
 std::string socket_url(const RoomAddress& address, bool secure) {
-    return (secure || address.tls ? "wss://" : "ws://") + address.host + net::kSocketPath;
+    return (secure || address.tls ? "wss://" : "ws://") + address.host + net::socket_path(address.room);
 }
 
 render::TextScreen screen_of(const net::ClientView& view) {

@@ -4,6 +4,8 @@ import { spawn } from "node:child_process";
 import path from "node:path";
 import { createInterface } from "node:readline";
 
+import { eventually, expectedRun, wrongCells } from "./page_support.mjs";
+
 export const pageFolder = path.dirname(process.env.TAPATAN_WEB_PAGE);
 
 // Lines of a child's standard output, each given once to the first wait that matches it.
@@ -73,3 +75,39 @@ export async function openRoomPage(browser, url) {
   return page;
 }
 
+// tapatan at a terminal of 26 rows: the picture, and the row below it for words.
+export function startTerminal(args) {
+  const terminal = started(process.env.TAPATAN_PTY_PLAYER, ["26", "80", process.env.TAPATAN_BINARY, ...args]);
+  terminal.command = async (line, answer) => {
+    terminal.stdin.write(line + "\n");
+    return terminal.lines.next(answer);
+  };
+  terminal.keys = (tokens) => terminal.command(`keys ${tokens.join(" ")}`, /^ok$/);
+  terminal.screen = async () => {
+    terminal.stdin.write("screen\n");
+    const rows = [];
+    for (let row = 0; row < 26; ++row) rows.push((await terminal.lines.next(/^.*$/))[0]);
+    await terminal.lines.next(/^\.$/);
+    return rows;
+  };
+  return terminal;
+}
+
+// What the page's room is (its code, seat, frames) and what its strip says.
+export const room = (page) => page.evaluate(() => tapatanPage.room);
+export const strip = (page) => page.$eval("#strip", (line) => (line.hidden ? "" : line.textContent));
+
+// Every front end shows what the script runner shows for `tokens`: the pages' canvases
+// cell by cell, the terminal's 25 rows as text.
+export async function allShow(tokens, pages, terminal) {
+  const expected = expectedRun(tokens);
+  const waits = pages.map((page, i) => eventually(`page ${i} after ${tokens.join(" ")}`, () => wrongCells(page, expected)));
+  if (terminal) {
+    waits.push(eventually(`the terminal after ${tokens.join(" ")}`, async () => {
+      const rows = (await terminal.screen()).slice(0, 25);
+      return rows.flatMap((row, i) => (row === expected.rows[i] ? [] : [`row ${i}: ${row} | ${expected.rows[i]}`]));
+    }));
+  }
+  await Promise.all(waits);
+  return expected;
+}

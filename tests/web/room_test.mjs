@@ -15,7 +15,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { eventually, expectedRun, keyOf, launchChromium, removeScratch, wrongCells } from "./page_support.mjs";
-import { children, openRoomPage, started, startServer } from "./room_support.mjs";
+import { allShow, children, openRoomPage, room, started, startServer, startTerminal, strip } from "./room_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 
@@ -71,24 +71,6 @@ function sendFrame(socket, opcode, payload) {
   socket.write(Buffer.concat([header, payload]));
 }
 
-// tapatan at a terminal of 26 rows: the picture, and the row below it for words.
-function startTerminal(args) {
-  const terminal = started(process.env.TAPATAN_PTY_PLAYER, ["26", "80", process.env.TAPATAN_BINARY, ...args]);
-  terminal.command = async (line, answer) => {
-    terminal.stdin.write(line + "\n");
-    return terminal.lines.next(answer);
-  };
-  terminal.keys = (tokens) => terminal.command(`keys ${tokens.join(" ")}`, /^ok$/);
-  terminal.screen = async () => {
-    terminal.stdin.write("screen\n");
-    const rows = [];
-    for (let row = 0; row < 26; ++row) rows.push((await terminal.lines.next(/^.*$/))[0]);
-    await terminal.lines.next(/^\.$/);
-    return rows;
-  };
-  return terminal;
-}
-
 // A TCP relay to `address` on a port of its own, which can cut every connection through it
 // at once: the network going away under a client, as far as the client can tell.
 function startRelay(address) {
@@ -119,9 +101,6 @@ after(async () => {
   removeScratch();
 });
 
-const room = (page) => page.evaluate(() => tapatanPage.room);
-const strip = (page) => page.$eval("#strip", (line) => (line.hidden ? "" : line.textContent));
-
 // Ctrl+C on the page, which leaves the room (its PC never sees it); resolves once the server
 // has seen seat `seat` of room `code` go and the page's program has ended.
 async function leaveWithCtrlC(page, server, code, seat) {
@@ -130,21 +109,6 @@ async function leaveWithCtrlC(page, server, code, seat) {
   await page.keyboard.up("Control");
   await server.lines.next(new RegExp(`^room ${code} seat ${seat} left$`));
   await page.waitForFunction(() => tapatanPage.exitStatus !== null);
-}
-
-// Every front end shows what the script runner shows for `tokens`: the pages' canvases
-// cell by cell, the terminal's 25 rows as text.
-async function allShow(tokens, pages, terminal) {
-  const expected = expectedRun(tokens);
-  const waits = pages.map((page, i) => eventually(`page ${i} after ${tokens.join(" ")}`, () => wrongCells(page, expected)));
-  if (terminal) {
-    waits.push(eventually(`the terminal after ${tokens.join(" ")}`, async () => {
-      const rows = (await terminal.screen()).slice(0, 25);
-      return rows.flatMap((row, i) => (row === expected.rows[i] ? [] : [`row ${i}: ${row} | ${expected.rows[i]}`]));
-    }));
-  }
-  await Promise.all(waits);
-  return expected;
 }
 
 describe("a room on a server", () => {
