@@ -130,15 +130,23 @@ void await_seats(client::RoomConnection& connection, net::ClientView& view) {
     }
 }
 
-// Who plays which side, for the words: this client's seat, and the computer's from the
-// seats line.
+// Who plays which side: this client's seat, and the computer's from the seats line.
+players::Sides room_sides(const net::ClientView& view) {
+    players::Sides sides;
+    if (view.seat) sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    return sides;
+}
+
+// What the words know of the room: the sides as `view` has them now, which the seats swap
+// with each game. `view` outlives the run.
 textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
     // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
-    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
-    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
-    for (int seat = 1; seat <= 2; ++seat)
-        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
-    return words;
+    return {.sides = room_sides(view),
+            .sides_now = [&view] { return room_sides(view); },
+            .cell_moves = options.cell_moves && view.seat != 0,
+            .hint_keys = true};
 }
 
 // Below 26 rows a terminal has no strip under the game for the friend's link, and the game's
@@ -217,8 +225,10 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     // Lines of words take no terminal title: it would write control sequences among them.
     bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
-        return far.emplace(front_end, std::move(connection), address, view,
-                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
+        client::FarMachine& machine = far.emplace(front_end, std::move(connection), address, view,
+                                                  titled ? set_terminal_title : std::function<void(const std::string&)>{});
+        if (options.text) machine.tell_in_words();
+        return machine;
     };
     int status;
     if (options.text) {
@@ -267,9 +277,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
     hello.hints = options.hints;
-    // The terminal and the window offer another game on their own end screen; the words
-    // (--text) do not yet tell one, so a room with them ends at the game's end as before.
-    hello.again = !options.text;
+    // Every front end offers another game: the terminal and the window on their own end
+    // screen, the words (--text) in sentences.
+    hello.again = true;
     if (address.room.empty()) {
         if (options.network.rejoin) {
             error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
@@ -401,7 +411,7 @@ int host(const Options& options, const char* argv0) {
     client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
-    hello.again = !options.text;  // as hello_for says
+    hello.again = true;  // as hello_for says
     hello.kind = net::Hello::Kind::rejoin;
     hello.code = room->code;
     hello.seat = room->seat;

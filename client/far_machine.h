@@ -46,6 +46,10 @@ public:
     bool may_rejoin() const { return may_rejoin_; }
     // Called by the app once the front end has ended: the room hears that this client left.
     void leave() { client_->leave(); }
+    // Called by the app for a front end with words (--text), before the run: play again is
+    // told in sentences, once each, and its end screen is left blank, since the sentences
+    // say what it would show.
+    void tell_in_words() { words_ = true; }
 
 private:
     void apply(pc::Machine& machine);
@@ -56,6 +60,8 @@ private:
     void show_end_screen(pc::Machine& machine);
     // Who came, left or came back since the seats last told, for a front end with words.
     void tell_news();
+    // Play again in sentences, from what one message changed of the view.
+    void tell_play_again(const net::ClientView& before);
     // A player's dropped connection: try to take the seat back, once a second for a minute.
     // A server that said it restarts: the seat, or the watcher's place, back with the waits
     // of net/reconnect.h. False once it is time to give up.
@@ -75,6 +81,8 @@ private:
     bool at_end_screen_ = false;
     bool rematch_open_ = false;  // the game ended and the room waits for both to play again
     bool notice_due_ = false;  // the seats changed since the notice was last shown
+    bool words_ = false;       // the front end speaks: play again is told in sentences
+    std::uint64_t again_since_ms_ = 0;  // when the wait for another game began, on this clock
     std::optional<std::array<net::SeatState, 2>> news_from_;  // the seats the news last told
 };
 

@@ -250,6 +250,7 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         auto yes = [](std::string_view w) { return w == "yes" ? 1 : w == "no" ? 0 : -1; };
         if (f.size() != 3 || yes(f[1]) < 0 || yes(f[2]) < 0) return "a bad again";
         view.asked_again[0] = yes(f[1]) == 1, view.asked_again[1] = yes(f[2]) == 1;
+        view.again_wait = true;
         update.again = true;
     } else if (f[0] == "game") {
         auto game = f.size() == 3 ? number(f[1]) : std::nullopt;
@@ -259,6 +260,7 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         view.seat = f[2] == "watch" ? 0 : f[2][0] - '0';
         view.result.reset();
         view.asked_again[0] = view.asked_again[1] = false;
+        view.again_wait = false;
         view.claimable = 0;
         update.game = true;
     } else if (f[0] == "score") {

@@ -101,6 +101,10 @@ std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& 
 // The most a hint line's text may hold; the hints a room gives are far shorter.
 inline constexpr std::size_t kMaxHintText = 200;
 
+// How long a room waits for both players to play again once a game ended: a client counts
+// the seconds left from the line that opens the wait.
+inline constexpr unsigned kAgainWaitSeconds = 120;
+
 // Called by the room: the room's hint as a line, or `hint` alone when there is none.
 std::string hint_line(std::string_view text);
 
@@ -147,6 +151,7 @@ struct ClientView {
     };
     std::optional<Result> result;
     bool asked_again[2] = {false, false};  // each seat's player asked for another game
+    bool again_wait = false;               // the room waits for both to play again (an again line came)
     int game = 1;                          // which game of the room this is
     int score[2] = {0, 0};                 // games won by the player now in seat 1, seat 2
     int claimable = 0;                     // the seat whose player may claim the game now

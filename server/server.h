@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "protocol.h"
 #include "room_game.h"
 #include "strategy.h"
 
@@ -34,7 +35,7 @@ struct ServerOptions {
     unsigned room_timeout_s = 300;  // a room with no player connected ends after this
     unsigned hello_timeout_s = 10;
     unsigned away_limit_s = 60;      // a seat away this long may lose the game by walkover
-    unsigned again_window_s = 120;   // how long a room waits for both players to play again
+    unsigned again_window_s = net::kAgainWaitSeconds;  // how long a room waits for both players to play again
     // A connection quiet for twice this is pinged, and dropped when it has not answered
     // within this; a rejoin of a seat whose connection is still there waits this long for
     // that connection to answer a ping before it takes the seat.

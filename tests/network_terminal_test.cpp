@@ -476,8 +476,12 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
 // names the server so in its Host header, which the server's links are made from.
 TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
+    // The rejoin line whole: the terminal may be read between two writes of it.
     bool started = host.wait_for([&] {
-        return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
+        const std::string out = host.output();
+        auto rejoin = out.find("rejoin with");
+        return (rejoin != std::string::npos && out.find('\n', rejoin) != std::string::npos) ||
+               out.find("cannot listen") != std::string::npos;
     }, 8000);
     if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
     ASSERT_TRUE(started) << host.output();
@@ -776,10 +780,22 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
                                              "vorental@example.org. Press a key to finish."});
         who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
     }
+    second.t->wait_quiet(300, 15000);  // the credits' end, where a key ends them
     second.t->send(" ");
+    // The room waits for another game; player 2 leaves instead, which ends it.
+    const std::string quit = "Game 1 is over: it was quit, and counts for nobody. Score: ";
+    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: ";
+    first.lines.push_back(quit + "you 0, your friend 0. " + offer + "press A to play again, as player 2 with the club; Esc leaves the room.");
+    second.lines.push_back(quit + "you 0, your friend 0. " + offer + "press A to play again, as player 1 with the face; Esc leaves the room.");
+    watcher.lines.push_back(quit + "player 1 0, player 2 0. " + offer + "the players choose.");
+    for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
+        expect_heard(*who, std::string(name) + " at the game's end");
+    second.t->send("\x1b");
+    second.lines.push_back("You left the room.");
+    first.lines.push_back("The room has closed: your friend left instead of playing again.");
+    watcher.lines.push_back("The room has closed: a player left instead of playing again.");
     for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}}) {
         EXPECT_EQ(who->t->wait_exit(5000), 0) << name;
-        who->lines.push_back("The room has closed: game over.");
         expect_heard(*who, std::string(name) + " at the end", true);
     }
 }
@@ -798,6 +814,21 @@ TEST(NetworkText, HostWithTheComputerInWords) {
     host.send("5");
     EXPECT_TRUE(host.wait_for([&] { return host.output().find("The computer placed on 1. Player 1, place a symbol.") != std::string::npos; }, 8000))
         << host.output();
+    // Playing again needs only the person; the computer takes the other seat, and its moves
+    // are still the computer's.
+    for (auto [key, said] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"\x1b", "Are you sure to exit?"},
+             {"y", "Press a key to finish."},
+             {" ", "Game 1 is over: it was quit, and counts for nobody. Score: you 0, the computer 0. The room waits 120 "
+                   "seconds for another game, the seats swapped; the computer always plays again: press A to play "
+                   "again, as player 2 with the club; Esc leaves the room."},
+             {"a", "Game 2 begins: you now play 2, the club; the computer plays 1, the face."},
+             {"\r", "The game begins. Player 1, place a symbol.\r\nThe computer placed on "}}) {
+        if (std::string_view(key) == " ") host.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+        host.send(key);
+        EXPECT_TRUE(host.wait_for([&] { return host.output().find(said) != std::string::npos; }, 20000))
+            << testing::PrintToString(std::string(key)) << ": " << host.output();
+    }
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
@@ -875,6 +906,73 @@ TEST(NetworkText, TheRoomsHintsNameTheKeys) {
     room.first->send("5");
     EXPECT_TRUE(hears(*room.second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
         << room.second->output();
+}
+
+// A blind player plays again: --text against a terminal, two games in one room, the second
+// won by walkover. The words say each game's result and score, the offer and its key, who
+// asked, the next game's seat and symbol (and the friend's moves as the friend's), the
+// walkover to claim; in order, once each.
+TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
+    ServerProcess server({"--away-limit", "1"});
+    PtyTerminal ann(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), {"TERM=dumb"});
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    PtyTerminal bob(26, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+    // Each key once what it answers has been said to Ann, later than all said before.
+    std::size_t heard_to = 0;
+    auto then = [&](PtyTerminal* by, const char* key, const std::string& ann_hears) {
+        if (by) by->send(key);
+        bool said = ann.wait_for([&] { return ann.output().find(ann_hears, heard_to) != std::string::npos; }, 20000);
+        ASSERT_TRUE(said) << "after " << testing::PrintToString(std::string(by ? key : "")) << ": " << ann_hears
+                          << "\n" << ann.output().substr(heard_to);
+        heard_to = ann.output().find(ann_hears, heard_to) + ann_hears.size();
+    };
+    // Game 1: Ann plays 1 and wins in the placement; then the credits.
+    for (auto [by, key, said] : std::initializer_list<std::tuple<PtyTerminal*, const char*, const char*>>{
+             {nullptr, "", "you play 1."}, {&ann, "\r", "The game begins."}, {&ann, "1", " placed on 1."},
+             {&bob, "4", " placed on 4."}, {&ann, "2", " placed on 2."}, {&bob, "5", " placed on 5."},
+             {&ann, "3", "Player 1 wins: 1, 2, 3."}, {&bob, "\r", "Press a key to finish."}})
+        then(by, key, said);
+    bob.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    then(&bob, " ", "The room waits");
+    expect_row(bob, 15, "A: play again", "bob");
+    then(&bob, "a", "Your friend asked for another game");
+    then(&ann, "a", "Game 2 begins");
+    // Game 2: Bob plays 1, moves, and walks away; past the limit Ann claims the game.
+    then(nullptr, "", "you play 2.");
+    then(&bob, "\r", "The game begins.");
+    then(&bob, "1", "Your friend placed on 1.");
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    then(nullptr, "", "F10 claims the game.");
+    then(&ann, "\x1b[21~", "Game 2 is over");
+    then(&ann, "a", "You asked for another game");
+    then(&ann, "\x1b", "You left the room.");
+    EXPECT_EQ(ann.wait_exit(5000), 0);
+
+    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: press A to play again, ";
+    const std::vector<std::string> said_once = {
+        R"(Game 1 is over: you won with three in a line\. Score: you 1, your friend 0\.)",
+        offer + R"(as player 2 with the club; Esc leaves the room\.)",
+        R"(Your friend asked for another game, 1[0-2][0-9] seconds left: press A to play again\.)",
+        R"(Game 2 begins: you now play 2, the club; your friend plays 1, the face\.)",
+        R"(Your friend placed on 1\. Player 2, place a symbol\.)",
+        R"(Player 1 is away too long: F10 claims the game\.)",
+        R"(Game 2 is over: you won by walkover: the other player was away too long\. Score: you 2, your friend 0\.)",
+        offer + R"(as player 1 with the face; Esc leaves the room\.)",
+        R"(You asked for another game; waiting for your friend, 1[0-2][0-9] seconds left\.)",
+        R"(You left the room\.)",
+    };
+    const std::string words = ann.output();
+    std::size_t last = 0;
+    for (const std::string& sentence : said_once) {
+        std::regex pattern(sentence);
+        auto found = std::sregex_iterator(words.begin(), words.end(), pattern);
+        ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1) << sentence << "\n" << words;
+        EXPECT_GE(static_cast<std::size_t>(found->position()), last) << sentence << " out of order";
+        last = static_cast<std::size_t>(found->position());
+    }
 }
 
 }  // namespace

@@ -351,6 +351,7 @@ TEST(RoomNews, WhoCameLeftOrCameBack) {
         int my_seat;
         S before[2], after[2];
         const char* news;
+        bool again_wait = false;  // the game is over: who goes ends the room, which says so
     } cases[] = {
         {1, {S::here, S::empty}, {S::here, S::here}, "Your friend joined as player 2."},
         {1, {S::here, S::here}, {S::here, S::away}, "Your friend left; the seat waits for them to come back."},
@@ -363,9 +364,11 @@ TEST(RoomNews, WhoCameLeftOrCameBack) {
         {0, {S::here, S::here}, {S::away, S::away},
          "Player 1 left; the seat waits for them to come back. Player 2 left; the seat waits for them to come back."},
         {0, {S::here, S::empty}, {S::here, S::here}, "Player 2 joined."},
+        {1, {S::here, S::here}, {S::here, S::away}, "", true},
+        {0, {S::here, S::away}, {S::here, S::here}, "Player 2 came back.", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(net::room_news(c.my_seat, c.before, c.after), c.news) << "seat " << c.my_seat << ": " << c.news;
+        EXPECT_EQ(net::room_news(c.my_seat, c.before, c.after, c.again_wait), c.news) << "seat " << c.my_seat << ": " << c.news;
     EXPECT_EQ(net::room_end_news("game-over"), "The room has closed: game over.");
 }
 

@@ -204,7 +204,7 @@ private:
         net::ServerUpdate update = net::apply_server_message(message.data, view_);
         if (!update.error.empty())
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
-        show_words(page_of(view_), words_.after_message(message.data, before), words_.narrator());
+        show_words(page_of(view_), words_.after_message(message.data, before, now_ms()), words_.narrator());
         if (update.welcome) {
             attempts_ = 0;
             restart_since_.reset();

@@ -58,10 +58,10 @@ pc::VideoBuffer page_of(const net::ClientView& view);
 // back; the room closed), with the friend's and the computer's moves named so.
 class RoomWords {
 public:
-    // Who calls: the room client, with each server message whose lines all parse and the
-    // view as it was before the message. What to say now; empty text when nothing a player
-    // needs to hear changed.
-    players::Sentence after_message(std::string_view message, const net::ClientView& before);
+    // Who calls: the room client, with each server message whose lines all parse, the view
+    // as it was before the message and the time on the page's clock (for the seconds left to
+    // play again). What to say now; empty text when nothing a player needs to hear changed.
+    players::Sentence after_message(std::string_view message, const net::ClientView& before, std::uint64_t now_ms = 0);
     // Who calls: the room client on each new connection: the seats are learnt anew from its
     // first seats line, and are not news.
     void connected() { seats_.reset(); }
@@ -72,6 +72,7 @@ public:
 private:
     players::Narrator narrator_;
     std::optional<std::array<net::SeatState, 2>> seats_;
+    std::uint64_t again_since_ms_ = 0;  // when the wait for another game began
 };
 
 }  // namespace web

@@ -136,7 +136,9 @@ const tapatanPage = (() => {
     if (!button) return;
     queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: modifiers(event) });
     queue({ kind: "keyup", code: button.dataset.code });
-    canvas.focus();
+    // The keyboard goes back to the game (its application, where a screen reader passes
+    // the keys on), which the next game needs.
+    document.getElementById("picture").focus();
   });
 
   // --- mouse -----------------------------------------------------------------------------
