@@ -55,6 +55,7 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     s.private_key = n.private_key;
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
     if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
+    s.keeps_games = n.keep_games_days.value_or(30) > 0;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
     if (n.rooms_as) {
@@ -99,26 +100,56 @@ void restore_terminal_title() {
     g_title_saved = false;
 }
 
-// The room's keys from the server's copy, for --record.
-using RoomKeys = std::function<std::optional<std::string>(const std::string& code, std::string& error)>;
+// Game `game` of a room (0: its latest) from the server's copy, for --record.
+using RoomKeys = std::function<std::optional<std::string>(const std::string& code, int game, std::string& error)>;
 
-// --record in a room: the game as the room played it, both seats' keys. False, said, when
-// it cannot be written.
-bool write_room_keys(const std::string& path, const std::string& code, const RoomKeys& keys) {
-    std::string error;
-    auto script = keys(code, error);
-    if (!script) {
-        std::cerr << "tapatan: --record: " << error << "\n";
-        return false;
+// Where --record FILE puts an earlier game N of the room: FILE with .N before its extension
+// (match.keys: match.1.keys), or after a name without one.
+std::string earlier_game_file(const std::string& path, int game) {
+    auto name_at = path.rfind('/');
+    name_at = name_at == std::string::npos ? 0 : name_at + 1;
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= name_at) return path + "." + std::to_string(game);
+    return path.substr(0, dot) + "." + std::to_string(game) + path.substr(dot);
+}
+
+// --record in a room: each game this client was in, as the room played it, both seats' keys:
+// the last in FILE, each earlier one beside it (earlier_game_file), every one a key script of
+// its own that --script, --replay and --analyse take. False, said, when one cannot be written.
+bool write_room_keys(const std::string& path, const net::ClientView& view, const RoomKeys& keys) {
+    // A client shown no game yet records the room's latest.
+    const int first = view.first_game ? view.first_game : 0, last = view.first_game ? view.game : 0;
+    bool all_written = true;
+    std::string written;
+    for (int game = first; game <= last; ++game) {
+        const std::string file = game == last ? path : earlier_game_file(path, game);
+        std::string error;
+        auto script = keys(view.code, game, error);
+        if (!script) {
+            std::cerr << "tapatan: --record: " << error << "\n";
+            all_written = false;
+            continue;
+        }
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int failure = fd < 0 ? errno : output::write_all(fd, *script);
+        if (fd >= 0 && ::close(fd) != 0 && !failure) failure = errno;
+        if (failure) {
+            std::cerr << "tapatan: cannot write recording " << text::file_name(file) << ": " << std::strerror(failure) << "\n";
+            all_written = false;
+            continue;
+        }
+        written += (written.empty() ? "" : ", ") + ("game " + std::to_string(game) + " in " + text::file_name(file));
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int failure = fd < 0 ? errno : output::write_all(fd, *script);
-    if (fd >= 0 && ::close(fd) != 0 && !failure) failure = errno;
-    if (failure) {
-        std::cerr << "tapatan: cannot write recording " << text::file_name(path) << ": " << std::strerror(failure) << "\n";
-        return false;
-    }
-    return true;
+    if (last > first && !written.empty()) std::cerr << "tapatan: --record: " << written << "\n";
+    return all_written;
+}
+
+// Where each game the server said it keeps can be found again: its key script there.
+void say_where_the_games_are(const net::ClientView& view, bool tls) {
+    if (view.link_join.empty()) return;
+    for (int game : view.kept)
+        std::cerr << "tapatan: room " << view.code << ": game " << game << " can be found again at "
+                  << net::game_keys_url(view, game, tls) << "\n";
 }
 
 // Takes in the room's messages until its seats line has come, for a moment at most.
@@ -258,7 +289,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     else if (connection)
         connection->leave();
     // The recording is the room's, however this client's part in it ended.
-    if (options.record && !view.code.empty() && !write_room_keys(*options.record, view.code, keys) && status == 0)
+    if (options.record && !view.code.empty() && !write_room_keys(*options.record, view, keys) && status == 0)
         status = 1;
     // Why it ended, said last, under whatever the front end left on the screen. The seat
     // can be taken back only while the room goes on: after this person left, or lost it.
@@ -270,6 +301,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         bool room_goes_on = left ? !hosting : far->may_rejoin();
         std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
         if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
+        say_where_the_games_are(view, address.tls);
     }
     return far && far->failed() ? 1 : status;
 }
@@ -418,8 +450,8 @@ int host(const Options& options, const char* argv0) {
     hello.secret = room->secret;
     int status = play_in_room(
         options, here, hello, true,
-        [&server](const std::string& code, std::string& error) {
-            auto script = server.keys_of(code);
+        [&server](const std::string& code, int game, std::string& error) {
+            auto script = server.keys_of(code, game);
             if (!script) error = "the room's keys are gone";
             return script;
         },
@@ -450,7 +482,9 @@ int run_network(const Options& options, const char* argv0) {
     }
     if (!front_end_can_run(options)) return 2;
     return play_in_room(options, *address, *hello, address->room.empty(),
-                        [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); });
+                        [&](const std::string& code, int game, std::string& error) {
+                            return client::fetch_room_keys(*address, code, game, error);
+                        });
 }
 
 }  // namespace app

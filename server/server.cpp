@@ -402,6 +402,8 @@ void Server::stop(StopReason reason) {
     state_->stop_serving();
 }
 
-std::optional<std::string> Server::keys_of(const std::string& code) { return state_->keys_of(code); }
+std::optional<std::string> Server::keys_of(const std::string& code, int game) {
+    return state_->keys_of(code, game);
+}
 
 }  // namespace server

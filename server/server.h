@@ -53,6 +53,9 @@ struct ServerOptions {
     std::string code_prefix;  // what every new room's code begins with (--node in a cluster)
     unsigned service_threads = 0;  // threads serving the sockets; 0: one a core, at most 8
     bool one_room = false;  // --host: the one room of host_room, and no other
+    // Finished games stay where a journal keeps them (--keep-games above 0): rooms tell
+    // their clients so (`kept N`), when the server outlives its rooms too (not one_room).
+    bool keeps_games = true;
     players::Level computer_level = players::Level::good;
     std::optional<std::uint64_t> computer_seed;
     // One line per room event, without its newline ("room CODE open ..."); false when its
@@ -97,9 +100,10 @@ public:
     // From any thread (not from a signal handler: it wakes the loops through the library,
     // which does not promise to be safe there): run() returns soon.
     void stop(StopReason reason = StopReason::stopping);
-    // The keys of room `code` as a key script (what GET /CODE.keys answers): in play, just
-    // ended, or finished and kept. From any thread while the server exists.
-    std::optional<std::string> keys_of(const std::string& code);
+    // The keys of game `game` of room `code` as a key script (what GET /CODE/N.keys
+    // answers; 0: its latest, GET /CODE.keys): in play, just ended, or finished and kept.
+    // From any thread while the server exists.
+    std::optional<std::string> keys_of(const std::string& code, int game = 0);
 
     struct State;
 

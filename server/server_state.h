@@ -163,7 +163,9 @@ struct RoomEntry final : RoomEvents {
     } rematch;
     ComputerSeat computer;
     std::string closing_reason;
-    std::shared_ptr<RoomLog> log;  // set before the room is listed, never changed
+    // The game in play's log: set before the room is listed, and each new game's in its turn.
+    std::shared_ptr<RoomLog> log;
+    std::vector<std::shared_ptr<RoomLog>> earlier_games;  // the logs of the games before it here
     bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
     std::unique_ptr<RoomGame> room;
@@ -278,7 +280,7 @@ struct Server::State {
     struct EndedLog {
         std::uint64_t at_ms;
         std::string code;
-        std::shared_ptr<RoomLog> log;
+        std::vector<std::shared_ptr<RoomLog>> games;  // the room's, as this server played them
     };
     std::deque<EndedLog> recently_ended;
 
@@ -444,12 +446,17 @@ struct Server::State {
     enum class Found { here, elsewhere, unknown };
     Found adopt(Connection& connection, const std::string& code);
     std::mutex adoption_mutex;
-    // A room's keys as a key script (/CODE.keys): running, just ended, or kept as finished.
-    std::optional<std::string> keys_of(const std::string& code);
-    // A game that ended stays a while in memory: its keys may still be fetched.
-    void remember_ended(const std::string& code, std::shared_ptr<RoomLog> log);
+    // Game `game` of a room as a key script (/CODE/N.keys), 0 its latest (/CODE.keys):
+    // running, just ended, or kept as finished.
+    std::optional<std::string> keys_of(const std::string& code, int game);
+    // A room that ended stays a while in memory, every game of it: their keys may still be
+    // fetched. Takes the server's lock: never under a room's.
+    void remember_ended(const std::string& code, std::vector<std::shared_ptr<RoomLog>> games);
     static constexpr std::uint64_t kRecentlyEndedMs = 60 * 1000;
     static constexpr std::size_t kMostRecentlyEnded = 4096;
+    // Whether a finished game stays to be fetched once its room is gone: the clients are
+    // told so (`kept N`) and say where it is found again.
+    bool keeps_finished_games() const { return journal && options.keeps_games && !options.one_room; }
     // How the server's stop closes a connection: "come back" when rooms are kept.
     std::pair<net::CloseCode, std::string> stop_close() const {
         if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};
@@ -533,8 +540,9 @@ struct Server::State {
     std::string own_address() const;
     // A file of the page, for a path that names one or a room.
     int http(lws* wsi, const char* path);
-    // GET /CODE.keys, counted as a look-up of a code as joins are.
-    int keys_answer(lws* wsi, std::string_view code);
+    // GET /CODE.keys and /CODE/N.keys (`asked`: what stands between / and .keys), counted
+    // as a look-up of a code as joins are.
+    int keys_answer(lws* wsi, std::string_view asked);
 };
 
 }  // namespace server

@@ -65,6 +65,44 @@ std::vector<Snapshot> runner_snapshots(const std::string& script) {
     return testing_support::parse_transcript(run.out).snaps;
 }
 
+// A state folder of the test's own, gone at its end.
+class StateFolder {
+public:
+    StateFolder() {
+        std::string pattern = std::filesystem::path(::testing::TempDir()) / "tapatan-state-XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp");
+    }
+    ~StateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The room's keys as the server at 127.0.0.1:`port` answers GET /CODE.keys (`game` 0) or
+// GET /CODE/N.keys; empty if none.
+std::string kept_keys(int port, const std::string& code, int game = 0) {
+    std::string error;
+    return client::fetch_room_keys({"127.0.0.1", port, "", false}, code, game, error).value_or("");
+}
+
+// The runner's screen before each key of game `game` as the room's server kept it, then its
+// last: what everyone in the room saw of that game, if the server kept it right.
+std::vector<Snapshot> kept_game_snapshots(int port, const std::string& code, int game) {
+    std::istringstream lines(kept_keys(port, code, game));
+    std::string snapped;
+    for (std::string line; std::getline(lines, line);) snapped += (line.starts_with("wait:") ? "snap " : "") + line + "\n";
+    return runner_snapshots(snapped);
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 std::string room_code(const std::string& open_line) {
     std::smatch match;
     std::regex_search(open_line, match, std::regex("room ([a-z0-9]{10}) open"));
@@ -142,15 +180,19 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
         EXPECT_NE(t->output().find("room " + code + ": Game 1 is over"), std::string::npos);
     }
     EXPECT_NE(first.output().find("score you 1, your friend 0; your friend did not play again"), std::string::npos);
+    // A server that keeps nothing (--state none) names no place the game is found again.
+    EXPECT_EQ(first.output().find("can be found again"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
 }
 
 // The screens of one game against the runner's for the same keys, at every step and at the
 // credits' end; then the key that ends the credits. `players` in the seats they play now.
-void play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher, const std::vector<Step>& steps,
-                      const std::string& game) {
+// The runner's screens for the same keys, which the kept game is held to.
+std::vector<Snapshot> play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher,
+                                       const std::vector<Step>& steps, const std::string& game) {
     auto snaps = runner_snapshots(script_of(steps));
-    ASSERT_EQ(snaps.size(), steps.size() + 1);
+    EXPECT_EQ(snaps.size(), steps.size() + 1);
+    if (snaps.size() != steps.size() + 1) return {};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         for (PtyTerminal* t : {players[0], players[1], &watcher})
             expect_shows(*t, snaps[i], game + ", before key " + std::to_string(i));
@@ -158,6 +200,17 @@ void play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher, co
     }
     for (PtyTerminal* t : {players[0], players[1], &watcher}) expect_shows(*t, snaps.back(), game + ": the end", 15000);
     players[1]->send(" ");
+    return snaps;
+}
+
+// Game `game` as the server keeps it (GET /CODE/N.keys) is the game played: its runner's
+// screen before each key is the one every client showed then (`shown`, which ends at the
+// credits' end), and the key that ended the credits is its last.
+void expect_kept_as_played(ServerProcess& server, const std::string& code, int game, const std::vector<Snapshot>& shown) {
+    auto kept = kept_game_snapshots(server.port(), code, game);
+    ASSERT_EQ(kept.size(), shown.size() + 1) << "game " << game << ": " << kept_keys(server.port(), code, game);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(kept[i].video, shown[i].video) << "game " << game << ", the kept keys' screen before key " << i;
 }
 
 void expect_row(PtyTerminal& t, int row, const std::string& text, const std::string& who) {
@@ -166,8 +219,9 @@ void expect_row(PtyTerminal& t, int row, const std::string& text, const std::str
 
 // A room a terminal opens on `server`, a second joins and a third watches (26 rows).
 struct TerminalRoom {
-    TerminalRoom(ServerProcess& server, int player_rows) {
-        first = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address(), "--mute"}));
+    TerminalRoom(ServerProcess& server, int player_rows, std::vector<std::string> first_options = {}) {
+        first_options.insert(first_options.begin(), {"--join", server.address(), "--mute"});
+        first = std::make_unique<PtyTerminal>(player_rows, 80, tapatan(first_options));
         auto opened = server.wait_for_event(" open ");
         EXPECT_TRUE(opened);
         if (opened) code = room_code(*opened);
@@ -182,15 +236,19 @@ struct TerminalRoom {
 
 // Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
 // away. The seats swap each game, the score follows each person, the watcher follows, and
-// each game's screens are the runner's for that game's keys.
+// each game's screens are the runner's for that game's keys as the server keeps them
+// (/CODE/N.keys). At the end each client says where every game it saw is found again, and
+// Ann's --record holds each game.
 TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
-    ServerProcess server({"--away-limit", "1"});
-    TerminalRoom room(server, 26);
+    StateFolder files;
+    ServerProcess server({"--away-limit", "1", "--state", files.path() + "/state"});
+    const std::string recording = files.path() + "/match.keys";
+    TerminalRoom room(server, 26, {"--record", recording});
     PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
     const std::string& code = room.code;
 
     // Game 1: Ann plays 1 and wins.
-    play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
+    auto game_1 = play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
     struct Shown {
         PtyTerminal* terminal;
         int row;
@@ -209,13 +267,17 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
                    {&bob, 9, "Score: you 0, your friend 1"},
                    {&watcher, 9, "Score: player 1 1, player 2 0"}});
 
+    expect_kept_as_played(server, code, 1, game_1);
+
     // Game 2: Bob plays 1 now, and quits with Esc + Y: counted for nobody.
     const std::vector<Step> quit = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
-    play_and_compare({&bob, &ann}, watcher, quit, "game 2");
+    auto game_2 = play_and_compare({&bob, &ann}, watcher, quit, "game 2");
     after_game(3, {{&bob, 7, "Game 2 is over: it was quit, and counts for nobody"},
                    {&bob, 9, "Score: you 0, your friend 1"},
                    {&ann, 7, "Game 2 is over"},
                    {&ann, 25, "Score: you 1, your friend 0"}});
+
+    expect_kept_as_played(server, code, 2, game_2);
 
     // Game 3: Ann plays 1 again; Bob walks away, and past the limit Ann claims the game.
     ASSERT_TRUE(ann.wait_for([&] { return testing_support::title_shown(ann); }));
@@ -224,6 +286,11 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
     bob.send("\x03");
     EXPECT_EQ(bob.wait_exit(5000), 130);
     expect_row(ann, 25, "Player 2 is away too long: F10 claims the game", "ann");
+    // The room's latest game is the one in play, its runner's screen Ann's.
+    const std::string game_3 = kept_keys(server.port(), code);
+    auto running = runner_snapshots(game_3);
+    ASSERT_FALSE(running.empty()) << game_3;
+    expect_shows(ann, running.back(), "game 3 as kept while it runs");
     ann.send("\x1b[21~");  // F10
     expect_row(ann, 7, "Game 3 is over: you won by walkover", "ann");
     expect_row(ann, 9, "Score: you 2, your friend 0", "ann");
@@ -233,6 +300,20 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
     EXPECT_EQ(watcher.wait_exit(5000), 0);
     EXPECT_NE(watcher.output().find("room " + code + ": Game 3 is over"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+    EXPECT_EQ(kept_keys(server.port(), code, 3), game_3) << "the game claimed stopped where it was";
+    for (int game = 1; game <= 3; ++game) {
+        const std::string where = "room " + code + ": game " + std::to_string(game) + " can be found again at http://" +
+                                  server.address() + "/" + code + "/" + std::to_string(game) + ".keys";
+        for (PtyTerminal* t : {&ann, &watcher}) EXPECT_NE(t->output().find(where), std::string::npos) << where;
+    }
+    // Ann's recording: the last game in the file she named, each earlier one beside it.
+    EXPECT_EQ(file_text(recording), game_3);
+    EXPECT_EQ(file_text(files.path() + "/match.1.keys"), kept_keys(server.port(), code, 1));
+    EXPECT_EQ(file_text(files.path() + "/match.2.keys"), kept_keys(server.port(), code, 2));
+    const std::string& in = files.path();
+    EXPECT_NE(ann.output().find("--record: game 1 in " + in + "/match.1.keys, game 2 in " + in + "/match.2.keys, game 3 in " +
+                                recording),
+              std::string::npos);
 }
 
 // A room that ends under its clients, not by its game's course: each says why and exits 1.
@@ -941,6 +1022,9 @@ TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
     then(&ann, "a", "Game 2 begins");
     // Game 2: Bob plays 1, moves, and walks away; past the limit Ann claims the game.
     then(nullptr, "", "you play 2.");
+    // Bob's own end screen gives way to the new game's title first: a key before it is his
+    // client's, not the game's.
+    ASSERT_TRUE(bob.wait_for([&] { return testing_support::title_shown(bob); }, 15000));
     then(&bob, "\r", "The game begins.");
     then(&bob, "1", "Your friend placed on 1.");
     bob.send("\x03");
@@ -981,28 +1065,6 @@ TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
 
 namespace {
 
-// A state folder of the test's own, gone at its end.
-class StateFolder {
-public:
-    StateFolder() {
-        std::string pattern = std::filesystem::path(::testing::TempDir()) / "tapatan-state-XXXXXX";
-        path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp");
-    }
-    ~StateFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The room's keys as the server at 127.0.0.1:`port` answers GET /CODE.keys; empty if none.
-std::string kept_keys(int port, const std::string& code) {
-    std::string error;
-    return client::fetch_room_keys({"127.0.0.1", port, "", false}, code, error).value_or("");
-}
 
 // Starts a server on `listen`, again and again for a moment while the port is still held by
 // the one that was there.

@@ -61,6 +61,8 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
     EXPECT_EQ(web::socket_url({"h:1", "abcdefghjk"}, false), "ws://h:1/ws/abcdefghjk");
     EXPECT_EQ(web::socket_url({"h:1", ""}, true), "wss://h:1/ws");
     EXPECT_EQ(web::socket_url({"h", "", true}, false), "wss://h/ws");
+    EXPECT_EQ(web::keys_url({"h:1", "abcdefghjk"}, false), "http://h:1/abcdefghjk.keys");
+    EXPECT_EQ(web::keys_url({"h", "abcdefghjk", true}, false), "https://h/abcdefghjk.keys");
     EXPECT_EQ(web::join_text({"h:1", "abcdefghjk", true}), "wss://h:1/abcdefghjk");
     EXPECT_EQ(web::join_text({"[::1]:9", ""}), "[::1]:9");
 }

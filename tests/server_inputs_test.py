@@ -254,6 +254,60 @@ def screen_text(ws, message):
     return "\n".join("".join(row) for row in rows)
 
 
+class Client:
+    """One connection: the screen it shows and every line it was sent but the frames'."""
+
+    def __init__(self, server, screen=None):
+        self.server = server
+        self.screen = screen or screen_text  # what applies a message to the screen shown
+        self.lines = []
+        self.closed = None
+
+    async def connect(self, hello):
+        self.ws = await websockets.connect(self.server.url)
+        await self.ws.send(hello)
+        self.reader = asyncio.create_task(self._read())
+        await self.line("welcome")
+        return self
+
+    async def _read(self):
+        try:
+            async for message in self.ws:
+                self.screen(self.ws, message)
+                self.lines += [line for line in message.split("\n") if line.split(" ")[0] not in
+                               ("frame", "full", "cells", "cursor", "tone", "hint", "")]
+        except websockets.ConnectionClosed as closed:
+            self.closed = (closed.rcvd.code, closed.rcvd.reason) if closed.rcvd else (1006, "")
+
+    async def line(self, start, seconds=5):
+        """The first line sent so far that starts so; waits for it."""
+        for _ in range(int(seconds * 100)):
+            for line in self.lines:
+                if line.startswith(start):
+                    return line
+            await asyncio.sleep(0.01)
+        return None
+
+    async def take(self, start, seconds=5):
+        """As line(), and forgets the lines up to it, so the next game's are its own."""
+        found = await self.line(start, seconds)
+        if found:
+            del self.lines[:self.lines.index(found) + 1]
+        return found
+
+    async def shows(self, text, seconds=5):
+        for _ in range(int(seconds * 100)):
+            if text in screen_text(self.ws, ""):
+                return True
+            await asyncio.sleep(0.01)
+        return False
+
+    async def keys(self, *keys, pause=0.05):
+        for key in keys:
+            await self.ws.send("key " + key)
+            await asyncio.sleep(pause)
+
+
 async def expect_close(server, first, code, reason, what, origin=None, more=()):
     headers = {"Origin": origin} if origin else None
     ws = await websockets.connect(server.url, origin=origin) if origin else await websockets.connect(server.url)

@@ -103,6 +103,10 @@ std::string socket_url(const RoomAddress& address, bool secure) {
     return (secure || address.tls ? "wss://" : "ws://") + address.host + net::socket_path(address.room);
 }
 
+std::string keys_url(const RoomAddress& address, bool secure) {
+    return (secure || address.tls ? "https://" : "http://") + address.host + "/" + address.room + ".keys";
+}
+
 render::TextScreen screen_of(const net::ClientView& view) {
     static_assert(render::kPageBytes == pc::kVideoBytes);
     // A cursor moved off the page is one the adapter does not show.

@@ -39,6 +39,9 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 // The WebSocket URL of the server at `address`: wss:// when asked for, or when the page came
 // over https, as a browser allows no plain socket from a secure page.
 std::string socket_url(const RoomAddress& address, bool secure);
+// Where the server answers the key script of the room at `address` (which names one): the
+// same server over HTTP, https:// where the socket would be wss://.
+std::string keys_url(const RoomAddress& address, bool secure);
 
 // Called by the room client to draw: the room's screen as the last frame left it (blank
 // until the first whole screen). It refers to `view`'s page, so it lives no longer.
