@@ -382,7 +382,7 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
-  test("a server that restarts keeps the room: the pages are told so, and come back to their seats", async () => {
+  test("a server that restarts keeps the room, stopped or killed: the pages come back to their seats", async () => {
     const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
     let server = await startServer({ state });
     const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
@@ -391,19 +391,29 @@ describe("a room on a server", () => {
     await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
     await page.keyboard.press("KeyX");
     await page.keyboard.press("Digit5");
-    await allShow(["x", "5"], [page, friend]);
-    const stopped = new Promise((resolve) => server.on("exit", resolve));
-    server.kill("SIGTERM");
-    await stopped;
-    for (const each of [page, friend])
-      await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
-    // Started again on the same port and folder: the room is back, and so are its players.
-    server = await startServer({ listen: server.address, state });
-    await server.lines.next(new RegExp(`^room ${code} resumed$`));
-    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
-    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
-    await friend.keyboard.press("Digit1");
-    await allShow(["x", "5", "1"], [page, friend]);
+    const typed = ["x", "5"];
+    await allShow(typed, [page, friend]);
+    // A stop tells the pages the game is kept; a kill only drops them. Either way they come
+    // back by themselves to the room the journal kept, and play on.
+    for (const [signal, by, key] of [["SIGTERM", friend, "1"], ["SIGKILL", page, "2"]]) {
+      const stopped = new Promise((resolve) => server.on("exit", resolve));
+      server.kill(signal);
+      await stopped;
+      if (signal === "SIGTERM")
+        for (const each of [page, friend])
+          await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
+      server = await startServer({ listen: server.address, state });
+      await server.lines.next(new RegExp(`^room ${code} resumed$`));
+      await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+      await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+      // Seated again as the page sees it: a key before that would be typed into nothing.
+      for (const [each, seat] of [[page, 1], [friend, 2]])
+        await each.waitForFunction((text) => document.getElementById("strip").textContent === text, { timeout: 20000 },
+                                   `You play ${seat} in room ${code}.`);
+      await by.keyboard.press(`Digit${key}`);
+      typed.push(key);
+      await allShow(typed, [page, friend]);
+    }
     for (const each of [page, friend]) {
       assert.deepEqual(each.errors, []);
       await each.close();
