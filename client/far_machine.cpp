@@ -37,8 +37,9 @@ void put_centred(pc::Machine& machine, int row, const std::string& text, std::ui
 std::string cannot_read(const std::string& error) { return "the server sent what this client cannot read (" + error + ")"; }
 
 FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
-                       net::ClientView& view, std::function<void(const std::string&)> title)
-    : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
+                       const net::Hello& hello, net::ClientView& view, std::function<void(const std::string&)> title)
+    : pc::HostLayer(inner), client_(std::move(client)), address_(address), hello_(hello), view_(view),
+      title_(std::move(title)) {}
 
 void FarMachine::program() {
     // It looks for keys between its steps, as a game does, so a front end that hands
@@ -216,8 +217,14 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     if (now - *lost_at_ > (restarting_ ? net::kRestartRetryMs : 60'000)) return false;
     if (now < *next_try_at_) return true;
     next_try_at_ = now + (restarting_ ? net::restart_retry_wait_ms(attempts_++) : 1000);
-    // A watcher comes back to watch.
-    net::Hello hello{player ? net::Hello::Kind::rejoin : net::Hello::Kind::join, view_.code, view_.seat, view_.secret, 0};
+    // A watcher comes back to watch; a player asks what it asked at first (hints, play
+    // again), or the room would take the seat back without them.
+    net::Hello hello = hello_;
+    hello.kind = player ? net::Hello::Kind::rejoin : net::Hello::Kind::join;
+    hello.code = view_.code;
+    hello.seat = view_.seat;
+    hello.secret = view_.secret;
+    hello.computer_seat = 0;
     auto again = client_->fresh();
     std::string error;
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.

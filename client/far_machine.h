@@ -25,10 +25,11 @@ std::string cannot_read(const std::string& error);
 
 class FarMachine final : public pc::HostLayer {
 public:
-    // `client` is connected to the room at `address`; `title`, if given, shows words where
-    // the front end has no strip (a terminal's title).
+    // `client` is connected to the room at `address` with `hello`, whose asks (hints, play
+    // again) every rejoin repeats; `title`, if given, shows words where the front end has no
+    // strip (a terminal's title).
     FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
-               net::ClientView& view, std::function<void(const std::string&)> title = {});
+               const net::Hello& hello, net::ClientView& view, std::function<void(const std::string&)> title = {});
 
     // The local program: waits in short steps for as long as the room lasts.
     static void program();
@@ -69,6 +70,7 @@ private:
 
     std::unique_ptr<RoomConnection> client_;
     RoomAddress address_;
+    net::Hello hello_;
     std::optional<std::uint64_t> lost_at_, next_try_at_;
     bool restarting_ = false;  // the connection was lost to a restart of the server
     unsigned attempts_ = 0;

@@ -115,6 +115,14 @@ std::string next_room_opened(ServerProcess& server) {
     return opened ? room_code(*opened) : std::string();
 }
 
+// A --join that opens a room in a terminal of 25 rows keeps the friend's link on the screen
+// until a key, which the game never sees: the opener reads it and goes on.
+void past_the_link(PtyTerminal& opener) {
+    ASSERT_TRUE(opener.wait_for([&] { return opener.output().find("press a key to start") != std::string::npos; }, 8000))
+        << opener.output();
+    opener.send(" ");
+}
+
 void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
     bool ok = t.wait_for([&] { return same_screen(t, s); }, timeout_ms);
     std::string difference;
@@ -147,6 +155,7 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     ASSERT_EQ(code.size(), 10u);
     // The link it printed before the game took the terminal is the room's own.
     EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("room " + code + " seat 2 joined"));
     PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -225,6 +234,7 @@ struct TerminalRoom {
         auto opened = server.wait_for_event(" open ");
         EXPECT_TRUE(opened);
         if (opened) code = room_code(*opened);
+        if (player_rows < 26) past_the_link(*first);
         second = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
         EXPECT_TRUE(server.wait_for_event("seat 2 joined"));
         watcher = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -316,6 +326,31 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
               std::string::npos);
 }
 
+// After the seats swap, the rejoin line said on leaving names the seat the person now holds,
+// and takes it back.
+TEST(NetworkTerminal, TheRejoinLineAfterPlayingAgainNamesTheSeatNowHeld) {
+    ServerProcess server;
+    TerminalRoom room(server, 26);
+    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
+    play_and_compare({&ann, &bob}, watcher, {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}}, "game 1");
+    for (PtyTerminal* t : {&ann, &bob}) expect_row(*t, 15, "A: play again", "a player");
+    ann.send("a");
+    bob.send("a");
+    ASSERT_TRUE(server.wait_for_event("room " + room.code + " game 2"));
+    ASSERT_TRUE(bob.wait_for([&] { return testing_support::title_shown(bob); }));
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    std::smatch rejoin;
+    std::string said = bob.output();
+    ASSERT_TRUE(std::regex_search(said, rejoin, std::regex("tapatan: rejoin with --join ([^ ]+) --rejoin ([12]:[0-9a-f]{32})"))) << said;
+    EXPECT_EQ(rejoin[2].str().substr(0, 2), "1:") << "bob plays 1 in game 2";
+    PtyTerminal back(26, 80, tapatan({"--join", rejoin[1], "--rejoin", rejoin[2], "--mute"}));
+    EXPECT_TRUE(server.wait_for_event("room " + room.code + " seat 1 joined"));
+    back.send("\x03");
+    ann.send("\x03");
+    EXPECT_EQ(back.wait_exit(5000), 130);
+}
+
 // A room that ends under its clients, not by its game's course: each says why and exits 1.
 TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
     auto expect_said = [](PtyTerminal& t, int status, const std::string& words, const std::string& who) {
@@ -328,6 +363,7 @@ TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
         PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
         auto opened = server.wait_for_event(" open ");
         ASSERT_TRUE(opened);
+        past_the_link(first);
         PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
         ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
         ASSERT_TRUE(second.wait_for([&] { return testing_support::title_shown(second); }));
@@ -358,6 +394,7 @@ TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
     std::string code = next_room_opened(server);
     ASSERT_EQ(code.size(), 10u);
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
@@ -578,30 +615,52 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
-// In a terminal that cannot draw the game, --host opens no room and names none: a friend
-// sent to it would wait for a player who is gone.
-TEST(NetworkTerminal, HostInATerminalThatCannotDrawOpensNoRoom) {
-    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}), {"TERM=dumb"});
-    EXPECT_EQ(host.wait_exit(5000), 2);
-    EXPECT_NE(host.output().find("has no cursor addressing"), std::string::npos) << host.output();
-    EXPECT_EQ(host.output().find("room "), std::string::npos) << host.output();
+// Where the game cannot be shown (a terminal that cannot draw it, a window with no display),
+// neither --host nor a --join that opens a room opens one or names it: a friend sent to it
+// would wait for a player who is gone.
+TEST(NetworkTerminal, AFrontEndThatCannotShowTheGameOpensNoRoom) {
+    ServerProcess server;
+    const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string said;
+    } cases[] = {
+        {{"--host", "127.0.0.1:0"}, {"TERM=dumb"}, "has no cursor addressing"},
+        {{"--join", server.address()}, {"TERM=dumb"}, "has no cursor addressing"},
+        {{"--host", "127.0.0.1:0", "--window"}, no_display, "no display"},
+        {{"--join", server.address(), "--window"}, no_display, "no display"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--mute");
+        PtyTerminal player(25, 80, tapatan(args), c.env);
+        EXPECT_EQ(player.wait_exit(5000), 2) << args[0] << " " << args.back();
+        EXPECT_NE(player.output().find(c.said), std::string::npos) << player.output();
+        EXPECT_EQ(player.output().find("room "), std::string::npos) << player.output();
+    }
+    EXPECT_FALSE(server.wait_for_event(" open ", 300)) << "a room opened";
 }
 
 // A terminal of 25 rows has no strip for the friend's link: the lines that say it stay
-// until the host presses a key, which the game does not see; at 26 rows the game starts at once.
-TEST(NetworkTerminal, HostWithoutARowForTheStripReadsTheLinkFirst) {
-    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
-    ASSERT_TRUE(host.wait_for([&] { return host.output().find("press a key to start") != std::string::npos; }, 8000))
-        << host.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(testing_support::title_shown(host));
-    std::string screen;
-    for (int row = 0; row < 25; ++row) screen += host.row_text(row) + "\n";
-    EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
-    host.send("x");
-    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 5000)) << host.row_text(3);
-    host.send("\x03");
-    EXPECT_EQ(host.wait_exit(5000), 130);
+// until whoever opened the room (--host, or --join without a code) presses a key, which the
+// game does not see; at 26 rows the game starts at once.
+TEST(NetworkTerminal, AnOpenerWithoutARowForTheStripReadsTheLinkFirst) {
+    ServerProcess server;
+    for (const std::vector<std::string>& way : {std::vector<std::string>{"--host", "127.0.0.1:0"},
+                                                std::vector<std::string>{"--join", server.address()}}) {
+        PtyTerminal opener(25, 80, tapatan({way[0], way[1], "--mute"}));
+        ASSERT_TRUE(opener.wait_for([&] { return opener.output().find("press a key to start") != std::string::npos; }, 8000))
+            << way[0] << ": " << opener.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(testing_support::title_shown(opener)) << way[0];
+        std::string screen;
+        for (int row = 0; row < 25; ++row) screen += opener.row_text(row) + "\n";
+        EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
+        opener.send("x");
+        ASSERT_TRUE(opener.wait_for([&] { return testing_support::title_shown(opener); }, 5000)) << opener.row_text(3);
+        opener.send("\x03");
+        EXPECT_EQ(opener.wait_exit(5000), 130) << way[0];
+    }
 }
 
 // One row of strip (80 by 26) keeps the --join argument whole: it comes first.
@@ -712,6 +771,13 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // A terminal that cannot show the game, refused before a room opens or a code is said.
         {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        // A page folder that serves no page, refused before anything is served.
+        {"--serve 127.0.0.1:0 --state none --page /no/such/folder", 2, "--page /no/such/folder: no such folder"},
+        {"--host 127.0.0.1:0 --text --page " TAPATAN_SOURCE_DIR "/docs", 2, "/docs: the folder has no index.html"},
+        // A recording that cannot be written, refused before a room opens, as alone.
+        {"--text --join " + server.address() + " --record /no/such/folder/room.keys", 2,
+         "cannot write recording /no/such/folder/room.keys: No such file or directory"},
+        {"--text --host 127.0.0.1:0 --record /no/such/folder/room.keys", 2, "cannot write recording"},
         {"--join " + server.address(), 2, "standard input and output must be a terminal"},
         // Refused by the server: the reason it closed with.
         {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
@@ -719,7 +785,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve " + server.address(), 1, "cannot listen on 127.0.0.1:" + std::to_string(server.port())},
     };
     for (const Case& c : cases) {
-        auto run = testing_support::run_tapatan(c.args + " </dev/null");
+        // Bounded: a server that should have refused would serve on.
+        auto run = testing_support::run_binary("/usr/bin/timeout", "20 '" TAPATAN_BINARY "' " + c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(run.out.find("room "), std::string::npos) << c.args << ": " << run.out;
@@ -1123,6 +1190,7 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     auto opened = server->wait_for_event(" open ");
     ASSERT_TRUE(opened);
     const std::string code = room_code(*opened);
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
     ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
     PtyTerminal* players[2] = {&first, &second};
@@ -1155,6 +1223,10 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     ASSERT_FALSE(kept.empty());
     for (PtyTerminal* t : players) expect_shows(*t, kept.back(), "the runner's end for the kept keys");
     second.send(" ");
+    // The seats taken back asked what they asked at first: both are offered another game.
+    for (PtyTerminal* t : players)
+        EXPECT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 15, "A: play again"); })) << t->row_text(15);
+    for (PtyTerminal* t : players) t->send("\x1b");
     for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(5000), 0);
     EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
 }
