@@ -98,7 +98,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     for (int seat = 1; seat <= 2; ++seat)
         if (entry.players[seat - 1]) entry.log->asked(seat, entry.asked_hints[seat - 1], rematch.can[seat - 1]);
     entry.room = options.make_room(entry.code, entry.computer, entry, entry.log, std::nullopt);
-    if (!entry.room->start(options.room_stack_bytes)) {
+    if (!entry.room->start(options.room_stack_bytes, options.rooms_as)) {
         entry.closing_reason = "server-stopping";  // no thread to be had: the server is in trouble
         return true;
     }

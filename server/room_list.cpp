@@ -21,7 +21,7 @@ void Server::State::room_ended(RoomEntry& entry) {
     bool was_idle;
     {
         std::lock_guard lock(home.inbox_mutex);
-        was_idle = home.inbox.empty() && home.rooms_ended.empty();
+        was_idle = home.idle();
         home.rooms_ended.push_back({entry.code, &entry});
     }
     if (was_idle) wake(home);
@@ -123,6 +123,18 @@ void Server::State::stop_all_rooms() {
     // Each service thread tells its own connections when it finishes: their lists are
     // theirs alone.
     for (const std::string& code : codes) end_room(code);
+    if (options.rooms_as == RoomsAs::coroutines) {
+        // Each room's coroutine ends at its home, resumed once more for its stop: this thread's
+        // here, the others' on their threads. Rooms that never ran (no loop ever did) may
+        // start and end on any thread: all of them here, then.
+        std::vector<Service*> homes;
+        if (Service::current) {
+            homes.push_back(Service::current);
+        } else {
+            for (auto& service : services) homes.push_back(service.get());
+        }
+        run_rooms_until(homes, [this] { return reaper.done(); });
+    }
     reaper.wait_until_done();
     if (journal) journal->flush();
 }
@@ -218,7 +230,7 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             Locked lock(*this, entry->mutex);
             show_hints_if_all_asked(*entry);
         }
-        if (!entry->room->start(options.room_stack_bytes)) {
+        if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) {
             std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
             return false;
         }
@@ -408,7 +420,7 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
         // Its journal starts once it is on the list: a room refused leaves none behind.
         entry->log = std::make_shared<RoomLog>(std::move(opening), nullptr);
         entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::nullopt);
-        if (!entry->room->start(options.room_stack_bytes)) return nullptr;
+        if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) return nullptr;
         bool full = false, listed = false;
         {
             Locked lock(*this);

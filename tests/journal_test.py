@@ -183,7 +183,7 @@ def refused(args, said, what, fsize=None):
     def limit():
         if fsize is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, resource.RLIM_INFINITY))
-    run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", *args], capture_output=True, text=True, timeout=10,
+    run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", *common.ROOMS_AS, *args], capture_output=True, text=True, timeout=10,
                          preexec_fn=limit)
     check(run.returncode == 2 and said in run.stderr, f"{what}: status {run.returncode}, said {run.stderr!r}")
 
