@@ -1209,7 +1209,25 @@ std::size_t keys_in(const std::string& script) {
 // back by themselves, no key anyone saw is lost (a key the server never took in is typed
 // again, as a player would), and at the end every screen is the runner's for the key script
 // the server kept.
-class KeptRooms : public testing::TestWithParam<int> {};
+class KeptRooms : public testing::TestWithParam<int> {
+protected:
+    // Two terminal clients in a room of a server keeping its rooms in a folder of the test's.
+    void open_room() {
+        server_ = server_on("127.0.0.1:0", state_.path());
+        address_ = server_->address();
+        first_ = std::make_unique<PtyTerminal>(25, 80, tapatan({"--join", address_, "--mute"}));
+        auto opened = server_->wait_for_event(" open ");
+        ASSERT_TRUE(opened);
+        code_ = room_code(*opened);
+        past_the_link(*first_);
+        second_ = std::make_unique<PtyTerminal>(25, 80, tapatan({"--join", address_ + "/" + code_, "--mute"}));
+        ASSERT_TRUE(server_->wait_for_event("room " + code_ + " seat 2 joined"));
+    }
+    StateFolder state_;
+    std::unique_ptr<ServerProcess> server_;
+    std::string address_, code_;
+    std::unique_ptr<PtyTerminal> first_, second_;
+};
 
 TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     const int signal = GetParam();
@@ -1224,16 +1242,11 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     std::shuffle(steps.begin(), steps.end(), random);
     std::set<std::size_t> restart_after{steps[0], steps[1]};
 
-    StateFolder state;
-    auto server = server_on("127.0.0.1:0", state.path());
-    const std::string address = server->address();
-    PtyTerminal first(25, 80, tapatan({"--join", address, "--mute"}));
-    auto opened = server->wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    const std::string code = room_code(*opened);
-    past_the_link(first);
-    PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
-    ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
+    open_room();
+    if (HasFatalFailure()) return;
+    auto& server = server_;
+    const std::string &address = address_, &code = code_;
+    PtyTerminal &first = *first_, &second = *second_;
     PtyTerminal* players[2] = {&first, &second};
 
     for (std::size_t i = 0; i < kShortGame.size(); ++i) {
@@ -1243,7 +1256,7 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
         SCOPED_TRACE("restarted after key " + std::to_string(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
         server->stop(5000, signal);
-        server = server_on(address, state.path());
+        server = server_on(address, state_.path());
         ASSERT_TRUE(server->wait_for_event("room " + code + " resumed"));
         // Both take their seats back (a stop said so; a kill only dropped them).
         bool back[2] = {false, false};
@@ -1276,16 +1289,11 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
 // wait goes on with who had asked, and A starts the next game. A server that comes back
 // without the room says so at once, and its clients stop coming back.
 TEST_P(KeptRooms, TheWaitForAnotherGameOutlivesARestartWithWhoAsked) {
-    StateFolder state;
-    auto server = server_on("127.0.0.1:0", state.path());
-    const std::string address = server->address();
-    PtyTerminal first(25, 80, tapatan({"--join", address, "--mute"}));
-    auto opened = server->wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    const std::string code = room_code(*opened);
-    past_the_link(first);
-    PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
-    ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
+    open_room();
+    if (HasFatalFailure()) return;
+    auto& server = server_;
+    const std::string &address = address_, &code = code_;
+    PtyTerminal &first = *first_, &second = *second_;
     PtyTerminal* players[2] = {&first, &second};
     auto snaps = runner_snapshots(script_of(kShortGame));
     for (std::size_t i = 0; i < kShortGame.size(); ++i) {
@@ -1298,7 +1306,7 @@ TEST_P(KeptRooms, TheWaitForAnotherGameOutlivesARestartWithWhoAsked) {
     expect_row(second, 12, "Your friend asked for another game", "player 2");
 
     server->stop(5000, GetParam());
-    server = server_on(address, state.path());
+    server = server_on(address, state_.path());
     ASSERT_TRUE(server->wait_for_event("room " + code + " resumed"));
     int back = 0;
     ASSERT_TRUE(pump_until({&first, &second}, [&] {
