@@ -139,7 +139,8 @@ void Room::run_game() {
         // A resumed room plays its journal again with nobody else at the keyboard; the
         // recorder outside it writes each key down on the PC's game clock, as --record does.
         std::optional<ResumeLayer> resuming;
-        if (resume_) outermost = &resuming.emplace(*outermost, resume_->keys);
+        if (resume_)
+            outermost = &resuming.emplace(*outermost, resume_->keys, [this](const pc::Machine& m) { note_winner(m.video); });
         std::optional<JournalSink> sink;
         std::optional<replay::Recorder> recorder;
         if (log_) {

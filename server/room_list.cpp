@@ -213,7 +213,10 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             entry->rematch.away_since_ms[n] = now_ms();
             // The seats as this game has them (swapped from the last), the score with them.
             entry->rematch.score[n] = history.opening.score[n];
-            entry->rematch.can[n] = computer.seat == n + 1;  // the computer always plays again
+            // The computer always plays again; a person's client as its hello said.
+            entry->rematch.can[n] = computer.seat == n + 1 || history.can_again[n];
+            // Kept for the wait a game that had ended before the restart opens again.
+            entry->rematch.asked_before_restart[n] = history.asked_again[n];
         }
         entry->rematch.game = history.opening.game;
         entry->computer = computer;
@@ -477,6 +480,7 @@ void Server::State::announce_open(const RoomEntry& entry, const Connection* open
 }
 
 std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
+    if (auto kept = take_back_hosted_room()) return kept;
     std::shared_ptr<RoomEntry> entry = make_room(*services.front(), computer_seat);
     if (!entry) return std::nullopt;
     Locked lock(*this, entry->mutex);
@@ -487,6 +491,26 @@ std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
     // nobody on the way in can take it first.
     int seat = computer_seat == 1 ? 2 : 1;
     entry->seats[seat - 1] = net::SeatState::away;
+    return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
+}
+
+std::optional<HostedRoom> Server::State::take_back_hosted_room() {
+    // A host restarted on its folder (after a crash, a kill) finds the room it hosted
+    // resumed: it is that room's host again, under the same code and link, rather than the
+    // host of a second room beside one whose friend waits for a player who never comes.
+    std::shared_ptr<RoomEntry> entry;
+    {
+        Locked lock(*this);
+        if (rooms.empty()) return std::nullopt;
+        entry = rooms.begin()->second;
+    }
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return std::nullopt;
+    hosted = entry.get();
+    // The host played 1 in the room's first game (2 beside a computer playing 1), and the
+    // seats swapped each game since: beside the computer the host holds the other seat.
+    int seat = entry->computer.seat ? 3 - entry->computer.seat : entry->rematch.game % 2 ? 1 : 2;
+    event("room " + entry->code + " hosted again");
     return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
 }
 
@@ -571,7 +595,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         cancel(*entry.home, Timer{Timer::Kind::abandoned, 0, code});
         entry.asked_hints[seat - 1] = hello.hints;
         entry.rematch.can[seat - 1] = hello.again;
-        entry.log->asked(seat, hello.hints);
+        entry.log->asked(seat, hello.hints, hello.again);
         show_hints_if_all_asked(entry);
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");
@@ -583,15 +607,22 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     send(connection, welcome + "\n" + link_line(public_address_for(connection), code, !options.page_folder.empty()));
     send_seats(entry);
     // Back in time: nothing to claim. Told after the welcome, which comes first of all.
-    if (seat) follow_away_limit(entry, now_ms());
-    // Where the room is in its games: which one, the score after the first, the wait for another.
     const auto& rematch = entry.rematch;
+    int claimable_before = rematch.claimable;
+    if (seat) follow_away_limit(entry, now_ms());
+    // A claim there already was told to those in before: the newcomer needs it too.
+    if (rematch.claimable && rematch.claimable == claimable_before)
+        send(connection, net::claimable_line(rematch.claimable));
+    // Where the room is in its games, as those in before were told it: which one, the score
+    // after the first, and during the wait for another the last game's end, so a client that
+    // comes in then shows its end screen and may ask for another.
     if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
-    if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
+    if (rematch.until_ms) send(connection, rematch.result);
+    if (rematch.game > 1 || rematch.score[0] || rematch.score[1] || rematch.until_ms)
         send(connection, net::score_line(rematch.score[0], rematch.score[1]));
     if (rematch.until_ms) {
-        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
         if (keeps_finished_games()) send(connection, net::kept_line(rematch.game));
+        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
     }
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));

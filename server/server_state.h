@@ -157,6 +157,8 @@ struct RoomEntry final : RoomEvents {
         int score[2] = {0, 0};           // games won by the player now in each seat
         int game = 1;
         std::optional<std::uint64_t> until_ms;  // the game ended: the room waits for `again` until then
+        std::string result;  // the `result` line of the game that ended, for whoever comes in during the wait
+        bool asked_before_restart[2] = {false, false};  // asked in the wait a restart cut short
         std::uint64_t away_since_ms[2] = {0, 0};
         int claimable = 0;   // the seat whose player may claim the game, the other away too long
         int claimed_by = 0;  // the seat that claimed it: the game stops, won by walkover
@@ -504,6 +506,8 @@ struct Server::State {
     // whose player dropped out stays theirs, and so does what they said: one dropped
     // connection does not hand the other player hints.
     void show_hints_if_all_asked(RoomEntry& entry);
+    // With one_room: the room a journal resumed, hosted by this host again; none if none was.
+    std::optional<HostedRoom> take_back_hosted_room();
     template <typename Each>
     void each_in_room(RoomEntry& entry, Each each) {
         for (Connection* player : entry.players)
