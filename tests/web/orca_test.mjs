@@ -101,7 +101,7 @@ before(async () => {
     } catch {
       return false;
     }
-  }, 20000);
+  }, 60000);  // Orca's own start takes seconds, many more on a busy machine
   // The page named on the command line, as a person opens it: the page, not the address
   // bar, has the keyboard once it has loaded.
   const sandbox = process.getuid?.() === 0 ? ["--no-sandbox"] : [];
