@@ -61,23 +61,33 @@ def run_load(args, port, pids, kill=None):
              for k, n in enumerate(per) if n]
     time.sleep(max(0.0, start + ramp + warm_up - time.monotonic()))
     watched = pids()
-    cpu_from = sum(sum(cpu_seconds(pid)) for pid in watched)
+    cpu_from = {pid: sum(cpu_seconds(pid)) for pid in watched}
     killed_at = None
     if kill:
         time.sleep(max(0.0, start + ramp + warm_up + args.kill_after - time.monotonic()))
         killed_at = kill()
     time.sleep(max(0.0, start + ramp + args.seconds - 1 - time.monotonic()))
-    cpu_to = sum(sum(cpu_seconds(pid)) for pid in watched if os.path.exists(f"/proc/{pid}"))
+    # Each program's share (the nodes together, HAProxy, Redis), for where a key's CPU goes.
+    cpu = {}
+    for pid in watched:
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
+            cpu[name] = cpu.get(name, 0.0) + sum(cpu_seconds(pid)) - cpu_from[pid]
+        except OSError:
+            pass  # the killed node: its share up to the kill is lost with it
     rejoins = {}
     latencies, _, _, lost, failed, _ = gathered(loads, args.seconds + ramp + 60, rejoins)
-    return latencies, (cpu_to - cpu_from), len(latencies), lost, failed, rejoins, killed_at
+    return latencies, cpu, len(latencies), lost, failed, rejoins, killed_at
 
 
 def report(name, latencies, cpu, measured_keys, lost, failed, rejoins, killed_at):
     p50, p99 = percentile(latencies, 50) * 1000, percentile(latencies, 99) * 1000
-    per_key = cpu / max(1, measured_keys) * 1e6
+    per_key = sum(cpu.values()) / max(1, measured_keys) * 1e6
+    shares = ", ".join(f"{program} {seconds / max(1, measured_keys) * 1e6:.0f}"
+                       for program, seconds in sorted(cpu.items(), key=lambda item: -item[1]) if seconds > 0.05)
     print(f"{name}: p50 {p50:.2f} ms, p99 {p99:.2f} ms over {measured_keys} keys ({lost} without an answer, "
-          f"{failed} rooms failed); CPU {cpu:.1f} s, {per_key:.0f} us a key")
+          f"{failed} rooms failed); CPU {sum(cpu.values()):.1f} s, {per_key:.0f} us a key ({shares})")
     ok = lost == 0 and failed == 0 and rejoins.get("seen_lost", 0) == 0 and rejoins.get("screens_off", 0) == 0
     if killed_at is not None:
         # The rooms that lost a seat from the kill on: the killed node's (the others' lose none).

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,11 @@ constexpr std::int64_t kEndTimeoutUs = 20'000'000;
 // A room whose seats are not both back this long after the first loss counts as failed: the
 // aim is 5 s, and the run has to end.
 constexpr std::int64_t kRejoinTimeoutUs = 30'000'000;
+// Every room ends well before this long after the run's end (the longest wait above and a game).
+constexpr std::int64_t kGiveUpAfterRunUs = 50'000'000;
+// A screen is read once no frame came for this long: a room's answer to a key may come in
+// more than one frame, and a room taken over plays its keys again before it settles.
+constexpr std::int64_t kSettledUs = 20'000, kSettledAfterRejoinUs = 150'000;
 
 struct Options {
     int port = 0;
@@ -119,6 +125,7 @@ struct Totals {
         std::int64_t lost_at, open_at, back_at;
     };
     std::vector<Rejoin> rejoins;
+    std::map<std::string, long> failures;  // why rooms failed
 };
 
 struct Pair;
@@ -134,6 +141,7 @@ struct Seat {
     bool open = false;  // connecting or connected
     bool closing = false;
     long frames = 0;
+    std::int64_t frame_at = 0;  // when the last frame came
     // Coming back after the server dropped this seat's connection: the close code it gave
     // (0 for none, as 1006), the tries so far, and the timer of the next.
     int close_code = 0;
@@ -171,8 +179,9 @@ struct Pair {
     bool failed = false;  // this room already counted as failed
     // Keys 0 to seen - 1 were seen answered on the other player's screen.
     std::size_t seen = 0;
-    // This room lost a connection: when first, when a seat was first back; 0 before.
-    std::int64_t lost_at = 0, open_at = 0;
+    // This room lost a connection: when first, when a seat was first back, when both were;
+    // 0 before.
+    std::int64_t lost_at = 0, open_at = 0, back_at = 0;
 };
 
 struct Load {
@@ -217,8 +226,11 @@ void finish_room(Pair& pair) {
     }
 }
 
-void fail_room(Pair& pair) {
-    if (!pair.failed) ++pair.load->totals.failed;
+void fail_room(Pair& pair, const std::string& why) {
+    if (!pair.failed) {
+        ++pair.load->totals.failed;
+        ++pair.load->totals.failures[why];
+    }
     pair.failed = true;
     finish_room(pair);
 }
@@ -278,7 +290,7 @@ void seat_gone(Seat& seat) {
     seat.rejoining = false;
     Pair& pair = *seat.pair;
     if (come_back(seat)) return;
-    if (!seat.view.ended && pair.phase != Pair::Phase::closing) fail_room(pair);
+    if (!seat.view.ended && pair.phase != Pair::Phase::closing) fail_room(pair, seat.close_code ? "closed " + std::to_string(seat.close_code) : "dropped");
     if (pair.seats[0].open || pair.seats[1].open || pair.seats[0].rejoining || pair.seats[1].rejoining) return;
     Load& load = *pair.load;
     if (now_us() < load.options.start_us + load.options.ramp_us + load.options.run_us) {
@@ -298,11 +310,14 @@ void next_key(Pair& pair) {
         if (pair.seats[0].view.ended) finish_room(pair);
         return;
     }
-    // The screen before this key: the first room to reach it shows it to every other.
+    // The screen before this key, when it is still: the first room to reach it shows it to
+    // every other.
     auto& before = load.screens_before[pair.step];
-    const net::Screen& shown = pair.seats[pair.waiting_on ? pair.waiting_on - 1 : 0].view.screen;
-    if (!before && !pair.lost_at) before = shown;
-    else if (before && !same_screen(*before, shown)) ++load.totals.screens_off;
+    const Seat& reader = pair.seats[pair.waiting_on ? pair.waiting_on - 1 : 0];
+    if (now_us() - reader.frame_at >= kSettledUs) {
+        if (!before && !pair.lost_at) before = reader.view.screen;
+        else if (before && !same_screen(*before, reader.view.screen)) ++load.totals.screens_off;
+    }
     const Step& step = game[pair.step++];
     Seat& typist = pair.seats[step.who - 1];
     Seat& other = pair.seats[2 - step.who];
@@ -324,9 +339,14 @@ void next_key(Pair& pair) {
     }
 }
 
+void seats_back(Pair& pair, std::int64_t now);
+void read_kept_keys(Pair& pair);
+
 void timer_fired(struct ev_loop*, ev_timer* timer, int) {
     auto& pair = *static_cast<Pair*>(timer->data);
-    if (pair.phase == Pair::Phase::idle) {
+    if (pair.phase == Pair::Phase::rejoining) {
+        read_kept_keys(pair);
+    } else if (pair.phase == Pair::Phase::idle) {
         begin_room(pair);
     } else if (pair.phase == Pair::Phase::playing) {
         next_key(pair);
@@ -347,7 +367,7 @@ void begin_room(Pair& pair) {
     pair.sent_at.reset();
     pair.seen = 0;
     pair.waiting_on = 0;
-    pair.lost_at = pair.open_at = 0;
+    pair.lost_at = pair.open_at = pair.back_at = 0;
     for (Seat& seat : pair.seats) {
         seat.partial.clear();
         seat.outgoing.clear();
@@ -366,6 +386,16 @@ void begin_room(Pair& pair) {
 void check_deadlines(struct ev_loop*, ev_timer* timer, int) {
     auto& load = *static_cast<Load*>(timer->data);
     std::int64_t now = now_us();
+    if (now > load.options.start_us + load.options.ramp_us + load.options.run_us + kGiveUpAfterRunUs) {
+        // A pair that is stuck would hold the whole run: it counts as failed, and the run ends.
+        for (auto& pair : load.pairs)
+            if (pair->phase != Pair::Phase::done) {
+                pair->failed = false;
+                fail_room(*pair, "stuck (phase " + std::to_string(int(pair->phase)) + ") long after the run's end");
+            }
+        ev_break(load.loop, EVBREAK_ALL);
+        return;
+    }
     for (auto& pair : load.pairs) {
         if (now < pair->deadline) continue;
         if (pair->phase == Pair::Phase::answering) {
@@ -373,26 +403,40 @@ void check_deadlines(struct ev_loop*, ev_timer* timer, int) {
             pair->phase = Pair::Phase::playing;
             schedule(*pair, pair->next_at);
         } else if (pair->phase == Pair::Phase::ending) {
-            fail_room(*pair);
+            fail_room(*pair, "the end never came");
         } else if (pair->phase == Pair::Phase::rejoining) {
-            fail_room(*pair);
+            fail_room(*pair, "the seats did not come back");
             // With no connection left to close, nothing else moves the pair on.
             if (!pair->seats[0].open && !pair->seats[1].open) seat_gone(pair->seats[0]);
         }
     }
 }
 
-// Once both seats are back with the whole screen: which of the keys typed the room kept, read
-// off its screen. The keys from the first it lacks are typed again; a key some client had
-// seen answered that it lacks is lost.
+// Once both seats are back with the whole screen, the time it took; the screen is read once
+// it is still.
 void seats_back(Pair& pair, std::int64_t now) {
     for (Seat& seat : pair.seats)
         if (seat.rejoining || !seat.open || !seat.view.welcomed || !seat.view.have_screen) return;
+    if (!pair.back_at) {
+        pair.back_at = now;
+        ++pair.load->totals.rejoined;
+        pair.load->totals.rejoins.push_back({pair.lost_at, pair.open_at, now});
+    }
+    schedule(pair, now + kSettledAfterRejoinUs);
+}
+
+// Which of the keys typed the room kept, read off its screen. The keys from the first it
+// lacks are typed again; a key some client had seen answered that it lacks is lost.
+void read_kept_keys(Pair& pair) {
+    for (Seat& seat : pair.seats)
+        if (seat.rejoining || !seat.open || !seat.view.have_screen) return;  // dropped again
+    std::int64_t now = now_us();
+    std::int64_t still_since = std::max(pair.seats[0].frame_at, pair.seats[1].frame_at);
+    if (now - still_since < kSettledAfterRejoinUs) return schedule(pair, still_since + kSettledAfterRejoinUs);
+    pair.back_at = 0;
     Load& load = *pair.load;
     const net::Screen& shown = pair.seats[0].view.screen;
     if (!same_screen(shown, pair.seats[1].view.screen)) ++load.totals.screens_off;
-    ++load.totals.rejoined;
-    load.totals.rejoins.push_back({pair.lost_at, pair.open_at, now});
     const std::vector<Step>& game = *load.options.game;
     std::optional<std::size_t> kept;
     for (std::size_t k = std::min(pair.step, game.size() - 1) + 1; k-- > 0 && !kept;)
@@ -408,7 +452,7 @@ void seats_back(Pair& pair, std::int64_t now) {
     }
     if (!kept) {
         ++load.totals.screens_off;
-        return fail_room(pair);
+        return fail_room(pair, "a screen after the rejoin that no key gives");
     }
     if (*kept < pair.seen) load.totals.seen_lost += long(pair.seen - *kept);
     load.totals.retyped += long(pair.step - *kept);
@@ -435,9 +479,10 @@ void received(Seat& seat, std::string_view message) {
     }
     net::ServerUpdate update = net::apply_server_message(message, seat.view);
     if (recorded && load.recording->code.empty()) load.recording->code = seat.view.code;
-    if (!update.error.empty()) return fail_room(pair);  // a client would leave such a server
+    if (!update.error.empty()) return fail_room(pair, "a message that does not parse");  // a client would leave such a server
     bool frame = update.screen || update.tone;
     if (update.welcome && seat.secret.empty()) seat.secret = seat.view.secret;
+    if (frame) seat.frame_at = arrived;
     if (pair.phase == Pair::Phase::rejoining) {
         if (frame) ++seat.frames;
         if (update.welcome) {
@@ -446,7 +491,7 @@ void received(Seat& seat, std::string_view message) {
             if (!pair.open_at) pair.open_at = arrived;
         }
         // A room that ended meanwhile had to have all its keys.
-        if (update.end) return pair.step == load.options.game->size() ? finish_room(pair) : fail_room(pair);
+        if (update.end) return pair.step == load.options.game->size() ? finish_room(pair) : fail_room(pair, "the end before every key");
         return seats_back(pair, arrived);
     }
     if (update.welcome) {
@@ -675,6 +720,7 @@ int main(int argc, char** argv) {
 
     for (std::uint32_t latency : load.totals.latencies_us) std::printf("latency %u\n", latency);
     const Totals& totals = load.totals;
+    for (const auto& [why, rooms] : totals.failures) std::fprintf(stderr, "rooms_load: %ld rooms failed: %s\n", rooms, why.c_str());
     for (const Totals::Rejoin& rejoin : totals.rejoins)
         std::printf("rejoin %lld %lld %lld\n", (long long)rejoin.lost_at, (long long)rejoin.open_at, (long long)rejoin.back_at);
     std::printf("counts %ld %ld %ld %ld %ld %ld %ld %ld %ld\n", totals.rooms, totals.keys, totals.lost, totals.failed,
