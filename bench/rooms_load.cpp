@@ -14,7 +14,8 @@
 // no longer showed, keys typed again because the room never took them in, and screens that
 // were not the game's for the keys typed (any room, any time). For each room that lost a
 // connection, `rejoin LOST_US OPEN_US BACK_US` (CLOCK_MONOTONIC): its first loss, its first
-// seat back, and both seats back with the whole screen.
+// seat back, and both seats back with the whole screen. Why rooms failed goes to standard
+// error, a line a cause.
 //
 // A seat whose connection closes with 1012 (restarting) or drops without a close (1006) comes
 // back as our clients do (net/reconnect.h): with `rejoin` and its secret, on /ws/CODE. Once both
@@ -182,6 +183,7 @@ struct Pair {
     // This room lost a connection: when first, when a seat was first back, when both were;
     // 0 before.
     std::int64_t lost_at = 0, open_at = 0, back_at = 0;
+    std::size_t step_at_loss = 0;
 };
 
 struct Load {
@@ -229,7 +231,8 @@ void finish_room(Pair& pair) {
 void fail_room(Pair& pair, const std::string& why) {
     if (!pair.failed) {
         ++pair.load->totals.failed;
-        ++pair.load->totals.failures[why];
+        // A room that lost its seats says where its game was then.
+        ++pair.load->totals.failures[!pair.lost_at ? why : why + " (its seats lost after key " + std::to_string(pair.step_at_loss) + ")"];
     }
     pair.failed = true;
     finish_room(pair);
@@ -254,7 +257,10 @@ bool come_back(Seat& seat) {
     }
     if (pair.phase != Pair::Phase::rejoining) {
         pair.phase = Pair::Phase::rejoining;
-        if (!pair.lost_at) pair.lost_at = now;
+        if (!pair.lost_at) {
+            pair.lost_at = now;
+            pair.step_at_loss = pair.step;
+        }
         pair.deadline = now + kRejoinTimeoutUs;
         ev_timer_stop(pair.load->loop, &pair.timer);
     }
