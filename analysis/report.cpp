@@ -63,32 +63,49 @@ std::string summary_line(const Analysis& analysis, Player player) {
 
 }  // namespace
 
-std::string report(const Analysis& analysis) {
-    constexpr std::size_t kNumber = 6, kPlayer = 8, kMove = 6, kValue = 12;
-    std::string out = padded("#", kNumber) + padded("player", kPlayer) + padded("move", kMove) +
-                      padded("before", kValue) + "after\n";
+std::vector<ReportRow> report_rows(const Analysis& analysis) {
+    std::vector<ReportRow> rows;
     // Said where it happened, on a line of its own that starts with no number.
     auto unseen_at = [&](std::size_t listed) {
         if (std::count(analysis.unseen.begin(), analysis.unseen.end(), listed) > 0)
-            out += "-     moves typed ahead showed on no screen here, and more than one way of play fits: left out\n";
+            rows.push_back(
+                {{"-", "moves typed ahead showed on no screen here, and more than one way of play fits: left out"}});
     };
     std::size_t listed = 0;
     for (const AnalysedMove& move : analysis.moves) {
         unseen_at(listed++);
-        std::string line = padded(std::to_string(move.number), kNumber) +
-                           padded(std::to_string(number_of(move.mover)), kPlayer) +
-                           padded(players::move_words(move.move), kMove) +
-                           padded(players::value_words(move.before), kValue);
-        if (move.mistake)
-            line += padded(players::value_words(move.after), kValue) + "mistake, best " + players::move_words(*move.best);
-        else
-            line += players::value_words(move.after);
-        out += line + "\n";
+        rows.push_back({{std::to_string(move.number), std::to_string(number_of(move.mover)),
+                         players::move_words(move.move), players::value_words(move.before),
+                         players::value_words(move.after),
+                         move.mistake ? "mistake, best " + players::move_words(*move.best) : ""}});
     }
     unseen_at(listed);
-    out += ending_line(analysis) + "\n";
-    out += summary_line(analysis, Player::first) + "\n";
-    out += summary_line(analysis, Player::second) + "\n";
+    return rows;
+}
+
+std::vector<std::string> closing_lines(const Analysis& analysis) {
+    return {ending_line(analysis), summary_line(analysis, Player::first), summary_line(analysis, Player::second)};
+}
+
+std::string report(const Analysis& analysis) {
+    // The widths of the columns but the last, each padded to its width.
+    constexpr std::size_t kWidths[] = {6, 8, 6, 12, 12};
+    auto line_of = [&](const std::vector<std::string>& fields) {
+        std::string line;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            bool last = i + 1 == fields.size() || (i + 2 == fields.size() && fields.back().empty());
+            if (last) return line + fields[i];
+            line += padded(fields[i], i < std::size(kWidths) ? kWidths[i] : 0);
+        }
+        return line;
+    };
+    std::string out = line_of({"#", "player", "move", "before", "after"}) + "\n";
+    for (const ReportRow& row : report_rows(analysis)) {
+        // An unseen stretch's words start at the second column.
+        out += row.fields.size() == 2 ? padded(row.fields[0], kWidths[0]) + row.fields[1] : line_of(row.fields);
+        out += "\n";
+    }
+    for (const std::string& line : closing_lines(analysis)) out += line + "\n";
     return out;
 }
 

@@ -9,11 +9,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "analysis.h"
 
 namespace analysis {
 
 std::string report(const Analysis& analysis);
+
+// The same words in their columns, for a front end that lays them out itself (the page's
+// table beside a replay): one row a line of moves, the unseen stretches' rows where they
+// stand, with `fields` number, player, move, before, after and the mistake's words (empty
+// where none), or for an unseen stretch "-" and its words.
+struct ReportRow {
+    std::vector<std::string> fields;
+};
+std::vector<ReportRow> report_rows(const Analysis& analysis);
+// The lines after the moves: how the game ended, then one line per player.
+std::vector<std::string> closing_lines(const Analysis& analysis);
 
 }  // namespace analysis

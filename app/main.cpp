@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     }
     if (options.text) {
         auto speaker = app::open_speaker(app::FrontEnd::text, options.mute);
-        textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves};
+        textmode::TextWords words;
+        words.cell_moves = options.cell_moves;
         if (options.computer) words.sides.computer = static_cast<players::Player>(*options.computer);
         int status = textmode::run_in_text(game, *speaker, !options.mute, printer.sink(), seats->seating(), words);
         seats->finish(status);

@@ -1,6 +1,7 @@
 #include "network.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "network_module_loader.h"
 #include "page_files.h"
 #include "quoted.h"
+#include "room_recording.h"
 #include "room_keys.h"
 #include "room_links.h"
 #include "speakers.h"
@@ -29,6 +32,7 @@
 #include "terminal_check.h"
 #include "terminal_host.h"
 #include "text_host.h"
+#include "window_device.h"
 #include "window_launch.h"
 
 namespace app {
@@ -55,8 +59,16 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     s.private_key = n.private_key;
     if (n.room_timeout_s) s.room_timeout_s = *n.room_timeout_s;
     if (n.away_limit_s) s.away_limit_s = *n.away_limit_s;
+    s.keeps_games = n.keep_games_days.value_or(30) > 0;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
+    if (n.rooms_as) {
+        s.rooms_as = *n.rooms_as == "threads" ? server::RoomsAs::threads : server::RoomsAs::coroutines;
+    } else if (n.store) {
+        // Each key a room journals in Redis waits for its round trip: a room's thread may, a
+        // socket thread (a coroutine's home) would hold up every connection it serves.
+        s.rooms_as = server::RoomsAs::threads;
+    }
     if (n.node) s.code_prefix = *n.node;  // one to three of the codes' letters, as the option takes
     if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
     if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;
@@ -92,26 +104,56 @@ void restore_terminal_title() {
     g_title_saved = false;
 }
 
-// The room's keys from the server's copy, for --record.
-using RoomKeys = std::function<std::optional<std::string>(const std::string& code, std::string& error)>;
+// Game `game` of a room (0: its latest) from the server's copy, for --record.
+using RoomKeys = std::function<std::optional<std::string>(const std::string& code, int game, std::string& error)>;
 
-// --record in a room: the game as the room played it, both seats' keys. False, said, when
-// it cannot be written.
-bool write_room_keys(const std::string& path, const std::string& code, const RoomKeys& keys) {
-    std::string error;
-    auto script = keys(code, error);
-    if (!script) {
-        std::cerr << "tapatan: --record: " << error << "\n";
-        return false;
+// Where --record FILE puts an earlier game N of the room: FILE with .N before its extension
+// (match.keys: match.1.keys), or after a name without one.
+std::string earlier_game_file(const std::string& path, int game) {
+    auto name_at = path.rfind('/');
+    name_at = name_at == std::string::npos ? 0 : name_at + 1;
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= name_at) return path + "." + std::to_string(game);
+    return path.substr(0, dot) + "." + std::to_string(game) + path.substr(dot);
+}
+
+// --record in a room: each game this client was in, as the room played it, both seats' keys:
+// the last in the file opened at the start, each earlier one beside it (earlier_game_file),
+// every one a key script of its own that --script, --replay and --analyse take. False, said,
+// when one cannot be written.
+bool write_room_keys(RoomRecording& recording, const net::ClientView& view, const RoomKeys& keys) {
+    // A client shown no game yet records the room's latest.
+    const int first = view.first_game ? view.first_game : 0, last = view.first_game ? view.game : 0;
+    bool all_written = true;
+    std::string written;
+    for (int game = first; game <= last; ++game) {
+        const std::string file = game == last ? recording.path() : earlier_game_file(recording.path(), game);
+        std::string error;
+        auto script = keys(view.code, game, error);
+        if (!script) {
+            std::cerr << "tapatan: --record: " << error << "\n";
+            all_written = false;
+            continue;
+        }
+        std::unique_ptr<RoomRecording> earlier = game == last ? nullptr : RoomRecording::open(file, error);
+        RoomRecording* into = game == last ? &recording : earlier.get();
+        if (!into || !into->write(*script, error)) {
+            std::cerr << "tapatan: " << error << "\n";
+            all_written = false;
+            continue;
+        }
+        written += (written.empty() ? "" : ", ") + ("game " + std::to_string(game) + " in " + text::file_name(file));
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int failure = fd < 0 ? errno : output::write_all(fd, *script);
-    if (fd >= 0 && ::close(fd) != 0 && !failure) failure = errno;
-    if (failure) {
-        std::cerr << "tapatan: cannot write recording " << text::file_name(path) << ": " << std::strerror(failure) << "\n";
-        return false;
-    }
-    return true;
+    if (last > first && !written.empty()) std::cerr << "tapatan: --record: " << written << "\n";
+    return all_written;
+}
+
+// Where each game the server said it keeps can be found again: its key script there.
+void say_where_the_games_are(const net::ClientView& view, bool tls) {
+    if (view.link_join.empty()) return;
+    for (int game : view.kept)
+        std::cerr << "tapatan: room " << view.code << ": game " << game << " can be found again at "
+                  << net::game_keys_url(view, game, tls) << "\n";
 }
 
 // Takes in the room's messages until its seats line has come, for a moment at most.
@@ -123,21 +165,31 @@ void await_seats(client::RoomConnection& connection, net::ClientView& view) {
     }
 }
 
-// Who plays which side, for the words: this client's seat, and the computer's from the
-// seats line.
+// Who plays which side: this client's seat, and the computer's from the seats line.
+players::Sides room_sides(const net::ClientView& view) {
+    players::Sides sides;
+    if (view.seat) sides.me = static_cast<players::Player>(view.seat);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    return sides;
+}
+
+// What the words know of the room: the sides as `view` has them now, which the seats swap
+// with each game. `view` outlives the run.
 textmode::TextWords text_words(const Options& options, const net::ClientView& view) {
     // A watcher's keys go nowhere: cell numbers would only say moves nobody makes.
-    textmode::TextWords words{.sides = {}, .cell_moves = options.cell_moves && view.seat != 0, .hint_keys = true};
-    if (view.seat) words.sides.me = static_cast<players::Player>(view.seat);
-    for (int seat = 1; seat <= 2; ++seat)
-        if (view.seats[seat - 1] == net::SeatState::computer) words.sides.computer = static_cast<players::Player>(seat);
-    return words;
+    return {.sides = room_sides(view),
+            .sides_now = [&view] { return room_sides(view); },
+            .cell_moves = options.cell_moves && view.seat != 0,
+            .hint_keys = true};
 }
 
 // Below 26 rows a terminal has no strip under the game for the friend's link, and the game's
-// screen would cover the lines that say it at once: they stay until the host presses a key
-// (which the game never sees). False when the key was Ctrl+C or Ctrl+D: the host leaves.
-bool key_after_reading_the_link(const std::string& code) {
+// screen would cover the lines that say it at once: they stay until the room's opener (--host,
+// or --join without a code) presses a key, which the game never sees. False when the key was
+// Ctrl+C or Ctrl+D: the opener leaves. The wait ends by itself when the connection does:
+// the front end then says why.
+bool key_after_reading_the_link(const std::string& code, const client::RoomConnection& connection) {
     constexpr int kRowsWithAStrip = 26;  // the game's 25 and the strip's first
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row >= kRowsWithAStrip) return true;
@@ -150,17 +202,34 @@ bool key_after_reading_the_link(const std::string& code) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    while (!connection.ended()) {
+        ready = ::poll(&input, 1, 100);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+        ready = 0;
+    }
     char key = 0;
-    ssize_t got = read(STDIN_FILENO, &key, 1);
+    ssize_t got = ready > 0 ? read(STDIN_FILENO, &key, 1) : -1;
     // The rest of a key that sends several bytes (an arrow's escape sequence) goes with it.
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+    if (ready <= 0) return true;  // the connection ended, or poll failed: on to the front end
     return got == 1 && key != 0x03 && key != 0x04;
 }
 
+// A room's window keeps a row for its strip from the start: the strip always has words (its
+// notice), and the picture keeps its whole scale.
+window::WindowOptions room_window_options(const Options& options) {
+    return {.scale = options.window_scale, .smooth = options.smooth, .strip = true};
+}
+
+// `recording`: the file --record opened for the room's keys, or none. `window`: the window
+// the game shows in, opened already (front_end_can_run), or none.
 // `hosting`: this process serves the room (--host), which ends when its person leaves.
 int play_in_room(const Options& options, const client::RoomAddress& address, const net::Hello& hello,
-                 bool print_code, const RoomKeys& keys, bool hosting = false) {
+                 bool print_code, const RoomKeys& keys, RoomRecording* recording, std::unique_ptr<window::WindowDevice> window,
+                 bool hosting = false) {
     std::string error;
     auto connection = network::make_connection(error);
     if (!connection || !connection->connect(address, hello, 5000, error)) {
@@ -192,13 +261,18 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     }
     client::RoomAddress rejoin_address = address;
     rejoin_address.room = view.code;
-    const std::string rejoin_line = "--join " + client::join_argument(rejoin_address) + " --rejoin " +
-                                    std::to_string(view.seat) + ":" + view.secret;
-    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line << "\n";
+    // Read when said: after a game played again the person holds the other seat.
+    auto rejoin_line = [&] {
+        return "--join " + client::join_argument(rejoin_address) + " --rejoin " + std::to_string(view.seat) + ":" + view.secret;
+    };
+    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line() << "\n";
     std::cout.flush();
-    if (hosting && !options.computer && !options.text && !options.window && !key_after_reading_the_link(view.code)) {
+    // Whoever opened the room (--host, or --join without a code) has a link to pass on.
+    if (print_code && !options.computer && !options.text && !window && !key_after_reading_the_link(view.code, *connection)) {
         connection->leave();
-        std::cerr << "tapatan: room " << view.code << ": you left, which ends the room you host\n";
+        std::cerr << "tapatan: room " << view.code << ": " << (hosting ? "you left, which ends the room you host" : "you left")
+                  << "\n";
+        if (!hosting && view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
         return 130;
     }
     // The words name the computer's moves as the computer's: the seats line after the
@@ -206,12 +280,14 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     if (options.text && !seats_known) await_seats(*connection, view);
 
     std::optional<client::FarMachine> far;
-    bool in_window = options.window;
+    bool in_window = window != nullptr;
     // Lines of words take no terminal title: it would write control sequences among them.
     bool titled = !in_window && !options.text;
     auto seating = [&](pc::Host& front_end) -> pc::Host& {
-        return far.emplace(front_end, std::move(connection), address, view,
-                           titled ? set_terminal_title : std::function<void(const std::string&)>{});
+        client::FarMachine& machine = far.emplace(front_end, std::move(connection), address, hello, view,
+                                                  titled ? set_terminal_title : std::function<void(const std::string&)>{});
+        if (options.text) machine.tell_in_words();
+        return machine;
     };
     int status;
     if (options.text) {
@@ -219,16 +295,8 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         status = textmode::run_in_text(&client::FarMachine::program, *speaker, !options.mute, {}, seating,
                                        text_words(options, view));
     } else if (in_window) {
-        // A room's strip always has words (its notice), so the window keeps a row for it from
-        // the start and the picture its whole scale.
-        window::WindowOptions window_options{.scale = options.window_scale, .smooth = options.smooth, .strip = true};
         auto speaker = open_speaker(FrontEnd::window, options.mute);
-        std::string no_window;
-        status = window::run_in_window(&client::FarMachine::program, window_options, *speaker, {}, seating, no_window);
-        if (status == window::kNoWindow) {
-            std::cerr << "tapatan: " << no_window << "\n";
-            return 2;
-        }
+        status = window::run_in_window(std::move(window), &client::FarMachine::program, *speaker, {}, seating);
     } else {
         auto colours = options.colours == "terminal" ? terminal::ColourOption::terminal : terminal::ColourOption::pc;
         auto speaker = open_speaker(FrontEnd::terminal, options.mute);
@@ -241,7 +309,7 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     else if (connection)
         connection->leave();
     // The recording is the room's, however this client's part in it ended.
-    if (options.record && !view.code.empty() && !write_room_keys(*options.record, view.code, keys) && status == 0)
+    if (recording && !view.code.empty() && !write_room_keys(*recording, view, keys) && status == 0)
         status = 1;
     // Why it ended, said last, under whatever the front end left on the screen. The seat
     // can be taken back only while the room goes on: after this person left, or lost it.
@@ -252,7 +320,8 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
         std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
         bool room_goes_on = left ? !hosting : far->may_rejoin();
         std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
-        if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line << "\n";
+        if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
+        say_where_the_games_are(view, address.tls);
     }
     return far && far->failed() ? 1 : status;
 }
@@ -260,9 +329,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
 std::optional<net::Hello> hello_for(const Options& options, const client::RoomAddress& address, std::string& error) {
     net::Hello hello;
     hello.hints = options.hints;
-    // The terminal and the window offer another game on their own end screen; the words
-    // (--text) do not yet tell one, so a room with them ends at the game's end as before.
-    hello.again = !options.text;
+    // Every front end offers another game: the terminal and the window on their own end
+    // screen, the words (--text) in sentences.
+    hello.again = true;
     if (address.room.empty()) {
         if (options.network.rejoin) {
             error = "--rejoin needs the room: --join HOST[:PORT]/ROOM";
@@ -318,12 +387,28 @@ bool open_journal(const Options& options, const server::Serving& server, bool by
     return journal != nullptr;
 }
 
-// A terminal that cannot show the game is refused (and said so) before a room opens or a
-// code is printed: a friend would be sent to a room nobody is going to play in.
-bool front_end_can_run(const Options& options) {
-    std::string no_terminal;
-    if (options.text || options.window || terminal::can_show_game(no_terminal)) return true;
-    std::cerr << "tapatan: " << no_terminal << "\n";
+// A terminal that cannot show the game, or a window that cannot open, is refused (and said
+// so) before a room opens or a code is printed: a friend would be sent to a room nobody is
+// going to play in. The window is opened here, for the game to show in.
+bool front_end_can_run(const Options& options, std::unique_ptr<window::WindowDevice>& window) {
+    std::string why_not;
+    if (options.window) window = window::open_window(room_window_options(options), why_not);
+    if (options.window ? window != nullptr : options.text || terminal::can_show_game(why_not)) return true;
+    std::cerr << "tapatan: " << why_not << "\n";
+    return false;
+}
+
+// A page folder that would serve no page is refused before anything is served: the server
+// would say it serves the page and answer every look-up with "not found".
+bool page_folder_serves(const Options& options) {
+    const std::optional<std::string>& page = options.network.page;
+    if (!page) return true;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::path(*page) / "index.html", error)) return true;
+    std::cerr << "tapatan: --page " << text::file_name(*page) << ": "
+              << (std::filesystem::is_directory(*page, error) ? "the folder has no index.html (./scripts/web builds the page)"
+                                                              : "no such folder")
+              << "\n";
     return false;
 }
 
@@ -361,7 +446,7 @@ int serve(const Options& options, const char* argv0) {
     return 0;
 }
 
-int host(const Options& options, const char* argv0) {
+int host(const Options& options, const char* argv0, RoomRecording* recording, std::unique_ptr<window::WindowDevice> window) {
     std::string address, error;
     int port = 0;
     split_listen_address(*options.network.host, address, port, error);
@@ -394,19 +479,19 @@ int host(const Options& options, const char* argv0) {
     client::RoomAddress here{loopback, server.port(), room->code, false};
     net::Hello hello;
     hello.hints = options.hints;
-    hello.again = !options.text;  // as hello_for says
+    hello.again = true;  // as hello_for says
     hello.kind = net::Hello::Kind::rejoin;
     hello.code = room->code;
     hello.seat = room->seat;
     hello.secret = room->secret;
     int status = play_in_room(
         options, here, hello, true,
-        [&server](const std::string& code, std::string& error) {
-            auto script = server.keys_of(code);
+        [&server](const std::string& code, int game, std::string& error) {
+            auto script = server.keys_of(code, game);
             if (!script) error = "the room's keys are gone";
             return script;
         },
-        true);
+        recording, std::move(window), true);
     // The others in the room hear that its player left, not merely that a server stopped.
     server.stop(server::Server::StopReason::host_left);
     serving.join();
@@ -422,8 +507,17 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: cannot play over the network: " << error << "\n";
         return 2;
     }
+    if (!page_folder_serves(options)) return 2;
     if (options.network.serve) return serve(options, argv0);
-    if (options.network.host) return front_end_can_run(options) ? host(options, argv0) : 2;
+    // A recording that cannot be written is refused before the room opens, as alone.
+    std::unique_ptr<RoomRecording> recording;
+    if (options.record && !(recording = RoomRecording::open(*options.record, error))) {
+        std::cerr << "tapatan: " << error << "\n";
+        return 2;
+    }
+    std::unique_ptr<window::WindowDevice> window;
+    if (options.network.host)
+        return front_end_can_run(options, window) ? host(options, argv0, recording.get(), std::move(window)) : 2;
     auto address = network::parse_room_address(*options.network.join, error);
     std::optional<net::Hello> hello;
     if (address) hello = hello_for(options, *address, error);
@@ -431,9 +525,13 @@ int run_network(const Options& options, const char* argv0) {
         std::cerr << "tapatan: --join: " << error << "\nTry 'tapatan --help'.\n";
         return 2;
     }
-    if (!front_end_can_run(options)) return 2;
-    return play_in_room(options, *address, *hello, address->room.empty(),
-                        [&](const std::string& code, std::string& error) { return client::fetch_room_keys(*address, code, error); });
+    if (!front_end_can_run(options, window)) return 2;
+    return play_in_room(
+        options, *address, *hello, address->room.empty(),
+        [&](const std::string& code, int game, std::string& error) {
+            return client::fetch_room_keys(*address, code, game, error);
+        },
+        recording.get(), std::move(window));
 }
 
 }  // namespace app

@@ -6,7 +6,8 @@
 // &cell-moves=1 lets a player slide a symbol by typing its cell, then the cell it goes to.
 // ?join=[wss://]HOST[:PORT]/ROOM plays in a room on a tapatan server, as does the page the
 // server hands out at http://HOST:PORT/ROOM; ?join=HOST[:PORT] opens a new room, with
-// &computer (or &computer=2) the computer in its seat 2, with &computer=1 in seat 1.
+// &computer (or &computer=2) the computer in its seat 2, with &computer=1 in seat 1. A
+// room that has closed, whose game the server keeps, shows that game played again.
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "computer_seat.h"
 #include "game.h"
 #include "hint_layer.h"
+#include "kept_game_page.h"
 #include "page_room_client.h"
 #include "solver.h"
 #include "web_host.h"
@@ -44,7 +46,9 @@ int main() {
         auto computer = web::address_parameter("computer");
         std::optional<int> computer_seat;
         if (computer) computer_seat = *computer == "1" ? 1 : 2;
-        web::run_room_client(*address, computer_seat, web::address_parameter("hints") == "1", cell_moves);
+        // A room that has closed may have left its game: the page then shows it.
+        if (auto kept = web::run_room_client(*address, computer_seat, web::address_parameter("hints") == "1", cell_moves))
+            app::show_kept_game(*kept, game);
         return 0;
     }
     if (auto* bad = std::get_if<web::BadJoin>(&room)) {

@@ -1,5 +1,7 @@
 #include "far_machine.h"
 
+#include <algorithm>
+
 #include "pc.h"
 #include "reconnect.h"
 #include "room_words.h"
@@ -35,8 +37,9 @@ void put_centred(pc::Machine& machine, int row, const std::string& text, std::ui
 std::string cannot_read(const std::string& error) { return "the server sent what this client cannot read (" + error + ")"; }
 
 FarMachine::FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
-                       net::ClientView& view, std::function<void(const std::string&)> title)
-    : pc::HostLayer(inner), client_(std::move(client)), address_(address), view_(view), title_(std::move(title)) {}
+                       const net::Hello& hello, net::ClientView& view, std::function<void(const std::string&)> title)
+    : pc::HostLayer(inner), client_(std::move(client)), address_(address), hello_(hello), view_(view),
+      title_(std::move(title)) {}
 
 void FarMachine::program() {
     // It looks for keys between its steps, as a game does, so a front end that hands
@@ -75,6 +78,7 @@ void FarMachine::send_typed(pc::Machine& machine) {
             if (key.scan == kEscScan) {
                 client_->leave();
                 ending_ = "you left after the game";
+                if (words_) tell("You left the room.", false);
                 throw pc::Halt{pc::Halt::Cause::exit, 0};
             }
             if (view_.seat && is_again_key(key) && !view_.asked_again[view_.seat - 1]) client_->send_line("again");
@@ -95,6 +99,7 @@ void FarMachine::show_end_screen(pc::Machine& machine) {
         machine.video.write(offset + 1, 0x07);
     }
     machine.cursor.shape = pc::Cursor::hidden;
+    if (words_) return;
     put_centred(machine, 7, net::result_words(view_) + ".", 0x0f);
     put_centred(machine, 9, "Score: " + net::score_words(view_) + ".", 0x07);
     put_centred(machine, 12, net::again_words(view_) + ".", 0x0e);
@@ -119,7 +124,9 @@ void FarMachine::apply(pc::Machine& machine) {
     shown_once_ = true;
     for (const std::string& message : client_->take_messages()) {
         unsigned tone_before = view_.screen.tone_hz;
+        const net::ClientView before = view_;
         net::ServerUpdate update = net::apply_server_message(message, view_);
+        if (words_ && update.error.empty()) tell_play_again(before);
         seats_changed |= update.seats || update.welcome || update.link || update.claimable;
         score_changed |= update.score || update.game || update.welcome;
         if (update.game) at_end_screen_ = rematch_open_ = false;  // the next game's whole screen follows
@@ -143,14 +150,17 @@ void FarMachine::apply(pc::Machine& machine) {
     }
     // The notice waits for the room's screen, so the words tell the screen first.
     notice_due_ |= seats_changed;
-    if (notice_due_ && view_.have_screen) {
+    // While the room waits for another game the words say what matters (a player who goes
+    // ends the room); the notice catches up when the next game begins.
+    if (notice_due_ && view_.have_screen && !(words_ && view_.again_wait)) {
         notice_due_ = false;
         show_notice();
         tell_news();
     }
     // The score stands beside the picture once there is a next game to play: a room that
     // ends with its first game has none to keep.
-    if (score_changed && (rematch_open_ || view_.game > 1)) set_strip_line("score", "Score: " + net::score_words(view_));
+    // The words said it with the game's result.
+    if (!words_ && score_changed && (rematch_open_ || view_.game > 1)) set_strip_line("score", "Score: " + net::score_words(view_));
     // The room waits for both players to play again: this client's own end screen.
     if (end_screen_changed && view_.result && !view_.ended) show_end_screen(machine);
     // The room's hints go on this front end's own strip, beside its notice.
@@ -164,7 +174,7 @@ void FarMachine::apply(pc::Machine& machine) {
             if (view_.seat && !view_.asked_again[2 - view_.seat] && view_.asked_again[view_.seat - 1])
                 ending_ += "; your friend did not play again";
         }
-        tell(net::room_end_news(*view_.ended), false);
+        tell(net::room_closed_news(view_), false);
         failed_ = !ending.by_course;
         throw pc::Halt{pc::Halt::Cause::exit, failed_ ? 1 : 0};
     }
@@ -207,8 +217,14 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     if (now - *lost_at_ > (restarting_ ? net::kRestartRetryMs : 60'000)) return false;
     if (now < *next_try_at_) return true;
     next_try_at_ = now + (restarting_ ? net::restart_retry_wait_ms(attempts_++) : 1000);
-    // A watcher comes back to watch.
-    net::Hello hello{player ? net::Hello::Kind::rejoin : net::Hello::Kind::join, view_.code, view_.seat, view_.secret, 0};
+    // A watcher comes back to watch; a player asks what it asked at first (hints, play
+    // again), or the room would take the seat back without them.
+    net::Hello hello = hello_;
+    hello.kind = player ? net::Hello::Kind::rejoin : net::Hello::Kind::join;
+    hello.code = view_.code;
+    hello.seat = view_.seat;
+    hello.secret = view_.secret;
+    hello.computer_seat = 0;
     auto again = client_->fresh();
     std::string error;
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.
@@ -227,8 +243,18 @@ void FarMachine::tell_news() {
     // What the room held when this front end started is its notice's, not news.
     if (!news_from_) news_from_.emplace(std::to_array(view_.seats));
     net::SeatState before[2] = {(*news_from_)[0], (*news_from_)[1]};
-    std::string news = net::room_news(view_.seat, before, view_.seats);
+    std::string news = net::room_news(view_.seat, before, view_.seats, view_.again_wait);
     *news_from_ = std::to_array(view_.seats);
+    if (!news.empty()) tell(news, false);
+}
+
+void FarMachine::tell_play_again(const net::ClientView& before) {
+    std::uint64_t now = now_ms();
+    if (view_.again_wait && !before.again_wait) again_since_ms_ = now;
+    std::uint64_t waited_s = (now - again_since_ms_) / 1000;
+    unsigned left = net::kAgainWaitSeconds - static_cast<unsigned>(std::min<std::uint64_t>(waited_s, net::kAgainWaitSeconds));
+    // The notice names the claim's key when a walkover is there to claim, and the words say it.
+    std::string news = net::play_again_news(before, view_, {.again = "A", .leave = "Esc", .claim = {}}, left);
     if (!news.empty()) tell(news, false);
 }
 

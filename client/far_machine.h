@@ -25,10 +25,11 @@ std::string cannot_read(const std::string& error);
 
 class FarMachine final : public pc::HostLayer {
 public:
-    // `client` is connected to the room at `address`; `title`, if given, shows words where
-    // the front end has no strip (a terminal's title).
+    // `client` is connected to the room at `address` with `hello`, whose asks (hints, play
+    // again) every rejoin repeats; `title`, if given, shows words where the front end has no
+    // strip (a terminal's title).
     FarMachine(pc::Host& inner, std::unique_ptr<RoomConnection> client, const RoomAddress& address,
-               net::ClientView& view, std::function<void(const std::string&)> title = {});
+               const net::Hello& hello, net::ClientView& view, std::function<void(const std::string&)> title = {});
 
     // The local program: waits in short steps for as long as the room lasts.
     static void program();
@@ -46,6 +47,10 @@ public:
     bool may_rejoin() const { return may_rejoin_; }
     // Called by the app once the front end has ended: the room hears that this client left.
     void leave() { client_->leave(); }
+    // Called by the app for a front end with words (--text), before the run: play again is
+    // told in sentences, once each, and its end screen is left blank, since the sentences
+    // say what it would show.
+    void tell_in_words() { words_ = true; }
 
 private:
     void apply(pc::Machine& machine);
@@ -56,6 +61,8 @@ private:
     void show_end_screen(pc::Machine& machine);
     // Who came, left or came back since the seats last told, for a front end with words.
     void tell_news();
+    // Play again in sentences, from what one message changed of the view.
+    void tell_play_again(const net::ClientView& before);
     // A player's dropped connection: try to take the seat back, once a second for a minute.
     // A server that said it restarts: the seat, or the watcher's place, back with the waits
     // of net/reconnect.h. False once it is time to give up.
@@ -63,6 +70,7 @@ private:
 
     std::unique_ptr<RoomConnection> client_;
     RoomAddress address_;
+    net::Hello hello_;
     std::optional<std::uint64_t> lost_at_, next_try_at_;
     bool restarting_ = false;  // the connection was lost to a restart of the server
     unsigned attempts_ = 0;
@@ -75,6 +83,8 @@ private:
     bool at_end_screen_ = false;
     bool rematch_open_ = false;  // the game ended and the room waits for both to play again
     bool notice_due_ = false;  // the seats changed since the notice was last shown
+    bool words_ = false;       // the front end speaks: play again is told in sentences
+    std::uint64_t again_since_ms_ = 0;  // when the wait for another game began, on this clock
     std::optional<std::array<net::SeatState, 2>> news_from_;  // the seats the news last told
 };
 

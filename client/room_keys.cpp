@@ -36,7 +36,8 @@ bool ready(int fd, short events) {
 
 }  // namespace
 
-std::optional<std::string> fetch_room_keys(const RoomAddress& server, const std::string& code, std::string& error) {
+std::optional<std::string> fetch_room_keys(const RoomAddress& server, const std::string& code, int game,
+                                           std::string& error) {
     if (server.tls) {
         error = "the room's keys come over http only: this server is reached over TLS";
         return std::nullopt;
@@ -64,7 +65,8 @@ std::optional<std::string> fetch_room_keys(const RoomAddress& server, const std:
         return std::nullopt;
     }
     Socket connected(fd);
-    std::string request = "GET /" + code + ".keys HTTP/1.0\r\nHost: " + server.host + ":" + port + "\r\n\r\n";
+    std::string path = "/" + code + (game ? "/" + std::to_string(game) : std::string()) + ".keys";
+    std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + server.host + ":" + port + "\r\n\r\n";
     for (std::size_t sent = 0; sent < request.size();) {
         ssize_t n = ready(connected.fd(), POLLOUT) ? ::send(connected.fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL) : -1;
         if (n <= 0) {
@@ -87,7 +89,8 @@ std::optional<std::string> fetch_room_keys(const RoomAddress& server, const std:
     auto body = answer.find("\r\n\r\n");
     auto first_line = answer.substr(0, answer.find("\r\n"));
     if (body == std::string::npos || first_line.find(" 200 ") == std::string::npos) {
-        error = "the server has no keys for room " + code + " (" + first_line + ")";
+        error = "the server has no keys for room " + code + (game ? ", game " + std::to_string(game) : std::string()) +
+                " (" + first_line + ")";
         return std::nullopt;
     }
     return answer.substr(body + 4);

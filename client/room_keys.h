@@ -1,4 +1,4 @@
-// A room's keys from its server: GET /CODE.keys, the key script of the game as the room
+// A room's keys from its server: GET /CODE/N.keys, the key script of its game N as the room
 // played it (both seats' keys, from the server's own copy), for --record in a room.
 #pragma once
 
@@ -10,6 +10,8 @@
 namespace client {
 
 // Blocks up to a few seconds. The script, or none with `error` naming why.
-std::optional<std::string> fetch_room_keys(const RoomAddress& server, const std::string& code, std::string& error);
+// `game` 0: the room's latest (GET /CODE.keys).
+std::optional<std::string> fetch_room_keys(const RoomAddress& server, const std::string& code, int game,
+                                           std::string& error);
 
 }  // namespace client

@@ -1,6 +1,8 @@
 # The Debian packages, made by CPack (scripts/package):
-# - tapatan: the terminal game and its picture module (no display library there), with what
-#   they need computed from their shared libraries;
+# - tapatan: the terminal game, its terminal module (ncursesw: the terminal is the default
+#   front end, so the game is never without it; a module only so that a headless run does not
+#   load it) and its picture module (no display library there), with what they need computed
+#   from their shared libraries;
 # - tapatan-sdl: the SDL module (sound today, the window soon), which tapatan Recommends
 #   so that a server can leave it, and SDL's display and audio libraries, out;
 # - tapatan-net: the network module (--serve, --host, --join), with the server's systemd

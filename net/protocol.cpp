@@ -218,6 +218,7 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         view.frame_ms = *ms;
     } else if (f[0] == "full") {
         view.have_screen = true;
+        if (!view.first_game) view.first_game = view.game;
         update.screen = true;
     } else if (f[0] == "cells") {
         if (!apply_cells(f, view.screen)) return "bad cells";
@@ -250,6 +251,7 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         auto yes = [](std::string_view w) { return w == "yes" ? 1 : w == "no" ? 0 : -1; };
         if (f.size() != 3 || yes(f[1]) < 0 || yes(f[2]) < 0) return "a bad again";
         view.asked_again[0] = yes(f[1]) == 1, view.asked_again[1] = yes(f[2]) == 1;
+        view.again_wait = true;
         update.again = true;
     } else if (f[0] == "game") {
         auto game = f.size() == 3 ? number(f[1]) : std::nullopt;
@@ -259,6 +261,7 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         view.seat = f[2] == "watch" ? 0 : f[2][0] - '0';
         view.result.reset();
         view.asked_again[0] = view.asked_again[1] = false;
+        view.again_wait = false;
         view.claimable = 0;
         update.game = true;
     } else if (f[0] == "score") {
@@ -267,6 +270,12 @@ const char* apply_server_line(std::string_view line, ClientView& view, ServerUpd
         if (!first || !second) return "a bad score";
         view.score[0] = static_cast<int>(*first), view.score[1] = static_cast<int>(*second);
         update.score = true;
+    } else if (f[0] == "kept") {
+        auto game = f.size() == 2 ? number(f[1]) : std::nullopt;
+        if (!game || *game < 1 || *game > 1'000'000) return "a bad kept";
+        if (std::find(view.kept.begin(), view.kept.end(), static_cast<int>(*game)) == view.kept.end())
+            view.kept.push_back(static_cast<int>(*game));
+        update.kept = true;
     } else if (f[0] == "claimable") {
         if (f.size() != 2 || (f[1] != "1" && f[1] != "2" && f[1] != "none")) return "a bad claimable";
         view.claimable = f[1] == "none" ? 0 : f[1][0] - '0';
@@ -495,6 +504,8 @@ std::string score_line(int first, int second) {
 std::string claimable_line(int seat) {
     return "claimable " + (seat ? std::to_string(seat) : std::string("none")) + '\n';
 }
+
+std::string kept_line(int game) { return "kept " + std::to_string(game) + '\n'; }
 
 Screen blank_screen() {
     Screen screen;

@@ -101,6 +101,10 @@ std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& 
 // The most a hint line's text may hold; the hints a room gives are far shorter.
 inline constexpr std::size_t kMaxHintText = 200;
 
+// How long a room waits for both players to play again once a game ended: a client counts
+// the seconds left from the line that opens the wait.
+inline constexpr unsigned kAgainWaitSeconds = 120;
+
 // Called by the room: the room's hint as a line, or `hint` alone when there is none.
 std::string hint_line(std::string_view text);
 
@@ -117,6 +121,8 @@ std::string again_line(bool first, bool second);
 std::string game_line(int number, int seat);
 std::string score_line(int first, int second);
 std::string claimable_line(int seat);
+// Game `game` of the room is kept, its keys served at /CODE/N.keys after the room is gone.
+std::string kept_line(int game);
 
 // A screen as a client has it before the room sends one (each new ClientView): blank in the
 // PC's default colours.
@@ -147,9 +153,12 @@ struct ClientView {
     };
     std::optional<Result> result;
     bool asked_again[2] = {false, false};  // each seat's player asked for another game
+    bool again_wait = false;               // the room waits for both to play again (an again line came)
     int game = 1;                          // which game of the room this is
+    int first_game = 0;                    // the game this client was first shown (0: none yet)
     int score[2] = {0, 0};                 // games won by the player now in seat 1, seat 2
     int claimable = 0;                     // the seat whose player may claim the game now
+    std::vector<int> kept;                 // the games the server said it keeps, in order
 };
 
 // A tone the room's speaker started, at the time of the frame it came in on the room's
@@ -164,7 +173,7 @@ struct Tone {
 // What one server message changed.
 struct ServerUpdate {
     bool welcome = false, link = false, seats = false, screen = false, tone = false, end = false, hint = false;
-    bool result = false, again = false, game = false, score = false, claimable = false;
+    bool result = false, again = false, game = false, score = false, claimable = false, kept = false;
     std::vector<Tone> tones;  // every tone line, in order
     // The first line that does not parse, as what is wrong with it and how it starts; the
     // lines before it are applied, the ones after it are not. Empty when all parse.

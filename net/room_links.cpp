@@ -22,9 +22,24 @@ std::string ways_in(const ClientView& view, bool connected_over_tls) {
     return ways;
 }
 
-bool only_this_machine(std::string_view link_join) {
+namespace {
+
+std::string_view without_scheme(std::string_view link_join) {
     for (std::string_view scheme : {"wss://", "ws://", "https://", "http://"})
         if (link_join.starts_with(scheme)) link_join.remove_prefix(scheme.size());
+    return link_join;
+}
+
+}  // namespace
+
+std::string game_keys_url(const ClientView& view, int game, bool connected_over_tls) {
+    const bool tls = connected_over_tls || view.link_url.starts_with("https://") || view.link_join.starts_with("wss://");
+    return (tls ? "https://" : "http://") + std::string(without_scheme(view.link_join)) + "/" + std::to_string(game) +
+           ".keys";
+}
+
+bool only_this_machine(std::string_view link_join) {
+    link_join = without_scheme(link_join);
     std::string_view host = link_join.substr(0, link_join.find('/'));
     if (host.starts_with('['))
         host = host.substr(1, host.find(']') - 1);

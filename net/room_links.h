@@ -19,6 +19,10 @@ std::string_view page_address(const ClientView& view);
 // How a friend comes in, the --join argument first, as the shortest whole way a short strip
 // still shows: "with tapatan --join JOIN or at URL", without the URL where there is no page.
 std::string ways_in(const ClientView& view, bool connected_over_tls);
+// Where game `game` of the room can be found again once played: its key script on the
+// room's server, http(s)://HOST:PORT/CODE/N.keys, made from the link's JOIN (https where the
+// room is over TLS).
+std::string game_keys_url(const ClientView& view, int game, bool connected_over_tls);
 // The JOIN names a loopback address (127.0.0.0/8, ::1, localhost): no other machine opens it.
 bool only_this_machine(std::string_view link_join);
 // Said beside a link that only this machine can open, where there is room: why, and what

@@ -2,11 +2,12 @@
 
 namespace net {
 
-std::string room_news(int my_seat, const SeatState (&before)[2], const SeatState (&after)[2]) {
+std::string room_news(int my_seat, const SeatState (&before)[2], const SeatState (&after)[2], bool again_wait) {
     std::string news;
     for (int seat = 1; seat <= 2; ++seat) {
         SeatState was = before[seat - 1], is = after[seat - 1];
         if (seat == my_seat || was == is || is == SeatState::computer || was == SeatState::computer) continue;
+        if (again_wait && is != SeatState::here) continue;
         std::string number = std::to_string(seat);
         std::string who = my_seat ? "Your friend" : "Player " + number;
         std::string sentence;

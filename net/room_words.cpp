@@ -1,5 +1,9 @@
 #include "room_words.h"
 
+#include <vector>
+
+#include "room_news.h"
+
 namespace net {
 
 namespace {
@@ -22,7 +26,92 @@ std::string who(const ClientView& view, int seat) {
     return seat == view.seat ? "you" : "your friend";
 }
 
+// Each seat's symbol, as the title names them.
+std::string symbol(int seat) { return seat == 1 ? "the face" : "the club"; }
+
+std::string joined(const std::vector<std::string>& sentences) {
+    std::string text;
+    for (const std::string& sentence : sentences)
+        if (!sentence.empty()) text += (text.empty() ? "" : " ") + sentence;
+    return text;
+}
+
+std::string seconds(unsigned n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
+
+// The wait begins: what the reader may do about it.
+std::string offer_words(const ClientView& view, const AgainKeys& keys, unsigned seconds_left) {
+    std::string wait = "The room waits " + seconds(seconds_left) + " for another game, the seats swapped";
+    if (view.seat == 0) return wait + ": the players choose.";
+    int other = 3 - view.seat;
+    if (view.seats[other - 1] == SeatState::computer) wait += "; the computer always plays again";
+    wait += ": press " + keys.again + " to play again, as player " + std::to_string(other) + " with " + symbol(other);
+    if (!keys.leave.empty()) wait += "; " + keys.leave + " leaves the room";
+    return wait + ".";
+}
+
+// Who asked for another game since the last again line.
+std::string asked_words(const ClientView& before, const ClientView& after, const AgainKeys& keys, unsigned seconds_left) {
+    auto newly = [&](int seat) { return after.asked_again[seat - 1] && !before.asked_again[seat - 1]; };
+    if (after.seat == 0) {
+        std::vector<std::string> asked;
+        for (int seat = 1; seat <= 2; ++seat)
+            if (newly(seat)) asked.push_back("Player " + std::to_string(seat) + " asked for another game.");
+        return joined(asked);
+    }
+    int mine = after.seat, theirs = 3 - after.seat;
+    // Both asked: the next game's own words follow at once.
+    if (after.asked_again[mine - 1] && after.asked_again[theirs - 1]) return {};
+    if (newly(mine)) return "You asked for another game; waiting for your friend, " + seconds(seconds_left) + " left.";
+    if (newly(theirs))
+        return "Your friend asked for another game, " + seconds(seconds_left) + " left: press " + keys.again +
+               " to play again.";
+    return {};
+}
+
+// A game after the first begins: who now plays which seat.
+std::string game_words(const ClientView& view) {
+    std::string game = "Game " + std::to_string(view.game) + " begins";
+    if (view.seat == 0) return game + ": the players swapped seats.";
+    int other = 3 - view.seat;
+    return game + ": you now play " + std::to_string(view.seat) + ", " + symbol(view.seat) + "; " + who(view, other) +
+           " plays " + std::to_string(other) + ", " + symbol(other) + ".";
+}
+
+bool gone(SeatState state) { return state == SeatState::away || state == SeatState::empty; }
+
 }  // namespace
+
+std::string play_again_news(const ClientView& before, const ClientView& after, const AgainKeys& keys,
+                            unsigned seconds_left) {
+    std::vector<std::string> news;
+    if (after.result && (!before.result || before.game != after.game))
+        news.push_back(result_words(after) + ". Score: " + score_words(after) + ".");
+    if (after.again_wait && !before.again_wait)
+        news.push_back(offer_words(after, keys, seconds_left));
+    else if (after.again_wait)
+        news.push_back(asked_words(before, after, keys, seconds_left));
+    // A newcomer's welcome brings the game it comes into: no game begins for it.
+    if (before.welcomed && after.game != before.game) news.push_back(game_words(after));
+    if (!keys.claim.empty() && after.seat && after.claimable == after.seat && before.claimable != after.seat)
+        news.push_back("Your friend has been away too long: " + keys.claim + " wins the game by walkover.");
+    return joined(news);
+}
+
+std::string room_closed_news(const ClientView& view) {
+    const std::string reason = view.ended.value_or("");
+    RoomEnding ending = room_ending(reason, view.seat);
+    if (!ending.known || (ending.by_course && !view.again_wait)) return room_end_news(reason);
+    if (!ending.by_course) {
+        // "the room was abandoned: ..." is why, and says the room closed already.
+        std::string_view room = "the room ";
+        if (ending.words.starts_with(room)) return "The room " + ending.words.substr(room.size()) + ".";
+        return "The room has closed: " + ending.words + ".";
+    }
+    // The room waited for another game, and one player did not play on.
+    bool left = view.seat ? gone(view.seats[2 - view.seat]) : gone(view.seats[0]) || gone(view.seats[1]);
+    if (left) return std::string("The room has closed: ") + (view.seat ? "your friend" : "a player") + " left instead of playing again.";
+    return "The room has closed: the time to play again ran out.";
+}
 
 std::string score_words(const ClientView& view) {
     if (view.game == 1 && !view.score[0] && !view.score[1] && !view.result) return {};

@@ -31,4 +31,24 @@ std::string score_words(const ClientView& view);
 std::string result_words(const ClientView& view);
 std::string again_words(const ClientView& view);
 
+// How a client names its keys in the words of play again: "A" (the page: "A or Play
+// again"). `leave` empty where the wait has no key to leave; `claim` empty where the words
+// hear the walkover from the client's notice already.
+struct AgainKeys {
+    std::string again, leave, claim;
+};
+
+// Who calls: a words front end in a room (the text front end, the page) after each server
+// message, with the view before and after it. Play again as it happens, each once: the game
+// that ended and the score, the wait and how to play again (`seconds_left` of it, counted
+// by the caller from the line that opened it), who asked, the next game and the seat and
+// symbol it is played with, a walkover to claim. Empty when none of it changed.
+std::string play_again_news(const ClientView& before, const ClientView& after, const AgainKeys& keys,
+                            unsigned seconds_left);
+
+// Who calls: the same, at the room's end line. "The room has closed: " and why, for a room
+// that waited for another game who did not play on ("your friend left instead of playing
+// again", "the time to play again ran out").
+std::string room_closed_news(const ClientView& view);
+
 }  // namespace net

@@ -15,7 +15,9 @@ public:
     int port() const override { return server_.port(); }
     std::optional<server::HostedRoom> host_room(int computer_seat) override { return server_.host_room(computer_seat); }
     void keep_rooms_in(std::shared_ptr<server::JournalStore> journal) override { server_.keep_rooms_in(std::move(journal)); }
-    std::optional<std::string> keys_of(const std::string& code) override { return server_.keys_of(code); }
+    std::optional<std::string> keys_of(const std::string& code, int game) override {
+        return server_.keys_of(code, game);
+    }
     void run() override { server_.run(); }
     std::uint64_t dropped_events() const override { return server_.dropped_events(); }
     bool event_reader_gone() const override { return server_.event_reader_gone(); }

@@ -118,7 +118,7 @@ void CellMoveLayer::take_typed_keys(pc::Machine& machine, std::size_t before) {
     // The keys already there stay in front: they were typed first.
     for (std::size_t n = 0; n < before; ++n) machine.keyboard.push(keys[n]);
     for (std::size_t n = before; n < total; ++n) {
-        TypedKey typed = moves_.typed(keys[n], request, sides_);
+        TypedKey typed = moves_.typed(keys[n], request, sides_());
         if (!typed.said.empty()) tell(typed.said, typed.urgent);
         for (const pc::Key& key : typed.keys) machine.keyboard.push(key);
         // Once the move's keys are in, the screen they were read from no longer holds.

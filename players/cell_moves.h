@@ -5,6 +5,7 @@
 // reaches the program. Digits in the placement, and every other key, pass as they came.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ class CellMoveLayer final : public pc::HostLayer {
 public:
     // `sides` says which sides the person plays (all where nobody else does), so digits
     // typed for the computer's or a friend's turn are refused, not kept for later.
-    CellMoveLayer(pc::Host& inner, Sides sides) : HostLayer(inner), sides_(sides) {}
+    CellMoveLayer(pc::Host& inner, Sides sides) : CellMoveLayer(inner, [sides] { return sides; }) {}
+    // The same where the sides change during the run (a room's seats swap with each game):
+    // `sides` is asked with each key.
+    CellMoveLayer(pc::Host& inner, std::function<Sides()> sides) : HostLayer(inner), sides_(std::move(sides)) {}
 
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
@@ -73,7 +77,7 @@ private:
     // `before` keys waiting.
     void take_typed_keys(pc::Machine& machine, std::size_t before);
 
-    Sides sides_;
+    std::function<Sides()> sides_;
     CellMoves moves_;
 };
 

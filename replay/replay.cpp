@@ -10,7 +10,8 @@ namespace {
 constexpr pc::Key kEsc{1, 27};
 }  // namespace
 
-Replay::Replay(pc::Host& inner, script::Script script) : HostLayer(inner), schedule_(std::move(script)) {
+Replay::Replay(pc::Host& inner, script::Script script, std::function<void()> taken_over)
+    : HostLayer(inner), schedule_(std::move(script)), taken_over_(std::move(taken_over)) {
     playing_ = !schedule_.done();
 }
 
@@ -30,9 +31,11 @@ void Replay::screened(pc::Machine& machine, const std::function<void()>& forward
         if (halt.cause != pc::Halt::Cause::break_key) throw;
         interrupted = true;
     }
+    bool was_playing = playing_;
     for (const pc::Key& key : take_newest(machine.keyboard, keep)) take_person_key(key);
     machine.mouse = mouse;
     if (interrupted) playing_ = false;
+    if (was_playing && !playing_ && taken_over_) taken_over_();
 }
 
 bool Replay::pass_playing(pc::Machine& machine, std::uint64_t ms) {

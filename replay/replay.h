@@ -25,13 +25,18 @@ public:
     // passes in steps of at most this much: Esc twice stops the replay that soon.
     static constexpr unsigned kStepMs = 50;
 
-    Replay(pc::Host& inner, script::Script script);
+    // `taken_over`, if given, is called once when the person stops the replay before its
+    // script has run out, at that moment (the program may go on waiting for the person).
+    Replay(pc::Host& inner, script::Script script, std::function<void()> taken_over = {});
 
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
     void pass_time(pc::Machine& machine, unsigned ms) override;
 
     bool playing() const { return playing_; }
+    // Every key of the script has gone in: a replay that stopped playing without this was
+    // stopped by the person.
+    bool ran_out() const { return schedule_.done(); }
 
 private:
     // Lets `ms` of the program's time pass in the front end, keeping the person's input
@@ -50,6 +55,7 @@ private:
     std::uint64_t clock_ = 0;  // the program's clock, as the script counts it
     bool playing_ = true;
     bool person_typed_esc_ = false;  // the person's last key was Esc
+    std::function<void()> taken_over_;
 };
 
 }  // namespace replay

@@ -1,6 +1,7 @@
 // What clients send and ask: their messages, their Origin, and the page's files over HTTP.
 #include "server_state.h"
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -158,16 +159,31 @@ int answer_status(lws* wsi, unsigned status) {
     return -1;
 }
 
+// What /CODE.keys or /CODE/N.keys names: the code, and the game (0: the latest); none for a
+// path that names no game.
+std::optional<std::pair<std::string_view, int>> game_named(std::string_view asked) {
+    auto slash = asked.find('/');
+    std::string_view code = asked.substr(0, slash);
+    if (!net::valid_code(code)) return std::nullopt;
+    if (slash == std::string_view::npos) return std::pair{code, 0};
+    std::string_view number = asked.substr(slash + 1);
+    int game = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), game);
+    if (number.empty() || number[0] == '0' || error != std::errc() || end != number.data() + number.size() || game < 1)
+        return std::nullopt;
+    return std::pair{code, game};
+}
+
 }  // namespace
 
-int Server::State::keys_answer(lws* wsi, std::string_view code) {
+int Server::State::keys_answer(lws* wsi, std::string_view asked) {
     const std::string peer = client_address(wsi);
     {
         Locked lock(*this);
         if (!may_look_up(peer)) return answer_status(wsi, 429);  // too many attempts
     }
     std::optional<std::string> keys;
-    if (net::valid_code(code)) keys = keys_of(std::string(code));
+    if (auto named = game_named(asked)) keys = keys_of(std::string(named->first), named->second);
     if (!keys) {
         Locked lock(*this);
         failed_look_up(peer);
@@ -179,7 +195,7 @@ int Server::State::keys_answer(lws* wsi, std::string_view code) {
 // One answer a connection: the library loses answers to requests sent before the first was
 // answered (pipelining), so each answer says the connection closes after it, and it does.
 int Server::State::http(lws* wsi, const char* path) {
-    // /CODE.keys: the game's key script, running or finished.
+    // /CODE.keys and /CODE/N.keys: the latest game's key script, running or finished, and game N's.
     if (std::string_view asked = path; asked.starts_with("/") && asked.ends_with(".keys"))
         return keys_answer(wsi, asked.substr(1, asked.size() - 6));
     auto file = page.file(path);

@@ -24,12 +24,15 @@ struct ComputerSeat {
     std::uint64_t seed = 0;
 };
 
-// What a room starts with.
+// What a room's game starts with. A room plays game after game (play again), each with a
+// journal of its own: its number in the room, and the score and seats as they stand at its
+// start (the seats swap each game, so seat 1's secret is the secret of whoever plays 1 now).
 struct RoomOpening {
     std::string code;
     std::string secrets[2];
     ComputerSeat computer;
     int game = 1;  // its number in the room: play again opens the next one's journal
+    int score[2] = {0, 0};  // games won before it by the player now in seat 1, and in seat 2
 };
 
 // One key that went into the room's PC: whose it was (the computer's seat for its own
@@ -78,8 +81,9 @@ public:
     // Called once at start: every room whose game was not over, read back up to its last
     // whole record. Damaged journals are said on standard error, one line each.
     virtual std::vector<RoomHistory> unfinished() = 0;
-    // A finished game's journal, while it is kept.
-    virtual std::optional<RoomHistory> finished(const std::string& code) = 0;
+    // Game `game` of room `code` once it is finished, while it is kept; `game` 0: the
+    // room's latest finished game.
+    virtual std::optional<RoomHistory> finished(const std::string& code, int game) = 0;
     // Puts what was written on the disk itself (a stop; otherwise the store's own pace).
     virtual void flush() = 0;
     // A store shared by several servers may find that a room is no longer this server's to

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -76,7 +78,8 @@ class FolderStore;
 
 class FolderJournal final : public RoomJournal {
 public:
-    FolderJournal(FolderStore& store, std::string code, off_t size) : store_(store), code_(std::move(code)), size_(size) {}
+    FolderJournal(FolderStore& store, std::string code, int game, off_t size)
+        : store_(store), code_(std::move(code)), game_(game), size_(size) {}
     void asked(int seat, bool hints) override { append(asked_record(seat, hints)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
@@ -87,6 +90,7 @@ private:
     void append(const std::string& record);
     FolderStore& store_;
     const std::string code_;
+    const int game_;
     off_t size_;
     // Only the room's log calls, under its lock.
     bool kept_ = true;
@@ -123,7 +127,7 @@ public:
                 could_not_write(errno);
                 return nullptr;
             }
-            return std::make_unique<FolderJournal>(*this, history.opening.code, whole);
+            return std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game, whole);
         }
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -139,10 +143,12 @@ public:
             return nullptr;
         }
         wrote();
-        return std::make_unique<FolderJournal>(*this, history.opening.code, static_cast<off_t>(text.size()));
+        return std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game,
+                                               static_cast<off_t>(text.size()));
     }
 
     std::vector<RoomHistory> unfinished() override {
+        take_in_single_games();
         prune_games();
         std::vector<RoomHistory> rooms;
         for (const std::string& code : codes_in(folder_ + "/rooms")) {
@@ -168,7 +174,7 @@ public:
             }
             if (read.history->ended) {
                 // It ended but was not moved (the server died in between): a finished game.
-                ::rename(path.c_str(), finished_path(code).c_str());
+                keep_finished(path, code, read.history->opening.game);
                 continue;
             }
             if (!read.damage.empty())
@@ -183,11 +189,15 @@ public:
         return rooms;
     }
 
-    std::optional<RoomHistory> finished(const std::string& code) override {
-        if (!net::valid_code(code)) return std::nullopt;
+    std::optional<RoomHistory> finished(const std::string& code, int game) override {
+        if (!net::valid_code(code) || game < 0) return std::nullopt;
+        if (game == 0) {
+            for (int kept : games_in(games_of(code))) game = std::max(game, kept);
+            if (game == 0) return std::nullopt;
+        }
         std::string text;
         int error = 0;
-        if (!read_whole(finished_path(code), text, error)) return std::nullopt;
+        if (!read_whole(finished_path(code, game), text, error)) return std::nullopt;
         ReadJournal read = read_journal(text);
         return read.history;
     }
@@ -201,7 +211,16 @@ public:
 
     // --- for the rooms' journals ----------------------------------------------------------
     std::string in_play(const std::string& code) const { return folder_ + "/rooms/" + code; }
-    std::string finished_path(const std::string& code) const { return folder_ + "/games/" + code; }
+    // A room's finished games, each in a file named by its number in the room.
+    std::string games_of(const std::string& code) const { return folder_ + "/games/" + code; }
+    std::string finished_path(const std::string& code, int game) const {
+        return games_of(code) + "/" + std::to_string(game);
+    }
+    // Moves a finished game's journal from `path` to where finished games are kept.
+    void keep_finished(const std::string& path, const std::string& code, int game) {
+        if (::mkdir(games_of(code).c_str(), 0700) != 0 && errno != EEXIST) return;
+        ::rename(path.c_str(), finished_path(code, game).c_str());
+    }
     unsigned keep_days() const { return keep_days_; }
     void wrote() { written_.store(true, std::memory_order_relaxed); }
     // The first failure says so; every room it happens to is then not kept.
@@ -222,16 +241,47 @@ private:
         return codes;
     }
 
-    // Finished games past their days go.
+    // The numbers of the games in a room's folder of finished games.
+    static std::vector<int> games_in(const std::string& path) {
+        std::vector<int> games;
+        DIR* folder = ::opendir(path.c_str());
+        if (!folder) return games;
+        while (dirent* entry = ::readdir(folder)) {
+            std::string_view name = entry->d_name;
+            int game = 0;
+            auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), game);
+            if (error == std::errc() && end == name.data() + name.size() && game > 0 && name[0] != '0')
+                games.push_back(game);
+        }
+        ::closedir(folder);
+        return games;
+    }
+
+    // A folder of version 1 kept a room's one finished game as games/CODE: it is the
+    // room's game 1 now, in the room's own folder of games.
+    void take_in_single_games() {
+        for (const std::string& code : codes_in(folder_ + "/games")) {
+            struct stat info {};
+            if (::lstat(games_of(code).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            std::string moving = games_of(code) + ".moving";
+            if (::rename(games_of(code).c_str(), moving.c_str()) != 0) continue;
+            keep_finished(moving, code, 1);
+        }
+    }
+
+    // Finished games past their days go, and with a room's last game its folder.
     void prune_games() {
         auto now = std::chrono::system_clock::now();
         auto keep = std::chrono::hours(24) * keep_days_;
         for (const std::string& code : codes_in(folder_ + "/games")) {
-            std::string path = finished_path(code);
-            struct stat info {};
-            if (::stat(path.c_str(), &info) != 0) continue;
-            auto written = std::chrono::system_clock::from_time_t(info.st_mtime);
-            if (keep_days_ == 0 || now - written > keep) ::unlink(path.c_str());
+            for (int game : games_in(games_of(code))) {
+                std::string path = finished_path(code, game);
+                struct stat info {};
+                if (::stat(path.c_str(), &info) != 0) continue;
+                auto written = std::chrono::system_clock::from_time_t(info.st_mtime);
+                if (keep_days_ == 0 || now - written > keep) ::unlink(path.c_str());
+            }
+            ::rmdir(games_of(code).c_str());  // only once it is empty
         }
     }
 
@@ -283,7 +333,7 @@ void FolderJournal::ended(std::string_view reason) {
     if (store_.keep_days() == 0)
         ::unlink(path.c_str());
     else
-        ::rename(path.c_str(), store_.finished_path(code_).c_str());
+        store_.keep_finished(path, code_, game_);
 }
 
 // A folder that does not take a write now is refused now, not after the first room.

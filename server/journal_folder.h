@@ -2,7 +2,7 @@
 //   DIR/lock          held with flock while a server uses the folder (the kernel lets go
 //                     when the process dies, kill -9 included)
 //   DIR/rooms/CODE    the journal of a room in play
-//   DIR/games/CODE    a finished game's, kept for --keep-games days
+//   DIR/games/CODE/N  the room's finished game N, kept for --keep-games days
 //   DIR/damaged/CODE  a journal that could not be read, put aside for whoever looks
 // Each record is appended by opening the file, writing the line and closing it again, so no
 // descriptor is held per room. The disk itself is brought up to date every 5 seconds

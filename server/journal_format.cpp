@@ -50,6 +50,13 @@ std::optional<Number> number(std::string_view text, int base = 10) {
     return value;
 }
 
+// A count of games: 0 or more.
+std::optional<int> count_of(std::string_view text) {
+    auto value = number<int>(text);
+    if (!value || *value < 0) return std::nullopt;
+    return value;
+}
+
 std::optional<int> seat_of(std::string_view text) {
     if (text == "1") return 1;
     if (text == "2") return 2;
@@ -72,6 +79,17 @@ bool apply_record(std::string_view line, RoomHistory& history, bool& has_room, i
         return true;
     }
     if (secrets_seen < 2) return false;  // nothing resumes a room without its secrets
+    // Version 2: which game of the room this is, and the score it started with. A version 1
+    // journal has neither: its room's first game, nothing won yet.
+    if (kind == "game" && fields.size() == 2 && count_of(fields[1]) > 0) {
+        history.opening.game = *count_of(fields[1]);
+        return true;
+    }
+    if (kind == "score" && fields.size() == 3 && count_of(fields[1]) && count_of(fields[2])) {
+        history.opening.score[0] = *count_of(fields[1]);
+        history.opening.score[1] = *count_of(fields[2]);
+        return true;
+    }
     if (kind == "computer" && fields.size() == 4 && seat_of(fields[1]) && level_of(fields[2]) &&
         number<std::uint64_t>(fields[3])) {
         history.opening.computer = {*seat_of(fields[1]), *level_of(fields[2]), *number<std::uint64_t>(fields[3])};
@@ -110,6 +128,8 @@ std::string opening_records(const RoomOpening& opening) {
     std::string text = "tapatan-journal " + std::to_string(kJournalVersion) + "\nroom " + opening.code + "\n";
     for (int seat = 1; seat <= 2; ++seat)
         text += "secret " + std::to_string(seat) + " " + opening.secrets[seat - 1] + "\n";
+    text += "game " + std::to_string(opening.game) + "\nscore " + std::to_string(opening.score[0]) + " " +
+            std::to_string(opening.score[1]) + "\n";
     if (const ComputerSeat& computer = opening.computer; computer.seat)
         text += "computer " + std::to_string(computer.seat) + " " + level_name(computer.level) + " " +
                 std::to_string(computer.seed) + "\n";
@@ -150,7 +170,11 @@ ReadJournal read_journal(std::string_view text) {
         read.damage = "not a journal";
         return read;
     }
-    if (*number<int>(first[1]) != kJournalVersion) {
+    if (*number<int>(first[1]) < 1) {
+        read.damage = "not a journal";
+        return read;
+    }
+    if (*number<int>(first[1]) > kJournalVersion) {
         read.damage = "written by a later version (" + std::string(first[1]) + "; this one reads " +
                       std::to_string(kJournalVersion) + ")";
         return read;
@@ -186,7 +210,8 @@ ReadJournal read_journal(std::string_view text) {
 }
 
 std::string key_script(const RoomHistory& history) {
-    std::string text = "# room " + history.opening.code + " as the server played it: both seats' keys\n";
+    std::string text = "# room " + history.opening.code + ", game " + std::to_string(history.opening.game) +
+                       ", as the server played it: both seats' keys\n";
     std::uint64_t last = 0;
     for (const JournalKey& key : history.keys) {
         script::Entry entry;

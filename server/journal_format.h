@@ -11,9 +11,11 @@
 
 namespace server {
 
-constexpr int kJournalVersion = 1;
+// 2 added each game's number and starting score; a version 1 journal still reads.
+constexpr int kJournalVersion = 2;
 
-// The first lines of a journal: the version, the room's code, its secrets, its computer.
+// The first lines of a journal: the version, the room's code, its secrets, the game and
+// its starting score, its computer.
 std::string opening_records(const RoomOpening& opening);
 std::string asked_record(int seat, bool hints);
 std::string key_record(const JournalKey& key);

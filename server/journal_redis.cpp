@@ -34,7 +34,8 @@ constexpr timeval kCommandTimeout{0, 500'000};
 constexpr timeval kConnectTimeout{1, 0};
 const std::string kPrefix = "tapatan:";
 
-// Every script: KEYS = this node's lease, the owners, the room, the finished game;
+// Every script: KEYS = this node's lease, the owners, the room, the finished game (of the
+// game the script is about), the number of the room's latest finished game;
 // ARGV = this node's name, its epoch, the room's code, then the script's own.
 // Whether the room is this node's, by this node's live lease.
 #define TAPATAN_OWNS                                                                     \
@@ -61,12 +62,14 @@ constexpr const char* kPlace =
     TAPATAN_OWNS_OR_FREE
     "if not owns_or_free() then return -1 end "
     "redis.call('HSET', KEYS[2], ARGV[3], ARGV[1] .. ' ' .. ARGV[2]) redis.call('SET', KEYS[3], ARGV[4]) return 1";
-// The whole journal, ended, becomes a finished game's (ARGV[5]: seconds it is kept).
+// The whole journal, ended, becomes a finished game's, and the room's latest (ARGV[5]:
+// seconds it is kept; ARGV[6]: its number in the room).
 constexpr const char* kFinish =
     TAPATAN_OWNS_OR_FREE
     "if not owns_or_free() then return -1 end "
     "redis.call('HDEL', KEYS[2], ARGV[3]) redis.call('DEL', KEYS[3]) "
-    "if tonumber(ARGV[5]) > 0 then redis.call('SET', KEYS[4], ARGV[4], 'EX', ARGV[5]) end return 1";
+    "if tonumber(ARGV[5]) > 0 then redis.call('SET', KEYS[4], ARGV[4], 'EX', ARGV[5]) "
+    "redis.call('SET', KEYS[5], ARGV[6], 'EX', ARGV[5]) end return 1";
 // A room becomes this node's (1): its own already, its name's before this start, one whose
 // node's lease lapsed, or (ARGV[5] = 1) one whose code carries this node's name, taken back
 // from the node that adopted it, which is refused its next write and stops it. 0: no such
@@ -95,6 +98,7 @@ enum class Outcome { done, refused, taken, elsewhere, unreachable };
 struct JournalCopy {
     std::mutex mutex;
     std::string code;
+    int game = 1;  // its number in the room
     std::string records;
     bool behind = false;  // a record the store did not take: on the list to be rewritten
     bool taken = false;   // another node runs the room now: nothing more is written
@@ -148,11 +152,12 @@ public:
     std::unique_ptr<RoomJournal> open(const RoomHistory& history, bool resumed) override {
         auto copy = std::make_shared<JournalCopy>();
         copy->code = history.opening.code;
+        copy->game = history.opening.game;
         copy->records = all_records(history);
         // A next game's code is its room's, which is this node's: the last game's journal,
         // finished, left it nobody's.
         bool again = !resumed && history.opening.game > 1;
-        Outcome outcome = run(resumed || again ? kPlace : kCreate, copy->code, {copy->records});
+        Outcome outcome = run(resumed || again ? kPlace : kCreate, copy->code, copy->game, {copy->records});
         if (outcome == Outcome::refused || outcome == Outcome::taken) return nullptr;
         if (outcome == Outcome::unreachable) behind(copy);
         {
@@ -171,7 +176,7 @@ public:
             for (std::size_t n = 0; n < owners->elements; ++n) codes.emplace_back(owners->element[n]->str, owners->element[n]->len);
         freeReplyObject(owners);
         for (const std::string& code : codes) {
-            if (!net::valid_code(code) || run(kClaim, code, {kPrefix, "0"}) != Outcome::done) continue;
+            if (!net::valid_code(code) || run(kClaim, code, 1, {kPrefix, "0"}) != Outcome::done) continue;
             auto read = read_claimed(code);
             if (!read) break;
             if (auto history = resumable(code, *read)) rooms.push_back(std::move(*history));
@@ -182,7 +187,7 @@ public:
     Claim claim(const std::string& code, RoomHistory& history) override {
         if (!net::valid_code(code)) return Claim::unknown;
         bool home = !node_prefix_.empty() && code.starts_with(node_prefix_);
-        switch (run(kClaim, code, {kPrefix, home ? "1" : "0"})) {
+        switch (run(kClaim, code, 1, {kPrefix, home ? "1" : "0"})) {
             case Outcome::done: break;
             // Out of reach: the client comes back, and finds the store again or not.
             case Outcome::elsewhere:
@@ -224,7 +229,8 @@ public:
         }
         if (read.history->ended) {
             // It ended but its node died before it was moved: a finished game.
-            run(kFinish, code, {records.substr(0, read.whole_bytes), keep_seconds_});
+            int game = read.history->opening.game;
+            run(kFinish, code, game, {records.substr(0, read.whole_bytes), keep_seconds_, std::to_string(game)});
             return std::nullopt;
         }
         if (!read.damage.empty())
@@ -233,14 +239,28 @@ public:
         return std::move(read.history);
     }
 
-    std::optional<RoomHistory> finished(const std::string& code) override {
-        if (!net::valid_code(code)) return std::nullopt;
-        redisReply* text = reply_of({"GET", kPrefix + "game:" + code});
-        if (!text) return std::nullopt;
-        std::optional<RoomHistory> history;
-        if (text->type == REDIS_REPLY_STRING) history = read_journal(std::string_view(text->str, text->len)).history;
-        freeReplyObject(text);
-        return history;
+    std::optional<RoomHistory> finished(const std::string& code, int game) override {
+        if (!net::valid_code(code) || game < 0) return std::nullopt;
+        if (game == 0) {
+            auto latest = string_at(kPrefix + "latest:" + code);
+            if (!latest) return std::nullopt;
+            auto [end, error] = std::from_chars(latest->data(), latest->data() + latest->size(), game);
+            // A store of before games were numbered holds one game a room, its first.
+            if (latest->empty() || error != std::errc() || game < 1) game = 1;
+        }
+        auto text = string_at(finished_key(code, game));
+        if (text && text->empty() && game == 1) text = string_at(kPrefix + "game:" + code);
+        if (!text || text->empty()) return std::nullopt;
+        return read_journal(*text).history;
+    }
+
+    // The string at `key`; empty when there is none, none when the store is out of reach.
+    std::optional<std::string> string_at(const std::string& key) {
+        redisReply* reply = reply_of({"GET", key});
+        if (!reply) return std::nullopt;
+        std::string text = reply->type == REDIS_REPLY_STRING ? std::string(reply->str, reply->len) : std::string();
+        freeReplyObject(reply);
+        return text;
     }
 
     // Redis keeps its own pace to its disk (appendonly, a sync a second): here only what
@@ -276,9 +296,9 @@ public:
 
     // --- for the rooms' journals --------------------------------------------------------------
     // Runs one of the scripts for room `code`, unless the store is out of reach.
-    Outcome run(const char* script, const std::string& code, std::initializer_list<std::string> more) {
-        std::vector<std::string> args{"EVAL", script, "4", lease_key(), kPrefix + "owners", room_key(code),
-                                      kPrefix + "game:" + code, node_, epoch_, code};
+    Outcome run(const char* script, const std::string& code, int game, std::initializer_list<std::string> more) {
+        std::vector<std::string> args{"EVAL", script, "5", lease_key(), kPrefix + "owners", room_key(code),
+                                      finished_key(code, game), kPrefix + "latest:" + code, node_, epoch_, code};
         args.insert(args.end(), more);
         redisReply* reply = reply_of(args);
         if (!reply) return Outcome::unreachable;
@@ -324,6 +344,9 @@ public:
 private:
     std::string lease_key() const { return kPrefix + "node:" + node_; }
     static std::string room_key(const std::string& code) { return kPrefix + "room:" + code; }
+    static std::string finished_key(const std::string& code, int game) {
+        return kPrefix + "game:" + code + ":" + std::to_string(game);
+    }
 
     // One command, its reply (freed by the caller), or null when the store is out of reach
     // (said once, until it is back). `free_it`: the reply is not wanted. The commands of
@@ -418,8 +441,9 @@ private:
             auto& copy = rooms[n];
             std::lock_guard lock(copy->mutex);
             if (copy->taken) continue;
-            Outcome outcome = copy->ended ? run(kFinish, copy->code, {copy->records, keep_seconds_})
-                                          : run(kPlace, copy->code, {copy->records});
+            Outcome outcome = copy->ended
+                                  ? run(kFinish, copy->code, copy->game, {copy->records, keep_seconds_, std::to_string(copy->game)})
+                                  : run(kPlace, copy->code, copy->game, {copy->records});
             if (outcome == Outcome::unreachable) {
                 std::lock_guard store_lock(mutex_);
                 behind_.insert(behind_.end(), rooms.begin() + static_cast<long>(n), rooms.end());
@@ -542,7 +566,7 @@ void RedisJournal::append(const std::string& record) {
     if (copy_->taken) return;
     copy_->records += record;
     if (copy_->behind) return;  // written whole with the rest when the store is back
-    switch (store_.run(kAppend, copy_->code, {record})) {
+    switch (store_.run(kAppend, copy_->code, copy_->game, {record})) {
         case Outcome::done: break;
         case Outcome::unreachable: store_.behind(copy_); break;
         case Outcome::refused:
@@ -557,7 +581,8 @@ void RedisJournal::ended(std::string_view reason) {
     copy_->records += end_record(reason);
     copy_->ended = true;
     if (copy_->behind) return;
-    Outcome outcome = store_.run(kFinish, copy_->code, {copy_->records, store_.keep_seconds()});
+    Outcome outcome =
+        store_.run(kFinish, copy_->code, copy_->game, {copy_->records, store_.keep_seconds(), std::to_string(copy_->game)});
     if (outcome == Outcome::unreachable) store_.behind(copy_);
 }
 

@@ -4,7 +4,8 @@
 //                          kLeaseMs after its last renewal
 //   tapatan:owners         a hash, CODE -> "NAME EPOCH": which node runs which room
 //   tapatan:room:CODE      the records of a room in play (docs/journal.md), appended
-//   tapatan:game:CODE      a finished game's, expiring after --keep-games days
+//   tapatan:game:CODE:N    the room's finished game N, expiring after --keep-games days
+//   tapatan:latest:CODE    the number of the room's latest finished game, expiring with it
 // One lease a node, not one a room: a node renews one key however many rooms it holds.
 // Every write to a room checks, in the same Lua script, that the writer's lease is the
 // node's live one and that the room is still the writer's: a node that stalled past its

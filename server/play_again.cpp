@@ -23,8 +23,9 @@ bool Server::State::offer_again(RoomEntry& entry) {
     int winner = rematch.claimed_by ? rematch.claimed_by : entry.room->winner();
     const char* how = rematch.claimed_by ? "walkover" : winner ? "line" : "quit";
     if (winner) ++rematch.score[winner - 1];
-    auto result = std::make_shared<const std::string>(net::result_line(winner, how) +
-                                                      net::score_line(rematch.score[0], rematch.score[1]));
+    auto result = std::make_shared<const std::string>(
+        net::result_line(winner, how) + net::score_line(rematch.score[0], rematch.score[1]) +
+        (keeps_finished_games() ? net::kept_line(rematch.game) : std::string()));
     each_in_room(entry, [&](Connection& connection) { send(connection, result); });
     // Clients of before play again know nothing of it: they get the end as they always did.
     if (!rematch.can[0] || !rematch.can[1]) return false;
@@ -74,18 +75,21 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     reaper.hand_over(std::move(ended));
     // The new game's thread starts under the room's lock: its first frame waits for the
     // lines below, which every client needs before it.
-    // The game that ended is kept as a finished game (the latest under the room's code); the
-    // next has a journal of its own, with the seats' secrets as they now stand, so a restart
-    // resumes the game in play and never plays the last one's keys into its fresh PC.
+    // The game that ended is kept as a finished game, game N of the room; the next has a
+    // journal of its own, with its number and the seats' secrets and score as they now
+    // stand, so a restart resumes the game in play as it stood and never plays the last
+    // one's keys into its fresh PC.
     entry.log->ended("game-over");
+    entry.earlier_games.push_back(std::move(entry.log));
     RoomHistory opening;
-    opening.opening = {entry.code, {entry.secrets[0], entry.secrets[1]}, entry.computer, rematch.game};
+    opening.opening = {entry.code, {entry.secrets[0], entry.secrets[1]}, entry.computer, rematch.game,
+                       {rematch.score[0], rematch.score[1]}};
     entry.log = std::make_shared<RoomLog>(std::move(opening), nullptr);
     if (journal) entry.log->keep_in(*journal);
     for (int seat = 1; seat <= 2; ++seat)
         if (entry.players[seat - 1]) entry.log->asked(seat, entry.asked_hints[seat - 1]);
     entry.room = options.make_room(entry.code, entry.computer, entry, entry.log, std::nullopt);
-    if (!entry.room->start(options.room_stack_bytes)) {
+    if (!entry.room->start(options.room_stack_bytes, options.rooms_as)) {
         entry.closing_reason = "server-stopping";  // no thread to be had: the server is in trouble
         return true;
     }

@@ -21,7 +21,7 @@ void Server::State::room_ended(RoomEntry& entry) {
     bool was_idle;
     {
         std::lock_guard lock(home.inbox_mutex);
-        was_idle = home.inbox.empty() && home.rooms_ended.empty();
+        was_idle = home.idle();
         home.rooms_ended.push_back({entry.code, &entry});
     }
     if (was_idle) wake(home);
@@ -56,7 +56,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
         rooms.erase(found);
     }
     auto ended = std::make_unique<EndedRoom>();
-    std::shared_ptr<RoomLog> finished_log;
+    std::vector<std::shared_ptr<RoomLog>> games;  // the room's, once it really ended
     {
         Locked lock(*this, entry->mutex);
         std::string reason = entry->closing_reason.empty() ? "game-over" : entry->closing_reason;
@@ -73,7 +73,11 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             std::string why = reason;
             std::replace(why.begin(), why.end(), '-', ' ');
             auto close_code = reason == "server-stopping" ? net::CloseCode::going_away : net::CloseCode::normal;
-            auto end_line = std::make_shared<const std::string>("end " + reason + "\n");
+            // A game that ends with its room, not by its course, is kept all the same: told
+            // here, as a game's result tells it.
+            bool unsaid = reason != "server-stopping" && keeps_finished_games() && !entry->rematch.until_ms;
+            auto end_line = std::make_shared<const std::string>(
+                (unsaid ? net::kept_line(entry->rematch.game) : std::string()) + "end " + reason + "\n");
             each_in_room(*entry, [&](Connection& connection) {
                 send(connection, end_line);
                 close(connection, close_code, why);
@@ -83,7 +87,8 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
             event("room " + code + " closed " + reason);
             if (reason != "server-stopping") {
                 entry->log->ended(reason);
-                finished_log = entry->log;
+                games = entry->earlier_games;
+                games.push_back(entry->log);
             }
         }
         for (Connection*& waiting : entry->rejoining) waiting = nullptr;
@@ -95,7 +100,7 @@ void Server::State::end_room(const std::string& code, const RoomEntry* which) {
     }
     // Under the server's lock, never inside a room's: stopping every room takes them the
     // other way round.
-    if (finished_log) remember_ended(code, std::move(finished_log));
+    if (!games.empty()) remember_ended(code, std::move(games));
     ended->entry = std::move(entry);
     bool was_hosted = ended->entry.get() == hosted;
     reaper.hand_over(std::move(ended));
@@ -118,6 +123,18 @@ void Server::State::stop_all_rooms() {
     // Each service thread tells its own connections when it finishes: their lists are
     // theirs alone.
     for (const std::string& code : codes) end_room(code);
+    if (options.rooms_as == RoomsAs::coroutines) {
+        // Each room's coroutine ends at its home, resumed once more for its stop: this thread's
+        // here, the others' on their threads. Rooms that never ran (no loop ever did) may
+        // start and end on any thread: all of them here, then.
+        std::vector<Service*> homes;
+        if (Service::current) {
+            homes.push_back(Service::current);
+        } else {
+            for (auto& service : services) homes.push_back(service.get());
+        }
+        run_rooms_until(homes, [this] { return reaper.done(); });
+    }
     reaper.wait_until_done();
     if (journal) journal->flush();
 }
@@ -136,26 +153,36 @@ void Server::State::give_up_room(const std::string& code) {
     entry->room->stop();
 }
 
-void Server::State::remember_ended(const std::string& code, std::shared_ptr<RoomLog> log) {
+void Server::State::remember_ended(const std::string& code, std::vector<std::shared_ptr<RoomLog>> games) {
     Locked lock(*this);
     std::uint64_t now = now_ms();
     while (!recently_ended.empty() &&
            (now - recently_ended.front().at_ms > kRecentlyEndedMs || recently_ended.size() >= kMostRecentlyEnded))
         recently_ended.pop_front();
-    recently_ended.push_back({now, code, std::move(log)});
+    recently_ended.push_back({now, code, std::move(games)});
 }
 
-std::optional<std::string> Server::State::keys_of(const std::string& code) {
-    std::shared_ptr<RoomLog> log;
+std::optional<std::string> Server::State::keys_of(const std::string& code, int game) {
+    std::shared_ptr<RoomEntry> open;
+    std::vector<std::shared_ptr<RoomLog>> games;
     {
         Locked lock(*this);
-        if (auto found = rooms.find(code); found != rooms.end()) log = found->second->log;
-        for (auto it = recently_ended.rbegin(); !log && it != recently_ended.rend(); ++it)
-            if (it->code == code) log = it->log;
+        if (auto found = rooms.find(code); found != rooms.end()) open = found->second;
+        for (auto it = recently_ended.rbegin(); !open && games.empty() && it != recently_ended.rend(); ++it)
+            if (it->code == code) games = it->games;
     }
-    if (log) return key_script(log->history());
+    if (open) {
+        Locked lock(*this, open->mutex);
+        games = open->earlier_games;
+        games.push_back(open->log);
+    }
+    // The latest is the one in play, or the last to end; an earlier one may be in memory,
+    // or (after a restart, or long after) only where finished games are kept.
+    if (game == 0 && !games.empty()) return key_script(games.back()->history());
+    for (const auto& log : games)
+        if (log->game() == game) return key_script(log->history());
     if (!journal) return std::nullopt;
-    auto finished = journal->finished(code);
+    auto finished = journal->finished(code, game);
     if (!finished) return std::nullopt;
     return key_script(*finished);
 }
@@ -184,7 +211,12 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
                                                      : net::SeatState::empty;
             // Away from now: the time the server was down never counts toward the away limit.
             entry->rematch.away_since_ms[n] = now_ms();
+            // The seats as this game has them (swapped from the last), the score with them.
+            entry->rematch.score[n] = history.opening.score[n];
+            entry->rematch.can[n] = computer.seat == n + 1;  // the computer always plays again
         }
+        entry->rematch.game = history.opening.game;
+        entry->computer = computer;
         // The time it was down does not count against it.
         entry->last_player_ms = now_ms();
         entry->state = this;
@@ -195,7 +227,7 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             Locked lock(*this, entry->mutex);
             show_hints_if_all_asked(*entry);
         }
-        if (!entry->room->start(options.room_stack_bytes)) {
+        if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) {
             std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
             return false;
         }
@@ -385,7 +417,7 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
         // Its journal starts once it is on the list: a room refused leaves none behind.
         entry->log = std::make_shared<RoomLog>(std::move(opening), nullptr);
         entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::nullopt);
-        if (!entry->room->start(options.room_stack_bytes)) return nullptr;
+        if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) return nullptr;
         bool full = false, listed = false;
         {
             Locked lock(*this);
@@ -557,7 +589,10 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
     if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
         send(connection, net::score_line(rematch.score[0], rematch.score[1]));
-    if (rematch.until_ms) send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
+    if (rematch.until_ms) {
+        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
+        if (keeps_finished_games()) send(connection, net::kept_line(rematch.game));
+    }
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));
 }

@@ -45,4 +45,9 @@ RoomHistory RoomLog::history() const {
     return history_;
 }
 
+int RoomLog::game() const {
+    std::lock_guard lock(mutex_);
+    return history_.opening.game;
+}
+
 }  // namespace server

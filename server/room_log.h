@@ -29,6 +29,8 @@ public:
     // Whether a restart would resume the room: it has a journal that took every record.
     bool kept() const;
     RoomHistory history() const;
+    // Which game of its room this log keeps.
+    int game() const;
 
 private:
     mutable std::mutex mutex_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "protocol.h"
 #include "room_game.h"
 #include "strategy.h"
 
@@ -34,7 +35,7 @@ struct ServerOptions {
     unsigned room_timeout_s = 300;  // a room with no player connected ends after this
     unsigned hello_timeout_s = 10;
     unsigned away_limit_s = 60;      // a seat away this long may lose the game by walkover
-    unsigned again_window_s = 120;   // how long a room waits for both players to play again
+    unsigned again_window_s = net::kAgainWaitSeconds;  // how long a room waits for both players to play again
     // A connection quiet for twice this is pinged, and dropped when it has not answered
     // within this; a rejoin of a seat whose connection is still there waits this long for
     // that connection to answer a ping before it takes the seat.
@@ -46,9 +47,15 @@ struct ServerOptions {
     std::size_t max_rooms = 20000;
     std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;
+    // Each room on a thread of its own, or as a coroutine on the socket thread that opened it
+    // (which needs libev's loop: without it the rooms are threads).
+    RoomsAs rooms_as = RoomsAs::coroutines;
     std::string code_prefix;  // what every new room's code begins with (--node in a cluster)
     unsigned service_threads = 0;  // threads serving the sockets; 0: one a core, at most 8
     bool one_room = false;  // --host: the one room of host_room, and no other
+    // Finished games stay where a journal keeps them (--keep-games above 0): rooms tell
+    // their clients so (`kept N`), when the server outlives its rooms too (not one_room).
+    bool keeps_games = true;
     players::Level computer_level = players::Level::good;
     std::optional<std::uint64_t> computer_seed;
     // One line per room event, without its newline ("room CODE open ..."); false when its
@@ -93,9 +100,10 @@ public:
     // From any thread (not from a signal handler: it wakes the loops through the library,
     // which does not promise to be safe there): run() returns soon.
     void stop(StopReason reason = StopReason::stopping);
-    // The keys of room `code` as a key script (what GET /CODE.keys answers): in play, just
-    // ended, or finished and kept. From any thread while the server exists.
-    std::optional<std::string> keys_of(const std::string& code);
+    // The keys of game `game` of room `code` as a key script (what GET /CODE/N.keys
+    // answers; 0: its latest, GET /CODE.keys): in play, just ended, or finished and kept.
+    // From any thread while the server exists.
+    std::optional<std::string> keys_of(const std::string& code, int game = 0);
 
     struct State;
 

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -162,13 +163,17 @@ struct RoomEntry final : RoomEvents {
     } rematch;
     ComputerSeat computer;
     std::string closing_reason;
-    std::shared_ptr<RoomLog> log;  // set before the room is listed, never changed
+    // The game in play's log: set before the room is listed, and each new game's in its turn.
+    std::shared_ptr<RoomLog> log;
+    std::vector<std::shared_ptr<RoomLog>> earlier_games;  // the logs of the games before it here
     bool removed = false;  // out of the server's list, its game handed to the reaper
     // Last, so it goes first: its thread is joined before anything the thread may still read.
     std::unique_ptr<RoomGame> room;
 
     void room_output(Room& room) override;
     void room_ended(Room& room) override;
+    void room_runnable(RoomCoroutine& room) override;
+    void room_resume_at(RoomCoroutine& room, std::uint64_t steady_ms) override;
 };
 
 // What the reaper frees of an ended room: its game first, joining its thread (which may
@@ -231,6 +236,20 @@ struct Service {
         const RoomEntry* entry;
     };
     std::vector<EndedGame> rooms_ended;
+    // Rooms run as coroutines that other threads handed over to be resumed here (a key, a
+    // stop, hints); never followed once resumed, unless handed over again.
+    std::vector<RoomCoroutine*> runnable;
+    // Under inbox_mutex: nothing waits, so no wake-up is on its way.
+    bool idle() const { return inbox.empty() && rooms_ended.empty() && runnable.empty(); }
+
+    // This thread's own, for the rooms run as coroutines here (room_coroutines.cpp): those to
+    // resume before the loop waits again, and those waiting for a time, on the loop's timer.
+    std::vector<RoomCoroutine*> runnable_here, resuming;
+    std::set<std::pair<std::uint64_t, RoomCoroutine*>> room_times;
+    std::unordered_map<RoomCoroutine*, std::uint64_t> room_time_of;
+    ev_prepare resume_rooms{};
+    ev_timer room_timer{};
+    std::uint64_t room_timer_at = 0;
 
     // The service whose thread this is, if any.
     inline static thread_local Service* current = nullptr;
@@ -261,7 +280,7 @@ struct Server::State {
     struct EndedLog {
         std::uint64_t at_ms;
         std::string code;
-        std::shared_ptr<RoomLog> log;
+        std::vector<std::shared_ptr<RoomLog>> games;  // the room's, as this server played them
     };
     std::deque<EndedLog> recently_ended;
 
@@ -357,6 +376,21 @@ struct Server::State {
     // The library's turn to write: what waits, else the close with its reason.
     int writeable(Connection& connection, lws* wsi);
 
+    // --- rooms run as coroutines on their home service's thread (room_coroutines.cpp) -------
+    // With RoomsAs::coroutines, once the service's loop is made: its watchers.
+    void serve_room_coroutines(Service& service);
+    // From any thread: `room` is resumed on `home`'s thread, before its loop waits again.
+    void room_runnable(Service& home, RoomCoroutine& room);
+    // On `home`'s thread, from the room as it waits.
+    void room_resume_at(Service& home, RoomCoroutine& room, std::uint64_t steady_ms);
+    // On the service's thread: resumes what was handed over, until nothing is left.
+    void run_rooms(Service& service);
+    // The rooms whose time came are resumed.
+    void room_times_due(Service& service);
+    // After the services' loops ended: resumes the rooms handed over to them (their stops)
+    // until `done`. On the thread that ran those loops, or for rooms that never ran at all.
+    void run_rooms_until(const std::vector<Service*>& homes, const std::function<bool()>& done);
+
     // --- the rooms and their seats (room_list.cpp) --------------------------------------------
     // From room threads (RoomEntry forwards). The frames go straight to each reader's
     // service thread: one wake-up between the game and the socket, whichever thread took the
@@ -412,12 +446,17 @@ struct Server::State {
     enum class Found { here, elsewhere, unknown };
     Found adopt(Connection& connection, const std::string& code);
     std::mutex adoption_mutex;
-    // A room's keys as a key script (/CODE.keys): running, just ended, or kept as finished.
-    std::optional<std::string> keys_of(const std::string& code);
-    // A game that ended stays a while in memory: its keys may still be fetched.
-    void remember_ended(const std::string& code, std::shared_ptr<RoomLog> log);
+    // Game `game` of a room as a key script (/CODE/N.keys), 0 its latest (/CODE.keys):
+    // running, just ended, or kept as finished.
+    std::optional<std::string> keys_of(const std::string& code, int game);
+    // A room that ended stays a while in memory, every game of it: their keys may still be
+    // fetched. Takes the server's lock: never under a room's.
+    void remember_ended(const std::string& code, std::vector<std::shared_ptr<RoomLog>> games);
     static constexpr std::uint64_t kRecentlyEndedMs = 60 * 1000;
     static constexpr std::size_t kMostRecentlyEnded = 4096;
+    // Whether a finished game stays to be fetched once its room is gone: the clients are
+    // told so (`kept N`) and say where it is found again.
+    bool keeps_finished_games() const { return journal && options.keeps_games && !options.one_room; }
     // How the server's stop closes a connection: "come back" when rooms are kept.
     std::pair<net::CloseCode, std::string> stop_close() const {
         if (journal) return {net::CloseCode::restarting, std::string(net::kRestartingReason) + "; your game is kept"};
@@ -501,8 +540,9 @@ struct Server::State {
     std::string own_address() const;
     // A file of the page, for a path that names one or a room.
     int http(lws* wsi, const char* path);
-    // GET /CODE.keys, counted as a look-up of a code as joins are.
-    int keys_answer(lws* wsi, std::string_view code);
+    // GET /CODE.keys and /CODE/N.keys (`asked`: what stands between / and .keys), counted
+    // as a look-up of a code as joins are.
+    int keys_answer(lws* wsi, std::string_view asked);
 };
 
 }  // namespace server

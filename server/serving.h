@@ -18,7 +18,7 @@ public:
     virtual int port() const = 0;
     virtual std::optional<HostedRoom> host_room(int computer_seat) = 0;
     virtual void keep_rooms_in(std::shared_ptr<JournalStore> journal) = 0;
-    virtual std::optional<std::string> keys_of(const std::string& code) = 0;
+    virtual std::optional<std::string> keys_of(const std::string& code, int game) = 0;
     virtual void run() = 0;
     virtual std::uint64_t dropped_events() const = 0;
     virtual bool event_reader_gone() const = 0;

@@ -7,7 +7,7 @@
 set -uo pipefail
 build=$1 version=$2 has_module=$3 installed_pictures=$4
 . "$(dirname "$0")/need_tools.sh"
-need_tools groff man desktop-file-validate appstreamcli file
+need_tools groff man desktop-file-validate appstreamcli file script
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tapatan-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 failures=0
@@ -31,6 +31,7 @@ expected=(
     share/tapatan/haproxy/tapatan.cfg
     share/tapatan/redis/tapatan.conf
     "$libdir/tapatan/tapatan-pictures.so"
+    "$libdir/tapatan/tapatan-terminal.so"
     "$libdir/tapatan/tapatan-net.so"
 )
 [ "$has_module" = 1 ] && expected+=("$libdir/tapatan/tapatan-sdl.so")
@@ -104,8 +105,12 @@ mkdir "$work/old games" && touch "$work/my game.keys" "$work/wild*" "$work/wilde
 echo "x 1 4 2 5 3 k x" | "$root/$bindir/tapatan" --script - | tail -1 | grep -q '^exit t=[0-9]* status=0$' ||
     fail "a scripted game from the installed path"
 headless=$(echo "x 1 4 2 5 3 k x" | LD_DEBUG=libs "$root/$bindir/tapatan" --script - 2>&1 >/dev/null)
-grep -qE "tapatan-(sdl|pictures|net)\.so|libpng|libgif|libwebsockets" <<<"$headless" &&
-    fail "a headless game opens a module: $(grep -E 'init: .*(tapatan-(sdl|pictures|net)\.so|libpng|libgif|libwebsockets)' <<<"$headless")"
+grep -qE "tapatan-(sdl|pictures|terminal|net)\.so|libncursesw|libpng|libgif|libwebsockets" <<<"$headless" &&
+    fail "a headless game opens a module: $(grep -E 'init: .*(tapatan-(sdl|pictures|terminal|net)\.so|libncursesw|libpng|libgif|libwebsockets)' <<<"$headless")"
+# The terminal game opens the terminal's module, even to find that the terminal cannot be
+# drawn on (TERM dumb, in a pseudo-terminal from script(1)).
+opened=$(TERM=dumb DISPLAY= WAYLAND_DISPLAY= script -qec "LD_DEBUG=libs '$root/$bindir/tapatan' --mute" /dev/null </dev/null 2>&1)
+grep -q "init: $root/$libdir/tapatan/tapatan-terminal.so" <<<"$opened" || fail "the installed game does not open its own terminal module"
 opened=$(LD_DEBUG=libs timeout 2 "$root/$bindir/tapatan" --serve 127.0.0.1:0 2>&1 >/dev/null)
 grep -q "init: $root/$libdir/tapatan/tapatan-net.so" <<<"$opened" || fail "the installed server does not open its own network module"
 if [ "$has_module" = 1 ]; then

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Rooms kept in a --state folder, through servers on 127.0.0.1: damaged journals, a folder
-that cannot be had, a disk that fills while serving, and a finished game's keys fetched and
-played again by the script runner.
+that cannot be had, a disk that fills while serving, a finished game's keys fetched and
+played again by the script runner, and each game of a room that plays again kept apart.
 
-Usage: journal_test.py TAPATAN GROUP, GROUP one of: damaged, refusals, disk-full, finished.
+Usage: journal_test.py TAPATAN GROUP, GROUP one of: damaged, refusals, disk-full, finished, games.
 """
 import asyncio
 import os
@@ -24,7 +24,7 @@ from server_inputs_test import check
 
 TAPATAN = common.TAPATAN
 CODE_LETTERS = "abcdefghjkmnpqrstuvwxyz23456789"
-ENTER, X = "1c 0d", "2d 78"
+ENTER, X, ESC = "1c 0d", "2d 78", "01 1b"
 ONE, TWO, THREE, FOUR, FIVE = "02 31", "03 32", "04 33", "05 34", "06 35"
 
 
@@ -107,6 +107,12 @@ async def a_kept_journal():
     return text, room.code
 
 
+def version_1(text):
+    """A journal as version 1 wrote it: the same records but a game's number and score."""
+    lines = [line for line in text.split("\n") if not line.startswith(("game ", "score "))]
+    return "\n".join(["tapatan-journal 1"] + lines[1:])
+
+
 def secret_of(text, seat):
     return next(line.split()[2] for line in text.split("\n") if line.startswith(f"secret {seat} "))
 
@@ -124,7 +130,9 @@ async def damaged():
         ("whole", text, None, keys),
         ("cut short", text[:-3], "cut short after", keys - 1),
         ("garbage", text + "key 1 x 1c 0d\n" + "\n".join(lines[-2:]), "garbage after", keys),
-        ("a later version", "tapatan-journal 2\n" + rest, "written by a later version", None),
+        ("a later version", "tapatan-journal 3\n" + rest, "written by a later version", None),
+        # Version 1 had no game number nor score: its room's first game, nothing won yet.
+        ("version 1", version_1(text), None, keys),
         ("no secrets", header + "\n" + lines[1] + "\n", "cut short before its secrets", None),
         ("not a journal", "\x89PNG\r\n\x1a\n" + "x" * 100, "not a journal", None),
         ("empty", "", "empty", None),
@@ -175,7 +183,7 @@ def refused(args, said, what, fsize=None):
     def limit():
         if fsize is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, resource.RLIM_INFINITY))
-    run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", *args], capture_output=True, text=True, timeout=10,
+    run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", *common.ROOMS_AS, *args], capture_output=True, text=True, timeout=10,
                          preexec_fn=limit)
     check(run.returncode == 2 and said in run.stderr, f"{what}: status {run.returncode}, said {run.stderr!r}")
 
@@ -280,11 +288,96 @@ async def finished():
     shutil.rmtree(folder)
 
 
+async def player(server, hello):
+    """A player's connection, its screen as cells, its keys a moment apart."""
+    return await common.Client(server, screen=screen_cells).connect(hello)
+
+
+async def games():
+    """Each game of a room kept as a game of its own: game 1 won and kept while game 2 plays,
+    the seats swapped. Killed and started again, the server resumes game 2 with its number,
+    its seats and the score as they stood; /CODE/1.keys still answers game 1, /CODE.keys and
+    /CODE/2.keys game 2. A folder of version 1's finished game is that room's game 1."""
+    folder = state_folder()
+    server = common.Server("--state", folder)
+    ann = await player(server, "hello 1 new again")
+    code, ann_secret = ann.lines[0].split()[2], ann.lines[0].split()[5]
+    bob = await player(server, f"hello 1 join {code} again")
+    bob_secret = bob.lines[0].split()[5]
+    await ann.keys(ENTER, pause=0.15)
+    for mine, theirs in [(ONE, FOUR), (TWO, FIVE)]:
+        await ann.keys(mine, pause=0.15)
+        await bob.keys(theirs, pause=0.15)
+    await ann.keys(THREE, pause=0.15)
+    await bob.keys(ENTER, pause=0.15)  # the win box closes: the credits, which a key cuts short
+    await asyncio.sleep(0.5)
+    await ann.keys(X, pause=0.15)
+    for each in (ann, bob):
+        check(await each.take("result 1 line", 15) and await each.take("score 1 0") and await each.take("kept 1"),
+              "ann won game 1, which is kept")
+    status, first = get(server.port, f"/{code}.keys")
+    check(status == 200 and first.count("wait:") == 8, f"game 1's keys: {first!r}")
+    await ann.ws.send("again")
+    await bob.ws.send("again")
+    check(await bob.take("game 2 1") and await bob.take("score 0 1"), "bob plays 1 in game 2")
+    await bob.keys(ENTER, ONE, pause=0.15)
+    await asyncio.sleep(0.3)
+    status, second = get(server.port, f"/{code}.keys")
+    check(status == 200 and second.count("wait:") == 2 and "game 2" in second, f"game 2's keys: {second!r}")
+    check(get(server.port, f"/{code}/1.keys") == (200, first), "game 1 is kept while game 2 plays")
+
+    server.process.kill()
+    server.process.wait()
+    server = common.Server("--state", folder)
+    check(server.wait_event(f"room {code} resumed"), "game 2 resumes")
+    for name, seat, secret, score in [("bob", 1, bob_secret, "score 0 1"), ("ann", 2, ann_secret, "score 0 1")]:
+        back = await player(server, f"hello 1 rejoin {code} {seat} {secret} again")
+        check(await back.take(f"game 2 {seat}") and await back.take(score),
+              f"{name} is told game 2, seat {seat}, {score}: {back.lines}")
+        if name == "bob":
+            bob = back
+        else:
+            ann = back
+    await asyncio.sleep(0.3)
+    wanted, _ = runner_end(second)
+    check(screen_cells(bob.ws) == wanted, "game 2 resumed on the runner's screen for its keys")
+    check(get(server.port, f"/{code}/1.keys") == (200, first), "game 1 is still kept")
+    for path in (f"/{code}.keys", f"/{code}/2.keys"):
+        check(get(server.port, path) == (200, second), f"{path} answers game 2")
+    for path in (f"/{code}/3.keys", f"/{code}/01.keys", f"/{code}/0.keys", f"/{code}/x.keys"):
+        check(get(server.port, path)[0] == 404, f"{path} names no game")
+    # Game 2 ends: ann, to move, quits (Esc + Y, for nobody); she wants no other game, and
+    # the room ends.
+    await ann.keys(ESC, "15 79", pause=0.15)
+    await asyncio.sleep(0.5)
+    await bob.keys(X, pause=0.15)
+    check(await ann.take("result none quit", 15) and await ann.take("score 0 1"), "game 2 quit, the score as it was")
+    await ann.ws.close()
+    check(server.wait_event(f"room {code} closed game-over"), "the room ends")
+    status, ended = get(server.port, f"/{code}/2.keys")
+    check(status == 200 and ended.count("wait:") == 5, f"game 2 as it ended: {ended!r}")
+    server.stop()
+
+    # A version 1 folder kept a room's one finished game as games/CODE.
+    old_code = code[::-1]
+    with open(os.path.join(folder, "games", code, "1")) as f:
+        old = version_1(f.read()).replace(code, old_code)
+    with open(os.path.join(folder, "games", old_code), "w") as f:
+        f.write(old)
+    again = common.Server("--state", folder)
+    for path, keys in [(f"/{code}/1.keys", first), (f"/{code}.keys", ended), (f"/{old_code}/1.keys", first),
+                       (f"/{old_code}.keys", first)]:
+        status, got = get(again.port, path)
+        check(status == 200 and got.count("wait:") == keys.count("wait:"), f"{path} after a restart: {got!r}")
+    again.stop()
+    shutil.rmtree(folder)
+
+
 def secret_of_room(script):
     return all(len(word) != 32 for word in script.split())
 
 
-GROUPS = {"damaged": damaged, "refusals": refusals, "disk-full": disk_full, "finished": finished}
+GROUPS = {"damaged": damaged, "refusals": refusals, "disk-full": disk_full, "finished": finished, "games": games}
 
 if __name__ == "__main__":
     group = sys.argv[2]

@@ -1,5 +1,5 @@
 // The modules are opened only where what they hold is wanted: which libraries the dynamic
-// loader reports for a headless game, for pictures, for --help (which opens the sound card
+// loader reports for runs without a terminal, for pictures, for --help (which opens the sound card
 // to describe it), for the terminal game and for the network; what each module exports and
 // holds; what a run that needs a missing module says; and the loader against modules of
 // other builds.
@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "network_module.h"
 #include "pictures_module.h"
 #include "pty_terminal.h"
+#include "terminal_module.h"
 #include "sdl_module_loader.h"
 
 using testing_support::BinaryRun;
@@ -45,12 +47,40 @@ bool names(const BinaryRun& run, const char* library) { return run.err.find(libr
 
 constexpr const char* kGame = "x 1 4 2 5 3 k x";
 
-TEST(Modules, AHeadlessGameLoadsNoModuleNorTheirLibraries) {
-    BinaryRun run = run_reporting_libraries("--script -", kGame);
-    ASSERT_EQ(run.status, 0);
-    ASSERT_TRUE(names(run, "libncursesw")) << "the loader reported nothing:\n" << run.err.substr(0, 400);
-    for (const char* library : {"tapatan-sdl.so", "libSDL2", "tapatan-pictures.so", "libpng", "libgif"})
-        EXPECT_FALSE(names(run, library)) << library;
+// Every shared object the loader starts for `run` ("calling init: PATH"), by file name.
+std::vector<std::string> objects_started(const BinaryRun& run) {
+    std::vector<std::string> started;
+    const std::string_view marker = "calling init: ";
+    for (std::size_t at = run.err.find(marker); at != std::string::npos; at = run.err.find(marker, at)) {
+        at += marker.size();
+        std::string path = run.err.substr(at, run.err.find('\n', at) - at);
+        started.push_back(std::filesystem::path(path).filename().string());
+    }
+    return started;
+}
+
+// What starts without a terminal to draw on (a headless game, its analysis, the words,
+// --version) loads the C and C++ runtimes and nothing else: no module, not even the
+// terminal's, and none of their libraries. Start-up time is mostly the loader's work on
+// each of these. (A sanitizer build adds its own runtime.)
+TEST(Modules, RunsWithoutTheTerminalLoadOnlyTheRuntimes) {
+    const std::string_view runtimes[] = {"ld-linux", "libc.so", "libm.so", "libstdc++.so", "libgcc_s.so",
+                                         "libasan.so", "libubsan.so", "libtsan.so"};
+    // The words end as a hang-up does when their input runs dry.
+    struct Case {
+        const char* args;
+        int status;
+    } cases[] = {{"--script -", 0}, {"--analyse -", 0}, {"--text --mute", 129}, {"--version", 0}};
+    for (auto [args, status] : cases) {
+        BinaryRun run = run_reporting_libraries(args, kGame);
+        EXPECT_EQ(run.status, status) << args;
+        const std::vector<std::string> started = objects_started(run);
+        ASSERT_TRUE(std::count(started.begin(), started.end(), "libstdc++.so.6")) << args << ": the loader reported nothing";
+        for (const std::string& object : started)
+            EXPECT_TRUE(std::any_of(std::begin(runtimes), std::end(runtimes),
+                                    [&](std::string_view runtime) { return object.starts_with(runtime); }))
+                << args << " loads " << object;
+    }
 }
 
 // What needs no sound opens none: no module, no SDL, and nothing written in the home
@@ -89,7 +119,7 @@ constexpr const char* kNetworkLibraries[] = {"tapatan-net.so", "libwebsockets", 
 TEST(Modules, RunsOffTheNetworkLoadNoneOfItsLibraries) {
     for (const char* args : {"--version", "--script -", "--frobnicate"}) {
         BinaryRun run = run_reporting_libraries(args, kGame);
-        ASSERT_TRUE(names(run, "libncursesw")) << args << ": the loader reported nothing";
+        ASSERT_TRUE(names(run, "libstdc++")) << args << ": the loader reported nothing";
         for (const char* library : kNetworkLibraries) EXPECT_FALSE(names(run, library)) << args << ": " << library;
     }
     const auto report = std::filesystem::path(testing::TempDir()) / ("tapatan-libs-" + std::to_string(::getpid()));
@@ -109,8 +139,38 @@ TEST(Modules, RunsOffTheNetworkLoadNoneOfItsLibraries) {
         loaded.append(std::istreambuf_iterator<char>(in), {});
         std::filesystem::remove(entry.path());
     }
-    ASSERT_NE(loaded.find("libncursesw"), std::string::npos) << "the loader reported nothing";
+    ASSERT_NE(loaded.find("libstdc++"), std::string::npos) << "the loader reported nothing";
+    // The terminal game is what opens the terminal's module, and ncursesw with it.
+    for (const char* library : {"tapatan-terminal.so", "libncursesw"}) EXPECT_NE(loaded.find(library), std::string::npos) << library;
     for (const char* library : kNetworkLibraries) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+}
+
+// A copy of the executable in a folder of its own (returned), where it finds no module beside it.
+std::filesystem::path executable_alone(const std::string& name) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(TAPATAN_BINARY, dir / "tapatan", std::filesystem::copy_options::overwrite_existing);
+    return dir;
+}
+
+// Without the terminal's module (a copy of the executable alone) the game cannot be drawn in
+// the terminal; it says so and points at the words, which need no module.
+TEST(Modules, WithoutTheTerminalModuleTheTerminalGameSaysWhy) {
+    if (std::filesystem::exists(INSTALLED_TERMINAL_MODULE))
+        GTEST_SKIP() << INSTALLED_TERMINAL_MODULE << " is installed on this machine, so a missing module cannot be shown";
+    const auto dir = executable_alone("tapatan-no-terminal");
+    {
+        testing_support::PtyTerminal terminal(25, 80, {(dir / "tapatan").string(), "--mute"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+        EXPECT_EQ(terminal.wait_exit(), 2);
+        EXPECT_NE(terminal.output().find("the terminal: the terminal module tapatan-terminal.so is not installed: "
+                                         "--text tells the game in words on any terminal"),
+                  std::string::npos)
+            << terminal.output();
+    }
+    BinaryRun words = run_binary((dir / "tapatan").string(), "--text --mute", kGame);
+    EXPECT_EQ(words.status, 129) << words.err;
+    EXPECT_NE(words.out.find("Player 1, place a symbol."), std::string::npos) << words.out;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Modules, TheNetworkOpensTheNetworkModule) {
@@ -128,9 +188,7 @@ TEST(Modules, TheNetworkOpensTheNetworkModule) {
 TEST(Modules, WithoutTheNetworkModuleServingAndJoiningSayWhy) {
     if (std::filesystem::exists(INSTALLED_NETWORK_MODULE))
         GTEST_SKIP() << INSTALLED_NETWORK_MODULE << " is installed on this machine, so a missing module cannot be shown";
-    const auto dir = std::filesystem::path(testing::TempDir()) / ("tapatan-alone-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(TAPATAN_BINARY, dir / "tapatan", std::filesystem::copy_options::overwrite_existing);
+    const auto dir = executable_alone("tapatan-alone");
     for (const char* args : {"--serve 127.0.0.1:0", "--host 127.0.0.1:0", "--join 127.0.0.1:1", "--join 127.0.0.1:1/ABCDEFGHJK"}) {
         BinaryRun run = run_binary((dir / "tapatan").string(), args);
         EXPECT_EQ(run.status, 2) << args;
@@ -256,6 +314,7 @@ const BuiltModule kBuiltModules[] = {
     {"Sdl", SDL_MODULE, TAPATAN_SDL_MODULE_ENTRY},
 #endif
     {"Pictures", PICTURES_MODULE, TAPATAN_PICTURES_MODULE_ENTRY},
+    {"Terminal", TERMINAL_MODULE, TAPATAN_TERMINAL_MODULE_ENTRY},
     {"Network", NETWORK_MODULE, TAPATAN_NETWORK_MODULE_ENTRY},
 };
 

@@ -65,6 +65,44 @@ std::vector<Snapshot> runner_snapshots(const std::string& script) {
     return testing_support::parse_transcript(run.out).snaps;
 }
 
+// A state folder of the test's own, gone at its end.
+class StateFolder {
+public:
+    StateFolder() {
+        std::string pattern = std::filesystem::path(::testing::TempDir()) / "tapatan-state-XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp");
+    }
+    ~StateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The room's keys as the server at 127.0.0.1:`port` answers GET /CODE.keys (`game` 0) or
+// GET /CODE/N.keys; empty if none.
+std::string kept_keys(int port, const std::string& code, int game = 0) {
+    std::string error;
+    return client::fetch_room_keys({"127.0.0.1", port, "", false}, code, game, error).value_or("");
+}
+
+// The runner's screen before each key of game `game` as the room's server kept it, then its
+// last: what everyone in the room saw of that game, if the server kept it right.
+std::vector<Snapshot> kept_game_snapshots(int port, const std::string& code, int game) {
+    std::istringstream lines(kept_keys(port, code, game));
+    std::string snapped;
+    for (std::string line; std::getline(lines, line);) snapped += (line.starts_with("wait:") ? "snap " : "") + line + "\n";
+    return runner_snapshots(snapped);
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 std::string room_code(const std::string& open_line) {
     std::smatch match;
     std::regex_search(open_line, match, std::regex("room ([a-z0-9]{10}) open"));
@@ -75,6 +113,14 @@ std::string room_code(const std::string& open_line) {
 std::string next_room_opened(ServerProcess& server) {
     auto opened = server.wait_for_event(" open ");
     return opened ? room_code(*opened) : std::string();
+}
+
+// A --join that opens a room in a terminal of 25 rows keeps the friend's link on the screen
+// until a key, which the game never sees: the opener reads it and goes on.
+void past_the_link(PtyTerminal& opener) {
+    ASSERT_TRUE(opener.wait_for([&] { return opener.output().find("press a key to start") != std::string::npos; }, 8000))
+        << opener.output();
+    opener.send(" ");
 }
 
 void expect_shows(PtyTerminal& t, const Snapshot& s, const std::string& who, int timeout_ms = 5000) {
@@ -109,6 +155,7 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
     ASSERT_EQ(code.size(), 10u);
     // The link it printed before the game took the terminal is the room's own.
     EXPECT_TRUE(first.wait_for([&] { return first.output().find("--join " + server.address() + "/" + code) != std::string::npos; }));
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("room " + code + " seat 2 joined"));
     PtyTerminal watcher(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -142,15 +189,19 @@ TEST(NetworkTerminal, TwoPlayersAndAWatcherSeeTheRunnersScreenAtEveryStep) {
         EXPECT_NE(t->output().find("room " + code + ": Game 1 is over"), std::string::npos);
     }
     EXPECT_NE(first.output().find("score you 1, your friend 0; your friend did not play again"), std::string::npos);
+    // A server that keeps nothing (--state none) names no place the game is found again.
+    EXPECT_EQ(first.output().find("can be found again"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
 }
 
 // The screens of one game against the runner's for the same keys, at every step and at the
 // credits' end; then the key that ends the credits. `players` in the seats they play now.
-void play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher, const std::vector<Step>& steps,
-                      const std::string& game) {
+// The runner's screens for the same keys, which the kept game is held to.
+std::vector<Snapshot> play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher,
+                                       const std::vector<Step>& steps, const std::string& game) {
     auto snaps = runner_snapshots(script_of(steps));
-    ASSERT_EQ(snaps.size(), steps.size() + 1);
+    EXPECT_EQ(snaps.size(), steps.size() + 1);
+    if (snaps.size() != steps.size() + 1) return {};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         for (PtyTerminal* t : {players[0], players[1], &watcher})
             expect_shows(*t, snaps[i], game + ", before key " + std::to_string(i));
@@ -158,6 +209,17 @@ void play_and_compare(PtyTerminal* const (&players)[2], PtyTerminal& watcher, co
     }
     for (PtyTerminal* t : {players[0], players[1], &watcher}) expect_shows(*t, snaps.back(), game + ": the end", 15000);
     players[1]->send(" ");
+    return snaps;
+}
+
+// Game `game` as the server keeps it (GET /CODE/N.keys) is the game played: its runner's
+// screen before each key is the one every client showed then (`shown`, which ends at the
+// credits' end), and the key that ended the credits is its last.
+void expect_kept_as_played(ServerProcess& server, const std::string& code, int game, const std::vector<Snapshot>& shown) {
+    auto kept = kept_game_snapshots(server.port(), code, game);
+    ASSERT_EQ(kept.size(), shown.size() + 1) << "game " << game << ": " << kept_keys(server.port(), code, game);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(kept[i].video, shown[i].video) << "game " << game << ", the kept keys' screen before key " << i;
 }
 
 void expect_row(PtyTerminal& t, int row, const std::string& text, const std::string& who) {
@@ -166,11 +228,13 @@ void expect_row(PtyTerminal& t, int row, const std::string& text, const std::str
 
 // A room a terminal opens on `server`, a second joins and a third watches (26 rows).
 struct TerminalRoom {
-    TerminalRoom(ServerProcess& server, int player_rows) {
-        first = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address(), "--mute"}));
+    TerminalRoom(ServerProcess& server, int player_rows, std::vector<std::string> first_options = {}) {
+        first_options.insert(first_options.begin(), {"--join", server.address(), "--mute"});
+        first = std::make_unique<PtyTerminal>(player_rows, 80, tapatan(first_options));
         auto opened = server.wait_for_event(" open ");
         EXPECT_TRUE(opened);
         if (opened) code = room_code(*opened);
+        if (player_rows < 26) past_the_link(*first);
         second = std::make_unique<PtyTerminal>(player_rows, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
         EXPECT_TRUE(server.wait_for_event("seat 2 joined"));
         watcher = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
@@ -182,15 +246,19 @@ struct TerminalRoom {
 
 // Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
 // away. The seats swap each game, the score follows each person, the watcher follows, and
-// each game's screens are the runner's for that game's keys.
+// each game's screens are the runner's for that game's keys as the server keeps them
+// (/CODE/N.keys). At the end each client says where every game it saw is found again, and
+// Ann's --record holds each game.
 TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
-    ServerProcess server({"--away-limit", "1"});
-    TerminalRoom room(server, 26);
+    StateFolder files;
+    ServerProcess server({"--away-limit", "1", "--state", files.path() + "/state"});
+    const std::string recording = files.path() + "/match.keys";
+    TerminalRoom room(server, 26, {"--record", recording});
     PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
     const std::string& code = room.code;
 
     // Game 1: Ann plays 1 and wins.
-    play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
+    auto game_1 = play_and_compare({&ann, &bob}, watcher, kShortGame, "game 1");
     struct Shown {
         PtyTerminal* terminal;
         int row;
@@ -209,13 +277,17 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
                    {&bob, 9, "Score: you 0, your friend 1"},
                    {&watcher, 9, "Score: player 1 1, player 2 0"}});
 
+    expect_kept_as_played(server, code, 1, game_1);
+
     // Game 2: Bob plays 1 now, and quits with Esc + Y: counted for nobody.
     const std::vector<Step> quit = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
-    play_and_compare({&bob, &ann}, watcher, quit, "game 2");
+    auto game_2 = play_and_compare({&bob, &ann}, watcher, quit, "game 2");
     after_game(3, {{&bob, 7, "Game 2 is over: it was quit, and counts for nobody"},
                    {&bob, 9, "Score: you 0, your friend 1"},
                    {&ann, 7, "Game 2 is over"},
                    {&ann, 25, "Score: you 1, your friend 0"}});
+
+    expect_kept_as_played(server, code, 2, game_2);
 
     // Game 3: Ann plays 1 again; Bob walks away, and past the limit Ann claims the game.
     ASSERT_TRUE(ann.wait_for([&] { return testing_support::title_shown(ann); }));
@@ -224,6 +296,11 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
     bob.send("\x03");
     EXPECT_EQ(bob.wait_exit(5000), 130);
     expect_row(ann, 25, "Player 2 is away too long: F10 claims the game", "ann");
+    // The room's latest game is the one in play, its runner's screen Ann's.
+    const std::string game_3 = kept_keys(server.port(), code);
+    auto running = runner_snapshots(game_3);
+    ASSERT_FALSE(running.empty()) << game_3;
+    expect_shows(ann, running.back(), "game 3 as kept while it runs");
     ann.send("\x1b[21~");  // F10
     expect_row(ann, 7, "Game 3 is over: you won by walkover", "ann");
     expect_row(ann, 9, "Score: you 2, your friend 0", "ann");
@@ -233,6 +310,45 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
     EXPECT_EQ(watcher.wait_exit(5000), 0);
     EXPECT_NE(watcher.output().find("room " + code + ": Game 3 is over"), std::string::npos);
     EXPECT_TRUE(server.wait_for_event("room " + code + " closed game-over"));
+    EXPECT_EQ(kept_keys(server.port(), code, 3), game_3) << "the game claimed stopped where it was";
+    for (int game = 1; game <= 3; ++game) {
+        const std::string where = "room " + code + ": game " + std::to_string(game) + " can be found again at http://" +
+                                  server.address() + "/" + code + "/" + std::to_string(game) + ".keys";
+        for (PtyTerminal* t : {&ann, &watcher}) EXPECT_NE(t->output().find(where), std::string::npos) << where;
+    }
+    // Ann's recording: the last game in the file she named, each earlier one beside it.
+    EXPECT_EQ(file_text(recording), game_3);
+    EXPECT_EQ(file_text(files.path() + "/match.1.keys"), kept_keys(server.port(), code, 1));
+    EXPECT_EQ(file_text(files.path() + "/match.2.keys"), kept_keys(server.port(), code, 2));
+    const std::string& in = files.path();
+    EXPECT_NE(ann.output().find("--record: game 1 in " + in + "/match.1.keys, game 2 in " + in + "/match.2.keys, game 3 in " +
+                                recording),
+              std::string::npos);
+}
+
+// After the seats swap, the rejoin line said on leaving names the seat the person now holds,
+// and takes it back.
+TEST(NetworkTerminal, TheRejoinLineAfterPlayingAgainNamesTheSeatNowHeld) {
+    ServerProcess server;
+    TerminalRoom room(server, 26);
+    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
+    play_and_compare({&ann, &bob}, watcher, {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}}, "game 1");
+    for (PtyTerminal* t : {&ann, &bob}) expect_row(*t, 15, "A: play again", "a player");
+    ann.send("a");
+    bob.send("a");
+    ASSERT_TRUE(server.wait_for_event("room " + room.code + " game 2"));
+    ASSERT_TRUE(bob.wait_for([&] { return testing_support::title_shown(bob); }));
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    std::smatch rejoin;
+    std::string said = bob.output();
+    ASSERT_TRUE(std::regex_search(said, rejoin, std::regex("tapatan: rejoin with --join ([^ ]+) --rejoin ([12]:[0-9a-f]{32})"))) << said;
+    EXPECT_EQ(rejoin[2].str().substr(0, 2), "1:") << "bob plays 1 in game 2";
+    PtyTerminal back(26, 80, tapatan({"--join", rejoin[1], "--rejoin", rejoin[2], "--mute"}));
+    EXPECT_TRUE(server.wait_for_event("room " + room.code + " seat 1 joined"));
+    back.send("\x03");
+    ann.send("\x03");
+    EXPECT_EQ(back.wait_exit(5000), 130);
 }
 
 // A room that ends under its clients, not by its game's course: each says why and exits 1.
@@ -247,6 +363,7 @@ TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
         PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
         auto opened = server.wait_for_event(" open ");
         ASSERT_TRUE(opened);
+        past_the_link(first);
         PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
         ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
         ASSERT_TRUE(second.wait_for([&] { return testing_support::title_shown(second); }));
@@ -277,6 +394,7 @@ TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     PtyTerminal first(25, 80, tapatan({"--join", server.address(), "--mute"}));
     std::string code = next_room_opened(server);
     ASSERT_EQ(code.size(), 10u);
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", server.address() + "/" + code, "--mute"}));
     ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
     ASSERT_TRUE(first.wait_for([&] { return testing_support::title_shown(first); }));
@@ -476,8 +594,12 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
 // names the server so in its Host header, which the server's links are made from.
 TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
+    // The rejoin line whole: the terminal may be read between two writes of it.
     bool started = host.wait_for([&] {
-        return host.output().find("rejoin with") != std::string::npos || host.output().find("cannot listen") != std::string::npos;
+        const std::string out = host.output();
+        auto rejoin = out.find("rejoin with");
+        return (rejoin != std::string::npos && out.find('\n', rejoin) != std::string::npos) ||
+               out.find("cannot listen") != std::string::npos;
     }, 8000);
     if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
     ASSERT_TRUE(started) << host.output();
@@ -493,30 +615,52 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
-// In a terminal that cannot draw the game, --host opens no room and names none: a friend
-// sent to it would wait for a player who is gone.
-TEST(NetworkTerminal, HostInATerminalThatCannotDrawOpensNoRoom) {
-    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}), {"TERM=dumb"});
-    EXPECT_EQ(host.wait_exit(5000), 2);
-    EXPECT_NE(host.output().find("has no cursor addressing"), std::string::npos) << host.output();
-    EXPECT_EQ(host.output().find("room "), std::string::npos) << host.output();
+// Where the game cannot be shown (a terminal that cannot draw it, a window with no display),
+// neither --host nor a --join that opens a room opens one or names it: a friend sent to it
+// would wait for a player who is gone.
+TEST(NetworkTerminal, AFrontEndThatCannotShowTheGameOpensNoRoom) {
+    ServerProcess server;
+    const std::vector<std::string> no_display = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string said;
+    } cases[] = {
+        {{"--host", "127.0.0.1:0"}, {"TERM=dumb"}, "has no cursor addressing"},
+        {{"--join", server.address()}, {"TERM=dumb"}, "has no cursor addressing"},
+        {{"--host", "127.0.0.1:0", "--window"}, no_display, "no display"},
+        {{"--join", server.address(), "--window"}, no_display, "no display"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--mute");
+        PtyTerminal player(25, 80, tapatan(args), c.env);
+        EXPECT_EQ(player.wait_exit(5000), 2) << args[0] << " " << args.back();
+        EXPECT_NE(player.output().find(c.said), std::string::npos) << player.output();
+        EXPECT_EQ(player.output().find("room "), std::string::npos) << player.output();
+    }
+    EXPECT_FALSE(server.wait_for_event(" open ", 300)) << "a room opened";
 }
 
 // A terminal of 25 rows has no strip for the friend's link: the lines that say it stay
-// until the host presses a key, which the game does not see; at 26 rows the game starts at once.
-TEST(NetworkTerminal, HostWithoutARowForTheStripReadsTheLinkFirst) {
-    PtyTerminal host(25, 80, tapatan({"--host", "127.0.0.1:0", "--mute"}));
-    ASSERT_TRUE(host.wait_for([&] { return host.output().find("press a key to start") != std::string::npos; }, 8000))
-        << host.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(testing_support::title_shown(host));
-    std::string screen;
-    for (int row = 0; row < 25; ++row) screen += host.row_text(row) + "\n";
-    EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
-    host.send("x");
-    ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 5000)) << host.row_text(3);
-    host.send("\x03");
-    EXPECT_EQ(host.wait_exit(5000), 130);
+// until whoever opened the room (--host, or --join without a code) presses a key, which the
+// game does not see; at 26 rows the game starts at once.
+TEST(NetworkTerminal, AnOpenerWithoutARowForTheStripReadsTheLinkFirst) {
+    ServerProcess server;
+    for (const std::vector<std::string>& way : {std::vector<std::string>{"--host", "127.0.0.1:0"},
+                                                std::vector<std::string>{"--join", server.address()}}) {
+        PtyTerminal opener(25, 80, tapatan({way[0], way[1], "--mute"}));
+        ASSERT_TRUE(opener.wait_for([&] { return opener.output().find("press a key to start") != std::string::npos; }, 8000))
+            << way[0] << ": " << opener.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(testing_support::title_shown(opener)) << way[0];
+        std::string screen;
+        for (int row = 0; row < 25; ++row) screen += opener.row_text(row) + "\n";
+        EXPECT_NE(screen.find("a friend joins with tapatan --join 127.0.0.1:"), std::string::npos) << screen;
+        opener.send("x");
+        ASSERT_TRUE(opener.wait_for([&] { return testing_support::title_shown(opener); }, 5000)) << opener.row_text(3);
+        opener.send("\x03");
+        EXPECT_EQ(opener.wait_exit(5000), 130) << way[0];
+    }
 }
 
 // One row of strip (80 by 26) keeps the --join argument whole: it comes first.
@@ -627,6 +771,13 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // A terminal that cannot show the game, refused before a room opens or a code is said.
         {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        // A page folder that serves no page, refused before anything is served.
+        {"--serve 127.0.0.1:0 --state none --page /no/such/folder", 2, "--page /no/such/folder: no such folder"},
+        {"--host 127.0.0.1:0 --text --page " TAPATAN_SOURCE_DIR "/docs", 2, "/docs: the folder has no index.html"},
+        // A recording that cannot be written, refused before a room opens, as alone.
+        {"--text --join " + server.address() + " --record /no/such/folder/room.keys", 2,
+         "cannot write recording /no/such/folder/room.keys: No such file or directory"},
+        {"--text --host 127.0.0.1:0 --record /no/such/folder/room.keys", 2, "cannot write recording"},
         {"--join " + server.address(), 2, "standard input and output must be a terminal"},
         // Refused by the server: the reason it closed with.
         {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
@@ -634,7 +785,8 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--serve " + server.address(), 1, "cannot listen on 127.0.0.1:" + std::to_string(server.port())},
     };
     for (const Case& c : cases) {
-        auto run = testing_support::run_tapatan(c.args + " </dev/null");
+        // Bounded: a server that should have refused would serve on.
+        auto run = testing_support::run_binary("/usr/bin/timeout", "20 '" TAPATAN_BINARY "' " + c.args + " </dev/null");
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(run.out.find("room "), std::string::npos) << c.args << ": " << run.out;
@@ -776,10 +928,22 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
                                              "vorental@example.org. Press a key to finish."});
         who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
     }
+    second.t->wait_quiet(300, 15000);  // the credits' end, where a key ends them
     second.t->send(" ");
+    // The room waits for another game; player 2 leaves instead, which ends it.
+    const std::string quit = "Game 1 is over: it was quit, and counts for nobody. Score: ";
+    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: ";
+    first.lines.push_back(quit + "you 0, your friend 0. " + offer + "press A to play again, as player 2 with the club; Esc leaves the room.");
+    second.lines.push_back(quit + "you 0, your friend 0. " + offer + "press A to play again, as player 1 with the face; Esc leaves the room.");
+    watcher.lines.push_back(quit + "player 1 0, player 2 0. " + offer + "the players choose.");
+    for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
+        expect_heard(*who, std::string(name) + " at the game's end");
+    second.t->send("\x1b");
+    second.lines.push_back("You left the room.");
+    first.lines.push_back("The room has closed: your friend left instead of playing again.");
+    watcher.lines.push_back("The room has closed: a player left instead of playing again.");
     for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}}) {
         EXPECT_EQ(who->t->wait_exit(5000), 0) << name;
-        who->lines.push_back("The room has closed: game over.");
         expect_heard(*who, std::string(name) + " at the end", true);
     }
 }
@@ -798,6 +962,21 @@ TEST(NetworkText, HostWithTheComputerInWords) {
     host.send("5");
     EXPECT_TRUE(host.wait_for([&] { return host.output().find("The computer placed on 1. Player 1, place a symbol.") != std::string::npos; }, 8000))
         << host.output();
+    // Playing again needs only the person; the computer takes the other seat, and its moves
+    // are still the computer's.
+    for (auto [key, said] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"\x1b", "Are you sure to exit?"},
+             {"y", "Press a key to finish."},
+             {" ", "Game 1 is over: it was quit, and counts for nobody. Score: you 0, the computer 0. The room waits 120 "
+                   "seconds for another game, the seats swapped; the computer always plays again: press A to play "
+                   "again, as player 2 with the club; Esc leaves the room."},
+             {"a", "Game 2 begins: you now play 2, the club; the computer plays 1, the face."},
+             {"\r", "The game begins. Player 1, place a symbol.\r\nThe computer placed on "}}) {
+        if (std::string_view(key) == " ") host.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+        host.send(key);
+        EXPECT_TRUE(host.wait_for([&] { return host.output().find(said) != std::string::npos; }, 20000))
+            << testing::PrintToString(std::string(key)) << ": " << host.output();
+    }
     host.send("\x03");
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
@@ -877,34 +1056,82 @@ TEST(NetworkText, TheRoomsHintsNameTheKeys) {
         << room.second->output();
 }
 
+// A blind player plays again: --text against a terminal, two games in one room, the second
+// won by walkover. The words say each game's result and score, the offer and its key, who
+// asked, the next game's seat and symbol (and the friend's moves as the friend's), the
+// walkover to claim; in order, once each.
+TEST(NetworkText, TwoGamesInOneRoomAgainstATerminal) {
+    ServerProcess server({"--away-limit", "1"});
+    PtyTerminal ann(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), {"TERM=dumb"});
+    auto opened = server.wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    PtyTerminal bob(26, 80, tapatan({"--join", server.address() + "/" + room_code(*opened), "--mute"}));
+    ASSERT_TRUE(server.wait_for_event("seat 2 joined"));
+    // Each key once what it answers has been said to Ann, later than all said before.
+    std::size_t heard_to = 0;
+    auto then = [&](PtyTerminal* by, const char* key, const std::string& ann_hears) {
+        if (by) by->send(key);
+        bool said = ann.wait_for([&] { return ann.output().find(ann_hears, heard_to) != std::string::npos; }, 20000);
+        ASSERT_TRUE(said) << "after " << testing::PrintToString(std::string(by ? key : "")) << ": " << ann_hears
+                          << "\n" << ann.output().substr(heard_to);
+        heard_to = ann.output().find(ann_hears, heard_to) + ann_hears.size();
+    };
+    // Game 1: Ann plays 1 and wins in the placement; then the credits.
+    for (auto [by, key, said] : std::initializer_list<std::tuple<PtyTerminal*, const char*, const char*>>{
+             {nullptr, "", "you play 1."}, {&ann, "\r", "The game begins."}, {&ann, "1", " placed on 1."},
+             {&bob, "4", " placed on 4."}, {&ann, "2", " placed on 2."}, {&bob, "5", " placed on 5."},
+             {&ann, "3", "Player 1 wins: 1, 2, 3."}, {&bob, "\r", "Press a key to finish."}})
+        then(by, key, said);
+    bob.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    then(&bob, " ", "The room waits");
+    expect_row(bob, 15, "A: play again", "bob");
+    then(&bob, "a", "Your friend asked for another game");
+    then(&ann, "a", "Game 2 begins");
+    // Game 2: Bob plays 1, moves, and walks away; past the limit Ann claims the game.
+    then(nullptr, "", "you play 2.");
+    // Bob's own end screen gives way to the new game's title first: a key before it is his
+    // client's, not the game's.
+    ASSERT_TRUE(bob.wait_for([&] { return testing_support::title_shown(bob); }, 15000));
+    then(&bob, "\r", "The game begins.");
+    then(&bob, "1", "Your friend placed on 1.");
+    bob.send("\x03");
+    EXPECT_EQ(bob.wait_exit(5000), 130);
+    then(nullptr, "", "F10 claims the game.");
+    then(&ann, "\x1b[21~", "Game 2 is over");
+    then(&ann, "a", "You asked for another game");
+    then(&ann, "\x1b", "You left the room.");
+    EXPECT_EQ(ann.wait_exit(5000), 0);
+
+    const std::string offer = "The room waits 120 seconds for another game, the seats swapped: press A to play again, ";
+    const std::vector<std::string> said_once = {
+        R"(Game 1 is over: you won with three in a line\. Score: you 1, your friend 0\.)",
+        offer + R"(as player 2 with the club; Esc leaves the room\.)",
+        R"(Your friend asked for another game, 1[0-2][0-9] seconds left: press A to play again\.)",
+        R"(Game 2 begins: you now play 2, the club; your friend plays 1, the face\.)",
+        R"(Your friend placed on 1\. Player 2, place a symbol\.)",
+        R"(Player 1 is away too long: F10 claims the game\.)",
+        R"(Game 2 is over: you won by walkover: the other player was away too long\. Score: you 2, your friend 0\.)",
+        offer + R"(as player 1 with the face; Esc leaves the room\.)",
+        R"(You asked for another game; waiting for your friend, 1[0-2][0-9] seconds left\.)",
+        R"(You left the room\.)",
+    };
+    const std::string words = ann.output();
+    std::size_t last = 0;
+    for (const std::string& sentence : said_once) {
+        std::regex pattern(sentence);
+        auto found = std::sregex_iterator(words.begin(), words.end(), pattern);
+        ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1) << sentence << "\n" << words;
+        EXPECT_GE(static_cast<std::size_t>(found->position()), last) << sentence << " out of order";
+        last = static_cast<std::size_t>(found->position());
+    }
+}
+
 }  // namespace
 
 // --- rooms kept across restarts (--state) ---------------------------------------------------
 
 namespace {
 
-// A state folder of the test's own, gone at its end.
-class StateFolder {
-public:
-    StateFolder() {
-        std::string pattern = std::filesystem::path(::testing::TempDir()) / "tapatan-state-XXXXXX";
-        path_ = mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp");
-    }
-    ~StateFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The room's keys as the server at 127.0.0.1:`port` answers GET /CODE.keys; empty if none.
-std::string kept_keys(int port, const std::string& code) {
-    std::string error;
-    return client::fetch_room_keys({"127.0.0.1", port, "", false}, code, error).value_or("");
-}
 
 // Starts a server on `listen`, again and again for a moment while the port is still held by
 // the one that was there.
@@ -963,6 +1190,7 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     auto opened = server->wait_for_event(" open ");
     ASSERT_TRUE(opened);
     const std::string code = room_code(*opened);
+    past_the_link(first);
     PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
     ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
     PtyTerminal* players[2] = {&first, &second};
@@ -995,6 +1223,10 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     ASSERT_FALSE(kept.empty());
     for (PtyTerminal* t : players) expect_shows(*t, kept.back(), "the runner's end for the kept keys");
     second.send(" ");
+    // The seats taken back asked what they asked at first: both are offered another game.
+    for (PtyTerminal* t : players)
+        EXPECT_TRUE(t->wait_for([&] { return testing_support::row_has(*t, 15, "A: play again"); })) << t->row_text(15);
+    for (PtyTerminal* t : players) t->send("\x1b");
     for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(5000), 0);
     EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
 }

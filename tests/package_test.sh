@@ -43,6 +43,9 @@ unit=$(dpkg-deb --fsys-tarfile "$net_deb" | tar -xO ./lib/systemd/system/tapatan
 grep -q '^ExecStart=/usr/games/tapatan --state ${STATE_DIRECTORY} --serve ' <<<"$unit" || fail "the unit does not start the installed server keeping its rooms"
 grep -q '^StateDirectory=tapatan$' <<<"$unit" || fail "the unit has no state folder for the rooms"
 grep -q '^DynamicUser=yes$' <<<"$unit" || fail "the unit runs as a fixed user"
+# The terminal is the default front end: its module comes with the game, and shlibdeps finds
+# ncursesw through it.
+grep -q '/tapatan/tapatan-terminal\.so$' <<<"$(dpkg-deb -c "$game_deb")" || fail "tapatan lacks the terminal module"
 grep -q 'libncursesw6' <<<"$(field "$game_deb" Depends)" || fail "tapatan's Depends lacks what shlibdeps finds"
 grep -qi 'sdl' <<<"$(field "$game_deb" Depends)" && fail "tapatan depends on SDL: $(field "$game_deb" Depends)"
 grep -q "tapatan (= $version-1)" <<<"$(field "$sdl_deb" Depends)" || fail "tapatan-sdl does not pin tapatan"

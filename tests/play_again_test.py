@@ -10,66 +10,11 @@ Usage: play_again_test.py TAPATAN
 import asyncio
 import sys
 
-import websockets
-
 import server_inputs_test as common
-from server_inputs_test import check, screen_text
+from server_inputs_test import Client, check
 
 ENTER, SPACE, ESC, YES = "1c 0d", "39 20", "01 1b", "15 79"
 CELL = {n: f"{n + 1:02x} {0x30 + n:02x}" for n in range(1, 10)}  # the digit keys
-
-
-class Client:
-    """One connection: the screen it shows and every line it was sent but the frames'."""
-
-    def __init__(self, server):
-        self.server = server
-        self.lines = []
-        self.closed = None
-
-    async def connect(self, hello):
-        self.ws = await websockets.connect(self.server.url)
-        await self.ws.send(hello)
-        self.reader = asyncio.create_task(self._read())
-        await self.line("welcome")
-        return self
-
-    async def _read(self):
-        try:
-            async for message in self.ws:
-                screen_text(self.ws, message)
-                self.lines += [line for line in message.split("\n") if line.split(" ")[0] not in
-                               ("frame", "full", "cells", "cursor", "tone", "hint", "")]
-        except websockets.ConnectionClosed as closed:
-            self.closed = (closed.rcvd.code, closed.rcvd.reason) if closed.rcvd else (1006, "")
-
-    async def line(self, start, seconds=5):
-        """The first line sent so far that starts so; waits for it."""
-        for _ in range(int(seconds * 100)):
-            for line in self.lines:
-                if line.startswith(start):
-                    return line
-            await asyncio.sleep(0.01)
-        return None
-
-    async def take(self, start, seconds=5):
-        """As line(), and forgets the lines up to it, so the next game's are its own."""
-        found = await self.line(start, seconds)
-        if found:
-            del self.lines[:self.lines.index(found) + 1]
-        return found
-
-    async def shows(self, text, seconds=5):
-        for _ in range(int(seconds * 100)):
-            if text in screen_text(self.ws, ""):
-                return True
-            await asyncio.sleep(0.01)
-        return False
-
-    async def keys(self, *keys):
-        for key in keys:
-            await self.ws.send("key " + key)
-            await asyncio.sleep(0.05)
 
 
 async def through_the_credits(first, everyone):

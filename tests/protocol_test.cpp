@@ -219,6 +219,7 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
         {"a game that makes a watcher a player or back", {w + "game 2 watch"}},
         {"a bad score", {w + "score 1", w + "score 1 -1"}},
         {"a bad claimable", {w + "claimable 3", w + "claimable"}},
+        {"a bad kept", {w + "kept 0", w + "kept", w + "kept 1 2"}},
     };
     for (const auto& [what, messages] : cases) {
         for (const std::string& message : messages) {
@@ -256,8 +257,9 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     // Play again: a game's end, who asked for another, the next game with the seats
     // swapped (the end's news forgotten), the score.
     net::ClientView player = welcomed();
-    update = net::apply_server_message("result 2 line\nscore 0 1\nagain no yes\nclaimable 2", player);
-    EXPECT_TRUE(update.result && update.score && update.again && update.claimable && update.error.empty()) << update.error;
+    update = net::apply_server_message("result 2 line\nscore 0 1\nkept 1\nagain no yes\nclaimable 2", player);
+    EXPECT_TRUE(update.result && update.score && update.kept && update.again && update.claimable && update.error.empty())
+        << update.error;
     ASSERT_TRUE(player.result);
     EXPECT_EQ(player.result->winner, 2);
     EXPECT_EQ(player.result->how, "line");
@@ -269,8 +271,9 @@ TEST(Protocol, ServerLinesThatDoNotParseAreSaidSo) {
     EXPECT_EQ(player.seat, 1);
     EXPECT_EQ(player.score[0], 1);
     EXPECT_TRUE(!player.result && !player.asked_again[1] && player.claimable == 0);
-    net::apply_server_message(net::result_line(0, "quit"), player);
+    net::apply_server_message(net::result_line(0, "quit") + net::kept_line(2) + net::kept_line(2), player);
     EXPECT_EQ(player.result->winner, 0);
+    EXPECT_EQ(player.kept, (std::vector<int>{1, 2})) << "each game kept is said once, in order";
     EXPECT_EQ(net::result_line(1, "walkover"), "result 1 walkover\n");
     EXPECT_EQ(net::again_line(true, false), "again yes no\n");
     EXPECT_EQ(net::game_line(3, 0), "game 3 watch\n");
@@ -300,8 +303,9 @@ TEST(Protocol, TheServersWordsAreShownEscaped) {
 
 // A friend's link as a client shows it: wss:// named where the room is over TLS, a
 // loopback address known as one only this machine can open, the --join argument first (a
-// short strip keeps it whole), and no page's address where the server has none (its URL
-// the scheme alone, which clients before it parse too).
+// short strip keeps it whole), no page's address where the server has none (its URL the
+// scheme alone, which clients before it parse too), and where a game of the room is found
+// again, over https where the room is over TLS.
 TEST(Protocol, TheFriendsLinkAsShown) {
     struct Case {
         std::string url, join;
@@ -309,16 +313,21 @@ TEST(Protocol, TheFriendsLinkAsShown) {
         std::string shown;
         bool only_here;
         std::string ways_in = {};
+        std::string game_2_keys = {};  // where its game 2 is found again
     } cases[] = {
         {"http://127.0.0.1:8080/abcdefghjk", "127.0.0.1:8080/abcdefghjk", false, "127.0.0.1:8080/abcdefghjk", true,
          "with tapatan --join 127.0.0.1:8080/abcdefghjk or at http://127.0.0.1:8080/abcdefghjk"},
         {"http://", "192.168.1.5:9/abcdefghjk", false, "192.168.1.5:9/abcdefghjk", false,
-         "with tapatan --join 192.168.1.5:9/abcdefghjk"},
-        {"https://", "h:443/abcdefghjk", false, "wss://h:443/abcdefghjk", false, "with tapatan --join wss://h:443/abcdefghjk"},
+         "with tapatan --join 192.168.1.5:9/abcdefghjk", "http://192.168.1.5:9/abcdefghjk/2.keys"},
+        {"https://", "h:443/abcdefghjk", false, "wss://h:443/abcdefghjk", false, "with tapatan --join wss://h:443/abcdefghjk",
+         "https://h:443/abcdefghjk/2.keys"},
         {"https://example.org:8443/abcdefghjk", "example.org:8443/abcdefghjk", false, "wss://example.org:8443/abcdefghjk", false},
-        {"http://example.org/abcdefghjk", "example.org:80/abcdefghjk", true, "wss://example.org:80/abcdefghjk", false},
-        {"https://h/abcdefghjk", "wss://h:443/abcdefghjk", true, "wss://h:443/abcdefghjk", false},
-        {"http://[::1]:9/abcdefghjk", "[::1]:9/abcdefghjk", false, "[::1]:9/abcdefghjk", true},
+        {"http://example.org/abcdefghjk", "example.org:80/abcdefghjk", true, "wss://example.org:80/abcdefghjk", false, "",
+         "https://example.org:80/abcdefghjk/2.keys"},
+        {"https://h/abcdefghjk", "wss://h:443/abcdefghjk", true, "wss://h:443/abcdefghjk", false, "",
+         "https://h:443/abcdefghjk/2.keys"},
+        {"http://[::1]:9/abcdefghjk", "[::1]:9/abcdefghjk", false, "[::1]:9/abcdefghjk", true, "",
+         "http://[::1]:9/abcdefghjk/2.keys"},
         {"http://localhost:9/abcdefghjk", "localhost:9/abcdefghjk", false, "localhost:9/abcdefghjk", true},
         {"http://127.0.0.1.example.org:9/x", "127.0.0.1.example.org:9/x", false, "127.0.0.1.example.org:9/x", false},
         {"http://192.168.1.5:9/x", "192.168.1.5:9/x", false, "192.168.1.5:9/x", false},
@@ -331,6 +340,9 @@ TEST(Protocol, TheFriendsLinkAsShown) {
         EXPECT_EQ(net::only_this_machine(c.join), c.only_here) << c.join;
         if (!c.ways_in.empty()) {
             EXPECT_EQ(net::ways_in(view, c.connected_over_tls), c.ways_in) << c.url;
+        }
+        if (!c.game_2_keys.empty()) {
+            EXPECT_EQ(net::game_keys_url(view, 2, c.connected_over_tls), c.game_2_keys) << c.url;
         }
     }
     // A server without a page: the scheme alone is a link today's parser takes.
@@ -351,6 +363,7 @@ TEST(RoomNews, WhoCameLeftOrCameBack) {
         int my_seat;
         S before[2], after[2];
         const char* news;
+        bool again_wait = false;  // the game is over: who goes ends the room, which says so
     } cases[] = {
         {1, {S::here, S::empty}, {S::here, S::here}, "Your friend joined as player 2."},
         {1, {S::here, S::here}, {S::here, S::away}, "Your friend left; the seat waits for them to come back."},
@@ -363,9 +376,11 @@ TEST(RoomNews, WhoCameLeftOrCameBack) {
         {0, {S::here, S::here}, {S::away, S::away},
          "Player 1 left; the seat waits for them to come back. Player 2 left; the seat waits for them to come back."},
         {0, {S::here, S::empty}, {S::here, S::here}, "Player 2 joined."},
+        {1, {S::here, S::here}, {S::here, S::away}, "", true},
+        {0, {S::here, S::away}, {S::here, S::here}, "Player 2 came back.", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(net::room_news(c.my_seat, c.before, c.after), c.news) << "seat " << c.my_seat << ": " << c.news;
+        EXPECT_EQ(net::room_news(c.my_seat, c.before, c.after, c.again_wait), c.news) << "seat " << c.my_seat << ": " << c.news;
     EXPECT_EQ(net::room_end_news("game-over"), "The room has closed: game over.");
 }
 

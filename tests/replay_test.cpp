@@ -328,11 +328,13 @@ TEST(Replay, GivesTimedKeysWhenTheScriptRunnerWould) {
     }
 }
 
-// Runs the replay of `script_text` with a person typing `person` at the front end.
-Headless replay_headless(const std::string& script_text, const std::string& person) {
+// Runs the replay of `script_text` with a person typing `person` at the front end; counts
+// in `taken_over`, if given, the times the replay said the person took the game over.
+Headless replay_headless(const std::string& script_text, const std::string& person, int* taken_over = nullptr) {
     std::unique_ptr<replay::Replay> replay;
     return run_headless(person, [&](pc::Host& front_end) -> pc::Host& {
-        replay = std::make_unique<replay::Replay>(front_end, std::get<script::Script>(script::parse(script_text)));
+        replay = std::make_unique<replay::Replay>(front_end, std::get<script::Script>(script::parse(script_text)),
+                                                  [taken_over] { if (taken_over) ++*taken_over; });
         return *replay;
     });
 }
@@ -345,7 +347,9 @@ TEST(Replay, ThePersonsKeysAreIgnoredTillEscTwiceThenThePersonPlays) {
     constexpr std::uint8_t kPlayer1 = 2;
     // The replay would place 1 at 5500; the person's 3 comes first and is ignored, the
     // Esc Esc stops the replay, and the person's 7 is the first placement.
-    auto run = replay_headless("wait:500 x wait:5000 1", "wait:1000 3 wait:100 Esc wait:100 Esc wait:100 7");
+    int taken_over = 0;
+    auto run = replay_headless("wait:500 x wait:5000 1", "wait:1000 3 wait:100 Esc wait:100 Esc wait:100 7", &taken_over);
+    EXPECT_EQ(taken_over, 1);
     auto last = parse_transcript(run.transcript);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(last.last_line, "end t=1300 waiting");
@@ -353,8 +357,10 @@ TEST(Replay, ThePersonsKeysAreIgnoredTillEscTwiceThenThePersonPlays) {
     for (int k : {1, 3}) EXPECT_EQ(symbol_in_cell(last.snaps.back(), k), ' ') << k;
 
     // An Esc with another key between is not Esc twice: the replay goes on.
-    auto on = replay_headless("wait:500 x wait:2000 1", "wait:1000 Esc wait:100 3 wait:100 Esc");
+    taken_over = 0;
+    auto on = replay_headless("wait:500 x wait:2000 1", "wait:1000 Esc wait:100 3 wait:100 Esc", &taken_over);
     EXPECT_EQ(symbol_in_cell(parse_transcript(on.transcript).snaps.back(), 1), kPlayer1);
+    EXPECT_EQ(taken_over, 0);  // a replay that ran out was not taken over
 }
 
 TEST(Replay, RecordedWhileItPlaysTheRecordingIsTheSameGame) {

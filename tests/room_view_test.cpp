@@ -61,6 +61,8 @@ TEST(RoomAddresses, FromTheJoinParameterAndTheServedPath) {
     EXPECT_EQ(web::socket_url({"h:1", "abcdefghjk"}, false), "ws://h:1/ws/abcdefghjk");
     EXPECT_EQ(web::socket_url({"h:1", ""}, true), "wss://h:1/ws");
     EXPECT_EQ(web::socket_url({"h", "", true}, false), "wss://h/ws");
+    EXPECT_EQ(web::keys_url({"h:1", "abcdefghjk"}, false), "http://h:1/abcdefghjk.keys");
+    EXPECT_EQ(web::keys_url({"h", "abcdefghjk", true}, false), "https://h/abcdefghjk.keys");
     EXPECT_EQ(web::join_text({"h:1", "abcdefghjk", true}), "wss://h:1/abcdefghjk");
     EXPECT_EQ(web::join_text({"[::1]:9", ""}), "[::1]:9");
 }
@@ -126,19 +128,25 @@ TEST(RoomView, SaysWhyTheRoomEnded) {
         int seat;
         const char* words;
         bool by_course;
+        const char* closed;  // what the words say at the end line, in a game with no wait for another
     } cases[] = {
-        {"game-over", 1, "the game ended", true},
-        {"game over", 0, "the game ended", true},  // as a close's reason text says it
-        {"player-left", 2, "the other player left", false},
-        {"player-left", 0, "a player left", false},
-        {"server stopping", 1, "the server stopped", false},
-        {"abandoned", 0, "the room was abandoned: no player was in it for too long", false},
-        {"slow reader", 1, "the room ended (slow reader)", false},
+        {"game-over", 1, "the game ended", true, "The room has closed: game over."},
+        {"game over", 0, "the game ended", true, "The room has closed: game over."},  // as a close's reason text says it
+        {"player-left", 2, "the other player left", false, "The room has closed: the other player left."},
+        {"player-left", 0, "a player left", false, "The room has closed: a player left."},
+        {"server stopping", 1, "the server stopped", false, "The room has closed: the server stopped."},
+        {"abandoned", 0, "the room was abandoned: no player was in it for too long", false,
+         "The room was abandoned: no player was in it for too long."},
+        {"slow reader", 1, "the room ended (slow reader)", false, "The room has closed: slow reader."},
     };
     for (const Case& c : cases) {
         net::RoomEnding ending = net::room_ending(c.reason, c.seat);
         EXPECT_EQ(ending.words, c.words) << c.reason;
         EXPECT_EQ(ending.by_course, c.by_course) << c.reason;
+        net::ClientView view;
+        view.seat = c.seat;
+        view.ended = c.reason;
+        EXPECT_EQ(net::room_closed_news(view), c.closed) << c.reason;
     }
 }
 
@@ -151,11 +159,12 @@ protected:
         for (std::size_t i = 0; i < text.size(); ++i) screen.page[i * 2] = static_cast<std::uint8_t>(text[i]);
         return screen;
     }
-    // What the page says after `message`, which the view then takes in.
-    std::string says(const std::string& message) {
+    // What the page says after `message`, which the view then takes in, at `now_ms` of
+    // the page's clock.
+    std::string says(const std::string& message, std::uint64_t now_ms = 0) {
         net::ClientView before = view;
         take(view, message);
-        return words.after_message(message, before).text;
+        return words.after_message(message, before, now_ms).text;
     }
     std::string frame(const std::string& from, const std::string& to) {
         net::Screen before = showing(from);
@@ -250,6 +259,57 @@ TEST_F(RoomWordsTest, APageThatComesInMidGameSaysTheMovesBeforeAreUnknown) {
             << c.welcome;
         EXPECT_EQ(players::moves_before(words.narrator().moves(), words.narrator().sides()), c.before) << c.welcome;
         EXPECT_EQ(players::first_move_number(words.narrator().moves()), 3u) << c.welcome;
+    }
+}
+
+// Play again as a player's page and a watcher's hear it: each game's end and score, the wait
+// with its key and the seconds left, who asked, the next game's seat, a walkover to claim,
+// and why the room closed; each once, as its line comes.
+TEST_F(RoomWordsTest, PlayAgainIsToldOnceEachAsItHappens) {
+    struct Step {
+        std::string message;  // ME stands for the seat of the viewer's welcome and game lines
+        std::uint64_t at_ms;
+        const char *player, *watcher;
+    } steps[] = {
+        {"welcome 1 abcdefghjk ME\nseats here here 0\n", 0, "", ""},
+        {"result 1 line\nscore 1 0\nagain no no\n", 1000,
+         "Game 1 is over: you won with three in a line. Score: you 1, your friend 0. The room waits 120 seconds for "
+         "another game, the seats swapped: press A or the Play again button to play again, as player 2 with the club.",
+         "Game 1 is over: player 1 won with three in a line. Score: player 1 1, player 2 0. The room waits 120 seconds "
+         "for another game, the seats swapped: the players choose."},
+        {"again no yes\n", 26500,
+         "Your friend asked for another game, 95 seconds left: press A or the Play again button to play again.",
+         "Player 2 asked for another game."},
+        {"again yes yes\n", 30000, "", "Player 1 asked for another game."},
+        {"game 2 ME\nseats here here 0\nscore 0 1\n", 30000,
+         "Game 2 begins: you now play 2, the club; your friend plays 1, the face.", "Game 2 begins: the players swapped seats."},
+        {"score 0 1\n", 31000, "", ""},  // nothing changed
+        {"seats away here 0\nclaimable 2\n", 40000,
+         "Your friend left; the seat waits for them to come back. Your friend has been away too long: F10 or the Claim "
+         "the game button wins the game by walkover.",
+         "Player 1 left; the seat waits for them to come back."},
+        {"result 2 walkover\nscore 0 2\nagain no no\n", 41000,
+         "Game 2 is over: you won by walkover: the other player was away too long. Score: you 2, your friend 0. The room "
+         "waits 120 seconds for another game, the seats swapped: press A or the Play again button to play again, as "
+         "player 1 with the face.",
+         "Game 2 is over: player 2 won by walkover: the other player was away too long. Score: player 1 0, player 2 2. "
+         "The room waits 120 seconds for another game, the seats swapped: the players choose."},
+        {"seats here here 0\n", 50000, "Your friend came back.", "Player 1 came back."},
+        {"again no yes\n", 52000, "You asked for another game; waiting for your friend, 109 seconds left.",
+         "Player 2 asked for another game."},
+        {"end game-over\n", 161000, "The room has closed: the time to play again ran out.",
+         "The room has closed: the time to play again ran out."},
+    };
+    for (bool watching : {false, true}) {
+        view = net::ClientView();
+        words = web::RoomWords();
+        for (const Step& step : steps) {
+            std::string message = step.message;
+            if (std::size_t at = message.find("ME"); at != std::string::npos)
+                message.replace(at, 2, watching ? "watch" : message.starts_with("game") ? "2" : std::string("seat 1 ") + kSecret);
+            EXPECT_EQ(says(message, step.at_ms), watching ? step.watcher : step.player)
+                << (watching ? "the watcher at " : "the player at ") << step.message;
+        }
     }
 }
 

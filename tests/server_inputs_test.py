@@ -6,6 +6,7 @@ Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of the names in GROUPS bel
 """
 import asyncio
 import ctypes
+import os
 import re
 import resource
 import signal
@@ -22,6 +23,8 @@ from need_modules import need_module
 websockets = need_module("websockets", "python3-websockets")
 
 TAPATAN = sys.argv[1] if len(sys.argv) > 1 else "tapatan"
+# How every server here runs its rooms, where the test is registered for each way.
+ROOMS_AS = ["--rooms-as", os.environ["TAPATAN_TEST_ROOMS_AS"]] if os.environ.get("TAPATAN_TEST_ROOMS_AS") else []
 FAILURES = []
 
 
@@ -45,7 +48,7 @@ class Server:
     def __init__(self, *extra, read_events=True, program=None):
         # Nothing of a test's rooms is kept unless the test names a folder of its own.
         state = [] if "--state" in extra or "--store" in extra else ["--state", "none"]
-        self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *state, *ROOMS_AS, *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
         match = re.search(r"serving on 127\.0\.0\.1:(\d+),", line)
@@ -251,6 +254,60 @@ def screen_text(ws, message):
     return "\n".join("".join(row) for row in rows)
 
 
+class Client:
+    """One connection: the screen it shows and every line it was sent but the frames'."""
+
+    def __init__(self, server, screen=None):
+        self.server = server
+        self.screen = screen or screen_text  # what applies a message to the screen shown
+        self.lines = []
+        self.closed = None
+
+    async def connect(self, hello):
+        self.ws = await websockets.connect(self.server.url)
+        await self.ws.send(hello)
+        self.reader = asyncio.create_task(self._read())
+        await self.line("welcome")
+        return self
+
+    async def _read(self):
+        try:
+            async for message in self.ws:
+                self.screen(self.ws, message)
+                self.lines += [line for line in message.split("\n") if line.split(" ")[0] not in
+                               ("frame", "full", "cells", "cursor", "tone", "hint", "")]
+        except websockets.ConnectionClosed as closed:
+            self.closed = (closed.rcvd.code, closed.rcvd.reason) if closed.rcvd else (1006, "")
+
+    async def line(self, start, seconds=5):
+        """The first line sent so far that starts so; waits for it."""
+        for _ in range(int(seconds * 100)):
+            for line in self.lines:
+                if line.startswith(start):
+                    return line
+            await asyncio.sleep(0.01)
+        return None
+
+    async def take(self, start, seconds=5):
+        """As line(), and forgets the lines up to it, so the next game's are its own."""
+        found = await self.line(start, seconds)
+        if found:
+            del self.lines[:self.lines.index(found) + 1]
+        return found
+
+    async def shows(self, text, seconds=5):
+        for _ in range(int(seconds * 100)):
+            if text in screen_text(self.ws, ""):
+                return True
+            await asyncio.sleep(0.01)
+        return False
+
+    async def keys(self, *keys, pause=0.05):
+        for key in keys:
+            await self.ws.send("key " + key)
+            await asyncio.sleep(pause)
+
+
 async def expect_close(server, first, code, reason, what, origin=None, more=()):
     headers = {"Origin": origin} if origin else None
     ws = await websockets.connect(server.url, origin=origin) if origin else await websockets.connect(server.url)
@@ -389,7 +446,7 @@ class Host:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ["TERM"] = "xterm-256color"
-            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", "none", "--mute", *extra])
+            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", "none", "--mute", *ROOMS_AS, *extra])
         said = b""
         until = time.monotonic() + 10
         while not (match := re.search(rb"--join 127\.0\.0\.1:(\d+)/([a-z0-9]{10})", said)) and time.monotonic() < until:

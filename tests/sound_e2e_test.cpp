@@ -126,10 +126,12 @@ TEST_F(Sound, WithoutAnAudioDeviceEachToneRingsTheBellOnce) {
 }
 
 TEST_F(Sound, WithoutTheSdlModuleEachToneRingsTheBell) {
-    // A copy of the executable in a folder of its own has no module beside it.
+    // A copy of the executable in a folder of its own has no SDL module beside it; the
+    // terminal's module goes with it, as a package without tapatan-sdl has it.
     if (std::filesystem::exists(TAPATAN_INSTALLED_MODULE)) GTEST_SKIP() << "an installed module is at " TAPATAN_INSTALLED_MODULE;
     const std::string alone = dir_ + "/tapatan";
     std::filesystem::copy_file(TAPATAN_BINARY, alone);
+    std::filesystem::copy_file(TERMINAL_MODULE, dir_ + "/" + std::filesystem::path(TERMINAL_MODULE).filename().string());
     PtyTerminal t(25, 80, {alone}, env_for_disk());
     ASSERT_NO_FATAL_FAILURE(refuse_a_cell(t));
     EXPECT_TRUE(t.wait_for([&] { return t.bells() == 1; }));

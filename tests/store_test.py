@@ -202,11 +202,12 @@ async def lost():
 async def again():
     """A room that plays again keeps each game in the store: the first finished, the second
     in play with the seats swapped, and a node started again under its name after a kill
-    resumes the second on the runner's screen for its own keys."""
+    resumes the second on the runner's screen for its own keys, its number and score as
+    they stood, and serves the first from the store."""
     redis = Redis()
     server = node(redis, "a")
     ann = await play.Client(server).connect("hello 1 new again")
-    code = ann.lines[0].split()[2]
+    code, ann_secret = ann.lines[0].split()[2], ann.lines[0].split()[5]
     bob = await play.Client(server).connect(f"hello 1 join {code} again")
     bob_secret = bob.lines[0].split()[5]
     everyone = {"ann": ann, "bob": bob}
@@ -225,7 +226,7 @@ async def again():
     await ann.ws.send("again")
     await bob.ws.send("again")
     await play.expect({"bob": bob}, "game", "game 2 1", "game 2")
-    finished = redis.command("GET", f"tapatan:game:{code}") or ""
+    finished = redis.command("GET", f"tapatan:game:{code}:1") or ""
     check("\nend game-over" in finished, f"game 1 is a finished game in the store: {finished!r}")
     # Game 2 in play: bob, in seat 1 now, starts it and places a symbol.
     check(await bob.shows("Press Any Key To Start Game"), "game 2's title")
@@ -243,6 +244,13 @@ async def again():
     check(again.wait_event(f"room {code} resumed"), "the node started again resumes the room")
     ws, keys = await screen_is_the_runners(again, code, 1, bob_secret, "game 2 resumed")
     check(keys.count("wait:") == in_play.count("\nkey "), f"the keys served are game 2's: {keys!r}")
+    # Ann, in seat 2 of game 2, is told where the room is in its games: the score as it stood.
+    ann = await play.Client(again).connect(f"hello 1 rejoin {code} 2 {ann_secret} again")
+    check(await ann.line("game 2 2") and await ann.line("score 0 1"), f"ann rejoins game 2 as it stood: {ann.lines}")
+    # Game 1 is served from the store alone now: this start never played it.
+    status, first = journal.get(again.port, f"/{code}/1.keys")
+    check(status == 200 and first.count("wait:") == finished.count("\nkey "), f"game 1 from the store: {first!r}")
+    check(journal.get(again.port, f"/{code}/3.keys")[0] == 404, "no game 3")
     again.stop()
     redis.remove()
 

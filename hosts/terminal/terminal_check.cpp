@@ -1,13 +1,12 @@
 #include "terminal_check.h"
 
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "quoted.h"
+#include "terminal_module_loader.h"
 
 namespace terminal {
 
@@ -31,18 +30,24 @@ bool can_show_game(std::string& why) {
     }
     // Shown escaped: the environment's value may hold bytes that drive the terminal.
     const std::string term = text::quoted(name);
-    int found = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
-        why = found < 0 ? "no terminfo database to look up TERM " + term + " in"
-                        : "TERM " + term + " is not in the terminfo database" + kWordsInstead;
+    // The terminal's library is a module of its own: without it the terminal cannot be drawn on.
+    const TerminalModule* module = load_module(why);
+    if (!module) {
+        why += kWordsInstead;
         return false;
     }
-    // The page is drawn cell by cell wherever it changed; without cursor addressing every
-    // frame would land wherever the cursor happens to be.
-    const char* address = tigetstr(const_cast<char*>("cup"));
-    bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1);
-    del_curterm(cur_term);
-    if (!addressable) {
+    switch (module->look_up_terminal()) {
+    case TerminfoAnswer::addressable:
+        break;
+    case TerminfoAnswer::no_database:
+        why = "no terminfo database to look up TERM " + term + " in";
+        return false;
+    case TerminfoAnswer::unknown_terminal:
+        why = "TERM " + term + " is not in the terminfo database" + kWordsInstead;
+        return false;
+    case TerminfoAnswer::no_cursor_addressing:
+        // The page is drawn cell by cell wherever it changed; without cursor addressing
+        // every frame would land wherever the cursor happens to be.
         why = "TERM " + term + " has no cursor addressing (terminfo 'cup'), which drawing the screen needs" + kWordsInstead;
         return false;
     }

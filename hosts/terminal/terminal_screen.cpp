@@ -1,8 +1,6 @@
 #include "terminal_screen.h"
 
 #include <langinfo.h>
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include "strip_rows.h"
 #include "fd_output.h"
 #include "terminal_check.h"
+#include "terminal_module_loader.h"
 
 namespace terminal {
 
@@ -27,32 +26,9 @@ namespace {
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
-std::string cap(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-    return s;
-}
-
-std::string expanded(const char* s);
-
 // Writes all of `bytes` to the terminal, waiting where it is slow to take them; false when
 // it would not take them all.
 bool write_all(const std::string& bytes) { return output::write_all(STDOUT_FILENO, bytes) == 0; }
-
-// What tputs would send for `s`: padding expanded, as curses' own output does.
-std::string* g_expanding = nullptr;
-int append_expanded(int c) {
-    g_expanding->push_back(static_cast<char>(c));
-    return c;
-}
-std::string expanded(const char* s) {
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == '\0') return {};
-    std::string out;
-    g_expanding = &out;
-    tputs(s, 1, append_expanded);
-    g_expanding = nullptr;
-    return out;
-}
 
 // DEC private mode 2026: the terminal holds back what comes between set and reset and
 // shows it at once. Asked for with DECRQM where terminfo does not say, and only of a
@@ -62,32 +38,30 @@ const char kAskSynchronizedOutput[] = "\x1b[?2026$p";
 const char kSynchronizedBegin[] = "\x1b[?2026h";
 const char kSynchronizedEnd[] = "\x1b[?2026l";
 
-std::string with_parameter(const std::string& capability, int value) {
-    if (capability.empty()) return {};
-    return expanded(tiparm(capability.c_str(), value));
-}
-
 // The codes a frame is drawn with, from terminfo.
-TerminalCodes terminal_codes(bool utf8) {
+TerminalCodes terminal_codes(const CursesDevice& curses, bool utf8) {
     TerminalCodes codes;
+    auto cap = [&](const char* name) { return curses.string_capability(name); };
+    auto expanded = [&](const char* name) { return curses.expand(cap(name)); };
+    const CursesDevice* device = &curses;  // lives as long as the screen, and its encoder
     std::string cup = cap("cup"), cuf = cap("cuf"), setaf = cap("setaf"), setab = cap("setab");
-    codes.move_to = [cup](int row, int column) { return expanded(tiparm(cup.c_str(), row, column)); };
-    if (!cuf.empty()) codes.move_right = [cuf](int count) { return with_parameter(cuf, count); };
-    codes.foreground = [setaf](int colour) { return with_parameter(setaf, colour); };
-    codes.background = [setab](int colour) { return with_parameter(setab, colour); };
-    codes.plain = expanded(cap("sgr0").c_str());
-    codes.bold = expanded(cap("bold").c_str());
-    codes.blink = expanded(cap("blink").c_str());
+    codes.move_to = [device, cup](int row, int column) { return device->expand(cup, {row, column}); };
+    if (!cuf.empty()) codes.move_right = [device, cuf](int count) { return device->expand(cuf, {count}); };
+    codes.foreground = [device, setaf](int colour) { return device->expand(setaf, {colour}); };
+    codes.background = [device, setab](int colour) { return device->expand(setab, {colour}); };
+    codes.plain = expanded("sgr0");
+    codes.bold = expanded("bold");
+    codes.blink = expanded("blink");
     codes.blink_off = ecma48_blink_off(cap("sgr0"), cap("blink"));
-    codes.reverse = expanded(cap("rev").c_str());
-    codes.clear = expanded(cap("clear").c_str());
-    codes.hide_cursor = expanded(cap("civis").c_str());
-    codes.normal_cursor = expanded(cap("cnorm").c_str());
-    codes.block_cursor = expanded(cap("cvvis").c_str());
+    codes.reverse = expanded("rev");
+    codes.clear = expanded("clear");
+    codes.hide_cursor = expanded("civis");
+    codes.normal_cursor = expanded("cnorm");
+    codes.block_cursor = expanded("cvvis");
     if (codes.block_cursor.empty()) codes.block_cursor = codes.normal_cursor;
-    codes.margins_off = expanded(cap("rmam").c_str());
-    codes.margins_on = expanded(cap("smam").c_str());
-    codes.clear_to_end_of_line = expanded(cap("el").c_str());
+    codes.margins_off = expanded("rmam");
+    codes.margins_on = expanded("smam");
+    codes.clear_to_end_of_line = expanded("el");
     codes.utf8 = utf8;
     return codes;
 }
@@ -95,15 +69,16 @@ TerminalCodes terminal_codes(bool utf8) {
 // Whether terminfo describes a terminal of xterm's kind, which parses a question it does not
 // know without showing it: one with xterm's extensions (XT) or bracketed paste (BE), which
 // the entries of such terminals have and those of a VT52, a VT100 or the Linux console lack.
-bool parses_queries() { return tigetflag(const_cast<char*>("XT")) > 0 || !cap("BE").empty(); }
+bool parses_queries(const CursesDevice& curses) {
+    return curses.flag("XT") || !curses.string_capability("BE").empty();
+}
 
-ColourCapabilities colour_capabilities() {
+ColourCapabilities colour_capabilities(const CursesDevice& curses) {
     ColourCapabilities caps;
-    caps.colours = COLORS;
-    caps.pairs = COLOR_PAIRS;
+    caps.colours = curses.colours();
+    caps.pairs = curses.pairs();
     // RGB may be a flag, a number or a string; any form means direct colour.
-    caps.direct = tigetflag(const_cast<char*>("RGB")) > 0 || tigetnum(const_cast<char*>("RGB")) > 0 ||
-                  !cap("RGB").empty();
+    caps.direct = curses.flag("RGB") || curses.number("RGB") > 0 || !curses.string_capability("RGB").empty();
     return caps;
 }
 
@@ -117,42 +92,48 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
         throw std::runtime_error(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    // Esc is told from a key sequence by our own decoder; curses never reads the keyboard.
-    curses_ = newterm(nullptr, stdout, stdin);
-    if (curses_ == nullptr) throw std::runtime_error("cannot use this terminal (TERM " + text::quoted(termname()) + ")");
+    // can_show_game has opened the module. Esc is told from a key sequence by our own
+    // decoder; curses never reads the keyboard.
+    std::string no_module;
+    const TerminalModule* module = load_module(no_module);
+    if (module) curses_ = module->open_terminal();
+    if (!curses_) {
+        const char* term = std::getenv("TERM");
+        throw std::runtime_error(module ? "cannot use this terminal (TERM " + text::quoted(term ? term : "") + ")" : no_module);
+    }
 
     // Until curses has once given the terminal back, it flushes its output after every
     // cursor move, dozens of writes a frame; once it has, it sends a frame in as few writes
     // as its buffer allows. So it gives the terminal back at once and takes it again, as a
     // resume does, before colours start: with colours on, taking the terminal again resets
     // the terminal's whole palette (terminfo's oc), which would wipe a theme the shell set.
-    endwin();
+    curses_->give_back();
     take_terminal();
-    refresh();
+    curses_->refresh();
 
-    if (has_colors()) {
-        start_color();
-        palette_ = Palette(choose_palette(colour_capabilities(), colours));
-        if (palette_.kind() == Palette::Kind::eight) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    if (curses_->has_colours()) {
+        curses_->start_colours();
+        palette_ = Palette(choose_palette(colour_capabilities(*curses_), colours));
+        if (palette_.kind() == Palette::Kind::eight) curses_->black_by_default();
         for (int n = 1; n < palette_.pairs(); ++n) {
             int fg = 0, bg = 0;
             palette_.pair_colors(n, fg, bg);
-            init_extended_pair(n, fg, bg);  // direct colours do not fit curses' short colour numbers
+            curses_->define_pair(n, fg, bg);
         }
     }
-    encoder_.emplace(terminal_codes(utf8_), palette_);
+    encoder_.emplace(terminal_codes(*curses_, utf8_), palette_);
     has_mouse_ = !cap("kmous").empty();
     const std::string sync = cap("Sync");
     if (!sync.empty()) {
-        sync_begin_ = with_parameter(sync, 1);
-        sync_end_ = with_parameter(sync, 2);
+        sync_begin_ = curses_->expand(sync, {1});
+        sync_end_ = curses_->expand(sync, {2});
     }
     emergency_ = (sync.empty() ? std::string(kSynchronizedEnd) : sync_end_) + cap("rmkx") + cap("sgr0") +
                  cap("cnorm") + cap("rmcup") + kMouseOff;
 
     // The answer comes in among the keys. The first frame clears the screen, so a terminal
     // that does not know the question leaves no trace of it.
-    if (sync.empty() && parses_queries()) {
+    if (sync.empty() && parses_queries(*curses_)) {
         write_all(kAskSynchronizedOutput);
         asked_for_sync_ = true;
     }
@@ -161,26 +142,22 @@ TerminalScreen::TerminalScreen(ColourOption colours) {
 TerminalScreen::~TerminalScreen() {
     if (mouse_on_) report_mouse(false);
     hand_over();
-    endwin();
-    print_final_frame();  // terminfo is still loaded until delscreen
-    delscreen(curses_);
+    curses_->give_back();
+    print_final_frame();  // terminfo is still loaded until the device goes
 }
 
 void TerminalScreen::take_terminal() {
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    // curses turns the keypad's application mode off in endwin and leaves it off when it
-    // takes the terminal again; without it the keypad digits send plain digits.
-    keypad(stdscr, TRUE);
+    curses_->take_modes();
     if (mouse_on_) write_all(kMouseOn);
 }
 
-bool TerminalScreen::fits() const { return LINES >= pc::kScreenRows && COLS >= pc::kScreenColumns; }
+std::string TerminalScreen::cap(const char* name) const { return curses_->string_capability(name); }
 
-void TerminalScreen::ring_bell() { beep(); }
+bool TerminalScreen::fits() const {
+    return curses_->lines() >= pc::kScreenRows && curses_->columns() >= pc::kScreenColumns;
+}
+
+void TerminalScreen::ring_bell() { curses_->beep(); }
 
 void TerminalScreen::report_mouse(bool on) {
     if (on == mouse_on_) return;
@@ -206,22 +183,17 @@ void TerminalScreen::hand_over() {
 void TerminalScreen::draw_too_small() {
     // Curses draws the message; it knows nothing of what the frames left on the screen.
     hand_over();
-    clearok(curscr, TRUE);
-    attrset(A_NORMAL);
-    erase();
     char line[120];
     std::snprintf(line, sizeof line, "tapatan needs a terminal of %d x %d; this one is %d x %d.",
-                  pc::kScreenColumns, pc::kScreenRows, COLS, LINES);
-    mvaddnstr(0, 0, line, COLS);
-    mvaddnstr(1, 0, "The game waits until it is larger; Ctrl+C quits.", COLS);
+                  pc::kScreenColumns, pc::kScreenRows, curses_->columns(), curses_->lines());
+    std::vector<std::string> lines{line, "The game waits until it is larger; Ctrl+C quits."};
     // Many terminals open at 80 x 24; where there is a display, the window fits at once.
     auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr && *value != '\0';
     };
-    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) mvaddnstr(2, 0, "Or play in a window: tapatan --window", COLS);
-    curs_set(0);
-    refresh();
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) lines.emplace_back("Or play in a window: tapatan --window");
+    curses_->show_lines(lines);
     showing_message_ = true;
     valid_ = false;
 }
@@ -234,8 +206,8 @@ void TerminalScreen::show_strip(std::string text) {
 
 std::vector<std::string> TerminalScreen::strip_rows_text() const {
     // Every row below the picture, up to a few: a long link wraps rather than being cut.
-    const int rows = std::min(LINES - pc::kScreenRows, kMostStripRows);
-    std::vector<std::string> shown = strip_rows(strip_, COLS, rows, utf8_);
+    const int rows = std::min(curses_->lines() - pc::kScreenRows, kMostStripRows);
+    std::vector<std::string> shown = strip_rows(strip_, curses_->columns(), rows, utf8_);
     shown.resize(static_cast<std::size_t>(std::max(rows, 0)));  // rows the strip left are cleared
     return shown;
 }
@@ -253,16 +225,18 @@ void TerminalScreen::present(const pc::Machine& machine) {
     showing_message_ = false;
     int pointer = machine.mouse.visible() ? machine.mouse.row() * pc::kScreenColumns + machine.mouse.column() : -1;
     Frame frame{machine.video.bytes(), pointer, machine.cursor};
-    frame.corner_scrolls = LINES == pc::kScreenRows && COLS == pc::kScreenColumns && auto_right_margin &&
-                           !eat_newline_glitch;
+    const int lines = curses_->lines(), columns = curses_->columns();
+    // terminfo's am and xenl: the last cell written scrolls the screen.
+    frame.corner_scrolls = lines == pc::kScreenRows && columns == pc::kScreenColumns && curses_->flag("am") &&
+                           !curses_->flag("xenl");
     // Hosts present at every step the program takes; a frame with nothing new sends nothing.
     std::string bytes = encoder_->encode(frame);
     if (!strip_drawn_) {
         // After the page, since a page drawn afresh clears the whole screen; the cursor
         // then goes back where the page wants it.
-        if (LINES > pc::kScreenRows) {
+        if (lines > pc::kScreenRows) {
             int row = pc::kScreenRows;
-            for (const std::string& text : strip_rows_text()) bytes += encoder_->encode_strip(text, COLS, row++);
+            for (const std::string& text : strip_rows_text()) bytes += encoder_->encode_strip(text, columns, row++);
             bytes += encoder_->encode(frame);
         }
         strip_drawn_ = true;
@@ -277,7 +251,7 @@ void TerminalScreen::present(const pc::Machine& machine) {
 
 void TerminalScreen::resize_and_repaint(const pc::Machine& machine) {
     struct winsize ws {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) curses_->resize(ws.ws_row, ws.ws_col);
     forget_shown();
     showing_message_ = false;
     present(machine);
@@ -286,12 +260,12 @@ void TerminalScreen::resize_and_repaint(const pc::Machine& machine) {
 void TerminalScreen::suspend() {
     if (mouse_on_) write_all(kMouseOff);  // the shell gets the mouse back meanwhile
     hand_over();
-    endwin();
+    curses_->give_back();
 }
 
 void TerminalScreen::resume(const pc::Machine& machine) {
     take_terminal();
-    refresh();  // curses takes the terminal again (its alternate screen) at its first refresh
+    curses_->refresh();  // curses takes the terminal again (its alternate screen) at its first refresh
     resize_and_repaint(machine);
 }
 
@@ -305,8 +279,8 @@ std::string TerminalScreen::steady_style(std::uint8_t attribute) const {
     }
     int fg = 0, bg = 0;
     palette_.pair_colors(style.pair, fg, bg);
-    s += with_parameter(cap("setaf"), fg);
-    s += with_parameter(cap("setab"), bg);
+    s += curses_->expand(cap("setaf"), {fg});
+    s += curses_->expand(cap("setab"), {bg});
     return s;
 }
 

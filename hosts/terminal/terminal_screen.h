@@ -1,4 +1,5 @@
-// The terminal as a display for the text page, through ncursesw. Construction takes the
+// The terminal as a display for the text page, through curses in the terminal module
+// (curses_device.h) for what the terminal is; every frame is encoded here. Construction takes the
 // terminal over; destruction gives it back exactly once and leaves the last frame visible.
 #pragma once
 
@@ -6,15 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "curses_device.h"
 #include "frame_encoder.h"
 #include "machine.h"
 #include "palette.h"
-
-struct screen;  // curses' SCREEN
 
 namespace terminal {
 
@@ -69,8 +70,10 @@ private:
     // The SGR sequence that shows `attribute` as the game showed it, blink left out.
     std::string steady_style(std::uint8_t attribute) const;
     void print_final_frame();
+    // terminfo's string capability `name`, as it holds it ("" where there is none).
+    std::string cap(const char* name) const;
 
-    ::screen* curses_ = nullptr;
+    std::unique_ptr<CursesDevice> curses_;
     Palette palette_{Palette::Kind::none};
     bool utf8_ = false;
     bool mouse_on_ = false;

@@ -37,12 +37,14 @@ std::uint64_t TextHost::now_ms() const {
 std::uint64_t TextHost::program_ms() const { return now_ms() - suspended_ms_; }
 
 void TextHost::look_for_keys(pc::Machine& machine) {
+    follow_sides();
     tell_change(machine, narrator_.at_look(machine.video));
     pump(machine, 0);
     hand_over_one(machine);
 }
 
 void TextHost::wait_for_key(pc::Machine& machine) {
+    follow_sides();
     tell_change(machine, narrator_.at_wait(machine.video));
     while (hand_over_one(machine), machine.keyboard.empty()) {
         // Input that has ended (the terminal went away, a pipe ran dry) ends the run as a
@@ -53,6 +55,7 @@ void TextHost::wait_for_key(pc::Machine& machine) {
 }
 
 void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
+    follow_sides();
     tell_change(machine, narrator_.at_delay(machine.video));
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
@@ -67,6 +70,10 @@ bool TextHost::hand_over_one(pc::Machine& machine) {
 }
 
 void TextHost::speaker(pc::Machine&, unsigned hz) { speaker_.set(hz); }
+
+void TextHost::follow_sides() {
+    if (words_.sides_now) narrator_.set_sides(words_.sides_now());
+}
 
 void TextHost::set_strip_line(std::string_view source, std::string_view text) {
     if (strip_.set(source, text) && !text.empty()) strip_to_say_.emplace_back(source, text);
@@ -201,7 +208,10 @@ int run_in_text(void (*program)(), audio::Speaker& speaker, bool bell, const pc:
         // Cell numbers are the person's own keys: the layer sits next to this front end, under
         // every other player, so a recording keeps the Tabs and the arrow it typed.
         std::optional<players::CellMoveLayer> cells;
-        if (words.cell_moves) host.use_cell_moves(cells.emplace(host, words.sides).moves());
+        if (words.cell_moves) {
+            auto sides = words.sides_now ? words.sides_now : [fixed = words.sides] { return fixed; };
+            host.use_cell_moves(cells.emplace(host, sides).moves());
+        }
         pc::Host& front_end = cells ? static_cast<pc::Host&>(*cells) : host;
         auto told = [&](pc::Machine& machine, const pc::RunResult&) {
             speaker.set(0);

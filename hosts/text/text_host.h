@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ inline constexpr std::uint8_t kWholeScreenCharacter = 12;
 // What the words know beyond the screen, from the command line or a room.
 struct TextWords {
     players::Sides sides;     // the computer's side, a room's seat
+    // Where the sides change during the run (a room's seats swap with each game): asked at
+    // each moment the words may speak, in place of `sides`.
+    std::function<players::Sides()> sides_now;
     bool cell_moves = false;  // --cell-moves: slides typed by cell numbers
     // The hints come from elsewhere (a room) naming their moves by the cells only: the
     // words name the keys too.
@@ -87,6 +91,8 @@ private:
     void read_input(pc::Machine& machine);
     void deliver(pc::Machine& machine, terminal::Decoded& decoded);
     void act_on_signals(pc::Machine& machine);
+    // The sides as they are now, for the words to name the moves by.
+    void follow_sides();
 
     audio::Speaker& speaker_;
     terminal::SignalWatch& signals_;

@@ -71,6 +71,10 @@ EM_JS(void, js_show_strip, (const char* text), {
     tapatanPage.showStrip(UTF8ToString(text));
 });
 
+EM_JS(void, js_show_analysis, (const char* rows, const char* closing), {
+    tapatanPage.showAnalysis(UTF8ToString(rows), UTF8ToString(closing));
+});
+
 EM_JS(void, js_program_ended, (int status), {
     tapatanPage.programEnded(status);
 });
@@ -134,6 +138,8 @@ void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast
 void program_has_mouse() { js_program_has_mouse(); }
 
 void show_strip(const std::string& text) { js_show_strip(text.c_str()); }
+
+void show_analysis(const std::string& rows, const std::string& closing) { js_show_analysis(rows.c_str(), closing.c_str()); }
 
 void program_ended(int status) { js_program_ended(status); }
 

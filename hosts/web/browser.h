@@ -70,6 +70,11 @@ void program_has_mouse();
 // The strip's words below the canvas (UTF-8); empty takes the strip away.
 void show_strip(const std::string& text);
 
+// The table beside the picture that values a game's moves (UTF-8): `rows` one row a line,
+// its cells separated by tabs; `closing` the lines under it. Called as the rows grow; the
+// first call shows the table.
+void show_analysis(const std::string& rows, const std::string& closing);
+
 // The program ended: the page offers to start it again.
 void program_ended(int status);
 

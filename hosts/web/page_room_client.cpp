@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "page_words.h"
 #include "picture_changes.h"
 #include "reconnect.h"
+#include "room_links.h"
 #include "room_socket.h"
 #include "room_words.h"
 #include "strip_lines.h"
@@ -75,6 +77,32 @@ EM_JS(void, js_no_new_room, (const char* words), {
     ended.textContent = UTF8ToString(words);
 });
 
+// The key script the server keeps for a room, fetched from `url` into `out`: its length in
+// bytes, -1 where the server answers none (not found, refused, unreachable, another origin
+// that allows no reading, no whole answer within `timeout_ms`), -2 where it is longer than
+// `out_bytes`: a server that sends more than any game is not read to its end.
+EM_ASYNC_JS(int, js_fetch_kept_keys, (const char* url, char* out, int out_bytes, int timeout_ms), {
+    try {
+        const answer = await fetch(UTF8ToString(url),
+                                   { cache: "no-store", credentials: "omit", signal: AbortSignal.timeout(timeout_ms) });
+        if (!answer.ok || !answer.body) return -1;
+        const reader = answer.body.getReader();
+        let length = 0;
+        for (;;) {
+            const { done, value } = await reader.read();
+            if (done) return length;
+            if (length + value.length > out_bytes) {
+                reader.cancel();
+                return -2;
+            }
+            HEAPU8.set(value, out + length);
+            length += value.length;
+        }
+    } catch (e) {
+        return -1;
+    }
+});
+
 // For the tests: which room the page is in, as what, and how many frames it has drawn.
 EM_JS(void, js_report_room, (const char* room, int seat, bool watching, int frames), {
     tapatanPage.room = { code: UTF8ToString(room), seat, watching: !!watching, frames };
@@ -97,6 +125,12 @@ constexpr unsigned kAbnormalClosure = 1006, kSeatTaken = 4409;
 constexpr unsigned kServiceRestart = 1012;
 constexpr int kRejoinAttempts = 6;
 constexpr std::uint64_t kFirstRejoinDelayMs = 250;
+constexpr unsigned kNoSuchRoom = 4404;
+// A kept game's key script is at most this long: a whole game is a few kilobytes, a
+// thousand moves under a hundred.
+constexpr int kLargestKeptGame = 256 * 1024;
+// A server that has not answered the whole script by then has none to give.
+constexpr int kKeptGameTimeoutMs = 10000;
 constexpr const char* kStripSource = "room";
 constexpr const char* kHintSource = "hints";
 constexpr const char* kScoreSource = "score";
@@ -121,7 +155,7 @@ public:
         }
     }
 
-    void run() {
+    std::optional<KeptGame> run() {
         connect();
         while (!finished_) {
             take_socket_events();
@@ -130,10 +164,10 @@ public:
             sleep();
         }
         report();
-        RoomAddress server_only = address_;
-        server_only.room.clear();
-        js_name_room_in_address(join_text(server_only).c_str(), true);
+        if (kept_) return std::move(kept_);
+        offer_new_room(address_);
         program_ended(0);  // which also silences the speaker
+        return std::nullopt;
     }
 
 private:
@@ -178,6 +212,15 @@ private:
 
     bool watching() const { return view_.welcomed && view_.seat == 0; }
 
+    // Where the game last shown is found again once it is over: its key script on the
+    // server, said at its end (and at the room's). Empty unless the server said it keeps it.
+    std::string found_again() const {
+        const auto& kept = view_.kept;
+        if (view_.link_join.empty() || std::find(kept.begin(), kept.end(), view_.game) == kept.end()) return {};
+        return " Game " + std::to_string(view_.game) + " can be found again at " +
+               net::game_keys_url(view_, view_.game, secure()) + ".";
+    }
+
     void take_socket_events() {
         while (socket_ && !finished_) {
             auto event = socket_->take();
@@ -204,7 +247,7 @@ private:
         net::ServerUpdate update = net::apply_server_message(message.data, view_);
         if (!update.error.empty())
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
-        show_words(page_of(view_), words_.after_message(message.data, before), words_.narrator());
+        show_words(page_of(view_), words_.after_message(message.data, before, now_ms()), words_.narrator());
         if (update.welcome) {
             attempts_ = 0;
             restart_since_.reset();
@@ -241,11 +284,11 @@ private:
             net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
             std::string words = ending.words;
             if (view_.result && ending.by_course) words = net::result_words(view_);
-            set_strip("Room " + view_.code + " has closed: " + words + ".");
+            set_strip("Room " + view_.code + " has closed: " + words + "." + found_again());
             if (*view_.ended == "server-stopping" || *view_.ended == "player-left")
                 js_no_new_room("The game has ended, and its server with it: there is no room to play again in.");
         } else if (rematch_open_) {
-            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + ".";
+            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + "." + found_again();
             if (!watching() && !view_.asked_again[view_.seat - 1]) words += " Press A or Play again for another game (the seats swap).";
             set_strip(words);
         } else if (update.welcome || update.link || update.seats || update.claimable || update.game) {
@@ -286,11 +329,28 @@ private:
             set_strip("The connection to room " + address_.room + " was lost; joining it again...");
             return;
         }
+        // A room that is gone may have left its game behind.
+        if (closed.code == kNoSuchRoom && !address_.room.empty() && fetch_kept_game()) {
+            finished_ = true;
+            return;
+        }
         // The reason is the server's words: shown escaped, as every front end shows them.
         std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
         set_strip(kHintSource, "");
         set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;
+    }
+
+    // The room's key script, if its server keeps one: true when it was read whole. Too long
+    // a script is no game a room played: the room is then left as any room that is gone.
+    bool fetch_kept_game() {
+        std::string keys(kLargestKeptGame, '\0');
+        std::string url = keys_url(address_, secure());
+        int length = js_fetch_kept_keys(url.c_str(), keys.data(), kLargestKeptGame, kKeptGameTimeoutMs);
+        if (length < 0) return false;
+        keys.resize(static_cast<std::size_t>(length));
+        kept_ = KeptGame{address_, std::move(keys)};
+        return true;
     }
 
     // Leaves the room, closing the socket with `code` and `reason`, and says why on the strip.
@@ -393,6 +453,7 @@ private:
     bool watched_ = false;  // the page was welcomed as a watcher
     bool ended_ = false, left_ = false, finished_ = false;
     bool rematch_open_ = false;  // the game ended and the room waits for both to play again
+    std::optional<KeptGame> kept_;  // the room is gone, and this is its game
 };
 
 }  // namespace
@@ -410,9 +471,16 @@ PageRoom room_of_page() {
     return NoRoom{};
 }
 
-void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints, bool cell_moves) {
+std::optional<KeptGame> run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints,
+                                        bool cell_moves) {
     RoomClient client(std::move(address), computer_seat, hints, cell_moves);
-    client.run();
+    return client.run();
+}
+
+void offer_new_room(const RoomAddress& address) {
+    RoomAddress server_only = address;
+    server_only.room.clear();
+    js_name_room_in_address(join_text(server_only).c_str(), true);
 }
 
 }  // namespace web

@@ -22,11 +22,25 @@ using PageRoom = std::variant<NoRoom, RoomAddress, BadJoin>;
 // Called by the page's main before it starts anything; reads the page's location.
 PageRoom room_of_page();
 
+// A room that is no longer there, whose game the server still keeps: its key script as the
+// server answered it (untrusted: the page parses it), for the page to show that game.
+struct KeptGame {
+    RoomAddress address;
+    std::string keys;
+};
+
 // Plays in the room at `address` until the room ends, the socket is lost for good, or the
 // player leaves with Ctrl+C; then tells the page the program ended. A new room (no code in
 // `address`) seats the computer in `computer_seat`, if one is given. `hints`: this seat
 // asks for hints, which the room shows on the strip while every seat has asked.
 // `cell_moves`: the player slides a symbol by typing its cell, then the cell it goes to.
-void run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints, bool cell_moves);
+// A room the server says is not there, but whose keys it answers (GET /CODE.keys), is left
+// to the caller as its kept game: the page has not ended then.
+std::optional<KeptGame> run_room_client(RoomAddress address, std::optional<int> computer_seat, bool hints,
+                                        bool cell_moves);
+
+// Called once a kept game's replay has ended: the page's "play again" opens a new room on
+// the server at `address` (with no room), as it does when a room it played in has closed.
+void offer_new_room(const RoomAddress& address);
 
 }  // namespace web

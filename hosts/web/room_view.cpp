@@ -63,6 +63,11 @@ players::Sides sides_of(const net::ClientView& view) {
     return sides;
 }
 
+// The page's keys and buttons for play again, as its words name them. Nothing leaves the
+// wait but closing the page (or Ctrl+C, where the browser leaves it to the page).
+const net::AgainKeys kPageAgainKeys{
+    .again = "A or the Play again button", .leave = {}, .claim = "F10 or the Claim the game button"};
+
 }  // namespace
 
 std::optional<RoomAddress> join_address(std::string_view join) {
@@ -96,6 +101,10 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 
 std::string socket_url(const RoomAddress& address, bool secure) {
     return (secure || address.tls ? "wss://" : "ws://") + address.host + net::socket_path(address.room);
+}
+
+std::string keys_url(const RoomAddress& address, bool secure) {
+    return (secure || address.tls ? "https://" : "http://") + address.host + "/" + address.room + ".keys";
 }
 
 render::TextScreen screen_of(const net::ClientView& view) {
@@ -151,7 +160,7 @@ pc::VideoBuffer page_of(const net::ClientView& view) {
     return page;
 }
 
-players::Sentence RoomWords::after_message(std::string_view message, const net::ClientView& before) {
+players::Sentence RoomWords::after_message(std::string_view message, const net::ClientView& before, std::uint64_t now_ms) {
     players::Sentence sentence;
     // One sentence for the whole message, as it happened: a live region speaks only what it
     // holds last.
@@ -165,18 +174,24 @@ players::Sentence RoomWords::after_message(std::string_view message, const net::
     // may bring several.
     net::ClientView step = before;
     for (std::string_view part : frame_parts(message)) {
+        const net::ClientView was_step = step;
         net::ServerUpdate update = net::apply_server_message(part, step);
         if (update.seats && step.welcomed) {
             if (seats_) {
                 const net::SeatState was[2] = {(*seats_)[0], (*seats_)[1]};
-                add({net::room_news(step.seat, was, step.seats), false}, true);
+                add({net::room_news(step.seat, was, step.seats, step.again_wait), false}, true);
             }
             seats_ = {step.seats[0], step.seats[1]};
             // The computer's moves and the friend's are named so from the seats on.
             narrator_.set_sides(sides_of(step));
         }
         if (update.screen && step.have_screen) add(narrator_.at_delay(page_of(step)), false);
-        if (update.end && step.ended) add({net::room_end_news(*step.ended), false}, true);
+        if (step.again_wait && !was_step.again_wait) again_since_ms_ = now_ms;
+        std::uint64_t waited_s = std::min<std::uint64_t>((now_ms - again_since_ms_) / 1000, net::kAgainWaitSeconds);
+        add({net::play_again_news(was_step, step, kPageAgainKeys, net::kAgainWaitSeconds - static_cast<unsigned>(waited_s)),
+             false},
+            true);
+        if (update.end && step.ended) add({net::room_closed_news(step), false}, true);
     }
     return sentence;
 }

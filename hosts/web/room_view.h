@@ -39,6 +39,9 @@ std::optional<RoomAddress> served_room_address(std::string_view host, std::strin
 // The WebSocket URL of the server at `address`: wss:// when asked for, or when the page came
 // over https, as a browser allows no plain socket from a secure page.
 std::string socket_url(const RoomAddress& address, bool secure);
+// Where the server answers the key script of the room at `address` (which names one): the
+// same server over HTTP, https:// where the socket would be wss://.
+std::string keys_url(const RoomAddress& address, bool secure);
 
 // Called by the room client to draw: the room's screen as the last frame left it (blank
 // until the first whole screen). It refers to `view`'s page, so it lives no longer.
@@ -58,10 +61,10 @@ pc::VideoBuffer page_of(const net::ClientView& view);
 // back; the room closed), with the friend's and the computer's moves named so.
 class RoomWords {
 public:
-    // Who calls: the room client, with each server message whose lines all parse and the
-    // view as it was before the message. What to say now; empty text when nothing a player
-    // needs to hear changed.
-    players::Sentence after_message(std::string_view message, const net::ClientView& before);
+    // Who calls: the room client, with each server message whose lines all parse, the view
+    // as it was before the message and the time on the page's clock (for the seconds left to
+    // play again). What to say now; empty text when nothing a player needs to hear changed.
+    players::Sentence after_message(std::string_view message, const net::ClientView& before, std::uint64_t now_ms = 0);
     // Who calls: the room client on each new connection: the seats are learnt anew from its
     // first seats line, and are not news.
     void connected() { seats_.reset(); }
@@ -72,6 +75,7 @@ public:
 private:
     players::Narrator narrator_;
     std::optional<std::array<net::SeatState, 2>> seats_;
+    std::uint64_t again_since_ms_ = 0;  // when the wait for another game began
 };
 
 }  // namespace web

@@ -98,7 +98,8 @@ void WebHost::key_down(pc::Machine& machine, const KeyEvent& event) {
 
 void WebHost::tell(std::string_view sentence, bool urgent) { words_.tell(sentence, urgent); }
 
-void run_in_page(void (*program)(), const pc::Seating& seating, const PageWordsOptions& words) {
+void run_in_page(void (*program)(), const pc::Seating& seating, const PageWordsOptions& words,
+                 const std::function<void(const pc::RunResult&)>& ended) {
     CanvasDisplay display;
     WebHost host(display, words.sides);
     // Cell numbers are the person's own keys: the layer sits next to the page, under every
@@ -108,6 +109,7 @@ void run_in_page(void (*program)(), const pc::Seating& seating, const PageWordsO
     pc::Host& front_end = cells ? static_cast<pc::Host&>(*cells) : host;
     auto shown = [&](pc::Machine& machine, const pc::RunResult&) { host.show_last_picture(machine); };
     pc::RunResult result = host::run_machine(front_end, program, {seating, {}, true}, shown);
+    if (ended) ended(result);
     program_ended(result.status);  // which also silences the speaker
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "browser.h"
@@ -66,7 +67,8 @@ struct PageWordsOptions {
 };
 
 // Runs `program` in the page until it ends, then tells the page. `seating` puts players
-// between the page and the machine.
-void run_in_page(void (*program)(), const pc::Seating& seating = {}, const PageWordsOptions& words = {});
+// between the page and the machine; `ended`, if given, hears how the program ended first.
+void run_in_page(void (*program)(), const pc::Seating& seating = {}, const PageWordsOptions& words = {},
+                 const std::function<void(const pc::RunResult&)>& ended = {});
 
 }  // namespace web

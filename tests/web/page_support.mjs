@@ -28,7 +28,8 @@ export function keyOf(token) {
   throw new Error(`no key for script token ${token}`);
 }
 
-// The script runner with `tokens` (through TAPATAN_EXPECTED_RUN): its exit status, tones,
+// The script runner with `tokens` (through TAPATAN_EXPECTED_RUN; a string is a whole
+// script's text): its exit status, tones,
 // the last screen as the renderer draws it in each blink phase, and that screen's rows as
 // text (trailing blanks cut, as the terminal player reports them).
 let scratch = null;  // made at the first run, so a test that runs none leaves nothing behind
@@ -37,7 +38,7 @@ export function expectedRun(tokens, options = []) {
   scratch ??= mkdtempSync(path.join(tmpdir(), "tapatan-web-"));
   const script = path.join(scratch, "keys.txt"), transcript = path.join(scratch, "out.txt");
   const pictures = path.join(scratch, "pictures.rgba");
-  writeFileSync(script, tokens.join(" ") + "\n");
+  writeFileSync(script, typeof tokens === "string" ? tokens : tokens.join(" ") + "\n");
   const run = spawnSync(process.env.TAPATAN_EXPECTED_RUN, [...options, script, transcript, pictures]);
   assert.ok(run.status === 0 || run.status === 3 || run.status === 130, `runner failed: ${run.stderr}`);
   const lines = readFileSync(transcript, "utf8").split("\n");

@@ -8,7 +8,8 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { mkdtempSync, rmSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -21,8 +22,9 @@ const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 
 // A room server that says only what a test tells it (127.0.0.1, a port of its own): it
 // answers the WebSocket handshake and hands the socket to `talk`, which writes frames with
-// sendFrame; of what the page sends it answers only a close, with a close. Closed by the test.
-async function fakeRoomServer(talk) {
+// sendFrame; of what the page sends it answers only a close, with a close. A plain HTTP
+// request gets `http`'s answer ({ status, body }), readable from any origin. Closed by the test.
+async function fakeRoomServer(talk, http = () => ({ status: 404, body: "" })) {
   const server = createServer((socket) => {
     let request = "";
     let frames = Buffer.alloc(0);
@@ -46,6 +48,12 @@ async function fakeRoomServer(talk) {
       }
       request += data.toString("latin1");
       if (!request.includes("\r\n\r\n")) return;
+      if (!/^Upgrade:/im.test(request)) {
+        const { status, body } = http(request.split(" ")[1]);
+        socket.end(`HTTP/1.1 ${status} -\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: ${body.length}\r\n` +
+                   `Connection: close\r\n\r\n${body}`);
+        return;
+      }
       const key = /Sec-WebSocket-Key: *(\S+)/i.exec(request)[1];
       const accept = createHash("sha1").update(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest("base64");
       socket.write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
@@ -194,6 +202,85 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
+  test("three games between a terminal and the page, watched: seats swap, the score follows, each game kept as played", async () => {
+    const state = mkdtempSync(path.join(tmpdir(), "tapatan-games-"));
+    const server = await startServer({ state, options: ["--away-limit", "1"] });
+    const ann = startTerminal(["--join", server.address]);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+    const bob = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    const watcher = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} watcher joined$`));
+    const kept = async (game) => (await fetch(`http://${server.address}/${code}/${game}.keys`)).text();
+    const keysOf = (script) => script.split("\n").filter((line) => line.startsWith("wait:")).map((line) => line.split(" ")[1]);
+
+    // A game as typed, every front end on the runner's screen for its keys so far (the
+    // terminal shows its own end screen once the game is over); then the game as the server
+    // keeps it (/CODE/N.keys) is those very keys, and its runner's end the pages' screen.
+    const play = async (game, steps) => {
+      const typed = [];
+      for (const [i, [who, token]] of steps.entries()) {
+        if (who === "terminal") await ann.keys([token]);
+        else await bob.keyboard.press(keyOf(token));
+        typed.push(token);
+        await allShow(typed, [bob, watcher], i + 1 === steps.length ? null : ann);
+      }
+      const script = await kept(game);
+      assert.deepEqual(keysOf(script), typed, `game ${game} as kept: ${script}`);
+      const expected = expectedRun([script]);
+      for (const page of [bob, watcher]) assert.deepEqual(await wrongCells(page, expected), [], `game ${game}'s end as kept`);
+    };
+    const found = (game) => `Game ${game} can be found again at http://${server.address}/${code}/${game}.keys.`;
+    // The end of game `game` on the strip of each page: how it went, the score, where it is kept.
+    const ended = async (game, said) => {
+      for (const [page, words, score] of said) {
+        await page.waitForFunction((game) => new RegExp(`Game ${game} is over`).test(document.getElementById("strip").textContent), {}, game);
+        const shown = await strip(page);
+        for (const text of [words, score, found(game)]) assert.ok(shown.includes(text), `game ${game}: ${text} in ${shown}`);
+      }
+    };
+    const again = async (game) => {
+      await bob.waitForFunction(() => !document.getElementById("rematch").hidden);
+      await ann.keys(["a"]);
+      await bob.keyboard.press("KeyA");
+      await server.lines.next(new RegExp(`^room ${code} game ${game}$`));
+      await bob.waitForFunction((game) => tapatanPage.room.frames > 0 && tapatanPage.room.seat === (game % 2 ? 2 : 1), {}, game);
+    };
+
+    // Game 1: Ann at the terminal plays 1 and wins.
+    await play(1, [["terminal", "x"], ["terminal", "1"], ["page", "4"], ["terminal", "2"], ["page", "5"],
+      ["terminal", "3"], ["page", "Enter"], ["terminal", "x"]]);
+    await ended(1, [[bob, "your friend won with three in a line", "Score: you 0, your friend 1."],
+      [watcher, "player 1 won with three in a line", "Score: player 1 1, player 2 0."]]);
+    await again(2);
+    // Game 2: Bob on the page plays 1 now, and quits: counted for nobody.
+    await play(2, [["page", "x"], ["page", "Esc"], ["page", "y"], ["terminal", "x"]]);
+    await ended(2, [[bob, "it was quit, and counts for nobody", "Score: you 0, your friend 1."],
+      [watcher, "it was quit", "Score: player 1 0, player 2 1."]]);
+    await again(3);
+    // Game 3: Ann plays 1 again, and walks away; past the limit Bob claims the game.
+    await play(3, [["terminal", "x"]]);
+    await ann.keys(["C-c"]);
+    assert.equal((await ann.command("exit 5000", /^\S+$/))[0], "130");
+    await bob.waitForFunction(() => !document.getElementById("claim").hidden);
+    // The button, clicked as a person would; a page behind another gets no animation frames,
+    // which puppeteer's own click waits for.
+    await bob.$eval("#claim", (button) => button.click());
+    await ended(3, [[bob, "you won by walkover", "Score: you 1, your friend 1."],
+      [watcher, "player 2 won by walkover", "Score: player 1 1, player 2 1."]]);
+    assert.deepEqual(keysOf(await kept(3)), ["x"], "the game claimed stopped where it was");
+    // Bob wants no other: the room ends, and the watcher's strip still says where the game is.
+    await bob.close();
+    await server.lines.next(new RegExp(`^room ${code} closed game-over$`));
+    await watcher.waitForFunction(() => tapatanPage.exitStatus !== null);
+    assert.ok((await strip(watcher)).includes(found(3)), await strip(watcher));
+    assert.deepEqual(watcher.errors, []);
+    await watcher.close();
+    server.kill("SIGTERM");
+    rmSync(state, { recursive: true, force: true });
+  });
+
   test("a room opened from the page: the friend's link on the strip, served by the server, joins it", async () => {
     const server = await startServer();
     const host = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
@@ -295,7 +382,7 @@ describe("a room on a server", () => {
     server.kill("SIGTERM");
   });
 
-  test("a server that restarts keeps the room: the pages are told so, and come back to their seats", async () => {
+  test("a server that restarts keeps the room, stopped or killed: the pages come back to their seats", async () => {
     const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
     let server = await startServer({ state });
     const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
@@ -304,25 +391,87 @@ describe("a room on a server", () => {
     await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
     await page.keyboard.press("KeyX");
     await page.keyboard.press("Digit5");
-    await allShow(["x", "5"], [page, friend]);
-    const stopped = new Promise((resolve) => server.on("exit", resolve));
-    server.kill("SIGTERM");
-    await stopped;
-    for (const each of [page, friend])
-      await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
-    // Started again on the same port and folder: the room is back, and so are its players.
-    server = await startServer({ listen: server.address, state });
-    await server.lines.next(new RegExp(`^room ${code} resumed$`));
-    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
-    await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
-    await friend.keyboard.press("Digit1");
-    await allShow(["x", "5", "1"], [page, friend]);
+    const typed = ["x", "5"];
+    await allShow(typed, [page, friend]);
+    // A stop tells the pages the game is kept; a kill only drops them. Either way they come
+    // back by themselves to the room the journal kept, and play on.
+    for (const [signal, by, key] of [["SIGTERM", friend, "1"], ["SIGKILL", page, "2"]]) {
+      const stopped = new Promise((resolve) => server.on("exit", resolve));
+      server.kill(signal);
+      await stopped;
+      if (signal === "SIGTERM")
+        for (const each of [page, friend])
+          await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
+      server = await startServer({ listen: server.address, state });
+      await server.lines.next(new RegExp(`^room ${code} resumed$`));
+      await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+      await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
+      // Seated again as the page sees it: a key before that would be typed into nothing.
+      for (const [each, seat] of [[page, 1], [friend, 2]])
+        await each.waitForFunction((text) => document.getElementById("strip").textContent === text, { timeout: 20000 },
+                                   `You play ${seat} in room ${code}.`);
+      await by.keyboard.press(`Digit${key}`);
+      typed.push(key);
+      await allShow(typed, [page, friend]);
+    }
     for (const each of [page, friend]) {
       assert.deepEqual(each.errors, []);
       await each.close();
     }
     server.kill("SIGTERM");
     rmSync(state, { recursive: true, force: true });
+  });
+
+  test("a closed room's page plays its kept game again, with the analysis --analyse prints beside it", async () => {
+    const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
+    const server = await startServer({ state });
+    const host = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
+    const [, code] = await server.lines.next(/^room (\S+) open /);
+    const friend = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
+    // Player 1 makes a line in the placement, with two mistakes on the way; a key closes the
+    // win box and one the credits. The host leaves while the room waits for another game.
+    const typed = [];
+    for (const [page, token] of [[host, "x"], [host, "1"], [friend, "4"], [host, "2"], [friend, "5"], [host, "3"],
+                                 [friend, "x"], [host, "x"]]) {
+      await page.keyboard.press(keyOf(token));
+      typed.push(token);
+      await allShow(typed, [host]);
+    }
+    await host.waitForFunction(() => !document.getElementById("rematch").hidden);
+    await leaveWithCtrlC(host, server, code, 1);
+    await server.lines.next(new RegExp(`^room ${code} closed `));
+    await friend.waitForFunction(() => tapatanPage.exitStatus !== null);
+
+    const answer = await fetch(`http://${server.address}/${code}.keys`);
+    assert.equal(answer.status, 200);
+    const keys = await answer.text();
+    const scriptFile = `${state}.keys`;
+    writeFileSync(scriptFile, keys);
+    const analysed = spawnSync(process.env.TAPATAN_BINARY, ["--analyse", scriptFile], { encoding: "utf8" });
+    assert.equal(analysed.status, 0, analysed.stderr);
+    assert.match(analysed.stdout, /^3 .* mistake, best 3$/m);
+
+    // The room's own address now shows its game, to the end, as the runner plays the keys.
+    const replay = await browser.newPage();
+    replay.errors = [];
+    replay.on("pageerror", (error) => replay.errors.push(error.message));
+    await replay.setViewport({ width: 1200, height: 800 });
+    await replay.goto(`http://${server.address}/${code}`);
+    await replay.waitForFunction(() => tapatanPage.exitStatus !== null, { polling: 50, timeout: 60000 });
+    assert.deepEqual(await wrongCells(replay, expectedRun(keys)), []);
+    assert.match(await strip(replay), new RegExp(`^Room ${code} has closed: its game again, at its own pace`));
+    // The analysis beside it: the same lines in cells, the ending and the players' lines.
+    const shown = await replay.evaluate(() => [
+      ...Array.from(document.querySelectorAll("#analysis tbody tr"), (row) => Array.from(row.cells, (cell) => cell.textContent).join(" ")),
+      ...Array.from(document.querySelectorAll("#analysis-end p"), (line) => line.textContent)]);
+    const printed = analysed.stdout.trimEnd().split("\n").slice(1);
+    assert.deepEqual(shown.map((line) => line.replace(/\s+/g, " ").trim()), printed.map((line) => line.replace(/\s+/g, " ").trim()));
+    assert.deepEqual(replay.errors, []);
+    for (const page of [host, friend, replay]) await page.close();
+    server.kill("SIGTERM");
+    rmSync(state, { recursive: true, force: true });
+    rmSync(scriptFile);
   });
 
   test("hints on the page's strip and a terminal's row 26 while both seats asked, on none where one did not", async () => {
@@ -424,6 +573,27 @@ describe("a room on a server", () => {
       await page.goto(`${pageUrl}?join=127.0.0.1:${server.address().port}`);
       await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
       assert.equal(await strip(page), words, what);
+      await page.close();
+      await new Promise((resolve) => server.close(resolve));
+    }
+  });
+
+  test("a closed room's kept game from a hostile server: what cannot be read is no game", async () => {
+    const gone = Buffer.concat([Buffer.from([4404 >> 8, 4404 & 255]), Buffer.from("no such room")]);
+    for (const [what, answer, words] of [
+      ["no game kept", { status: 404, body: "" }, /^Left the room: no such room \(4404\)\.$/],
+      ["a script that does not parse", { status: 200, body: "wait:10 x\n[ 1 [ 2\n" },
+       /^Left the room: no such room \(4404\)\. The game its server kept cannot be read \(line 2: brackets do not nest\)\.$/],
+      ["more than any game", { status: 200, body: "x\n".repeat(200 * 1024) }, /^Left the room: no such room \(4404\)\.$/],
+    ]) {
+      let asked = null;
+      const server = await fakeRoomServer((socket) => sendFrame(socket, 0x8, gone), (path) => (asked = path, answer));
+      const page = await browser.newPage();
+      await page.goto(`${pageUrl}?join=127.0.0.1:${server.address().port}/abcdefghjk`);
+      await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
+      assert.equal(asked, "/abcdefghjk.keys", what);
+      assert.match(await strip(page), words, what);
+      assert.equal(await page.evaluate(() => document.getElementById("analysis").hidden), true, what);
       await page.close();
       await new Promise((resolve) => server.close(resolve));
     }

@@ -412,8 +412,8 @@ test("in a room both players and a watcher hear every move, and the room's news"
     ["one", "Right", "!Player 1 moved from 8 to 9. Player 1 wins: 1, 5, 9. Press a key.", "XO.OXO..X"],
     ["two", "x", "vorental@example.org. Press a key to finish.", null],
     ["watcher", "x", "vorental@example.org. Press a key to finish.", null],  // a watcher's keys go nowhere
-    // The credits' end: the room waits for both players to play again, and says nothing new.
-    ["one", "x", "vorental@example.org. Press a key to finish.", null],
+    // The credits' end: the room waits for both players to play again, and says so.
+    ["one", "x", /(^| )The room waits 120 seconds for another game, the seats swapped: (press A or the Play again button to play again, as player [12] with the (face|club)|the players choose)\.$/, null],
   ];
   for (const [who, token, said, board] of steps) {
     if (who === "drop") {
@@ -431,13 +431,104 @@ test("in a room both players and a watcher hear every move, and the room's news"
   await one.keyboard.press("KeyC");
   await one.keyboard.up("Control");
   await Promise.all([two, watcher].map((page) =>
-    hearsInRoom(page, "the room's end", /^(The room has closed: game over\. )?The game has ended\. Enter plays again\.$/)));
+    hearsInRoom(page, "the room's end",
+      /^(The room has closed: (your friend|a player) left instead of playing again\. )?The game has ended\. Enter plays again\.$/)));
   for (const page of Object.values(pages)) {
     await page.waitForFunction(() => tapatanPage.exitStatus !== null);
     assert.equal(await page.evaluate(() => document.activeElement.id), "again");
     assert.deepEqual(page.errors, []);
     await page.close();
   }
+  server.kill("SIGTERM");
+});
+
+// Everything a page's live regions say from now on, each time they change, as one text.
+async function logWords(page) {
+  await page.evaluate(() => {
+    window.wordsSaid = [];
+    for (const id of ["words-polite", "words-assertive"]) {
+      const region = document.getElementById(id);
+      new MutationObserver(() => { if (region.textContent) wordsSaid.push(region.textContent.replace(/\u00a0$/, "")); })
+        .observe(region, { childList: true, characterData: true, subtree: true });
+    }
+  });
+}
+const wordsSaid = (page) => page.evaluate(() => wordsSaid.join("\n"));
+
+// Each of `sentences` (patterns) said once, in this order.
+function saidOnceInOrder(said, sentences, who) {
+  let last = -1;
+  for (const sentence of sentences) {
+    const found = [...said.matchAll(new RegExp(sentence, "g"))];
+    assert.equal(found.length, 1, `${who}: ${sentence} said ${found.length} times in\n${said}`);
+    assert.ok(found[0].index > last, `${who}: ${sentence} out of order in\n${said}`);
+    last = found[0].index;
+  }
+}
+
+const buttonNamed = async (page, name) =>
+  find(await page.accessibility.snapshot({ interestingOnly: false }), (n) => n.role === "button" && n.name === name);
+
+// F6 out of the game, Tab to the room's button named `name`, and Enter on it: a keyboard's
+// way to it, which then hands the keyboard back to the game.
+async function pressRoomButton(page, id, name) {
+  assert.ok(await buttonNamed(page, name), `a button named ${name}`);
+  await page.keyboard.press("F6");
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), id);
+  await page.keyboard.press("Enter");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "picture");
+}
+
+test("in a room the page plays again in words: the result, the score, the offer, the next seat, a walkover", async () => {
+  const server = await startServer({ options: ["--away-limit", "1"] });
+  const one = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
+  const [, code] = await server.lines.next(/^room (\S+) open /);
+  const two = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+  await hearsInRoom(one, "the friend's coming", "Your friend joined as player 2.");
+  await Promise.all([one, two].map(logWords));
+  const pages = { one, two };
+  for (const [who, token, said] of [["one", "x", /^The game begins\./], ["one", "1", /^Player 1 placed on 1\./],
+    ["two", "4", /^Your friend placed on 4\./], ["one", "2", /^Player 1 placed on 2\./],
+    ["two", "5", /^Your friend placed on 5\./], ["one", "3", /Player 1 wins: 1, 2, 3\./],
+    ["two", "x", /Press a key to finish\.$/], ["two", "x", /The room waits 120 seconds/]]) {
+    // The credits' last line is told as it is typed in full, a moment before they wait for the key that ends them.
+    if (/room waits/.test(said.source)) await new Promise((resolve) => setTimeout(resolve, 300));
+    await pages[who].keyboard.press(keyOf(token));
+    await eventually(`${who} ${token}`, async () => {
+      const now = await heard(one);
+      return said.test(now.polite) || said.test(now.assertive) ? [] : [`said ${JSON.stringify(now)}`];
+    }, 30000);
+  }
+  // Player 2 asks by the button, player 1 by the key.
+  await two.waitForFunction(() => !document.getElementById("rematch").hidden);
+  await pressRoomButton(two, "rematch", "Play again");
+  await eventually("the friend's asking", async () => (/Your friend asked/.test(await wordsSaid(one)) ? [] : ["not yet"]));
+  await one.keyboard.press("KeyA");
+  await server.lines.next(new RegExp(`^room ${code} game 2$`));
+  await eventually("game 2 told", async () => (/Game 2 begins/.test(await wordsSaid(two)) ? [] : ["not yet"]));
+  saidOnceInOrder(await wordsSaid(two), [
+    "Game 1 is over: your friend won with three in a line\\. Score: you 0, your friend 1\\.",
+    "The room waits 120 seconds for another game, the seats swapped: press A or the Play again button to play again, as player 1 with the face\\.",
+    "Game 2 begins: you now play 1, the face; your friend plays 2, the club\\.",
+  ], "player 2 of game 1");
+  // Player 1 of game 2 walks away; past the limit the other claims the game by the button.
+  await two.close();
+  await one.waitForFunction(() => !document.getElementById("claim").hidden);
+  await pressRoomButton(one, "claim", "Claim the game");
+  await eventually("the walkover told", async () => (/Game 2 is over/.test(await wordsSaid(one)) ? [] : ["not yet"]));
+  await one.waitForFunction(() => !document.getElementById("rematch").hidden);
+  saidOnceInOrder(await wordsSaid(one), [
+    "Game 1 is over: you won with three in a line\\. Score: you 1, your friend 0\\.",
+    "The room waits 120 seconds for another game, the seats swapped: press A or the Play again button to play again, as player 2 with the club\\.",
+    "Your friend asked for another game, 1[0-2][0-9] seconds left: press A or the Play again button to play again\\.",
+    "Game 2 begins: you now play 2, the club; your friend plays 1, the face\\.",
+    "Your friend has been away too long: F10 or the Claim the game button wins the game by walkover\\.",
+    "Game 2 is over: you won by walkover: the other player was away too long\\. Score: you 2, your friend 0\\.",
+    "The room waits 120 seconds for another game, the seats swapped: press A or the Play again button to play again, as player 1 with the face\\.",
+  ], "player 1 of game 1");
+  assert.deepEqual(one.errors, []);
+  await one.close();
   server.kill("SIGTERM");
 });
 

@@ -136,7 +136,9 @@ const tapatanPage = (() => {
     if (!button) return;
     queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: modifiers(event) });
     queue({ kind: "keyup", code: button.dataset.code });
-    canvas.focus();
+    // The keyboard goes back to the game (its application, where a screen reader passes
+    // the keys on), which the next game needs.
+    document.getElementById("picture").focus();
   });
 
   // --- mouse -----------------------------------------------------------------------------
@@ -315,6 +317,43 @@ const tapatanPage = (() => {
   const strip = document.getElementById("strip");
   function showStrip(text) { strip.textContent = text; }
 
+  // --- the analysis beside a replayed game -------------------------------------------------
+  // A closed room's game, played again, has the value of each move beside the picture: a
+  // table that grows as the moves are made (each row a line of cells separated by tabs; an
+  // unseen stretch's two cells span the row), and under it how the game ended. It is text
+  // for everyone; the words say each move as it is made, so the table is read, not spoken.
+  const analysis = document.getElementById("analysis");
+  const analysisRows = analysis.querySelector("tbody");
+  const analysisEnd = document.getElementById("analysis-end");
+  const kAnalysisColumns = 6;
+  function showAnalysis(rows, closing) {
+    if (analysis.hidden) {
+      analysis.hidden = false;
+      document.body.classList.add("analysed");
+    }
+    const lines = rows.split("\n").filter((line) => line !== "");
+    // Rows already shown stay (a reader keeps their place); the rest are written anew.
+    const kept = Array.from(analysisRows.rows, (row) => Array.from(row.cells, (cell) => cell.textContent).join("\t"));
+    let same = 0;
+    while (same < kept.length && same < lines.length && kept[same] === lines[same]) ++same;
+    while (analysisRows.rows.length > same) analysisRows.deleteRow(same);
+    for (const line of lines.slice(same)) {
+      const row = analysisRows.insertRow();
+      const cells = line.split("\t");
+      cells.forEach((text, i) => {
+        const cell = row.insertCell();
+        cell.textContent = text;
+        if (i + 1 === cells.length && cells.length < kAnalysisColumns) cell.colSpan = kAnalysisColumns - i;
+      });
+      if (cells[kAnalysisColumns - 1]) row.className = "mistake";
+    }
+    analysisEnd.replaceChildren(...closing.split("\n").filter((line) => line !== "").map((line) => {
+      const paragraph = document.createElement("p");
+      paragraph.textContent = line;
+      return paragraph;
+    }));
+  }
+
   // --- the end ---------------------------------------------------------------------------
   let exitStatus = null;
   function programEnded(status) {
@@ -335,7 +374,7 @@ const tapatanPage = (() => {
   gameKeyboard.focus();
   return {
     wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, blinkEvery, speaker, programHasMouse,
-    programEnded, showStrip, shownCanvas,
+    programEnded, showStrip, showAnalysis, shownCanvas,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get audioStates() { return audioStates; },

@@ -1,0 +1,45 @@
+#include "kept_game_page.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "analysis_beside.h"
+#include "browser.h"
+#include "move_watcher.h"
+#include "protocol.h"
+#include "replay.h"
+#include "script.h"
+#include "web_host.h"
+
+namespace app {
+
+void show_kept_game(const web::KeptGame& kept, void (*program)()) {
+    const std::string& code = kept.address.room;
+    auto parsed = script::parse(kept.keys);
+    if (auto* error = std::get_if<script::ParseError>(&parsed)) {
+        // The server's text is never shown: only where our parser stopped, and why.
+        web::show_strip("Left the room: no such room (4404). The game its server kept cannot be read (line " +
+                        std::to_string(error->line) + ": " + net::escaped(error->reason) + ").");
+        web::offer_new_room(kept.address);
+        web::program_ended(0);
+        return;
+    }
+    web::show_strip("Room " + code +
+                    " has closed: its game again, at its own pace, with its analysis. Esc twice: play on.");
+    std::optional<replay::Replay> replay;
+    std::optional<analysis::MoveWatcher> watcher;
+    AnalysisBeside beside;
+    pc::Seating seating = [&](pc::Host& front_end) -> pc::Host& {
+        replay.emplace(front_end, std::move(std::get<script::Script>(parsed)), [&] { beside.taken_over(watcher->log()); });
+        return watcher.emplace(*replay, [&](const analysis::MoveLog& log, const pc::Machine& machine, bool waiting) {
+            beside.looked(replay->ran_out(), log, machine, waiting);
+        });
+    };
+    web::run_in_page(program, seating, {}, [&](const pc::RunResult& result) {
+        if (watcher) beside.ended(watcher->log(), result);
+    });
+    web::offer_new_room(kept.address);
+}
+
+}  // namespace app
