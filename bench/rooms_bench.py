@@ -56,20 +56,27 @@ def server_sample(pid):
     return rss_kb, threads, cpu_seconds(pid)
 
 
-def gathered(loads, timeout):
+def gathered(loads, timeout, rejoins=None):
     """What the load processes counted, once they end: the latencies in seconds, the rooms
     begun, the keys, the keys without an answer, the rooms that failed (a process that
-    failed counts as one) and the keys sent after the warm-up."""
+    failed counts as one) and the keys sent after the warm-up. `rejoins`, a dict, gets what
+    came of dropped connections: the sums of the counts that follow, and each room's
+    (lost, open, back) times in seconds."""
     latencies, rooms, keys, lost, failed, window_keys = [], 0, 0, 0, 0, 0
     for load in loads:
         out, _ = load.communicate(timeout=timeout)
         for line in out.splitlines():
             if line.startswith("latency "):
                 latencies.append(int(line.split()[1]) / 1e6)
+            elif line.startswith("rejoin ") and rejoins is not None:
+                rejoins.setdefault("times", []).append(tuple(int(x) / 1e6 for x in line.split()[1:]))
             elif line.startswith("counts "):
                 counted = [int(x) for x in line.split()[1:]]
                 rooms, keys, lost, failed = rooms + counted[0], keys + counted[1], lost + counted[2], failed + counted[3]
                 window_keys += counted[4]
+                if rejoins is not None:
+                    for name, value in zip(("rejoined", "seen_lost", "retyped", "screens_off"), counted[5:]):
+                        rejoins[name] = rejoins.get(name, 0) + value
         if load.returncode != 0:
             failed += 1
     return latencies, rooms, keys, lost, failed, window_keys

@@ -7,8 +7,21 @@
 //                   [--warm-up-s W] [--process K] [--game short|whole] [--record FILE]
 //   T is CLOCK_MONOTONIC in microseconds: the processes of one run start together.
 // Writes one `latency US` line per measured key once the run is over, then
-// `counts ROOMS KEYS LOST FAILED WINDOW_KEYS`, the last the keys sent from the warm-up's end
-// to a second before the run's (while the bench samples the server's CPU).
+// `counts ROOMS KEYS LOST FAILED WINDOW_KEYS REJOINED SEEN_LOST RETYPED SCREENS_OFF`: WINDOW_KEYS
+// the keys sent from the warm-up's end to a second before the run's (while the bench samples
+// the server's CPU); then what came of connections the server dropped (a node killed or
+// restarted): rooms whose seats came back, keys some client had seen answered that the room
+// no longer showed, keys typed again because the room never took them in, and screens that
+// were not the game's for the keys typed (any room, any time). For each room that lost a
+// connection, `rejoin LOST_US OPEN_US BACK_US` (CLOCK_MONOTONIC): its first loss, its first
+// seat back, and both seats back with the whole screen. Why rooms failed goes to standard
+// error, a line a cause.
+//
+// A seat whose connection closes with 1012 (restarting) or drops without a close (1006) comes
+// back as our clients do (net/reconnect.h): with `rejoin` and its secret, on /ws/CODE. Once both
+// are back the room's screen tells which keys it kept: every room types the same game, so the
+// screen before each key is known (the first room of this process to reach it, one that never
+// lost a connection, shows it).
 // --record writes what the first pair's first room received, for the bench's floor
 // (rooms_floor) to answer with.
 #include <ev.h>
@@ -21,6 +34,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +42,7 @@
 #include <vector>
 
 #include "protocol.h"
+#include "reconnect.h"
 #include "room_recording.h"
 
 namespace {
@@ -81,6 +96,14 @@ const std::vector<Step> kWholeGame = {
 constexpr std::int64_t kAnswerTimeoutUs = 5'000'000;
 // Past this long without the room's end after the last key, the pair counts as failed.
 constexpr std::int64_t kEndTimeoutUs = 20'000'000;
+// A room whose seats are not both back this long after the first loss counts as failed: the
+// aim is 5 s, and the run has to end.
+constexpr std::int64_t kRejoinTimeoutUs = 30'000'000;
+// Every room ends well before this long after the run's end (the longest wait above and a game).
+constexpr std::int64_t kGiveUpAfterRunUs = 50'000'000;
+// A screen is read once no frame came for this long: a room's answer to a key may come in
+// more than one frame, and a room taken over plays its keys again before it settles.
+constexpr std::int64_t kSettledUs = 20'000, kSettledAfterRejoinUs = 150'000;
 
 struct Options {
     int port = 0;
@@ -98,6 +121,12 @@ struct Options {
 struct Totals {
     std::vector<std::uint32_t> latencies_us;
     long rooms = 0, keys = 0, lost = 0, failed = 0, window_keys = 0;
+    long rejoined = 0, seen_lost = 0, retyped = 0, screens_off = 0;
+    struct Rejoin {
+        std::int64_t lost_at, open_at, back_at;
+    };
+    std::vector<Rejoin> rejoins;
+    std::map<std::string, long> failures;  // why rooms failed
 };
 
 struct Pair;
@@ -113,6 +142,18 @@ struct Seat {
     bool open = false;  // connecting or connected
     bool closing = false;
     long frames = 0;
+    std::int64_t frame_at = 0;  // when the last frame came
+    // Coming back after the server dropped this seat's connection: the close code it gave
+    // (0 for none, as 1006), the tries so far, and the timer of the next.
+    int close_code = 0;
+    bool rejoining = false;
+    bool restarting = false;  // the loss was a restart (1012): the tries back off
+    unsigned attempts = 0;
+    ev_timer retry{};
+    std::string secret;  // from this seat's first welcome
+    // Which of this seat's connections is the live one: an earlier one's last callbacks may
+    // come after the next was dialled, and must not act for it.
+    unsigned generation = 0;
     // The room as this player's client reads it, through the protocol's own reading.
     net::ClientView view;
 };
@@ -134,9 +175,15 @@ struct Pair {
     std::optional<std::int64_t> sent_at;
     long frames_before = 0;
     int waiting_on = 0;  // the seat whose frame answers it
-    enum class Phase { idle, opening, joining, playing, answering, ending, closing, done } phase = Phase::idle;
+    enum class Phase { idle, opening, joining, playing, answering, ending, closing, rejoining, done } phase = Phase::idle;
     std::int64_t deadline = 0;
     bool failed = false;  // this room already counted as failed
+    // Keys 0 to seen - 1 were seen answered on the other player's screen.
+    std::size_t seen = 0;
+    // This room lost a connection: when first, when a seat was first back, when both were;
+    // 0 before.
+    std::int64_t lost_at = 0, open_at = 0, back_at = 0;
+    std::size_t step_at_loss = 0;
 };
 
 struct Load {
@@ -149,7 +196,14 @@ struct Load {
     std::string host_header;
     ev_timer ticker{};  // deadlines
     std::optional<bench::RoomRecording> recording;
+    // The screen as it is before each key of the game, from the first room to reach it.
+    std::vector<std::optional<net::Screen>> screens_before;
 };
+
+// The screen as a player sees it (the speaker's tone is left out: what plays depends on when).
+bool same_screen(const net::Screen& a, const net::Screen& b) {
+    return a.page == b.page && a.cursor.row == b.cursor.row && a.cursor.column == b.cursor.column;
+}
 
 void connect(Seat& seat);
 void begin_room(Pair& pair);
@@ -167,23 +221,83 @@ void close_seat(Seat& seat) {
 
 void finish_room(Pair& pair) {
     pair.phase = Pair::Phase::closing;
-    for (Seat& seat : pair.seats) close_seat(seat);
+    for (Seat& seat : pair.seats) {
+        close_seat(seat);
+        ev_timer_stop(pair.load->loop, &seat.retry);
+        seat.rejoining = false;
+    }
 }
 
-void fail_room(Pair& pair) {
-    if (!pair.failed) ++pair.load->totals.failed;
+void fail_room(Pair& pair, const std::string& why) {
+    if (!pair.failed) {
+        ++pair.load->totals.failed;
+        // A room that lost its seats says where its game was then.
+        ++pair.load->totals.failures[!pair.lost_at ? why : why + " (its seats lost after key " + std::to_string(pair.step_at_loss) + ")"];
+    }
     pair.failed = true;
     finish_room(pair);
 }
 
-// A connection that ends before its room did fails the room. After both are gone: the next
-// room, or this pair is done.
+void try_again(Seat& seat);
+
+// A connection the server dropped (1012, or none) while its room was open: the seat comes back
+// as the terminal client does (client/far_machine.cpp): after a drop at once, then every
+// second; after a restart as net/reconnect.h says. The room types nothing meanwhile.
+bool come_back(Seat& seat) {
+    Pair& pair = *seat.pair;
+    bool dropped = seat.close_code == 0 || seat.close_code == int(net::CloseCode::restarting);
+    if (!dropped || seat.view.ended || pair.phase == Pair::Phase::closing || pair.phase == Pair::Phase::done)
+        return false;
+    std::int64_t now = now_us();
+    if (pair.code.empty()) {
+        // The room was never opened: it opens again, elsewhere, in a moment.
+        pair.phase = Pair::Phase::idle;
+        schedule(pair, now + std::int64_t(net::restart_retry_wait_ms(0)) * 1000);
+        return true;
+    }
+    if (pair.phase != Pair::Phase::rejoining) {
+        pair.phase = Pair::Phase::rejoining;
+        if (!pair.lost_at) {
+            pair.lost_at = now;
+            pair.step_at_loss = pair.step;
+        }
+        pair.deadline = now + kRejoinTimeoutUs;
+        ev_timer_stop(pair.load->loop, &pair.timer);
+    }
+    // As the terminal client: what the first close said sets the pace of every try after it
+    // (a try refused with "the room is moving" while a killed node's lease runs out keeps the
+    // drop's pace of one a second).
+    if (seat.attempts == 0) seat.restarting = seat.close_code == int(net::CloseCode::restarting);
+    std::uint64_t wait_ms = seat.restarting ? net::restart_retry_wait_ms(seat.attempts) : seat.attempts ? 1000 : 0;
+    ++seat.attempts;
+    seat.rejoining = true;
+    ev_timer_set(&seat.retry, double(wait_ms) / 1e3, 0.);
+    ev_timer_start(pair.load->loop, &seat.retry);
+    return true;
+}
+
+void retry_fired(struct ev_loop*, ev_timer* timer, int) { try_again(*static_cast<Seat*>(timer->data)); }
+
+// A new connection for the seat: its view starts afresh, as each connection begins with its
+// own welcome; what was left to write went with the old one.
+void try_again(Seat& seat) {
+    seat.partial.clear();
+    seat.outgoing.clear();
+    seat.closing = false;
+    seat.view = net::ClientView();
+    connect(seat);
+}
+
+// A connection that ends before its room did fails the room, unless it comes back. After both
+// are gone: the next room, or this pair is done.
 void seat_gone(Seat& seat) {
     seat.open = false;
     seat.wsi = nullptr;
+    seat.rejoining = false;
     Pair& pair = *seat.pair;
-    if (!seat.view.ended && pair.phase != Pair::Phase::closing) fail_room(pair);
-    if (pair.seats[0].open || pair.seats[1].open) return;
+    if (come_back(seat)) return;
+    if (!seat.view.ended && pair.phase != Pair::Phase::closing) fail_room(pair, seat.close_code ? "closed " + std::to_string(seat.close_code) : "dropped");
+    if (pair.seats[0].open || pair.seats[1].open || pair.seats[0].rejoining || pair.seats[1].rejoining) return;
     Load& load = *pair.load;
     if (now_us() < load.options.start_us + load.options.ramp_us + load.options.run_us) {
         begin_room(pair);
@@ -201,6 +315,14 @@ void next_key(Pair& pair) {
         pair.deadline = now_us() + kEndTimeoutUs;
         if (pair.seats[0].view.ended) finish_room(pair);
         return;
+    }
+    // The screen before this key, when it is still: the first room to reach it shows it to
+    // every other.
+    auto& before = load.screens_before[pair.step];
+    const Seat& reader = pair.seats[pair.waiting_on ? pair.waiting_on - 1 : 0];
+    if (now_us() - reader.frame_at >= kSettledUs) {
+        if (!before && !pair.lost_at) before = reader.view.screen;
+        else if (before && !same_screen(*before, reader.view.screen)) ++load.totals.screens_off;
     }
     const Step& step = game[pair.step++];
     Seat& typist = pair.seats[step.who - 1];
@@ -223,9 +345,14 @@ void next_key(Pair& pair) {
     }
 }
 
+void seats_back(Pair& pair, std::int64_t now);
+void read_kept_keys(Pair& pair);
+
 void timer_fired(struct ev_loop*, ev_timer* timer, int) {
     auto& pair = *static_cast<Pair*>(timer->data);
-    if (pair.phase == Pair::Phase::idle) {
+    if (pair.phase == Pair::Phase::rejoining) {
+        read_kept_keys(pair);
+    } else if (pair.phase == Pair::Phase::idle) {
         begin_room(pair);
     } else if (pair.phase == Pair::Phase::playing) {
         next_key(pair);
@@ -244,12 +371,18 @@ void begin_room(Pair& pair) {
     pair.step = 0;
     pair.failed = false;
     pair.sent_at.reset();
+    pair.seen = 0;
+    pair.waiting_on = 0;
+    pair.lost_at = pair.open_at = pair.back_at = 0;
     for (Seat& seat : pair.seats) {
         seat.partial.clear();
         seat.outgoing.clear();
         seat.closing = false;
         seat.frames = 0;
         seat.view = net::ClientView();
+        seat.secret.clear();
+        seat.rejoining = seat.restarting = false;
+        seat.attempts = 0;
     }
     pair.phase = Pair::Phase::opening;
     connect(pair.seats[0]);
@@ -259,6 +392,16 @@ void begin_room(Pair& pair) {
 void check_deadlines(struct ev_loop*, ev_timer* timer, int) {
     auto& load = *static_cast<Load*>(timer->data);
     std::int64_t now = now_us();
+    if (now > load.options.start_us + load.options.ramp_us + load.options.run_us + kGiveUpAfterRunUs) {
+        // A pair that is stuck would hold the whole run: it counts as failed, and the run ends.
+        for (auto& pair : load.pairs)
+            if (pair->phase != Pair::Phase::done) {
+                pair->failed = false;
+                fail_room(*pair, "stuck (phase " + std::to_string(int(pair->phase)) + ") long after the run's end");
+            }
+        ev_break(load.loop, EVBREAK_ALL);
+        return;
+    }
     for (auto& pair : load.pairs) {
         if (now < pair->deadline) continue;
         if (pair->phase == Pair::Phase::answering) {
@@ -266,9 +409,66 @@ void check_deadlines(struct ev_loop*, ev_timer* timer, int) {
             pair->phase = Pair::Phase::playing;
             schedule(*pair, pair->next_at);
         } else if (pair->phase == Pair::Phase::ending) {
-            fail_room(*pair);
+            fail_room(*pair, "the end never came");
+        } else if (pair->phase == Pair::Phase::rejoining) {
+            fail_room(*pair, "the seats did not come back");
+            // With no connection left to close, nothing else moves the pair on.
+            if (!pair->seats[0].open && !pair->seats[1].open) seat_gone(pair->seats[0]);
         }
     }
+}
+
+// Once both seats are back with the whole screen, the time it took; the screen is read once
+// it is still.
+void seats_back(Pair& pair, std::int64_t now) {
+    for (Seat& seat : pair.seats)
+        if (seat.rejoining || !seat.open || !seat.view.welcomed || !seat.view.have_screen) return;
+    if (!pair.back_at) {
+        pair.back_at = now;
+        ++pair.load->totals.rejoined;
+        pair.load->totals.rejoins.push_back({pair.lost_at, pair.open_at, now});
+    }
+    schedule(pair, now + kSettledAfterRejoinUs);
+}
+
+// Which of the keys typed the room kept, read off its screen. The keys from the first it
+// lacks are typed again; a key some client had seen answered that it lacks is lost.
+void read_kept_keys(Pair& pair) {
+    for (Seat& seat : pair.seats)
+        if (seat.rejoining || !seat.open || !seat.view.have_screen) return;  // dropped again
+    std::int64_t now = now_us();
+    std::int64_t still_since = std::max(pair.seats[0].frame_at, pair.seats[1].frame_at);
+    if (now - still_since < kSettledAfterRejoinUs) return schedule(pair, still_since + kSettledAfterRejoinUs);
+    pair.back_at = 0;
+    Load& load = *pair.load;
+    const net::Screen& shown = pair.seats[0].view.screen;
+    if (!same_screen(shown, pair.seats[1].view.screen)) ++load.totals.screens_off;
+    const std::vector<Step>& game = *load.options.game;
+    std::optional<std::size_t> kept;
+    for (std::size_t k = std::min(pair.step, game.size() - 1) + 1; k-- > 0 && !kept;)
+        if (load.screens_before[k] && same_screen(*load.screens_before[k], shown)) kept = k;
+    std::size_t tail = game.size();
+    while (tail > 0 && !game[tail - 1].measured) --tail;
+    if (!kept && pair.step > tail) {
+        // Past the game's last move the screen goes on by itself (the credits), so it tells
+        // nothing: the closing keys are typed again, which ends the room however many of
+        // them it had.
+        pair.step = tail;
+        kept = tail;
+    }
+    if (!kept) {
+        ++load.totals.screens_off;
+        return fail_room(pair, "a screen after the rejoin that no key gives");
+    }
+    if (*kept < pair.seen) load.totals.seen_lost += long(pair.seen - *kept);
+    load.totals.retyped += long(pair.step - *kept);
+    pair.step = *kept;
+    pair.seen = std::min(pair.seen, *kept);
+    pair.waiting_on = 0;
+    pair.sent_at.reset();
+    pair.phase = Pair::Phase::playing;
+    pair.next_at = now + load.options.interval_us;
+    schedule(pair, pair.next_at);
 }
 
 void received(Seat& seat, std::string_view message) {
@@ -285,8 +485,21 @@ void received(Seat& seat, std::string_view message) {
     }
     net::ServerUpdate update = net::apply_server_message(message, seat.view);
     if (recorded && load.recording->code.empty()) load.recording->code = seat.view.code;
-    if (!update.error.empty()) return fail_room(pair);  // a client would leave such a server
+    if (!update.error.empty()) return fail_room(pair, "a message that does not parse");  // a client would leave such a server
     bool frame = update.screen || update.tone;
+    if (update.welcome && seat.secret.empty()) seat.secret = seat.view.secret;
+    if (frame) seat.frame_at = arrived;
+    if (pair.phase == Pair::Phase::rejoining) {
+        if (frame) ++seat.frames;
+        if (update.welcome) {
+            seat.rejoining = false;
+            seat.attempts = 0;
+            if (!pair.open_at) pair.open_at = arrived;
+        }
+        // A room that ended meanwhile had to have all its keys.
+        if (update.end) return pair.step == load.options.game->size() ? finish_room(pair) : fail_room(pair, "the end before every key");
+        return seats_back(pair, arrived);
+    }
     if (update.welcome) {
         if (seat.who == 1) {
             pair.code = seat.view.code;
@@ -301,6 +514,7 @@ void received(Seat& seat, std::string_view message) {
     if (frame) ++seat.frames;
     if (pair.phase == Pair::Phase::answering && seat.who == pair.waiting_on && pair.sent_at &&
         seat.frames > pair.frames_before) {
+        pair.seen = pair.step;
         if (*pair.sent_at >= load.options.start_us + load.options.ramp_us + load.options.warm_up_us)
             load.totals.latencies_us.push_back(static_cast<std::uint32_t>(arrived - *pair.sent_at));
         pair.phase = Pair::Phase::playing;
@@ -309,14 +523,46 @@ void received(Seat& seat, std::string_view message) {
     if (pair.phase == Pair::Phase::ending && pair.seats[0].view.ended) finish_room(pair);
 }
 
+// Each connection's own tag: its seat, and which of the seat's connections it is.
+struct Dialled {
+    Seat* seat;
+    unsigned generation;
+};
+
 int callback(lws* wsi, lws_callback_reasons reason, void*, void* in, std::size_t length) {
-    auto* seat = static_cast<Seat*>(lws_get_opaque_user_data(wsi));
+    auto* dialled = static_cast<Dialled*>(lws_get_opaque_user_data(wsi));
+    if (reason == LWS_CALLBACK_WSI_DESTROY) {
+        delete dialled;
+        lws_set_opaque_user_data(wsi, nullptr);
+        return 0;
+    }
+    if (!dialled) return 0;
+    Seat* seat = dialled->seat;
+    if (dialled->generation != seat->generation) {
+        // An earlier connection of the seat: it goes, and says nothing.
+        bool live = reason == LWS_CALLBACK_CLIENT_ESTABLISHED || reason == LWS_CALLBACK_CLIENT_RECEIVE ||
+                    reason == LWS_CALLBACK_CLIENT_WRITEABLE;
+        return live ? -1 : 0;
+    }
+    if (seat->open) seat->wsi = wsi;
     switch (reason) {
         case LWS_CALLBACK_CLIENT_ESTABLISHED:
-            if (seat->who == 1)
+            if (!seat->secret.empty())
+                send(*seat, net::hello_message({net::Hello::Kind::rejoin, seat->pair->code, seat->who, seat->secret}));
+            else if (seat->who == 1)
                 send(*seat, "hello 1 new");
             else
                 send(*seat, "hello 1 join " + seat->pair->code);
+            return 0;
+        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+            if (seat && length >= 2) {
+                auto* code = static_cast<const unsigned char*>(in);
+                seat->close_code = code[0] << 8 | code[1];
+                // libwebsockets 4.1 hands its client 1002 for a 1012 (newer than its list of
+                // codes), with the reason intact: the reason says it too.
+                if (std::string_view(static_cast<const char*>(in) + 2, length - 2).starts_with(net::kRestartingReason))
+                    seat->close_code = int(net::CloseCode::restarting);
+            }
             return 0;
         case LWS_CALLBACK_CLIENT_RECEIVE:
             seat->partial.append(static_cast<const char*>(in), length);
@@ -368,16 +614,21 @@ void connect(Seat& seat) {
     info.port = load.options.port;
     // The joining player dials the room's own URL, as our clients do, for a proxy in front
     // of several servers to route on.
-    seat.path = seat.who == 1 ? std::string(net::kSocketPath) : net::socket_path(seat.pair->code);
+    seat.path = seat.pair->code.empty() ? std::string(net::kSocketPath) : net::socket_path(seat.pair->code);
     info.path = seat.path.c_str();
     info.host = load.host_header.c_str();
     info.protocol = net::kSubprotocol;
     info.iface = seat.pair->source_address.c_str();
-    info.opaque_user_data = &seat;
+    info.opaque_user_data = new Dialled{&seat, ++seat.generation};
     info.retry_and_idle_policy = &kNoValidityTimers;
-    info.pwsi = &seat.wsi;
+    seat.wsi = nullptr;
     seat.open = true;
-    if (!lws_client_connect_via_info(&info) && seat.open) seat_gone(seat);
+    seat.close_code = 0;
+    unsigned generation = seat.generation;
+    lws* wsi = lws_client_connect_via_info(&info);
+    if (seat.generation != generation) return;  // it failed at once, and the seat moved on
+    if (wsi) seat.wsi = wsi;
+    else if (seat.open) seat_gone(seat);
 }
 
 std::optional<std::int64_t> number(const char* text) {
@@ -434,6 +685,7 @@ int main(int argc, char** argv) {
 
     Load load;
     load.options = *options;
+    load.screens_before.resize(options->game->size());
     if (options->record) load.recording.emplace();
     load.host_header = "127.0.0.1:" + std::to_string(options->port);
     lws_set_log_level(LLL_ERR, nullptr);
@@ -458,6 +710,8 @@ int main(int argc, char** argv) {
         for (int s = 0; s < 2; ++s) {
             pair->seats[s].pair = pair.get();
             pair->seats[s].who = s + 1;
+            ev_timer_init(&pair->seats[s].retry, retry_fired, 0., 0.);
+            pair->seats[s].retry.data = &pair->seats[s];
         }
         ev_timer_init(&pair->timer, timer_fired, 0., 0.);
         pair->timer.data = pair.get();
@@ -471,8 +725,12 @@ int main(int argc, char** argv) {
     ev_run(load.loop, 0);
 
     for (std::uint32_t latency : load.totals.latencies_us) std::printf("latency %u\n", latency);
-    std::printf("counts %ld %ld %ld %ld %ld\n", load.totals.rooms, load.totals.keys, load.totals.lost, load.totals.failed,
-                load.totals.window_keys);
+    const Totals& totals = load.totals;
+    for (const auto& [why, rooms] : totals.failures) std::fprintf(stderr, "rooms_load: %ld rooms failed: %s\n", rooms, why.c_str());
+    for (const Totals::Rejoin& rejoin : totals.rejoins)
+        std::printf("rejoin %lld %lld %lld\n", (long long)rejoin.lost_at, (long long)rejoin.open_at, (long long)rejoin.back_at);
+    std::printf("counts %ld %ld %ld %ld %ld %ld %ld %ld %ld\n", totals.rooms, totals.keys, totals.lost, totals.failed,
+                totals.window_keys, totals.rejoined, totals.seen_lost, totals.retyped, totals.screens_off);
     if (load.recording) {
         std::ofstream out(options->record);
         load.recording->write(out);
