@@ -16,7 +16,7 @@ for row in "1000 10" "9950 1"; do
     for state in none "$folder/$1"; do
         echo "== $1 rooms, $2 keys/s per player, --state $( [ "$state" = none ] && echo none || echo DIR )"
         /usr/bin/python3 bench/rooms_bench.py --rooms "$1" --keys-per-second "$2" --seconds "$seconds" \
-            --state "$state" --tapatan "$tapatan" --load "$load" | grep -E '^(key|server CPU)'
+            --state "$state" --tapatan "$tapatan" --load "$load" --floor none | grep -E '^ *(key|server CPU)'
     done
     games=$(find "$folder/$1/games" -type f | wc -l)
     keys=$(find "$folder/$1/games" "$folder/$1/rooms" -type f -exec cat {} + | { grep '^key ' || true; })
