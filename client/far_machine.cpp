@@ -1,6 +1,7 @@
 #include "far_machine.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "pc.h"
 #include "reconnect.h"
@@ -15,6 +16,8 @@ namespace {
 // How often the local machine looks for the room's frames: well under a frame of a
 // person's reaction, and idle otherwise.
 constexpr unsigned kStepMs = 4;
+// How long the room has to answer the last keys of an input that has ended.
+constexpr std::uint64_t kHearTheLastKeysMs = 1000;
 
 // The keys this client keeps for itself, named on its screens: they never reach the room.
 constexpr pc::Key kClaimKey{0x44, 0};  // F10: the game is yours, the other seat away too long
@@ -55,6 +58,7 @@ void FarMachine::look_for_keys(pc::Machine& machine) {
     send_typed(machine);
     inner().look_for_keys(machine);
     send_typed(machine);
+    leave_if_input_ended();
 }
 void FarMachine::wait_for_key(pc::Machine& machine) { pass_time(machine, kStepMs); }
 
@@ -63,6 +67,21 @@ void FarMachine::pass_time(pc::Machine& machine, unsigned ms) {
     send_typed(machine);
     inner().pass_time(machine, ms);
     send_typed(machine);
+    leave_if_input_ended();
+}
+
+void FarMachine::leave_if_input_ended() {
+    // This program never waits for a key, so the front end never finds that none will come:
+    // input at its end (a pipe run dry) is the person gone, who leaves as Esc at the wait
+    // does, the seat kept for a rejoin while the room lasts; the status is a hang-up's, as alone.
+    // It leaves a moment later, so the room's answer to the last keys piped in is heard.
+    if (!inner().input_ended()) return;
+    std::uint64_t now = now_ms();
+    if (!input_ended_at_) input_ended_at_ = now;
+    if (now - *input_ended_at_ < kHearTheLastKeysMs) return;
+    client_->leave();
+    if (words_) tell(kInputEndedInRoom, false);
+    throw pc::Halt{pc::Halt::Cause::signal, 128 + SIGHUP};
 }
 
 void FarMachine::send_typed(pc::Machine& machine) {

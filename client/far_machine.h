@@ -23,6 +23,9 @@ namespace client {
 // escaped already).
 std::string cannot_read(const std::string& error);
 
+// Said when the person's input ends in a room: they leave it.
+inline constexpr const char* kInputEndedInRoom = "Your input has ended: you left the room.";
+
 class FarMachine final : public pc::HostLayer {
 public:
     // `client` is connected to the room at `address` with `hello`, whose asks (hints, play
@@ -55,6 +58,7 @@ public:
 private:
     void apply(pc::Machine& machine);
     void send_typed(pc::Machine& machine);
+    void leave_if_input_ended();
     void show_notice();
     // The room's game ended and it waits for both players: this client's own screen of how
     // it went, the score, and the keys to play again or leave.
@@ -71,7 +75,7 @@ private:
     std::unique_ptr<RoomConnection> client_;
     RoomAddress address_;
     net::Hello hello_;
-    std::optional<std::uint64_t> lost_at_, next_try_at_;
+    std::optional<std::uint64_t> lost_at_, next_try_at_, input_ended_at_;
     bool restarting_ = false;  // the connection was lost to a restart of the server
     unsigned attempts_ = 0;
     net::ClientView& view_;

@@ -1014,6 +1014,28 @@ struct TwoInWords {
     bool joined = false;
 };
 
+// Input at its end in a room (nothing piped in, or keys piped in and then nothing) is the
+// person leaving: the room's answer to the last keys is heard, then the words say so and the
+// client ends as a hang-up, its seat kept for a rejoin.
+TEST(NetworkText, InputAtItsEndLeavesTheRoom) {
+    ServerProcess server;
+    struct Case {
+        const char* keys;
+        const char* last_heard;
+    } cases[] = {
+        {"", "(only this machine can open it)."},
+        {"\r5", "Player 1 placed on 5. Player 2, place a symbol."},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::run_binary("/usr/bin/timeout", "20 '" TAPATAN_BINARY "' --text --mute --join " +
+                                                                       server.address(), c.keys);
+        EXPECT_EQ(run.status, 129) << run.out;
+        EXPECT_TRUE(run.out.ends_with(std::string(c.last_heard) + "\nYour input has ended: you left the room.\n"))
+            << run.out;
+        EXPECT_TRUE(server.wait_for_event("seat 1 left")) << testing::PrintToString(std::string(c.keys));
+    }
+}
+
 // --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
 // digit out of turn is refused at home and never sent.
 TEST(NetworkText, MovesByCellNumbersInARoom) {

@@ -48,8 +48,11 @@ void TextHost::wait_for_key(pc::Machine& machine) {
     tell_change(machine, narrator_.at_wait(machine.video));
     while (hand_over_one(machine), machine.keyboard.empty()) {
         // Input that has ended (the terminal went away, a pipe ran dry) ends the run as a
-        // hang-up, once the keys it brought are used up.
-        if (input_ended_) throw pc::Halt{pc::Halt::Cause::signal, 128 + SIGHUP};
+        // hang-up, once the keys it brought are used up; said, for a player who piped keys in.
+        if (input_ended()) {
+            say(kInputEndedAlone);
+            throw pc::Halt{pc::Halt::Cause::signal, 128 + SIGHUP};
+        }
         pump(machine, std::nullopt);
     }
 }
@@ -60,6 +63,8 @@ void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
 }
+
+bool TextHost::input_ended() const { return input_ended_ && typed_.empty() && !decoder_.deadline(); }
 
 bool TextHost::hand_over_one(pc::Machine& machine) {
     if (typed_.empty() || !machine.keyboard.empty()) return false;
