@@ -18,6 +18,9 @@ namespace {
 constexpr unsigned kStepMs = 4;
 // How long the room has to answer the last keys of an input that has ended.
 constexpr std::uint64_t kHearTheLastKeysMs = 1000;
+// How long the other seats have to come back after this client did, before a seat still away
+// is news: the longest wait between their tries, and a second to connect.
+constexpr std::uint64_t kOthersBackMs = net::kLongestRetryWaitMs + 1000;
 
 // The keys this client keeps for itself, named on its screens: they never reach the room.
 constexpr pc::Key kClaimKey{0x44, 0};  // F10: the game is yours, the other seat away too long
@@ -171,8 +174,10 @@ void FarMachine::apply(pc::Machine& machine) {
     notice_due_ |= seats_changed;
     // While the room waits for another game the words say what matters (a player who goes
     // ends the room); the notice catches up when the next game begins.
-    if (notice_due_ && view_.have_screen && !(words_ && view_.again_wait)) {
+    if (notice_due_ && view_.have_screen && !(words_ && view_.again_wait) && !awaiting_the_others()) {
         notice_due_ = false;
+        if (words_ && back_at_) tell(net::kGameBackNews, false);
+        back_at_.reset();
         show_notice();
         tell_news();
     }
@@ -249,6 +254,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.
     if (!again->connect(address_, hello, 1000, error)) return true;
     client_ = std::move(again);
+    back_at_ = now;
     lost_at_.reset();
     restarting_ = false;
     view_.have_screen = false;
@@ -256,6 +262,15 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     shown_once_ = false;
     (void)machine;
     return true;
+}
+
+bool FarMachine::awaiting_the_others() const {
+    // The others lost the server as this client did, and come back on waits of their own: a
+    // seat away just after this client came back is their news only once it stays away.
+    if (!words_ || !back_at_ || now_ms() - *back_at_ >= kOthersBackMs) return false;
+    for (int seat = 1; seat <= 2; ++seat)
+        if (seat != view_.seat && view_.seats[seat - 1] == net::SeatState::away) return true;
+    return false;
 }
 
 void FarMachine::tell_news() {

@@ -65,6 +65,9 @@ private:
     void show_end_screen(pc::Machine& machine);
     // Who came, left or came back since the seats last told, for a front end with words.
     void tell_news();
+    // Just back after a restart or a lost connection, with another seat still away: the
+    // notice and the news wait, for words, while the others may still be on their way back.
+    bool awaiting_the_others() const;
     // Play again in sentences, from what one message changed of the view.
     void tell_play_again(const net::ClientView& before);
     // A player's dropped connection: try to take the seat back, once a second for a minute.
@@ -76,6 +79,7 @@ private:
     RoomAddress address_;
     net::Hello hello_;
     std::optional<std::uint64_t> lost_at_, next_try_at_, input_ended_at_;
+    std::optional<std::uint64_t> back_at_;  // when the last rejoin connected, until it is told
     bool restarting_ = false;  // the connection was lost to a restart of the server
     unsigned attempts_ = 0;
     net::ClientView& view_;

@@ -22,5 +22,7 @@ constexpr const char* kRestartingReason = "server restarting";
 
 // What a client tells its player meanwhile.
 constexpr const char* kRestartingNotice = "The server is restarting; your game is kept";
+// And once it has its seat (or its place watching) back, after a restart or a lost connection.
+constexpr const char* kGameBackNews = "Your game is back.";
 
 }  // namespace net

@@ -1253,6 +1253,55 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
 }
 
+// A restart is the server's news, not the friend's: both clients lose the server and come
+// back, each hears once that the server restarts and once that the game is back, and nothing
+// of the friend's seat going and coming; a friend who stays away is told once all are back.
+TEST(NetworkText, ARestartIsToldAsTheServersNotTheFriends) {
+    StateFolder state;
+    auto server = server_on("127.0.0.1:0", state.path());
+    const std::string address = server->address();
+    auto first = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address}),
+                                               std::vector<std::string>{"TERM=dumb"});
+    auto opened = server->wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    const std::string code = room_code(*opened);
+    auto second = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address + "/" + code}),
+                                                std::vector<std::string>{"TERM=dumb"});
+    ASSERT_TRUE(hears(*first, "you play 1."));
+    auto count = [](const std::string& said, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+        return n;
+    };
+    auto restart = [&](int seats_back) {
+        server->stop(5000, SIGTERM);
+        server = server_on(address, state.path());
+        int back = 0;
+        return pump_until({first.get(), second.get()}, [&] {
+            while (server->wait_for_event(" joined", 10)) ++back;
+            return back == seats_back;
+        }, 20000);
+    };
+    ASSERT_TRUE(restart(2));
+    // Past the time the words give the others to come back.
+    pump_until({first.get(), second.get()}, [] { return false; }, 7500);
+    for (PtyTerminal* t : {first.get(), second.get()}) {
+        const std::string said = t->output();
+        EXPECT_EQ(count(said, "The server is restarting; your game is kept"), 1u) << said;
+        EXPECT_EQ(count(said, "Your game is back."), 1u) << said;
+        EXPECT_EQ(count(said, "Your friend left"), 0u) << said;
+        EXPECT_EQ(count(said, "came back"), 0u) << said;
+    }
+    // The second player's client ends while the server is away: the first hears of it once back.
+    server->stop(5000, SIGTERM);
+    second->send("\x03");
+    EXPECT_EQ(second->wait_exit(5000), 130);
+    server = server_on(address, state.path());
+    EXPECT_TRUE(hears(*first, "Your game is back.\r\nYour friend left; the seat waits for them to come back.")) << first->output();
+    first->send("\x03");
+    EXPECT_EQ(first->wait_exit(5000), 130);
+}
+
 INSTANTIATE_TEST_SUITE_P(KilledOrStopped, KeptRooms, testing::Values(SIGKILL, SIGTERM),
                          [](const testing::TestParamInfo<int>& info) { return info.param == SIGKILL ? "Killed" : "Stopped"; });
 
