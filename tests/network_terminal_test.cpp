@@ -1078,6 +1078,31 @@ TEST(NetworkText, TheRoomsHintsNameTheKeys) {
         << room.second->output();
 }
 
+// The wait for another game leaves this client's screen blank in words: Ctrl+L says the
+// room's last sentence again (the result, the score and the offer), as F9 does.
+TEST(NetworkText, CtrlLAtThePlayAgainWaitSaysTheOfferAgain) {
+    TwoInWords room({});
+    ASSERT_TRUE(room.joined);
+    PtyTerminal& first = *room.first;
+    for (const char* key : {"\r", "\x1b", "y"}) first.send(key), first.wait_quiet(200, 5000);
+    ASSERT_TRUE(first.wait_for([&] { return first.output().ends_with("Press a key to finish."); }, 20000)) << first.output();
+    first.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    first.send(" ");
+    const std::string offer = "Game 1 is over: it was quit, and counts for nobody.";
+    ASSERT_TRUE(hears(first, "Esc leaves the room."));
+    for (const char* key : {"\x0c", "\x1b[20~"}) {
+        first.send(key);
+        EXPECT_TRUE(hears(first, "Esc leaves the room.\r\n" + offer)) << testing::PrintToString(std::string(key)) << first.output();
+        first.wait_quiet(200, 5000);
+    }
+    // Leaving at the wait ends the room for both.
+    first.send("\x1b");
+    for (auto* t : {&room.first, &room.second}) {
+        EXPECT_EQ((*t)->wait_exit(5000), 0);
+        t->reset();  // ended already: nothing left to stop
+    }
+}
+
 // A blind player plays again: --text against a terminal, two games in one room, the second
 // won by walkover. The words say each game's result and score, the offer and its key, who
 // asked, the next game's seat and symbol (and the friend's moves as the friend's), the

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -109,7 +110,12 @@ void TextHost::tell_last_change(const pc::Machine& machine) {
 }
 
 void TextHost::tell_whole_screen(const pc::Machine& machine) {
-    for (const std::string& line : narrator_.whole_screen(machine.video)) say(line);
+    std::vector<std::string> lines = narrator_.whole_screen(machine.video);
+    // A screen left blank on purpose (a room's wait for another game, whose sentences say
+    // what its screen would show) has the last sentence for its words, as F9 says it.
+    bool blank = std::ranges::all_of(lines, [](const std::string& line) { return line.empty(); });
+    if (blank) lines = narrator_.answer(players::Question::again, machine.video);
+    for (const std::string& line : lines) say(line);
 }
 
 void TextHost::say(std::string_view line) {
