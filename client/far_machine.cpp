@@ -18,9 +18,6 @@ namespace {
 constexpr unsigned kStepMs = 4;
 // How long the room has to answer the last keys of an input that has ended.
 constexpr std::uint64_t kHearTheLastKeysMs = 1000;
-// How long the other seats have to come back after this client did, before a seat still away
-// is news: the longest wait between their tries, and a second to connect.
-constexpr std::uint64_t kOthersBackMs = net::kLongestRetryWaitMs + 1000;
 
 // The keys this client keeps for itself, named on its screens: they never reach the room.
 constexpr pc::Key kClaimKey{0x44, 0};  // F10: the game is yours, the other seat away too long
@@ -267,7 +264,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
 bool FarMachine::awaiting_the_others() const {
     // The others lost the server as this client did, and come back on waits of their own: a
     // seat away just after this client came back is their news only once it stays away.
-    if (!words_ || !back_at_ || now_ms() - *back_at_ >= kOthersBackMs) return false;
+    if (!words_ || !back_at_ || now_ms() - *back_at_ >= net::kOthersBackMs) return false;
     for (int seat = 1; seat <= 2; ++seat)
         if (seat != view_.seat && view_.seats[seat - 1] == net::SeatState::away) return true;
     return false;
