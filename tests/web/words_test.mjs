@@ -465,8 +465,11 @@ async function logStripSpoken(page) {
       for (const change of changes) {
         const line = change.type === "characterData" ? change.target.parentElement : change.target;
         const lines = line === strip ? [...change.addedNodes] : [line];
-        for (const each of lines)
-          if (each.nodeType === Node.ELEMENT_NODE && each.getAttribute("aria-live") !== "off") stripSpoken.push(each.textContent);
+        for (const each of lines) {
+          // Text straight in the strip is spoken whole, as the strip's own.
+          const speaker = each.nodeType === Node.ELEMENT_NODE ? each : strip;
+          if (speaker.getAttribute("aria-live") !== "off") stripSpoken.push(each.textContent);
+        }
       }
     }).observe(strip, { childList: true, characterData: true, subtree: true });
   });
