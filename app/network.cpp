@@ -62,6 +62,13 @@ server::ServerOptions server_options(const Options& options, const std::string& 
     s.keeps_games = n.keep_games_days.value_or(30) > 0;
     if (n.max_backlog_kb) s.max_backlog_bytes = std::size_t{*n.max_backlog_kb} * 1024;
     if (n.service_threads) s.service_threads = *n.service_threads;
+    if (n.rooms_as) {
+        s.rooms_as = *n.rooms_as == "threads" ? server::RoomsAs::threads : server::RoomsAs::coroutines;
+    } else if (n.store) {
+        // Each key a room journals in Redis waits for its round trip: a room's thread may, a
+        // socket thread (a coroutine's home) would hold up every connection it serves.
+        s.rooms_as = server::RoomsAs::threads;
+    }
     if (n.node) s.code_prefix = *n.node;  // one to three of the codes' letters, as the option takes
     if (n.ping_timeout_s) s.ping_timeout_s = *n.ping_timeout_s;
     if (n.trusted_proxy) s.trusted_proxy = *n.trusted_proxy;

@@ -21,6 +21,7 @@ struct NetworkOptions {
     std::optional<unsigned> away_limit_s;                 // --away-limit SECONDS
     std::optional<unsigned> max_backlog_kb;               // --max-backlog KB
     std::optional<unsigned> service_threads;              // --threads N: the server's socket threads
+    std::optional<std::string> rooms_as;                  // --rooms-as threads|coroutines
     std::optional<std::string> state;                     // --state DIR|none: where rooms are kept
     std::optional<unsigned> keep_games_days;              // --keep-games DAYS
     std::optional<unsigned> ping_timeout_s;               // --ping-timeout SECONDS

@@ -98,6 +98,8 @@ constexpr OptionRule kOptions[] = {
     {"--threads", "a number from 1 to 64",
      [](Options& o, std::string_view v) { o.network.service_threads = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 64; }},
+    {"--rooms-as", "threads or coroutines", [](Options& o, std::string_view v) { o.network.rooms_as = std::string(v); },
+     [](std::string_view v) { return v == "threads" || v == "coroutines"; }},
     {"--ping-timeout", "a number of seconds from 1 to 3600",
      [](Options& o, std::string_view v) { o.network.ping_timeout_s = static_cast<unsigned>(*whole_number(v)); },
      [](std::string_view v) { auto n = whole_number(v); return n && *n >= 1 && *n <= 3600; }},
@@ -126,8 +128,8 @@ Finished not_together(std::string_view option, std::string_view other, std::stri
 
 // The options of the server alone.
 constexpr std::string_view kServersOwn[] = {"--origin",      "--page",    "--cert",         "--key",        "--room-timeout",
-                                            "--away-limit",  "--max-backlog", "--threads", "--ping-timeout", "--trust-proxy",
-                                            "--public-url"};
+                                            "--away-limit",  "--max-backlog", "--threads", "--rooms-as", "--ping-timeout",
+                                            "--trust-proxy", "--public-url"};
 // The options of a server among others that share one store: --host serves alone.
 constexpr std::string_view kStoresOwn[] = {"--store", "--node"};
 
@@ -171,7 +173,7 @@ std::optional<Finished> check_network(const Options& options) {
         if (auto servers = first_given(options, kServersOwn))
             return not_together(*servers, "--join",
                                 "--origin, --page, --cert, --key, --room-timeout, --away-limit, --max-backlog, "
-                                "--threads, --ping-timeout, --trust-proxy and --public-url are the server's: they go with --serve or --host");
+                                "--threads, --rooms-as, --ping-timeout, --trust-proxy and --public-url are the server's: they go with --serve or --host");
     if (n.rejoin && !n.join) return not_together("--rejoin", *way, "--rejoin goes with --join HOST[:PORT]/ROOM");
     if (n.certificate.has_value() != n.private_key.has_value()) return mistake("--cert and --key go together");
     std::string address, error;
@@ -223,6 +225,7 @@ std::string usage() {
            "       tapatan --analyse FILE [--chart FILE] [--computer 1|2 ...]\n"
            "       tapatan --serve [ADDR:]PORT [--origin ORIGIN] [--page DIR] [--cert FILE --key FILE]\n"
            "               [--room-timeout S] [--away-limit S] [--max-backlog KB] [--threads N]\n"
+           "               [--rooms-as threads|coroutines]\n"
            "               [--ping-timeout S] [--trust-proxy ADDR] [--public-url URL]\n"
            "               [--state DIR|none | --store redis://HOST[:PORT][/DB] [--node NAME]] [--keep-games DAYS]\n"
            "       tapatan --host [ADDR:]PORT [--window | --text [--cell-moves]] [--hints] [--computer 1|2 ...]\n"
@@ -316,6 +319,10 @@ std::string usage() {
            "  --max-backlog KB  drop a client that leaves more unread (16 to 1048576;\n"
            "                  default 1024)\n"
            "  --threads N     serve the sockets from N threads (default: one a core, at most 8)\n"
+           "  --rooms-as threads|coroutines\n"
+           "                  run each room's game on a thread of its own, or as a coroutine\n"
+           "                  on the socket thread that opened the room (the default, but\n"
+           "                  with --store: threads)\n"
            "  --state DIR     keep every room's journal there, so a restart resumes the games\n"
            "                  (--serve's default: $XDG_STATE_HOME/tapatan/PORT; 'none': keep nothing;\n"
            "                  --host keeps none unless given one)\n"

@@ -195,6 +195,7 @@ def main():
     parser.add_argument("--load", default="build/bench/rooms_load")
     parser.add_argument("--floor", help="the floor server (default: rooms_floor beside --load); 'none' skips it")
     parser.add_argument("--threads", type=int, help="the server's socket threads (default: its own choice)")
+    parser.add_argument("--rooms-as", choices=["threads", "coroutines"], help="how the server runs its rooms (default: its own choice)")
     parser.add_argument("--state", default="none", help="the server's --state: a folder for its journal, or none")
     parser.add_argument("--game", choices=["whole", "short"], default="whole",
                         help="what each pair types: a whole game (37 keys) or the shortest (8 keys)")
@@ -206,6 +207,8 @@ def main():
         print(f"note: {2 * args.rooms} connections need more descriptors than this system's limit of {limit} "
               "a process", file=sys.stderr)
     threads = ["--threads", str(args.threads)] if args.threads else []
+    if args.rooms_as:
+        threads += ["--rooms-as", args.rooms_as]
     floor = args.floor or os.path.join(os.path.dirname(args.load), "rooms_floor")
     ramp_and_warm_up = max(2, round(args.rooms / 500)) + 2
 

@@ -249,7 +249,18 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     auto again = client_->fresh();
     std::string error;
     // The screen stays as it was meanwhile; the welcome brings the whole of it again.
-    if (!again->connect(address_, hello, 1000, error)) return true;
+    if (!again->connect(address_, hello, 1000, error)) {
+        // The server answers, and the room is gone: it ended under us (a restart that kept
+        // no room, or a server killed), and no try after this one would find it.
+        if (again->no_such_room()) {
+            ending_ = std::string("the room ended while ") +
+                      (restarting_ ? "the server restarted" : "the connection was down");
+            tell("The room has closed: " + ending_.substr(std::string_view("the room ").size()) + ".", false);
+            failed_ = true;
+            throw pc::Halt{pc::Halt::Cause::exit, 1};
+        }
+        return true;
+    }
     client_ = std::move(again);
     back_at_ = now;
     lost_at_.reset();

@@ -237,6 +237,12 @@ bool RoomClient::restarting() const {
            (close_code_ == static_cast<unsigned>(net::CloseCode::restarting) || ended_->starts_with(net::kRestartingReason));
 }
 
+bool RoomClient::no_such_room() const {
+    std::lock_guard lock(mutex_);
+    return ended_.has_value() && closed_by_server_ &&
+           (close_code_ == static_cast<unsigned>(net::CloseCode::no_room) || *ended_ == "no such room");
+}
+
 std::optional<std::string> RoomClient::ended() const {
     std::lock_guard lock(mutex_);
     return ended_;

@@ -50,6 +50,8 @@ public:
     bool closed_by_server() const;
     // The server closed it saying it restarts (1012): the room is kept, to come back to.
     bool restarting() const;
+    // The server closed it saying the room is not open (4404): no use coming back.
+    bool no_such_room() const;
     // Blocks until a message comes, the connection ends, or `ms` pass.
     void wait_for_message(unsigned ms);
 

@@ -24,6 +24,7 @@ public:
     virtual std::optional<std::string> ended() const = 0;
     virtual bool lost() const = 0;
     virtual bool restarting() const = 0;
+    virtual bool no_such_room() const = 0;
     virtual void wait_for_message(unsigned ms) = 0;
     // Another connection of the same kind, not yet connected: a dropped seat is taken
     // back through one.

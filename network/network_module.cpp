@@ -40,6 +40,7 @@ public:
     std::optional<std::string> ended() const override { return client_.ended(); }
     bool lost() const override { return client_.lost(); }
     bool restarting() const override { return client_.restarting(); }
+    bool no_such_room() const override { return client_.no_such_room(); }
     void wait_for_message(unsigned ms) override { client_.wait_for_message(ms); }
     std::unique_ptr<client::RoomConnection> fresh() const override { return std::make_unique<ConnectionInModule>(); }
     void send_line(std::string line) override { client_.send_line(std::move(line)); }

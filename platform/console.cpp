@@ -198,14 +198,12 @@ void _setcursortype(int shape) {
 
 namespace {
 const Stream g_stdin{};
-// The bytes read ahead into standard input's own buffer. Each room's PC on the server runs on
-// a thread of its own, so this is kept for each, like the program's globals.
-PC_STATE std::size_t g_stdin_buffered = 0;
 }  // namespace
 const Stream* const stdin = &g_stdin;
+PC_STATE std::size_t detail::stdin_buffered = 0;
 
 int fflush(const Stream* stream) {
-    if (stream == stdin) g_stdin_buffered = 0;
+    if (stream == stdin) detail::stdin_buffered = 0;
     return 0;
 }
 

@@ -23,7 +23,7 @@ install_packages() {
 
 # What building the game needs.
 GAME_PACKAGES=(g++ make cmake pkg-config libncurses-dev libsdl2-dev fonts-pc libfreetype-dev libpng-dev libgif-dev
-    libwebsockets-dev libwebsockets-evlib-ev libhiredis-dev)
+    libwebsockets-dev libwebsockets-evlib-ev libhiredis-dev libboost-context-dev)
 
 # What building the web page needs besides: the compiler to WebAssembly. The glyph table
 # comes from the native build, with the font and FreeType above.

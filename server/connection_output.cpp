@@ -14,7 +14,7 @@ void Server::State::send(Connection& connection, Message message) {
         if (Service::current == &owner && owner.inbox.empty()) {
             was_idle = false;
         } else {
-            was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+            was_idle = owner.idle();
             owner.inbox.push_back({connection.id, std::move(message), {}, {}});
             message = nullptr;
         }
@@ -36,7 +36,7 @@ void Server::State::close(Connection& connection, net::CloseCode code, std::stri
         if (Service::current == &owner && owner.inbox.empty()) {
             here = true;
         } else {
-            was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+            was_idle = owner.idle();
             owner.inbox.push_back({connection.id, nullptr, code, std::move(reason)});
         }
     }
@@ -52,7 +52,7 @@ void Server::State::ping(Connection& connection) {
         if (Service::current == &owner) {
             here = true;
         } else {
-            was_idle = owner.inbox.empty() && owner.rooms_ended.empty();
+            was_idle = owner.idle();
             owner.inbox.push_back({connection.id, nullptr, {}, {}, true});
         }
     }
@@ -120,6 +120,8 @@ void Server::State::drain(Service& service) {
         std::lock_guard lock(service.inbox_mutex);
         inbox.swap(service.inbox);
         ended.swap(service.rooms_ended);
+        service.runnable_here.insert(service.runnable_here.end(), service.runnable.begin(), service.runnable.end());
+        service.runnable.clear();
     }
     service.batching = true;
     for (Service::Delivery& delivery : inbox) {
@@ -137,6 +139,7 @@ void Server::State::drain(Service& service) {
     }
     service.batching = false;
     flush_dirty(service);
+    run_rooms(service);
     for (const Service::EndedGame& game : ended) end_room(game.code, game.entry);
 }
 

@@ -10,7 +10,7 @@ public:
              std::optional<RoomHistory> resume)
         : room_(std::move(code), computer, events, false, std::move(log), std::move(resume)) {}
 
-    bool start(std::size_t stack_bytes) override { return room_.start(stack_bytes); }
+    bool start(std::size_t stack_bytes, RoomsAs as) override { return room_.start(stack_bytes, as); }
     bool offer_key(int seat, pc::Key key) override { return room_.offer_key(seat, key); }
     void stop() override { room_.stop(); }
     void take_output(std::vector<std::shared_ptr<const std::string>>& out) override { room_.take_output(out); }

@@ -49,6 +49,8 @@ struct RoomHistory {
     RoomOpening opening;
     bool seated[2] = {false, false};  // someone took the seat (the computer's is always taken)
     bool asked_hints[2] = {false, false};
+    bool can_again[2] = {false, false};    // the seat's client can play again (its hello said so)
+    bool asked_again[2] = {false, false};  // its player asked for another game once this one ended
     std::vector<JournalKey> keys;
     // How many numbers the computer's random source gave so far: a resumed computer goes on
     // from there, as it would have.
@@ -61,7 +63,9 @@ struct RoomHistory {
 class RoomJournal {
 public:
     virtual ~RoomJournal() = default;
-    virtual void asked(int seat, bool hints) = 0;
+    virtual void asked(int seat, bool hints, bool again) = 0;
+    // The seat's player asked for another game, in the wait after this one.
+    virtual void asked_again(int seat) = 0;
     virtual void key(const JournalKey& key) = 0;
     virtual void computer_draws(std::uint64_t total) = 0;
     // The game is over: the journal stays as a finished game's.

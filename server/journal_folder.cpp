@@ -80,7 +80,8 @@ class FolderJournal final : public RoomJournal {
 public:
     FolderJournal(FolderStore& store, std::string code, int game, off_t size)
         : store_(store), code_(std::move(code)), game_(game), size_(size) {}
-    void asked(int seat, bool hints) override { append(asked_record(seat, hints)); }
+    void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
+    void asked_again(int seat) override { append(again_record(seat)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;

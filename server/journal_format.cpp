@@ -95,9 +95,15 @@ bool apply_record(std::string_view line, RoomHistory& history, bool& has_room, i
         history.opening.computer = {*seat_of(fields[1]), *level_of(fields[2]), *number<std::uint64_t>(fields[3])};
         return true;
     }
-    if (kind == "asked" && fields.size() == 3 && seat_of(fields[1]) && (fields[2] == "hints" || fields[2] == "none")) {
+    if (kind == "asked" && (fields.size() == 3 || (fields.size() == 4 && fields[3] == "again")) &&
+        seat_of(fields[1]) && (fields[2] == "hints" || fields[2] == "none")) {
         history.seated[*seat_of(fields[1]) - 1] = true;
         history.asked_hints[*seat_of(fields[1]) - 1] = fields[2] == "hints";
+        history.can_again[*seat_of(fields[1]) - 1] = fields.size() == 4;
+        return true;
+    }
+    if (kind == "again" && fields.size() == 2 && seat_of(fields[1])) {
+        history.asked_again[*seat_of(fields[1]) - 1] = true;
         return true;
     }
     if (kind == "key" && fields.size() == 5 && seat_of(fields[1])) {
@@ -136,9 +142,11 @@ std::string opening_records(const RoomOpening& opening) {
     return text;
 }
 
-std::string asked_record(int seat, bool hints) {
-    return "asked " + std::to_string(seat) + (hints ? " hints\n" : " none\n");
+std::string asked_record(int seat, bool hints, bool again) {
+    return "asked " + std::to_string(seat) + (hints ? " hints" : " none") + (again ? " again\n" : "\n");
 }
+
+std::string again_record(int seat) { return "again " + std::to_string(seat) + "\n"; }
 
 std::string key_record(const JournalKey& key) {
     return "key " + std::to_string(key.seat) + " " + std::to_string(key.at_ms) + " " + two_hex(key.key.scan) + " " +
@@ -152,9 +160,12 @@ std::string end_record(std::string_view reason) { return "end " + std::string(re
 std::string all_records(const RoomHistory& history) {
     std::string text = opening_records(history.opening);
     for (int seat = 1; seat <= 2; ++seat)
-        if (history.seated[seat - 1]) text += asked_record(seat, history.asked_hints[seat - 1]);
+        if (history.seated[seat - 1])
+            text += asked_record(seat, history.asked_hints[seat - 1], history.can_again[seat - 1]);
     for (const JournalKey& key : history.keys) text += key_record(key);
     if (history.computer_draws) text += draws_record(history.computer_draws);
+    for (int seat = 1; seat <= 2; ++seat)
+        if (history.asked_again[seat - 1]) text += again_record(seat);
     return text;
 }
 

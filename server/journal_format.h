@@ -11,13 +11,15 @@
 
 namespace server {
 
-// 2 added each game's number and starting score; a version 1 journal still reads.
-constexpr int kJournalVersion = 2;
+// 2 added each game's number and starting score; 3 whether a seat can play again and who
+// asked to, so a restart during the wait for another game waits on. Earlier ones still read.
+constexpr int kJournalVersion = 3;
 
 // The first lines of a journal: the version, the room's code, its secrets, the game and
 // its starting score, its computer.
 std::string opening_records(const RoomOpening& opening);
-std::string asked_record(int seat, bool hints);
+std::string asked_record(int seat, bool hints, bool again);
+std::string again_record(int seat);
 std::string key_record(const JournalKey& key);
 std::string draws_record(std::uint64_t total);
 std::string end_record(std::string_view reason);

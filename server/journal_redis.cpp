@@ -111,7 +111,8 @@ class RedisJournal final : public RoomJournal {
 public:
     RedisJournal(RedisStore& store, std::shared_ptr<JournalCopy> copy) : store_(store), copy_(std::move(copy)) {}
     ~RedisJournal() override;
-    void asked(int seat, bool hints) override { append(asked_record(seat, hints)); }
+    void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
+    void asked_again(int seat) override { append(again_record(seat)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;

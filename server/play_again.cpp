@@ -23,16 +23,23 @@ bool Server::State::offer_again(RoomEntry& entry) {
     int winner = rematch.claimed_by ? rematch.claimed_by : entry.room->winner();
     const char* how = rematch.claimed_by ? "walkover" : winner ? "line" : "quit";
     if (winner) ++rematch.score[winner - 1];
+    rematch.result = net::result_line(winner, how);
+    // A walkover claimed is no longer there to claim: clients still show the claim's key.
+    std::string unclaimable = rematch.claimable ? net::claimable_line(0) : std::string();
+    rematch.claimable = 0;
     auto result = std::make_shared<const std::string>(
-        net::result_line(winner, how) + net::score_line(rematch.score[0], rematch.score[1]) +
+        unclaimable + rematch.result + net::score_line(rematch.score[0], rematch.score[1]) +
         (keeps_finished_games() ? net::kept_line(rematch.game) : std::string()));
     each_in_room(entry, [&](Connection& connection) { send(connection, result); });
     // Clients of before play again know nothing of it: they get the end as they always did.
     if (!rematch.can[0] || !rematch.can[1]) return false;
     rematch.until_ms = now_ms() + options.again_window_s * 1000ull;
     schedule(*entry.home, Timer{Timer::Kind::again, 0, entry.code}, *rematch.until_ms);
-    rematch.claimable = 0;
-    for (int n = 0; n < 2; ++n) rematch.asked[n] = entry.seats[n] == net::SeatState::computer;
+    // A wait a restart cut short goes on with who had asked, its time counted from now.
+    for (int n = 0; n < 2; ++n) {
+        rematch.asked[n] = entry.seats[n] == net::SeatState::computer || rematch.asked_before_restart[n];
+        rematch.asked_before_restart[n] = false;
+    }
     auto asked = std::make_shared<const std::string>(net::again_line(rematch.asked[0], rematch.asked[1]));
     each_in_room(entry, [&](Connection& connection) { send(connection, asked); });
     return true;
@@ -49,6 +56,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     }
     if (rematch.asked[seat - 1]) return true;
     rematch.asked[seat - 1] = true;
+    entry.log->asked_again(seat);  // a restart during the wait keeps it
     auto asked = std::make_shared<const std::string>(net::again_line(rematch.asked[0], rematch.asked[1]));
     each_in_room(entry, [&](Connection& each) { send(each, asked); });
     if (!rematch.asked[0] || !rematch.asked[1]) return true;
@@ -66,6 +74,7 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     rematch.until_ms.reset();
     cancel(*entry.home, Timer{Timer::Kind::again, 0, entry.code});
     rematch.claimed_by = rematch.claimable = 0;
+    rematch.result.clear();
     rematch.asked[0] = rematch.asked[1] = false;
     ++rematch.game;
 
@@ -87,9 +96,9 @@ bool Server::State::ask_again(Connection& connection, const std::shared_ptr<Room
     entry.log = std::make_shared<RoomLog>(std::move(opening), nullptr);
     if (journal) entry.log->keep_in(*journal);
     for (int seat = 1; seat <= 2; ++seat)
-        if (entry.players[seat - 1]) entry.log->asked(seat, entry.asked_hints[seat - 1]);
+        if (entry.players[seat - 1]) entry.log->asked(seat, entry.asked_hints[seat - 1], rematch.can[seat - 1]);
     entry.room = options.make_room(entry.code, entry.computer, entry, entry.log, std::nullopt);
-    if (!entry.room->start(options.room_stack_bytes)) {
+    if (!entry.room->start(options.room_stack_bytes, options.rooms_as)) {
         entry.closing_reason = "server-stopping";  // no thread to be had: the server is in trouble
         return true;
     }

@@ -42,6 +42,12 @@ public:
         changed_.wait(lock, [this] { return waiting_.empty() && !destroying_; });
     }
 
+    // Nothing handed over waits to be destroyed.
+    bool done() {
+        std::lock_guard lock(mutex_);
+        return waiting_.empty() && !destroying_;
+    }
+
 private:
     void run() {
         std::unique_lock lock(mutex_);

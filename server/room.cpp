@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "computer_player.h"
+#include "coroutine.h"
 #include "game.h"
 #include "hint_layer.h"
 #include "key_turn.h"
@@ -42,15 +43,72 @@ Room::Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hin
 Room::~Room() {
     stop();
     if (thread_started_) pthread_join(thread_, nullptr);
+    if (coroutine_) {
+        // Its home resumes it once more after the stop, and it ends there.
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return coroutine_over_; });
+    }
 }
 
-bool Room::start(std::size_t stack_bytes) {
+bool Room::start(std::size_t stack_bytes, RoomsAs as) {
+    if (as == RoomsAs::coroutines) {
+        as_coroutine_ = true;
+        try {
+            coroutine_ = std::make_unique<Coroutine>(stack_bytes, [this] { run_game(); });
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            parked_ = handed_over_ = true;
+        }
+        events_.room_runnable(*this);
+        return true;
+    }
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, stack_bytes);
     thread_started_ = pthread_create(&thread_, &attributes, &Room::thread_main, this) == 0;
     pthread_attr_destroy(&attributes);
     return thread_started_;
+}
+
+void Room::resume() {
+    {
+        std::lock_guard lock(mutex_);
+        parked_ = handed_over_ = false;
+    }
+    globals_.swap_with_thread();
+    coroutine_->resume();
+    globals_.swap_with_thread();
+    if (!coroutine_->ended()) return;
+    // Whoever destroys the room waits for this; nothing of the room is touched after it.
+    std::lock_guard lock(mutex_);
+    coroutine_over_ = true;
+    wake_.notify_all();
+}
+
+void Room::time_is_up() {
+    bool hand_over;
+    {
+        std::lock_guard lock(mutex_);
+        hand_over = hand_over_locked();
+    }
+    wake(hand_over);
+}
+
+bool Room::hand_over_locked() {
+    if (!as_coroutine_ || !parked_ || handed_over_) return false;
+    handed_over_ = true;
+    return true;
+}
+
+void Room::wake(bool hand_over) {
+    if (!as_coroutine_) {
+        wake_.notify_one();
+    } else if (hand_over) {
+        events_.room_runnable(*this);
+    }
 }
 
 void* Room::thread_main(void* self) {
@@ -81,7 +139,8 @@ void Room::run_game() {
         // A resumed room plays its journal again with nobody else at the keyboard; the
         // recorder outside it writes each key down on the PC's game clock, as --record does.
         std::optional<ResumeLayer> resuming;
-        if (resume_) outermost = &resuming.emplace(*outermost, resume_->keys);
+        if (resume_)
+            outermost = &resuming.emplace(*outermost, resume_->keys, [this](const pc::Machine& m) { note_winner(m.video); });
         std::optional<JournalSink> sink;
         std::optional<replay::Recorder> recorder;
         if (log_) {
@@ -107,25 +166,29 @@ void Room::run_game() {
 }
 
 bool Room::offer_key(int seat, pc::Key key) {
+    bool hand_over;
     {
         std::lock_guard lock(mutex_);
         auto& queue = keys_[seat - 1];
         if (queue.size() >= kMaxWaitingKeys) return false;
         queue.push_back({key_order_++, key});
         ++generation_;
+        hand_over = hand_over_locked();
     }
-    wake_.notify_one();
+    wake(hand_over);
     return true;
 }
 
 void Room::show_hints(bool shown) {
+    bool hand_over;
     {
         std::lock_guard lock(mutex_);
         if (hints_wanted_ == shown) return;
         hints_wanted_ = shown;
         ++generation_;  // wakes the room's thread to take it up
+        hand_over = hand_over_locked();
     }
-    wake_.notify_one();
+    wake(hand_over);
 }
 
 void Room::follow_hints_wanted() {
@@ -159,11 +222,13 @@ bool Room::queue_hint_locked() {
 }
 
 void Room::stop() {
+    bool hand_over;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        hand_over = hand_over_locked();
     }
-    wake_.notify_one();
+    wake(hand_over);
 }
 
 bool Room::ended() const {
@@ -224,7 +289,16 @@ void Room::drop_held_keys(const Asking& now) {
 void Room::wait(std::optional<std::uint64_t> until_ms) {
     std::unique_lock lock(mutex_);
     auto woken = [this] { return stopping_ || generation_ != seen_generation_; };
-    if (until_ms) {
+    if (as_coroutine_) {
+        // Back to the home's loop until a key, a stop or the time comes (each resumes it).
+        while (!woken() && !(until_ms && now_ms() >= *until_ms)) {
+            parked_ = true;
+            lock.unlock();
+            if (until_ms) events_.room_resume_at(*this, (start_ns_ + *until_ms * 1'000'000 + 999'999) / 1'000'000);
+            coroutine_->yield();
+            lock.lock();
+        }
+    } else if (until_ms) {
         std::uint64_t now = now_ms();
         if (*until_ms > now) wake_.wait_for(lock, std::chrono::milliseconds(*until_ms - now), woken);
     } else {

@@ -18,6 +18,7 @@
 #include "journal.h"
 #include "key_turn.h"
 #include "keyboard.h"
+#include "program_globals.h"
 #include "protocol.h"
 #include "strategy.h"
 #include "typists.h"
@@ -28,10 +29,29 @@ class HintLayer;
 
 namespace server {
 
+class Coroutine;
 class Room;
 class RoomLog;
 
-// What a room tells the socket side, from the room's own thread.
+// How a room runs its PC: on a thread of its own, or as a coroutine (a stack of its own,
+// switched in user space) on its home socket thread, which resumes it when a key or its
+// time comes.
+enum class RoomsAs { threads, coroutines };
+
+// A room run as a coroutine, as its home sees it. Both from the home's own thread only.
+class RoomCoroutine {
+public:
+    // Runs the room until it waits again (or ends). Only after room_runnable asked for it,
+    // once for each time it asked.
+    virtual void resume() = 0;
+    // The time room_resume_at named has come: the room asks to be resumed (room_runnable).
+    virtual void time_is_up() = 0;
+
+protected:
+    ~RoomCoroutine() = default;
+};
+
+// What a room tells the socket side, from the room's own thread (or coroutine).
 class RoomEvents {
 public:
     virtual ~RoomEvents() = default;
@@ -39,9 +59,14 @@ public:
     virtual void room_output(Room& room) = 0;
     // The game ended (the room's thread is about to finish).
     virtual void room_ended(Room& room) = 0;
+    // A room run as a coroutine, from any thread: resume it soon, on its home's thread.
+    virtual void room_runnable(RoomCoroutine&) {}
+    // From the coroutine itself as it waits: resume it at `steady_ms` (the steady clock's
+    // milliseconds) unless it is resumed before; either way the time is then forgotten.
+    virtual void room_resume_at(RoomCoroutine&, std::uint64_t /*steady_ms*/) {}
 };
 
-class Room {
+class Room final : public RoomCoroutine {
 public:
     // Most keys one seat may have waiting; more are dropped.
     static constexpr std::size_t kMaxWaitingKeys = 64;
@@ -51,13 +76,18 @@ public:
     // the room plays again first, on a virtual clock, to where it stopped.
     Room(std::string code, ComputerSeat computer, RoomEvents& events, bool hints = false,
          std::shared_ptr<RoomLog> log = nullptr, std::optional<RoomHistory> resume = std::nullopt);
-    ~Room();  // stops the game and joins its thread
+    ~Room();  // stops the game and joins its thread, or waits for its coroutine to end
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
 
-    // Called once by the server after construction: starts the game's thread with a
-    // small stack. False when no thread could be made.
-    bool start(std::size_t stack_bytes);
+    // Called once by the server after construction: starts the game on a thread of its own
+    // with a small stack, or makes its coroutine, with a stack as small, and asks its home to
+    // run it (room_runnable). False when no thread or stack could be had.
+    bool start(std::size_t stack_bytes, RoomsAs as = RoomsAs::threads);
+
+    // RoomCoroutine: from the home's thread, as room_runnable asked.
+    void resume() override;
+    void time_is_up() override;
 
     const std::string& code() const { return code_; }
     const ComputerSeat& computer() const { return computer_; }
@@ -109,6 +139,11 @@ private:
     void follow_hints_wanted();
     // Puts the hint in the outbox if it differs from the one sent last. Under the lock.
     bool queue_hint_locked();
+    // Under the lock, once what wakes the room is set: whether its coroutine is to be handed
+    // to its home (it waits, and is not handed over already).
+    bool hand_over_locked();
+    // After the lock: wakes the room's thread, or hands its coroutine over when asked to.
+    void wake(bool hand_over);
 
     const std::string code_;
     const ComputerSeat computer_;
@@ -116,6 +151,10 @@ private:
     const std::uint64_t start_ns_;
     pthread_t thread_{};
     bool thread_started_ = false;
+    // As a coroutine: set by start, before any other thread knows the room.
+    bool as_coroutine_ = false;
+    std::unique_ptr<Coroutine> coroutine_;
+    ProgramGlobals globals_;  // the coroutine's own; a thread has its own by itself
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -142,6 +181,8 @@ private:
     int escape_seat_ = 0;  // who pressed Esc last, for the exit question
     int winner_ = 0;
     bool stopping_ = false, ended_ = false;
+    // The coroutine: waiting in wait(), handed to its home to resume, its body over.
+    bool parked_ = false, handed_over_ = false, coroutine_over_ = false;
     net::Screen published_{};
     bool published_any_ = false;
     std::vector<std::shared_ptr<const std::string>> outbox_;

@@ -20,7 +20,7 @@ namespace server {
 class RoomGame {
 public:
     virtual ~RoomGame() = default;
-    virtual bool start(std::size_t stack_bytes) = 0;
+    virtual bool start(std::size_t stack_bytes, RoomsAs as) = 0;
     virtual bool offer_key(int seat, pc::Key key) = 0;
     virtual void stop() = 0;
     virtual void take_output(std::vector<std::shared_ptr<const std::string>>& out) = 0;

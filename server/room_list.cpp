@@ -21,7 +21,7 @@ void Server::State::room_ended(RoomEntry& entry) {
     bool was_idle;
     {
         std::lock_guard lock(home.inbox_mutex);
-        was_idle = home.inbox.empty() && home.rooms_ended.empty();
+        was_idle = home.idle();
         home.rooms_ended.push_back({entry.code, &entry});
     }
     if (was_idle) wake(home);
@@ -123,6 +123,18 @@ void Server::State::stop_all_rooms() {
     // Each service thread tells its own connections when it finishes: their lists are
     // theirs alone.
     for (const std::string& code : codes) end_room(code);
+    if (options.rooms_as == RoomsAs::coroutines) {
+        // Each room's coroutine ends at its home, resumed once more for its stop: this thread's
+        // here, the others' on their threads. Rooms that never ran (no loop ever did) may
+        // start and end on any thread: all of them here, then.
+        std::vector<Service*> homes;
+        if (Service::current) {
+            homes.push_back(Service::current);
+        } else {
+            for (auto& service : services) homes.push_back(service.get());
+        }
+        run_rooms_until(homes, [this] { return reaper.done(); });
+    }
     reaper.wait_until_done();
     if (journal) journal->flush();
 }
@@ -201,7 +213,10 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             entry->rematch.away_since_ms[n] = now_ms();
             // The seats as this game has them (swapped from the last), the score with them.
             entry->rematch.score[n] = history.opening.score[n];
-            entry->rematch.can[n] = computer.seat == n + 1;  // the computer always plays again
+            // The computer always plays again; a person's client as its hello said.
+            entry->rematch.can[n] = computer.seat == n + 1 || history.can_again[n];
+            // Kept for the wait a game that had ended before the restart opens again.
+            entry->rematch.asked_before_restart[n] = history.asked_again[n];
         }
         entry->rematch.game = history.opening.game;
         entry->computer = computer;
@@ -215,7 +230,7 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             Locked lock(*this, entry->mutex);
             show_hints_if_all_asked(*entry);
         }
-        if (!entry->room->start(options.room_stack_bytes)) {
+        if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) {
             std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
             return false;
         }
@@ -405,7 +420,7 @@ std::shared_ptr<RoomEntry> Server::State::make_room(Service& home, int computer_
         // Its journal starts once it is on the list: a room refused leaves none behind.
         entry->log = std::make_shared<RoomLog>(std::move(opening), nullptr);
         entry->room = options.make_room(entry->code, computer, *entry, entry->log, std::nullopt);
-        if (!entry->room->start(options.room_stack_bytes)) return nullptr;
+        if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) return nullptr;
         bool full = false, listed = false;
         {
             Locked lock(*this);
@@ -465,6 +480,7 @@ void Server::State::announce_open(const RoomEntry& entry, const Connection* open
 }
 
 std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
+    if (auto kept = take_back_hosted_room()) return kept;
     std::shared_ptr<RoomEntry> entry = make_room(*services.front(), computer_seat);
     if (!entry) return std::nullopt;
     Locked lock(*this, entry->mutex);
@@ -475,6 +491,26 @@ std::optional<HostedRoom> Server::State::host_room(int computer_seat) {
     // nobody on the way in can take it first.
     int seat = computer_seat == 1 ? 2 : 1;
     entry->seats[seat - 1] = net::SeatState::away;
+    return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
+}
+
+std::optional<HostedRoom> Server::State::take_back_hosted_room() {
+    // A host restarted on its folder (after a crash, a kill) finds the room it hosted
+    // resumed: it is that room's host again, under the same code and link, rather than the
+    // host of a second room beside one whose friend waits for a player who never comes.
+    std::shared_ptr<RoomEntry> entry;
+    {
+        Locked lock(*this);
+        if (rooms.empty()) return std::nullopt;
+        entry = rooms.begin()->second;
+    }
+    Locked lock(*this, entry->mutex);
+    if (entry->removed) return std::nullopt;
+    hosted = entry.get();
+    // The host played 1 in the room's first game (2 beside a computer playing 1), and the
+    // seats swapped each game since: beside the computer the host holds the other seat.
+    int seat = entry->computer.seat ? 3 - entry->computer.seat : entry->rematch.game % 2 ? 1 : 2;
+    event("room " + entry->code + " hosted again");
     return HostedRoom{entry->code, seat, entry->secrets[seat - 1]};
 }
 
@@ -559,7 +595,7 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
         cancel(*entry.home, Timer{Timer::Kind::abandoned, 0, code});
         entry.asked_hints[seat - 1] = hello.hints;
         entry.rematch.can[seat - 1] = hello.again;
-        entry.log->asked(seat, hello.hints);
+        entry.log->asked(seat, hello.hints, hello.again);
         show_hints_if_all_asked(entry);
         welcome += " seat " + std::to_string(seat) + ' ' + entry.secrets[seat - 1];
         event("room " + code + " seat " + std::to_string(seat) + " joined");
@@ -571,15 +607,22 @@ void Server::State::enter(Connection& connection, const std::shared_ptr<RoomEntr
     send(connection, welcome + "\n" + link_line(public_address_for(connection), code, !options.page_folder.empty()));
     send_seats(entry);
     // Back in time: nothing to claim. Told after the welcome, which comes first of all.
-    if (seat) follow_away_limit(entry, now_ms());
-    // Where the room is in its games: which one, the score after the first, the wait for another.
     const auto& rematch = entry.rematch;
+    int claimable_before = rematch.claimable;
+    if (seat) follow_away_limit(entry, now_ms());
+    // A claim there already was told to those in before: the newcomer needs it too.
+    if (rematch.claimable && rematch.claimable == claimable_before)
+        send(connection, net::claimable_line(rematch.claimable));
+    // Where the room is in its games, as those in before were told it: which one, the score
+    // after the first, and during the wait for another the last game's end, so a client that
+    // comes in then shows its end screen and may ask for another.
     if (rematch.game > 1) send(connection, net::game_line(rematch.game, seat));
-    if (rematch.game > 1 || rematch.score[0] || rematch.score[1])
+    if (rematch.until_ms) send(connection, rematch.result);
+    if (rematch.game > 1 || rematch.score[0] || rematch.score[1] || rematch.until_ms)
         send(connection, net::score_line(rematch.score[0], rematch.score[1]));
     if (rematch.until_ms) {
-        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
         if (keeps_finished_games()) send(connection, net::kept_line(rematch.game));
+        send(connection, net::again_line(rematch.asked[0], rematch.asked[1]));
     }
     std::string full = entry.room->full_frame();
     if (!full.empty()) send(connection, std::move(full));

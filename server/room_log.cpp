@@ -10,11 +10,18 @@ void RoomLog::keep_in(JournalStore& store) {
     journal_ = store.open(history_, false);
 }
 
-void RoomLog::asked(int seat, bool hints) {
+void RoomLog::asked(int seat, bool hints, bool again) {
     std::lock_guard lock(mutex_);
     history_.seated[seat - 1] = true;
     history_.asked_hints[seat - 1] = hints;
-    if (journal_) journal_->asked(seat, hints);
+    history_.can_again[seat - 1] = again;
+    if (journal_) journal_->asked(seat, hints, again);
+}
+
+void RoomLog::asked_again(int seat) {
+    std::lock_guard lock(mutex_);
+    history_.asked_again[seat - 1] = true;
+    if (journal_) journal_->asked_again(seat);
 }
 
 void RoomLog::ended(std::string_view reason) {

@@ -19,7 +19,8 @@ public:
 
     // From the socket threads. Before anyone is in the room: its journal starts.
     void keep_in(JournalStore& store);
-    void asked(int seat, bool hints);
+    void asked(int seat, bool hints, bool again);
+    void asked_again(int seat);
     void ended(std::string_view reason);
     // From the room's thread: written to the journal before the call returns, so before
     // any client is sent the frame the key causes.

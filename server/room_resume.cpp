@@ -35,6 +35,7 @@ void ResumeLayer::wait_for_key(pc::Machine& machine) {
         go_live();
         return inner().wait_for_key(machine);
     }
+    seen_(machine);
     admit_due(machine, now_);
     if (!machine.keyboard.empty()) return;
     // The program waits: the clock jumps to the next key.
@@ -46,6 +47,7 @@ void ResumeLayer::pass_time(pc::Machine& machine, unsigned ms) {
         go_live();
         return inner().pass_time(machine, ms);
     }
+    seen_(machine);
     std::uint64_t until = now_ + ms;
     admit_due(machine, until);
     now_ = until;

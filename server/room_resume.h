@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,11 @@ class RoomLog;
 
 class ResumeLayer final : public pc::HostLayer {
 public:
-    ResumeLayer(pc::Host& inner, std::vector<JournalKey> keys) : HostLayer(inner), keys_(std::move(keys)) {}
+    // `seen` is shown each screen the replay waits at, as the live room's host would be:
+    // a game that ended before the restart still has its winner.
+    using Seen = std::function<void(const pc::Machine&)>;
+    ResumeLayer(pc::Host& inner, std::vector<JournalKey> keys, Seen seen)
+        : HostLayer(inner), keys_(std::move(keys)), seen_(std::move(seen)) {}
 
     std::uint64_t now_ms() const override { return program_ms(); }
     std::uint64_t program_ms() const override;
@@ -42,6 +47,7 @@ private:
     void admit_due(pc::Machine& machine, std::uint64_t until);
 
     std::vector<JournalKey> keys_;
+    Seen seen_;
     std::size_t next_ = 0;
     std::uint64_t now_ = 0;  // the virtual clock while replaying; where it stopped, after
     bool live_ = false;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <chrono>
 #include <mutex>
+#include <iostream>
 #include <thread>
 
 #include "futex_table.h"
@@ -328,6 +329,17 @@ bool Server::open(std::string& error) {
     }
     state_->port = port;
     state_->own_names = OwnNames(options.address);
+    if (options.rooms_as == RoomsAs::coroutines) {
+        bool loops = std::all_of(state_->services.begin(), state_->services.end(),
+                                 [](const auto& service) { return service->loop != nullptr; });
+        if (loops) {
+            for (auto& service : state_->services) state_->serve_room_coroutines(*service);
+        } else {
+            // lws's own loop runs no watcher of ours.
+            std::cerr << "tapatan: rooms run as threads: coroutines need libev's loop" << std::endl;
+            state_->options.rooms_as = RoomsAs::threads;
+        }
+    }
     for (auto& service : state_->services)
         lws_sul_schedule(service->context, 0, &service->tick.sul, &State::tick_callback, LWS_US_PER_SEC / 4);
     return true;
@@ -356,9 +368,17 @@ void Server::run() {
         service.thread = std::thread([&state, &service] {
             Service::current = &service;
             run_loop(service, state.stopping);
-            std::unique_lock lock(state.rooms_stopped_mutex);
-            state.rooms_stopped_changed.wait(lock, [&] { return state.rooms_stopped; });
-            lock.unlock();
+            auto rooms_stopped = [&state] {
+                std::lock_guard lock(state.rooms_stopped_mutex);
+                return state.rooms_stopped;
+            };
+            if (state.options.rooms_as == RoomsAs::coroutines) {
+                // The rooms homed here end here: their stops come after the loop.
+                state.run_rooms_until({&service}, rooms_stopped);
+            } else {
+                std::unique_lock lock(state.rooms_stopped_mutex);
+                state.rooms_stopped_changed.wait(lock, [&] { return state.rooms_stopped; });
+            }
             finish(service);
         });
     }

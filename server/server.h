@@ -47,6 +47,9 @@ struct ServerOptions {
     std::size_t max_rooms = 20000;
     std::size_t max_backlog_bytes = 1 << 20;  // what a client may leave unread before it is dropped
     std::size_t room_stack_bytes = 256 * 1024;
+    // Each room on a thread of its own, or as a coroutine on the socket thread that opened it
+    // (which needs libev's loop: without it the rooms are threads).
+    RoomsAs rooms_as = RoomsAs::coroutines;
     std::string code_prefix;  // what every new room's code begins with (--node in a cluster)
     unsigned service_threads = 0;  // threads serving the sockets; 0: one a core, at most 8
     bool one_room = false;  // --host: the one room of host_room, and no other

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -156,6 +157,8 @@ struct RoomEntry final : RoomEvents {
         int score[2] = {0, 0};           // games won by the player now in each seat
         int game = 1;
         std::optional<std::uint64_t> until_ms;  // the game ended: the room waits for `again` until then
+        std::string result;  // the `result` line of the game that ended, for whoever comes in during the wait
+        bool asked_before_restart[2] = {false, false};  // asked in the wait a restart cut short
         std::uint64_t away_since_ms[2] = {0, 0};
         int claimable = 0;   // the seat whose player may claim the game, the other away too long
         int claimed_by = 0;  // the seat that claimed it: the game stops, won by walkover
@@ -171,6 +174,8 @@ struct RoomEntry final : RoomEvents {
 
     void room_output(Room& room) override;
     void room_ended(Room& room) override;
+    void room_runnable(RoomCoroutine& room) override;
+    void room_resume_at(RoomCoroutine& room, std::uint64_t steady_ms) override;
 };
 
 // What the reaper frees of an ended room: its game first, joining its thread (which may
@@ -233,6 +238,20 @@ struct Service {
         const RoomEntry* entry;
     };
     std::vector<EndedGame> rooms_ended;
+    // Rooms run as coroutines that other threads handed over to be resumed here (a key, a
+    // stop, hints); never followed once resumed, unless handed over again.
+    std::vector<RoomCoroutine*> runnable;
+    // Under inbox_mutex: nothing waits, so no wake-up is on its way.
+    bool idle() const { return inbox.empty() && rooms_ended.empty() && runnable.empty(); }
+
+    // This thread's own, for the rooms run as coroutines here (room_coroutines.cpp): those to
+    // resume before the loop waits again, and those waiting for a time, on the loop's timer.
+    std::vector<RoomCoroutine*> runnable_here, resuming;
+    std::set<std::pair<std::uint64_t, RoomCoroutine*>> room_times;
+    std::unordered_map<RoomCoroutine*, std::uint64_t> room_time_of;
+    ev_prepare resume_rooms{};
+    ev_timer room_timer{};
+    std::uint64_t room_timer_at = 0;
 
     // The service whose thread this is, if any.
     inline static thread_local Service* current = nullptr;
@@ -359,6 +378,21 @@ struct Server::State {
     // The library's turn to write: what waits, else the close with its reason.
     int writeable(Connection& connection, lws* wsi);
 
+    // --- rooms run as coroutines on their home service's thread (room_coroutines.cpp) -------
+    // With RoomsAs::coroutines, once the service's loop is made: its watchers.
+    void serve_room_coroutines(Service& service);
+    // From any thread: `room` is resumed on `home`'s thread, before its loop waits again.
+    void room_runnable(Service& home, RoomCoroutine& room);
+    // On `home`'s thread, from the room as it waits.
+    void room_resume_at(Service& home, RoomCoroutine& room, std::uint64_t steady_ms);
+    // On the service's thread: resumes what was handed over, until nothing is left.
+    void run_rooms(Service& service);
+    // The rooms whose time came are resumed.
+    void room_times_due(Service& service);
+    // After the services' loops ended: resumes the rooms handed over to them (their stops)
+    // until `done`. On the thread that ran those loops, or for rooms that never ran at all.
+    void run_rooms_until(const std::vector<Service*>& homes, const std::function<bool()>& done);
+
     // --- the rooms and their seats (room_list.cpp) --------------------------------------------
     // From room threads (RoomEntry forwards). The frames go straight to each reader's
     // service thread: one wake-up between the game and the socket, whichever thread took the
@@ -472,6 +506,8 @@ struct Server::State {
     // whose player dropped out stays theirs, and so does what they said: one dropped
     // connection does not hand the other player hints.
     void show_hints_if_all_asked(RoomEntry& entry);
+    // With one_room: the room a journal resumed, hosted by this host again; none if none was.
+    std::optional<HostedRoom> take_back_hosted_room();
     template <typename Each>
     void each_in_room(RoomEntry& entry, Each each) {
         for (Connection* player : entry.players)

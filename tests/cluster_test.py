@@ -132,9 +132,10 @@ async def open_room(cluster):
     return Player(first, code, 1, secret), Player(second, code, 2, other[5])
 
 
-async def come_back(cluster, player, seconds=20):
+async def come_back(cluster, player, seconds=40):
     """The player takes the seat back through the front, trying again as our clients do
-    while the room moves (1012) or its node is not there."""
+    while the room moves (1012) or its node is not there. The bound is generous: on a loaded
+    machine the proxy's health checks see a restarted node up again only seconds later."""
     journal.SCREENS.pop(id(player.ws), None)
     until = time.monotonic() + seconds
     while True:

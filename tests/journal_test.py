@@ -130,7 +130,7 @@ async def damaged():
         ("whole", text, None, keys),
         ("cut short", text[:-3], "cut short after", keys - 1),
         ("garbage", text + "key 1 x 1c 0d\n" + "\n".join(lines[-2:]), "garbage after", keys),
-        ("a later version", "tapatan-journal 3\n" + rest, "written by a later version", None),
+        ("a later version", f"tapatan-journal {int(header.split()[1]) + 1}\n" + rest, "written by a later version", None),
         # Version 1 had no game number nor score: its room's first game, nothing won yet.
         ("version 1", version_1(text), None, keys),
         ("no secrets", header + "\n" + lines[1] + "\n", "cut short before its secrets", None),
@@ -183,7 +183,7 @@ def refused(args, said, what, fsize=None):
     def limit():
         if fsize is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, resource.RLIM_INFINITY))
-    run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", *args], capture_output=True, text=True, timeout=10,
+    run = subprocess.run([TAPATAN, "--serve", "127.0.0.1:0", *common.ROOMS_AS, *args], capture_output=True, text=True, timeout=10,
                          preexec_fn=limit)
     check(run.returncode == 2 and said in run.stderr, f"{what}: status {run.returncode}, said {run.stderr!r}")
 

@@ -486,6 +486,47 @@ TEST(NetworkTerminal, HostPlaysAgainWithTheComputerInTheOtherSeat) {
     EXPECT_EQ(host.wait_exit(5000), 130);
 }
 
+// A --host killed and started again on its --state folder hosts the room it kept, under the
+// same code, its own client back in its seat at the game as it stood; no second room.
+TEST(NetworkTerminal, AHostRestartedOnItsFolderTakesItsKeptRoomBack) {
+    StateFolder state;
+    const std::vector<std::string> args = {"--host", "127.0.0.1:0", "--state", state.path(), "--computer", "2",
+                                           "--level", "perfect", "--seed", "3", "--mute"};
+    auto code_shown = [](PtyTerminal& t) {
+        std::smatch printed;
+        std::string said = t.output();
+        return std::regex_search(said, printed, std::regex("--join \\S+/([a-z0-9]{10})")) ? printed[1].str() : std::string();
+    };
+    auto clubs = [](PtyTerminal& t) {
+        int count = 0;
+        for (int row : {6, 12, 18}) {
+            std::string text = t.row_text(row);
+            for (std::size_t at = text.find("\u2663"); at != std::string::npos; at = text.find("\u2663", at + 1)) ++count;
+        }
+        return count;
+    };
+    std::string code;
+    {
+        PtyTerminal host(26, 80, tapatan(args));
+        ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
+        code = code_shown(host);
+        ASSERT_FALSE(code.empty()) << host.output();
+        host.send("\r");
+        ASSERT_TRUE(host.wait_for([&] { return testing_support::row_has(host, 24, "PRESS A NUMBER"); }));
+        host.send("5");
+        ASSERT_TRUE(host.wait_for([&] { return clubs(host) == 1 && testing_support::row_has(host, 0, "PLAYER 1"); }, 8000));
+        host.signal(SIGKILL);
+        host.wait_exit(5000);
+    }
+    PtyTerminal again(26, 80, tapatan(args));
+    EXPECT_TRUE(again.wait_for([&] { return !code_shown(again).empty(); }, 8000)) << again.output();
+    EXPECT_EQ(code_shown(again), code) << again.output();
+    EXPECT_TRUE(again.wait_for([&] { return clubs(again) == 1 && testing_support::row_has(again, 0, "PLAYER 1"); }, 8000))
+        << "the game as it stood: " << again.row_text(0);
+    again.send("\x03");
+    EXPECT_EQ(again.wait_exit(5000), 130);
+}
+
 // Hints in a room stand on row 26 of every terminal in it, watchers too, while both seats
 // asked for them with --hints; where one did not, on none.
 TEST(NetworkTerminal, HintsOnRow26OnlyWhileBothSeatsAsked) {
@@ -1215,7 +1256,25 @@ std::size_t keys_in(const std::string& script) {
 // back by themselves, no key anyone saw is lost (a key the server never took in is typed
 // again, as a player would), and at the end every screen is the runner's for the key script
 // the server kept.
-class KeptRooms : public testing::TestWithParam<int> {};
+class KeptRooms : public testing::TestWithParam<int> {
+protected:
+    // Two terminal clients in a room of a server keeping its rooms in a folder of the test's.
+    void open_room() {
+        server_ = server_on("127.0.0.1:0", state_.path());
+        address_ = server_->address();
+        first_ = std::make_unique<PtyTerminal>(25, 80, tapatan({"--join", address_, "--mute"}));
+        auto opened = server_->wait_for_event(" open ");
+        ASSERT_TRUE(opened);
+        code_ = room_code(*opened);
+        past_the_link(*first_);
+        second_ = std::make_unique<PtyTerminal>(25, 80, tapatan({"--join", address_ + "/" + code_, "--mute"}));
+        ASSERT_TRUE(server_->wait_for_event("room " + code_ + " seat 2 joined"));
+    }
+    StateFolder state_;
+    std::unique_ptr<ServerProcess> server_;
+    std::string address_, code_;
+    std::unique_ptr<PtyTerminal> first_, second_;
+};
 
 TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     const int signal = GetParam();
@@ -1230,16 +1289,11 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     std::shuffle(steps.begin(), steps.end(), random);
     std::set<std::size_t> restart_after{steps[0], steps[1]};
 
-    StateFolder state;
-    auto server = server_on("127.0.0.1:0", state.path());
-    const std::string address = server->address();
-    PtyTerminal first(25, 80, tapatan({"--join", address, "--mute"}));
-    auto opened = server->wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    const std::string code = room_code(*opened);
-    past_the_link(first);
-    PtyTerminal second(25, 80, tapatan({"--join", address + "/" + code, "--mute"}));
-    ASSERT_TRUE(server->wait_for_event("room " + code + " seat 2 joined"));
+    open_room();
+    if (HasFatalFailure()) return;
+    auto& server = server_;
+    const std::string &address = address_, &code = code_;
+    PtyTerminal &first = *first_, &second = *second_;
     PtyTerminal* players[2] = {&first, &second};
 
     for (std::size_t i = 0; i < kShortGame.size(); ++i) {
@@ -1249,7 +1303,7 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
         SCOPED_TRACE("restarted after key " + std::to_string(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
         server->stop(5000, signal);
-        server = server_on(address, state.path());
+        server = server_on(address, state_.path());
         ASSERT_TRUE(server->wait_for_event("room " + code + " resumed"));
         // Both take their seats back (a stop said so; a kill only dropped them).
         bool back[2] = {false, false};
@@ -1276,6 +1330,53 @@ TEST_P(KeptRooms, AGameOutlivesTwoRestartsAndEndsOnTheRunnersScreenForItsKeys) {
     for (PtyTerminal* t : players) t->send("\x1b");
     for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(5000), 0);
     EXPECT_TRUE(server->wait_for_event("room " + code + " closed game-over"));
+}
+
+// A restart during the wait for another game: both come back to their end screens, the
+// wait goes on with who had asked, and A starts the next game. A server that comes back
+// without the room says so at once, and its clients stop coming back.
+TEST_P(KeptRooms, TheWaitForAnotherGameOutlivesARestartWithWhoAsked) {
+    open_room();
+    if (HasFatalFailure()) return;
+    auto& server = server_;
+    const std::string &address = address_, &code = code_;
+    PtyTerminal &first = *first_, &second = *second_;
+    PtyTerminal* players[2] = {&first, &second};
+    auto snaps = runner_snapshots(script_of(kShortGame));
+    for (std::size_t i = 0; i < kShortGame.size(); ++i) {
+        for (PtyTerminal* t : players) expect_shows(*t, snaps[i], "before key " + std::to_string(i));
+        players[kShortGame[i].player - 1]->send(kShortGame[i].bytes);
+    }
+    second.send(" ");  // through the credits
+    for (PtyTerminal* t : players) expect_row(*t, 15, "A: play again", "a player");
+    first.send("a");
+    expect_row(second, 12, "Your friend asked for another game", "player 2");
+
+    server->stop(5000, GetParam());
+    server = server_on(address, state_.path());
+    ASSERT_TRUE(server->wait_for_event("room " + code + " resumed"));
+    int back = 0;
+    ASSERT_TRUE(pump_until({&first, &second}, [&] {
+        while (auto line = server->wait_for_event(" joined", 10)) back += line->starts_with("room " + code + " seat ");
+        return back == 2;
+    }, 20000));
+    // The end screens are drawn again from what the welcome back said.
+    expect_row(second, 7, "Game 1 is over: your friend won", "player 2 back");
+    expect_row(second, 12, "Your friend asked for another game", "player 2 back");
+    expect_row(first, 7, "Game 1 is over: you won", "player 1 back");
+    second.send("a");
+    EXPECT_TRUE(pump_until({&first, &second}, [&] { return bool(server->wait_for_event("room " + code + " game 2", 10)); }, 5000));
+
+    // Back on the same port with no room kept: "no such room" is the end of it.
+    server->stop(5000, GetParam());
+    StateFolder empty;
+    server = server_on(address, empty.path());
+    const std::string gone = GetParam() == SIGKILL ? "the room ended while the connection was down"
+                                                   : "the room ended while the server restarted";
+    EXPECT_TRUE(pump_until({&first, &second}, [&] {
+        return first.output().find(gone) != std::string::npos && second.output().find(gone) != std::string::npos;
+    }, 15000)) << first.row_text(25);
+    for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(3000), 1);
 }
 
 // A restart is the server's news, not the friend's: both clients lose the server and come

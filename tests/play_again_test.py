@@ -58,6 +58,13 @@ async def main():
     await expect(everyone, "result", "result 1 line", "game 1")
     await expect(everyone, "score", "score 1 0", "game 1")
     await expect(everyone, "again", "again no no", "game 1's end")
+    # One who comes in during the wait is told what the others were: the result first of all,
+    # or its client shows the old game's screen and its A goes to a finished game.
+    late = await Client(server).connect(f"hello 1 join {code}")
+    told = [line.split(" ")[0] for line in late.lines if line.split(" ")[0] in ("result", "score", "kept", "again")]
+    check(told[:1] == ["result"] and {"result 1 line", "score 1 0", "again no no"} <= set(late.lines),
+          f"a watcher who joins during the wait: {late.lines}")
+    await late.ws.close()
     await ann.ws.send("again")
     await expect(everyone, "again", "again yes no", "ann asked")
     await bob.ws.send("again")
@@ -98,8 +105,13 @@ async def main():
     await ann.keys(ENTER)
     await bob.ws.close()
     check(await ann.line("claimable 1", 5) is not None, "ann may claim once bob is away past the limit")
+    late = await Client(server).connect(f"hello 1 join {code}")
+    check(await late.line("claimable 1") is not None, f"a watcher who joins is told of the claim: {late.lines}")
+    await late.ws.close()
     await ann.ws.send("claim")
     del everyone["bob"]
+    # Claimed, it is no longer there to claim: the clients' notices must stop naming its key.
+    await expect(everyone, "claimable none", "claimable none", "the claim taken")
     await expect(everyone, "result", "result 1 walkover", "game 3")
     await expect(everyone, "score", "score 2 0", "game 3")
     # Ann wants no other: the room ends, and the watcher is told.

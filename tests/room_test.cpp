@@ -5,9 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -149,11 +152,86 @@ TEST(KeyTurn, TheScreenSaysWhoseKeyGoesIn) {
     for (const Case& c : cases) EXPECT_EQ(players::key_turn(page_after(c.script)), c.turn) << c.script;
 }
 
-// A room without sockets: keys go in through the seats, frames come out to one view.
+std::uint64_t steady_ms() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+// What a socket thread is to rooms run as coroutines: one thread that resumes each room when
+// it asks, and when its time comes.
+class Home {
+public:
+    Home() : thread_([this] { run(); }) {}
+    ~Home() {
+        {
+            std::lock_guard lock(mutex_);
+            quitting_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void runnable(server::RoomCoroutine& room) {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(&room);
+        changed_.notify_all();
+    }
+    void resume_at(server::RoomCoroutine& room, std::uint64_t at_ms) {
+        std::lock_guard lock(mutex_);
+        times_[&room] = at_ms;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            for (auto it = times_.begin(); it != times_.end();) {
+                if (it->second > steady_ms()) {
+                    ++it;
+                    continue;
+                }
+                server::RoomCoroutine* room = it->first;
+                times_.erase(it);
+                lock.unlock();
+                room->time_is_up();
+                lock.lock();
+                it = times_.begin();
+            }
+            if (!ready_.empty()) {
+                server::RoomCoroutine* room = ready_.front();
+                ready_.pop_front();
+                times_.erase(room);
+                lock.unlock();
+                room->resume();
+                lock.lock();
+                continue;
+            }
+            if (quitting_) return;
+            changed_.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<server::RoomCoroutine*> ready_;
+    std::map<server::RoomCoroutine*, std::uint64_t> times_;
+    bool quitting_ = false;
+    std::thread thread_;  // last: it starts once the rest is there
+};
+
+// How the Room tests run their rooms: each test runs once for each.
+server::RoomsAs g_rooms_as = server::RoomsAs::threads;
+
+// A room without sockets: keys go in through the seats, frames come out to one view. Rooms
+// run as coroutines are resumed by `home`, or by a home of its own.
 class QuietRoom : public server::RoomEvents {
 public:
     // The room's own output: the server sends each connection's welcome before it.
-    QuietRoom() { view.welcomed = true; }
+    explicit QuietRoom(Home* home = nullptr) : home_(home) {
+        view.welcomed = true;
+        if (!home_ && g_rooms_as == server::RoomsAs::coroutines) home_ = &own_home_.emplace();
+    }
+    void room_runnable(server::RoomCoroutine& room) override { home_->runnable(room); }
+    void room_resume_at(server::RoomCoroutine& room, std::uint64_t at_ms) override { home_->resume_at(room, at_ms); }
     void room_output(server::Room&) override {
         std::lock_guard lock(mutex_);
         ++outputs_;
@@ -197,6 +275,8 @@ private:
     std::uint64_t outputs_ = 0;
     std::condition_variable changed_;
     bool ended_ = false;
+    Home* home_;
+    std::optional<Home> own_home_;  // last: its thread may still resume the room's last steps
 };
 
 std::string row(const net::ClientView& view, int r, int from, int to) {
@@ -224,16 +304,52 @@ pc::Key digit(int k) { return {static_cast<std::uint8_t>(k + 1), static_cast<std
 
 // Starts `room` and takes it past the title (either seat's key) to player 1's first move.
 void start_at_first_move(QuietRoom& events, server::Room& room) {
-    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(room.start(256 * 1024, g_rooms_as));
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
     room.offer_key(1, kEnter);
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
 }
 
-TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
+class Room : public testing::TestWithParam<server::RoomsAs> {
+protected:
+    void SetUp() override { g_rooms_as = GetParam(); }
+    void TearDown() override { g_rooms_as = server::RoomsAs::threads; }
+};
+INSTANTIATE_TEST_SUITE_P(RoomsAs, Room, testing::Values(server::RoomsAs::threads, server::RoomsAs::coroutines),
+                         [](const auto& info) {
+                             return info.param == server::RoomsAs::threads ? std::string("Threads") : std::string("Coroutines");
+                         });
+
+// Rooms run as coroutines on one thread share that thread's globals: each takes its own
+// program's globals with it. Both rooms place on the same cell; were the board one, the
+// second would find the cell taken and refuse it.
+TEST(RoomCoroutines, RoomsOnOneThreadEachHaveTheProgramsGlobalsToThemselves) {
+    Home home;
+    QuietRoom first_events(&home), second_events(&home);
+    server::Room first("abcdefghjk", {}, first_events), second("bcdefghjkm", {}, second_events);
+    for (auto [events, room] : {std::pair{&first_events, &first}, std::pair{&second_events, &second}}) {
+        ASSERT_TRUE(room->start(256 * 1024, server::RoomsAs::coroutines));
+        ASSERT_TRUE(events->wait_for(*room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
+        room->offer_key(1, kEnter);
+        ASSERT_TRUE(events->wait_for(*room, [](auto& v) { return turn_of(v, 1); }));
+    }
+    first.offer_key(1, digit(5));
+    ASSERT_TRUE(first_events.wait_for(first, [](auto& v) { return cell(v, 5) == 2 && turn_of(v, 2); }));
+    second.offer_key(1, digit(5));
+    ASSERT_TRUE(second_events.wait_for(second, [](auto& v) { return cell(v, 5) == 2 && turn_of(v, 2); }));
+    // And each goes on from its own board: player 2 on 1 in the first, on 9 in the second.
+    first.offer_key(2, digit(1));
+    second.offer_key(2, digit(9));
+    ASSERT_TRUE(first_events.wait_for(first, [](auto& v) { return cell(v, 1) == 5 && turn_of(v, 1); }));
+    ASSERT_TRUE(second_events.wait_for(second, [](auto& v) { return cell(v, 9) == 5 && turn_of(v, 1); }));
+    EXPECT_EQ(cell(first_events.view, 9), ' ');
+    EXPECT_EQ(cell(second_events.view, 1), ' ');
+}
+
+TEST_P(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
-    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(room.start(256 * 1024, g_rooms_as));
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
     room.offer_key(2, kEnter);  // either seat starts the game
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
@@ -267,7 +383,7 @@ TEST(Room, OnlyTheMoversKeysGoInAndOthersWaitTheirTurn) {
 // A seat's held keys (typed while the screen asked the other seat) survive to that seat's
 // own move, and are dropped at a wait either seat may answer and at the other seat's exit
 // question: a key held for one screen never lands on another.
-TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
+TEST_P(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
     using View = const net::ClientView&;
     struct Step {
         int seat;  // 0: only wait
@@ -326,7 +442,7 @@ TEST(Room, HeldKeysGoInAtTheirSeatsOwnMoveAndOnNoOtherScreen) {
 
 // The room reads the game's winner off the win box, as a player would, for the result it
 // sends; a game quit with Esc + Y has none.
-TEST(Room, TheWinnerIsReadOffTheWinBox) {
+TEST_P(Room, TheWinnerIsReadOffTheWinBox) {
     struct Case {
         const char* what;
         std::vector<std::pair<int, pc::Key>> keys;  // seat, key
@@ -355,10 +471,10 @@ TEST(Room, TheWinnerIsReadOffTheWinBox) {
     }
 }
 
-TEST(Room, KeysPastWhatMayWaitAreDroppedForThatSeatOnly) {
+TEST_P(Room, KeysPastWhatMayWaitAreDroppedForThatSeatOnly) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
-    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(room.start(256 * 1024, g_rooms_as));
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
     room.offer_key(1, kEnter);
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
@@ -370,10 +486,10 @@ TEST(Room, KeysPastWhatMayWaitAreDroppedForThatSeatOnly) {
     EXPECT_TRUE(room.offer_key(1, digit(1)));  // the other seat is untouched
 }
 
-TEST(Room, TheComputerTakesItsSeatAndNeverHoldsUpTheOthers) {
+TEST_P(Room, TheComputerTakesItsSeatAndNeverHoldsUpTheOthers) {
     QuietRoom events;
     server::Room room("abcdefghjk", {2, players::Level::perfect, 1}, events);
-    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(room.start(256 * 1024, g_rooms_as));
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
     room.offer_key(1, kEnter);
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));
@@ -411,30 +527,30 @@ void play_hint_game(server::Room& room, QuietRoom& events, bool hints_shown) {
     EXPECT_TRUE(events.wait_for(room, [](auto& v) { return turn(v) == KeyTurn::either && cell(v, 8) == 2; }));
 }
 
-TEST(Room, HintsEveryoneAskedForAreTheScriptRunnersAfterEachMove) {
+TEST_P(Room, HintsEveryoneAskedForAreTheScriptRunnersAfterEachMove) {
     std::vector<std::string> expected = testing_support::strip_with_hints("x 5 1 1 k 2 3 8");
     ASSERT_EQ(expected.size(), 6u);
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events, true);
-    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(room.start(256 * 1024, g_rooms_as));
     play_hint_game(room, events, true);
     EXPECT_EQ(events.hints, expected);
     // Whoever comes in now gets the hint with the screen: none, the game being won.
     EXPECT_EQ(room.full_frame().find("\nhint"), std::string::npos);
 }
 
-TEST(Room, NoHintLineWhileASeatDidNotAsk) {
+TEST_P(Room, NoHintLineWhileASeatDidNotAsk) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
-    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(room.start(256 * 1024, g_rooms_as));
     play_hint_game(room, events, false);
     EXPECT_TRUE(events.hints.empty());
 }
 
-TEST(Room, HintsComeAndGoAsTheSeatsChangeTheirMinds) {
+TEST_P(Room, HintsComeAndGoAsTheSeatsChangeTheirMinds) {
     QuietRoom events;
     server::Room room("abcdefghjk", {}, events);
-    ASSERT_TRUE(room.start(256 * 1024));
+    ASSERT_TRUE(room.start(256 * 1024, g_rooms_as));
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return row(v, 3, 0, 79).find("Press Any Key To Start") != std::string::npos; }));
     room.offer_key(1, kX);
     ASSERT_TRUE(events.wait_for(room, [](auto& v) { return turn_of(v, 1); }));

@@ -6,6 +6,7 @@ Usage: server_inputs_test.py TAPATAN GROUP, GROUP one of the names in GROUPS bel
 """
 import asyncio
 import ctypes
+import os
 import re
 import resource
 import signal
@@ -22,6 +23,8 @@ from need_modules import need_module
 websockets = need_module("websockets", "python3-websockets")
 
 TAPATAN = sys.argv[1] if len(sys.argv) > 1 else "tapatan"
+# How every server here runs its rooms, where the test is registered for each way.
+ROOMS_AS = ["--rooms-as", os.environ["TAPATAN_TEST_ROOMS_AS"]] if os.environ.get("TAPATAN_TEST_ROOMS_AS") else []
 FAILURES = []
 
 
@@ -45,7 +48,7 @@ class Server:
     def __init__(self, *extra, read_events=True, program=None):
         # Nothing of a test's rooms is kept unless the test names a folder of its own.
         state = [] if "--state" in extra or "--store" in extra else ["--state", "none"]
-        self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *state, *extra], stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([program or TAPATAN, "--serve", "127.0.0.1:0", *state, *ROOMS_AS, *extra], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=ends_with_parent)
         line = self.process.stderr.readline()
         match = re.search(r"serving on 127\.0\.0\.1:(\d+),", line)
@@ -443,7 +446,7 @@ class Host:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ["TERM"] = "xterm-256color"
-            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", "none", "--mute", *extra])
+            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", "none", "--mute", *ROOMS_AS, *extra])
         said = b""
         until = time.monotonic() + 10
         while not (match := re.search(rb"--join 127\.0\.0\.1:(\d+)/([a-z0-9]{10})", said)) and time.monotonic() < until:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace testing_support {
@@ -33,6 +34,8 @@ ServerProcess::ServerProcess(const std::vector<std::string>& extra, const std::s
         std::vector<std::string> args{TAPATAN_BINARY, "--serve", listen};
         // Nothing of a test's rooms is kept unless the test names a folder of its own.
         if (std::find(extra.begin(), extra.end(), "--state") == extra.end()) args.insert(args.end(), {"--state", "none"});
+        // How the server runs its rooms, where the test is registered for each way.
+        if (const char* rooms_as = std::getenv("TAPATAN_TEST_ROOMS_AS")) args.insert(args.end(), {"--rooms-as", rooms_as});
         args.insert(args.end(), extra.begin(), extra.end());
         // A page of its own unless the test names one: links carry the page's address (or,
         // without a page, none) the same wherever the tests run, built page beside them or not.

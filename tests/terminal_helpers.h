@@ -1,6 +1,7 @@
 // What the end-to-end terminal tests share: the programs they start and how they wait.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +17,12 @@ inline constexpr int kBlue = 19, kGreen = 34, kRed = 124, kYellow = 227, kBlack 
 inline constexpr int kThemeBlue = 4, kThemeBrown = 3, kThemeYellow = 11;
 inline constexpr char kF1[] = "\x1bOP";
 
+// A --host's rooms run as TAPATAN_TEST_ROOMS_AS says, where the test is registered for each way.
 inline std::vector<std::string> tapatan(std::vector<std::string> extra = {}) {
     std::vector<std::string> args{TAPATAN_BINARY};
     args.insert(args.end(), extra.begin(), extra.end());
+    const char* rooms_as = std::getenv("TAPATAN_TEST_ROOMS_AS");
+    if (rooms_as && !extra.empty() && extra.front() == "--host") args.insert(args.end(), {"--rooms-as", rooms_as});
     return args;
 }
 

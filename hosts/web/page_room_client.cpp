@@ -320,7 +320,9 @@ private:
             restart_since_ = now;
             attempts_ = 0;
         }
-        if (restart_since_ && (rejoin_ || watched_) && now - *restart_since_ < net::kRestartRetryMs) {
+        // Until the server, back, says the room is not there: no try after that finds it.
+        if (restart_since_ && closed.code != kNoSuchRoom && (rejoin_ || watched_) &&
+            now - *restart_since_ < net::kRestartRetryMs) {
             reconnect_at_ = now + net::restart_retry_wait_ms(static_cast<unsigned>(attempts_++));
             set_strip(std::string(net::kRestartingNotice) + ": joining room " + address_.room + " again...");
             return;
@@ -342,6 +344,7 @@ private:
         }
         // The reason is the server's words: shown escaped, as every front end shows them.
         std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
+        if (restart_since_ && closed.code == kNoSuchRoom) why = "the room ended while the server restarted";
         set_strip(kHintSource, "");
         set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;

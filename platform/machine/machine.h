@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -78,6 +79,9 @@ namespace detail {
 // The machine running on this thread (each room of a server runs its own on its own thread):
 // set by Machine::run alone.
 inline constinit thread_local Machine* running = nullptr;
+// Bytes read ahead into the program's standard input (console.cpp): the program's own, kept
+// for each PC as its globals are.
+extern thread_local std::size_t stdin_buffered;
 }  // namespace detail
 
 // The machine the program is running on. Only valid inside Machine::run. Inline: the

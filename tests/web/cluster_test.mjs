@@ -91,8 +91,14 @@ test("a whole game between the page and a terminal through the front, their room
     typed.push(token);
     // Once the credits' last key is in, the terminal shows its own end screen instead.
     const last = typed.length === steps.filter(([who]) => who !== "kill").length;
-    await allShow(typed, [player], last ? null : terminal);
+    if (!last) await allShow(typed, [player], terminal);
   }
+  // The credits' last key ends the game: the page says so, and where the game is kept (a
+  // strip of two lines, under which the picture is drawn smaller).
+  await player.waitForFunction((code) => {
+    const strip = document.getElementById("strip").textContent;
+    return strip.startsWith("Game 1 is over: you won") && strip.includes(`/${code}/1.keys`);
+  }, { timeout: 20000 }, code);
   assert.equal((await room(player)).code, code);
   assert.deepEqual(player.errors, []);
   await player.close();
