@@ -1,6 +1,7 @@
 #include "far_machine.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "pc.h"
 #include "reconnect.h"
@@ -15,6 +16,8 @@ namespace {
 // How often the local machine looks for the room's frames: well under a frame of a
 // person's reaction, and idle otherwise.
 constexpr unsigned kStepMs = 4;
+// How long the room has to answer the last keys of an input that has ended.
+constexpr std::uint64_t kHearTheLastKeysMs = 1000;
 
 // The keys this client keeps for itself, named on its screens: they never reach the room.
 constexpr pc::Key kClaimKey{0x44, 0};  // F10: the game is yours, the other seat away too long
@@ -55,6 +58,7 @@ void FarMachine::look_for_keys(pc::Machine& machine) {
     send_typed(machine);
     inner().look_for_keys(machine);
     send_typed(machine);
+    leave_if_input_ended();
 }
 void FarMachine::wait_for_key(pc::Machine& machine) { pass_time(machine, kStepMs); }
 
@@ -63,6 +67,21 @@ void FarMachine::pass_time(pc::Machine& machine, unsigned ms) {
     send_typed(machine);
     inner().pass_time(machine, ms);
     send_typed(machine);
+    leave_if_input_ended();
+}
+
+void FarMachine::leave_if_input_ended() {
+    // This program never waits for a key, so the front end never finds that none will come:
+    // input at its end (a pipe run dry) is the person gone, who leaves as Esc at the wait
+    // does, the seat kept for a rejoin while the room lasts; the status is a hang-up's, as alone.
+    // It leaves a moment later, so the room's answer to the last keys piped in is heard.
+    if (!inner().input_ended()) return;
+    std::uint64_t now = now_ms();
+    if (!input_ended_at_) input_ended_at_ = now;
+    if (now - *input_ended_at_ < kHearTheLastKeysMs) return;
+    client_->leave();
+    if (words_) tell(kInputEndedInRoom, false);
+    throw pc::Halt{pc::Halt::Cause::signal, 128 + SIGHUP};
 }
 
 void FarMachine::send_typed(pc::Machine& machine) {
@@ -152,8 +171,10 @@ void FarMachine::apply(pc::Machine& machine) {
     notice_due_ |= seats_changed;
     // While the room waits for another game the words say what matters (a player who goes
     // ends the room); the notice catches up when the next game begins.
-    if (notice_due_ && view_.have_screen && !(words_ && view_.again_wait)) {
+    if (notice_due_ && view_.have_screen && !(words_ && view_.again_wait) && !awaiting_the_others()) {
         notice_due_ = false;
+        if (words_ && back_at_) tell(net::kGameBackNews, false);
+        back_at_.reset();
         show_notice();
         tell_news();
     }
@@ -241,6 +262,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         return true;
     }
     client_ = std::move(again);
+    back_at_ = now;
     lost_at_.reset();
     restarting_ = false;
     view_.have_screen = false;
@@ -248,6 +270,15 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     shown_once_ = false;
     (void)machine;
     return true;
+}
+
+bool FarMachine::awaiting_the_others() const {
+    // The others lost the server as this client did, and come back on waits of their own: a
+    // seat away just after this client came back is their news only once it stays away.
+    if (!words_ || !back_at_ || now_ms() - *back_at_ >= net::kOthersBackMs) return false;
+    for (int seat = 1; seat <= 2; ++seat)
+        if (seat != view_.seat && view_.seats[seat - 1] == net::SeatState::away) return true;
+    return false;
 }
 
 void FarMachine::tell_news() {

@@ -23,6 +23,9 @@ namespace client {
 // escaped already).
 std::string cannot_read(const std::string& error);
 
+// Said when the person's input ends in a room: they leave it.
+inline constexpr const char* kInputEndedInRoom = "Your input has ended: you left the room.";
+
 class FarMachine final : public pc::HostLayer {
 public:
     // `client` is connected to the room at `address` with `hello`, whose asks (hints, play
@@ -55,12 +58,16 @@ public:
 private:
     void apply(pc::Machine& machine);
     void send_typed(pc::Machine& machine);
+    void leave_if_input_ended();
     void show_notice();
     // The room's game ended and it waits for both players: this client's own screen of how
     // it went, the score, and the keys to play again or leave.
     void show_end_screen(pc::Machine& machine);
     // Who came, left or came back since the seats last told, for a front end with words.
     void tell_news();
+    // Just back after a restart or a lost connection, with another seat still away: the
+    // notice and the news wait, for words, while the others may still be on their way back.
+    bool awaiting_the_others() const;
     // Play again in sentences, from what one message changed of the view.
     void tell_play_again(const net::ClientView& before);
     // A player's dropped connection: try to take the seat back, once a second for a minute.
@@ -71,7 +78,8 @@ private:
     std::unique_ptr<RoomConnection> client_;
     RoomAddress address_;
     net::Hello hello_;
-    std::optional<std::uint64_t> lost_at_, next_try_at_;
+    std::optional<std::uint64_t> lost_at_, next_try_at_, input_ended_at_;
+    std::optional<std::uint64_t> back_at_;  // when the last rejoin connected, until it is told
     bool restarting_ = false;  // the connection was lost to a restart of the server
     unsigned attempts_ = 0;
     net::ClientView& view_;

@@ -22,5 +22,11 @@ constexpr const char* kRestartingReason = "server restarting";
 
 // What a client tells its player meanwhile.
 constexpr const char* kRestartingNotice = "The server is restarting; your game is kept";
+// And once it has its seat (or its place watching) back, after a restart or a lost connection.
+constexpr const char* kGameBackNews = "Your game is back.";
+// How long the other seats have, after a client came back, before a seat still away is its
+// news: they lost the server too and come back on waits of their own (the longest wait
+// between two tries, and a second to connect).
+constexpr std::uint64_t kOthersBackMs = kLongestRetryWaitMs + 1000;
 
 }  // namespace net

@@ -1055,6 +1055,28 @@ struct TwoInWords {
     bool joined = false;
 };
 
+// Input at its end in a room (nothing piped in, or keys piped in and then nothing) is the
+// person leaving: the room's answer to the last keys is heard, then the words say so and the
+// client ends as a hang-up, its seat kept for a rejoin.
+TEST(NetworkText, InputAtItsEndLeavesTheRoom) {
+    ServerProcess server;
+    struct Case {
+        const char* keys;
+        const char* last_heard;
+    } cases[] = {
+        {"", "(only this machine can open it)."},
+        {"\r5", "Player 1 placed on 5. Player 2, place a symbol."},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::run_binary("/usr/bin/timeout", "20 '" TAPATAN_BINARY "' --text --mute --join " +
+                                                                       server.address(), c.keys);
+        EXPECT_EQ(run.status, 129) << run.out;
+        EXPECT_TRUE(run.out.ends_with(std::string(c.last_heard) + "\nYour input has ended: you left the room.\n"))
+            << run.out;
+        EXPECT_TRUE(server.wait_for_event("seat 1 left")) << testing::PrintToString(std::string(c.keys));
+    }
+}
+
 // --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
 // digit out of turn is refused at home and never sent.
 TEST(NetworkText, MovesByCellNumbersInARoom) {
@@ -1095,6 +1117,31 @@ TEST(NetworkText, TheRoomsHintsNameTheKeys) {
     room.first->send("5");
     EXPECT_TRUE(hears(*room.second, "Your friend placed on 5. Player 2, place a symbol.\r\nPlayer 2 to move: loses in 8, best 1, press 1."))
         << room.second->output();
+}
+
+// The wait for another game leaves this client's screen blank in words: Ctrl+L says the
+// room's last sentence again (the result, the score and the offer), as F9 does.
+TEST(NetworkText, CtrlLAtThePlayAgainWaitSaysTheOfferAgain) {
+    TwoInWords room({});
+    ASSERT_TRUE(room.joined);
+    PtyTerminal& first = *room.first;
+    for (const char* key : {"\r", "\x1b", "y"}) first.send(key), first.wait_quiet(200, 5000);
+    ASSERT_TRUE(first.wait_for([&] { return first.output().ends_with("Press a key to finish."); }, 20000)) << first.output();
+    first.wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    first.send(" ");
+    const std::string offer = "Game 1 is over: it was quit, and counts for nobody.";
+    ASSERT_TRUE(hears(first, "Esc leaves the room."));
+    for (const char* key : {"\x0c", "\x1b[20~"}) {
+        first.send(key);
+        EXPECT_TRUE(hears(first, "Esc leaves the room.\r\n" + offer)) << testing::PrintToString(std::string(key)) << first.output();
+        first.wait_quiet(200, 5000);
+    }
+    // Leaving at the wait ends the room for both.
+    first.send("\x1b");
+    for (auto* t : {&room.first, &room.second}) {
+        EXPECT_EQ((*t)->wait_exit(5000), 0);
+        t->reset();  // ended already: nothing left to stop
+    }
 }
 
 // A blind player plays again: --text against a terminal, two games in one room, the second
@@ -1330,6 +1377,55 @@ TEST_P(KeptRooms, TheWaitForAnotherGameOutlivesARestartWithWhoAsked) {
         return first.output().find(gone) != std::string::npos && second.output().find(gone) != std::string::npos;
     }, 15000)) << first.row_text(25);
     for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(3000), 1);
+}
+
+// A restart is the server's news, not the friend's: both clients lose the server and come
+// back, each hears once that the server restarts and once that the game is back, and nothing
+// of the friend's seat going and coming; a friend who stays away is told once all are back.
+TEST(NetworkText, ARestartIsToldAsTheServersNotTheFriends) {
+    StateFolder state;
+    auto server = server_on("127.0.0.1:0", state.path());
+    const std::string address = server->address();
+    auto first = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address}),
+                                               std::vector<std::string>{"TERM=dumb"});
+    auto opened = server->wait_for_event(" open ");
+    ASSERT_TRUE(opened);
+    const std::string code = room_code(*opened);
+    auto second = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address + "/" + code}),
+                                                std::vector<std::string>{"TERM=dumb"});
+    ASSERT_TRUE(hears(*first, "you play 1."));
+    auto count = [](const std::string& said, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+        return n;
+    };
+    auto restart = [&](int seats_back) {
+        server->stop(5000, SIGTERM);
+        server = server_on(address, state.path());
+        int back = 0;
+        return pump_until({first.get(), second.get()}, [&] {
+            while (server->wait_for_event(" joined", 10)) ++back;
+            return back == seats_back;
+        }, 20000);
+    };
+    ASSERT_TRUE(restart(2));
+    // Past the time the words give the others to come back.
+    pump_until({first.get(), second.get()}, [] { return false; }, 7500);
+    for (PtyTerminal* t : {first.get(), second.get()}) {
+        const std::string said = t->output();
+        EXPECT_EQ(count(said, "The server is restarting; your game is kept"), 1u) << said;
+        EXPECT_EQ(count(said, "Your game is back."), 1u) << said;
+        EXPECT_EQ(count(said, "Your friend left"), 0u) << said;
+        EXPECT_EQ(count(said, "came back"), 0u) << said;
+    }
+    // The second player's client ends while the server is away: the first hears of it once back.
+    server->stop(5000, SIGTERM);
+    second->send("\x03");
+    EXPECT_EQ(second->wait_exit(5000), 130);
+    server = server_on(address, state.path());
+    EXPECT_TRUE(hears(*first, "Your game is back.\r\nYour friend left; the seat waits for them to come back.")) << first->output();
+    first->send("\x03");
+    EXPECT_EQ(first->wait_exit(5000), 130);
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledOrStopped, KeptRooms, testing::Values(SIGKILL, SIGTERM),

@@ -6,6 +6,7 @@
 
 #include "fresh_game.h"
 #include "questions.h"
+#include "reconnect.h"
 #include "room_view.h"
 #include "room_words.h"
 
@@ -206,6 +207,24 @@ TEST_F(RoomWordsTest, EveryFrameOfAMessageIsToldInTurnAndTheRoomsNews) {
     EXPECT_EQ(says(std::string("welcome 1 abcdefghjk seat 1 ") + kSecret + "\nseats here here 0\n" +
                    net::frame_message(9, nullptr, showing("THREE"))),
               "");
+}
+
+// A connection that takes the room back (the server restarted): said once, and the friend's
+// seat away meanwhile is no news if it comes back while the others may still be on their way;
+// one still away then is.
+TEST_F(RoomWordsTest, BackAfterARestartTheFriendsSeatIsNewsOnlyIfItStaysAway) {
+    const std::string welcome = std::string("welcome 1 abcdefghjk seat 1 ") + kSecret + "\n";
+    says(welcome + "seats here here 0\n" + net::frame_message(0, nullptr, showing("ONE")));
+    for (std::uint64_t back_ms : {net::kOthersBackMs - 1, net::kOthersBackMs}) {
+        words.connected(true, 1000);
+        view = net::ClientView();
+        EXPECT_EQ(says(welcome + "seats here away 0\n" + net::frame_message(9, nullptr, showing("ONE")), 1000), "");
+        std::string away = back_ms < net::kOthersBackMs ? "" : " Your friend left; the seat waits for them to come back.";
+        EXPECT_EQ(says("seats here away 0\n", 1000 + back_ms), back_ms < net::kOthersBackMs ? "" : "Your game is back." + away);
+        if (back_ms < net::kOthersBackMs) {
+            EXPECT_EQ(says("seats here here 0\n", 1000 + back_ms), "Your game is back.");
+        }
+    }
 }
 
 // The seats line names the sides: the other seat's moves are the friend's, or the

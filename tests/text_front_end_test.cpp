@@ -172,13 +172,14 @@ TEST(TextFrontEnd, AReplaysMovesAndBoxesAreTold) {
                                           "Player 1 placed on 1. Player 2, place a symbol.\n"
                                           "Invalid position. Press a key.\n"  // not the person's key
                                           "Player 2, place a symbol.\n"
-                                          "Player 2 placed on 4. Player 1, place a symbol.\n");
+                                          "Player 2 placed on 4. Player 1, place a symbol.\n"
+                                          "Your input has ended: the game ends.\n");
     std::remove(keys);
     std::remove(out.c_str());
 }
 
 // Standard output a file and standard input a pipe: keys piped in ahead are still answered
-// one by one, and input that runs dry ends the run as a hang-up does.
+// one by one, and input that runs dry ends the run as a hang-up does, and says so.
 TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
     char path[] = "/tmp/tapatan-text-XXXXXX";
     int fd = mkstemp(path);
@@ -193,7 +194,8 @@ TEST(TextFrontEnd, PipedKeysAndAFileAreLinesToo) {
     EXPECT_EQ(text, std::string(kIntro) +
                         "\nTitle screen. F1 opens the help page; any other key starts the game.\n"
                         "The game begins. Player 1, place a symbol.\n"
-                        "Player 1 placed on 7. Player 2, place a symbol.\n");
+                        "Player 1 placed on 7. Player 2, place a symbol.\n"
+                        "Your input has ended: the game ends.\n");
 }
 
 // With --hints each hint is said after the move it follows and names the keys; without
@@ -228,6 +230,7 @@ TEST(TextFrontEnd, HintsFollowTheMoveAndNameTheKeys) {
         EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 129) << c.args;
         std::string expected;
         for (const std::string& line : c.last_lines) expected += line + "\n";
+        expected += "Your input has ended: the game ends.\n";
         ASSERT_GE(said.size(), expected.size()) << said;
         EXPECT_EQ(said.substr(said.size() - expected.size()), expected) << c.args << ":\n" << said;
     }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -48,8 +49,11 @@ void TextHost::wait_for_key(pc::Machine& machine) {
     tell_change(machine, narrator_.at_wait(machine.video));
     while (hand_over_one(machine), machine.keyboard.empty()) {
         // Input that has ended (the terminal went away, a pipe ran dry) ends the run as a
-        // hang-up, once the keys it brought are used up.
-        if (input_ended_) throw pc::Halt{pc::Halt::Cause::signal, 128 + SIGHUP};
+        // hang-up, once the keys it brought are used up; said, for a player who piped keys in.
+        if (input_ended()) {
+            say(kInputEndedAlone);
+            throw pc::Halt{pc::Halt::Cause::signal, 128 + SIGHUP};
+        }
         pump(machine, std::nullopt);
     }
 }
@@ -60,6 +64,8 @@ void TextHost::pass_time(pc::Machine& machine, unsigned ms) {
     std::uint64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(machine, deadline);
 }
+
+bool TextHost::input_ended() const { return input_ended_ && typed_.empty() && !decoder_.deadline(); }
 
 bool TextHost::hand_over_one(pc::Machine& machine) {
     if (typed_.empty() || !machine.keyboard.empty()) return false;
@@ -104,7 +110,12 @@ void TextHost::tell_last_change(const pc::Machine& machine) {
 }
 
 void TextHost::tell_whole_screen(const pc::Machine& machine) {
-    for (const std::string& line : narrator_.whole_screen(machine.video)) say(line);
+    std::vector<std::string> lines = narrator_.whole_screen(machine.video);
+    // A screen left blank on purpose (a room's wait for another game, whose sentences say
+    // what its screen would show) has the last sentence for its words, as F9 says it.
+    bool blank = std::ranges::all_of(lines, [](const std::string& line) { return line.empty(); });
+    if (blank) lines = narrator_.answer(players::Question::again, machine.video);
+    for (const std::string& line : lines) say(line);
 }
 
 void TextHost::say(std::string_view line) {

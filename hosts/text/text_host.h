@@ -35,6 +35,9 @@ namespace textmode {
 // the screen in other terminal programs.
 inline constexpr std::uint8_t kWholeScreenCharacter = 12;
 
+// Said when the input ends (standard input at its end) and the game ends with it.
+inline constexpr std::string_view kInputEndedAlone = "Your input has ended: the game ends.";
+
 // What the words know beyond the screen, from the command line or a room.
 struct TextWords {
     players::Sides sides;     // the computer's side, a room's seat
@@ -63,6 +66,7 @@ public:
     // the sentence of the screen it came with: a hint follows the move it is for.
     void set_strip_line(std::string_view source, std::string_view text) override;
     void tell(std::string_view sentence, bool urgent) override;
+    bool input_ended() const override;
 
     // Who calls: run_in_text, with moves by cell numbers: the digits typed so far answer
     // where a symbol can slide.

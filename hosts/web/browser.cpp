@@ -67,8 +67,8 @@ EM_JS(void, js_program_has_mouse, (), {
     tapatanPage.programHasMouse();
 });
 
-EM_JS(void, js_show_strip, (const char* text), {
-    tapatanPage.showStrip(UTF8ToString(text));
+EM_JS(void, js_show_strip, (const char* text, bool quiet), {
+    tapatanPage.showStrip(UTF8ToString(text), quiet);
 });
 
 EM_JS(void, js_show_analysis, (const char* rows, const char* closing), {
@@ -137,7 +137,7 @@ void speaker(unsigned hz, std::uint64_t program_ms) { js_speaker(hz, static_cast
 
 void program_has_mouse() { js_program_has_mouse(); }
 
-void show_strip(const std::string& text) { js_show_strip(text.c_str()); }
+void show_strip(const std::string& text, bool quiet) { js_show_strip(text.c_str(), quiet); }
 
 void show_analysis(const std::string& rows, const std::string& closing) { js_show_analysis(rows.c_str(), closing.c_str()); }
 

@@ -67,8 +67,10 @@ void speaker(unsigned hz, std::uint64_t program_ms);
 // the canvas.
 void program_has_mouse();
 
-// The strip's words below the canvas (UTF-8); empty takes the strip away.
-void show_strip(const std::string& text);
+// The strip's words below the canvas (UTF-8); empty takes the strip away. `quiet`: what
+// changed in it the words' live region says already (a room's result, score, offer), so
+// the strip shows it without a screen reader hearing it a second time.
+void show_strip(const std::string& text, bool quiet = false);
 
 // The table beside the picture that values a game's moves (UTF-8): `rows` one row a line,
 // its cells separated by tabs; `closing` the lines under it. Called as the rows grow; the

@@ -132,6 +132,8 @@ constexpr int kLargestKeptGame = 256 * 1024;
 // A server that has not answered the whole script by then has none to give.
 constexpr int kKeptGameTimeoutMs = 10000;
 constexpr const char* kStripSource = "room";
+// Where the game just over is found again: a line of its own, which only the strip says.
+constexpr const char* kFoundSource = "found";
 constexpr const char* kHintSource = "hints";
 constexpr const char* kScoreSource = "score";
 constexpr std::uint8_t kClaimScan = 0x44;  // F10, as the terminal and the window have it
@@ -183,7 +185,8 @@ private:
 
     void connect() {
         view_ = net::ClientView();
-        words_.connected();
+        // Frames shown already: this connection takes the room back (a restart, a lost one).
+        words_.connected(frames_ > 0, now_ms());
         frames_ = 0;
         reconnect_at_.reset();
         socket_ = std::make_unique<RoomSocket>(socket_url(address_, secure()), net::kSubprotocol);
@@ -277,22 +280,25 @@ private:
         if (update.again && view_.result) rematch_open_ = true;
         // The score stands beside the picture once there is a next game to play.
         if ((update.score || update.game || update.again) && (rematch_open_ || view_.game > 1))
-            set_strip(kScoreSource, "Score: " + net::score_words(view_) + ".");
+            set_strip(kScoreSource, "Score: " + net::score_words(view_) + ".", kSaidByTheWords);
         if (update.end) {
             ended_ = true;
             rematch_open_ = false;
             net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
             std::string words = ending.words;
             if (view_.result && ending.by_course) words = net::result_words(view_);
-            set_strip("Room " + view_.code + " has closed: " + words + "." + found_again());
+            set_strip(kStripSource, "Room " + view_.code + " has closed: " + words + ".", kSaidByTheWords);
+            set_strip(kFoundSource, found_again());
             if (*view_.ended == "server-stopping" || *view_.ended == "player-left")
                 js_no_new_room("The game has ended, and its server with it: there is no room to play again in.");
         } else if (rematch_open_) {
-            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + "." + found_again();
+            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + ".";
             if (!watching() && !view_.asked_again[view_.seat - 1]) words += " Press A or Play again for another game (the seats swap).";
-            set_strip(words);
+            set_strip(kStripSource, words, kSaidByTheWords);
+            set_strip(kFoundSource, found_again());
         } else if (update.welcome || update.link || update.seats || update.claimable || update.game) {
             set_strip(notice(view_, secure()));
+            set_strip(kFoundSource, "");
         }
         bool may_claim = !watching() && view_.claimable == view_.seat && !ended_;
         js_offer_buttons(rematch_open_ && !watching() && !view_.asked_again[view_.seat - 1], may_claim);
@@ -431,8 +437,11 @@ private:
     }
 
     void set_strip(const std::string& text) { set_strip(kStripSource, text); }
-    void set_strip(std::string_view source, const std::string& text) {
-        if (strip_.set(source, text)) show_strip(strip_.text());
+    // `said_by_the_words`: the words' live region says this line already (the result, the
+    // score, the offer, the room's end): the strip shows it quietly.
+    static constexpr bool kSaidByTheWords = true;
+    void set_strip(std::string_view source, const std::string& text, bool said_by_the_words = false) {
+        if (strip_.set(source, text)) show_strip(strip_.text(), said_by_the_words);
     }
 
     void report() const { js_report_room(view_.code.c_str(), view_.seat, watching(), frames_); }

@@ -7,6 +7,7 @@
 
 #include "machine_screen.h"
 #include "room_links.h"
+#include "reconnect.h"
 #include "room_news.h"
 #include "room_words.h"
 #include "screen_words.h"
@@ -176,12 +177,19 @@ players::Sentence RoomWords::after_message(std::string_view message, const net::
     for (std::string_view part : frame_parts(message)) {
         const net::ClientView was_step = step;
         net::ServerUpdate update = net::apply_server_message(part, step);
-        if (update.seats && step.welcomed) {
+        bool others_away = false;
+        for (int seat = 1; seat <= 2; ++seat) others_away |= seat != step.seat && step.seats[seat - 1] == net::SeatState::away;
+        bool awaiting_the_others = back_since_ms_ && others_away && now_ms - *back_since_ms_ < net::kOthersBackMs;
+        if (update.seats && step.welcomed && !awaiting_the_others) {
+            if (back_since_ms_) add({net::kGameBackNews, false}, true);
+            back_since_ms_.reset();
             if (seats_) {
                 const net::SeatState was[2] = {(*seats_)[0], (*seats_)[1]};
                 add({net::room_news(step.seat, was, step.seats, step.again_wait), false}, true);
             }
             seats_ = {step.seats[0], step.seats[1]};
+        }
+        if (update.seats && step.welcomed) {
             // The computer's moves and the friend's are named so from the seats on.
             narrator_.set_sides(sides_of(step));
         }

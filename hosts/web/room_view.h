@@ -66,8 +66,15 @@ public:
     // play again). What to say now; empty text when nothing a player needs to hear changed.
     players::Sentence after_message(std::string_view message, const net::ClientView& before, std::uint64_t now_ms = 0);
     // Who calls: the room client on each new connection: the seats are learnt anew from its
-    // first seats line, and are not news.
-    void connected() { seats_.reset(); }
+    // first seats line, and are not news. `again` at `now_ms`: the connection takes the
+    // room back after a restart or a lost connection: that is said once, and the seats
+    // before it stay the news's, so a seat that went away and came back meanwhile is none;
+    // one still away is news once the others have had time to come back.
+    void connected(bool again = false, std::uint64_t now_ms = 0) {
+        if (!again) seats_.reset();
+        back_since_ms_.reset();
+        if (again) back_since_ms_ = now_ms;
+    }
     // Who calls: the room client, to answer a question key, to note the person's own keys
     // and to show the words with the moves so far.
     players::Narrator& narrator() { return narrator_; }
@@ -76,6 +83,7 @@ private:
     players::Narrator narrator_;
     std::optional<std::array<net::SeatState, 2>> seats_;
     std::uint64_t again_since_ms_ = 0;  // when the wait for another game began
+    std::optional<std::uint64_t> back_since_ms_;  // came back then, and not yet said so
 };
 
 }  // namespace web

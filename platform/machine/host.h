@@ -70,6 +70,11 @@ public:
     // news. `urgent` for a refusal, which a screen reader may interrupt itself for. Front
     // ends without words ignore them.
     virtual void tell(std::string_view /*sentence*/, bool /*urgent*/) {}
+
+    // The person's input has ended (a pipe ran dry, the terminal went away) and every key it
+    // brought has been handed over: no key will come again. A layer that never waits for a
+    // key (a room's view) ends on it as the person leaving.
+    virtual bool input_ended() const { return false; }
 };
 
 }  // namespace pc

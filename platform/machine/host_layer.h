@@ -26,6 +26,7 @@ public:
         inner_.set_strip_line(source, text);
     }
     void tell(std::string_view sentence, bool urgent) override { inner_.tell(sentence, urgent); }
+    bool input_ended() const override { return inner_.input_ended(); }
 
 protected:
     Host& inner() { return inner_; }

@@ -9,7 +9,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { pathToFileURL } from "node:url";
 import { eventually, launchChromium } from "./page_support.mjs";
-import { children, openRoomPage, startServer } from "./room_support.mjs";
+import { children, openRoomPage, startServer, strip } from "./room_support.mjs";
 
 const pageUrl = pathToFileURL(process.env.TAPATAN_WEB_PAGE).href;
 
@@ -455,6 +455,26 @@ async function logWords(page) {
 }
 const wordsSaid = (page) => page.evaluate(() => wordsSaid.join("\n"));
 
+// What the strip below the picture speaks from now on: each line of it that changes, unless
+// the line is a quiet region (the words' live region says it).
+async function logStripSpoken(page) {
+  await page.evaluate(() => {
+    window.stripSpoken = [];
+    const strip = document.getElementById("strip");
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        const line = change.type === "characterData" ? change.target.parentElement : change.target;
+        const lines = line === strip ? [...change.addedNodes] : [line];
+        for (const each of lines) {
+          // Text straight in the strip is spoken whole, as the strip's own.
+          const speaker = each.nodeType === Node.ELEMENT_NODE ? each : strip;
+          if (speaker.getAttribute("aria-live") !== "off") stripSpoken.push(each.textContent);
+        }
+      }
+    }).observe(strip, { childList: true, characterData: true, subtree: true });
+  });
+}
+
 // Each of `sentences` (patterns) said once, in this order.
 function saidOnceInOrder(said, sentences, who) {
   let last = -1;
@@ -487,6 +507,7 @@ test("in a room the page plays again in words: the result, the score, the offer,
   const two = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
   await hearsInRoom(one, "the friend's coming", "Your friend joined as player 2.");
   await Promise.all([one, two].map(logWords));
+  await Promise.all([one, two].map(logStripSpoken));
   const pages = { one, two };
   for (const [who, token, said] of [["one", "x", /^The game begins\./], ["one", "1", /^Player 1 placed on 1\./],
     ["two", "4", /^Your friend placed on 4\./], ["one", "2", /^Player 1 placed on 2\./],
@@ -527,6 +548,12 @@ test("in a room the page plays again in words: the result, the score, the offer,
     "Game 2 is over: you won by walkover: the other player was away too long\\. Score: you 2, your friend 0\\.",
     "The room waits 120 seconds for another game, the seats swapped: press A or the Play again button to play again, as player 1 with the face\\.",
   ], "player 1 of game 1");
+  // The strip shows the result, the score and the offer too, but a screen reader hears them
+  // from the words alone; the strip still speaks the lines only it has.
+  assert.match(await strip(one), /Game 2 is over.*Score: you 2, your friend 0\./);
+  const stripSaid = await one.evaluate(() => stripSpoken.join("\n"));
+  assert.doesNotMatch(stripSaid, /is over|Score:|Play again|room waits/, stripSaid);
+  assert.match(stripSaid, /You play 2 in room/, "the notice of game 2 is still spoken");
   assert.deepEqual(one.errors, []);
   await one.close();
   server.kill("SIGTERM");

@@ -315,7 +315,27 @@ const tapatanPage = (() => {
 
   // --- the strip below the canvas ----------------------------------------------------------
   const strip = document.getElementById("strip");
-  function showStrip(text) { strip.textContent = text; }
+  // The strip is a live region for what only it says (a hint, the friend's link): each of
+  // its lines (joined by " · ") is an element of its own, so a screen reader hears the line
+  // that changed, not the strip again; a line the words' live region says too (`quiet`) is
+  // a quiet region within it, which reaches a screen reader from the words alone.
+  const kStripSeparator = " \u00b7 ";
+  function showStrip(text, quiet = false) {
+    const lines = text === "" ? [] : text.split(kStripSeparator);
+    while (strip.children.length > lines.length) strip.lastChild.remove();
+    lines.forEach((line, i) => {
+      let item = strip.children[i];
+      if (!item) {
+        item = document.createElement("span");
+        strip.append(item);
+      }
+      const shown = (i > 0 ? kStripSeparator : "") + line;
+      if (item.textContent === shown) return;
+      if (quiet) item.setAttribute("aria-live", "off");
+      else item.removeAttribute("aria-live");
+      item.textContent = shown;
+    });
+  }
 
   // --- the analysis beside a replayed game -------------------------------------------------
   // A closed room's game, played again, has the value of each move beside the picture: a
