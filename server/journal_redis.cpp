@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -99,6 +100,13 @@ using ScriptShas = std::map<const char*, std::string>;
 
 enum class Outcome { done, refused, taken, elsewhere, unreachable };
 
+// One command on its way to the store: whoever sends the next round trip writes its reply
+// (null when the store is out of reach) and marks it done.
+struct Pending {
+    const std::vector<std::string>* args;
+    redisReply* reply = nullptr;
+    bool done = false;
+};
 
 // What a room's journal and the store's own thread share: the records so far, rewritten
 // whole when the store comes back after failing some.
@@ -114,20 +122,21 @@ struct JournalCopy {
 
 class RedisStore;
 
-// A thread's own connection to the store: each thread that writes (the socket threads, the
-// store's own) waits only for its own round trip, never for another thread's nor for a lock.
-// Freed when its thread ends.
-struct Link {
-    std::uint64_t store = 0;  // the store it is to (RedisStore::id_)
-    redisContext* context = nullptr;
-    std::uint64_t generation = 0;  // the store's answering spell it was made in, or failed in
-    Link() = default;
-    Link(const Link&) = delete;
-    ~Link() {
-        if (context) redisFree(context);
-    }
+// The records a socket thread's rooms wrote in this turn of its loop, queued for the store's
+// next round trip and settled together at the turn's end (JournalStore::hold_records).
+struct HeldRecord {
+    std::shared_ptr<JournalCopy> copy;
+    std::vector<std::string> args;
+    Pending pending{&args};
+    HeldRecord(std::shared_ptr<JournalCopy> held, std::vector<std::string> command)
+        : copy(std::move(held)), args(std::move(command)) {}
+    HeldRecord(const HeldRecord&) = delete;
 };
-thread_local Link this_thread_link;
+struct HeldTurn {
+    RedisStore* store = nullptr;  // holding for this store, until the turn settles
+    std::deque<HeldRecord> records;  // a deque: the round trip's sender holds their addresses
+};
+thread_local HeldTurn held_turn;
 
 class RedisJournal final : public RoomJournal {
 public:
@@ -154,11 +163,7 @@ public:
     RedisStore(std::string url, RedisAddress address, std::string node, unsigned keep_days, redisContext* context,
                std::string epoch, ScriptShas shas)
         : url_(std::move(url)), address_(std::move(address)), node_(std::move(node)), keep_seconds_(std::to_string(keep_days * 86400ull)),
-          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), shas_(std::move(shas)) {
-        // The connection that checked the store at start is this thread's.
-        Link& link = link_here();
-        link.context = context;
-        link.generation = generation_;
+          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), shas_(std::move(shas)), context_(context) {
         keeper_ = std::thread([this] { keep_in_turn(); });
     }
     ~RedisStore() override {
@@ -172,8 +177,8 @@ public:
         // A clean stop gives the lease up: this node's rooms wait for its next start, or
         // for another node, no longer than that.
         reply_of({"EVALSHA", shas_.at(kGiveUp), "1", lease_key(), epoch_}, true);
-        Link& link = link_here();
-        if (link.context) redisFree(std::exchange(link.context, nullptr));
+        std::lock_guard lock(redis_mutex_);
+        if (context_) redisFree(context_);
     }
 
     std::unique_ptr<RoomJournal> open(const RoomHistory& history, bool resumed) override {
@@ -308,7 +313,11 @@ public:
     // The lease renewed every second, a lost store tried every half second: by the keeper,
     // which this wakes.
     std::optional<std::uint64_t> turn() override {
-        bool up = !lost_;
+        bool up = false;
+        {
+            std::lock_guard redis_lock(redis_mutex_);
+            up = context_ != nullptr;
+        }
         {
             std::lock_guard lock(mutex_);
             turn_due_ = true;
@@ -348,6 +357,30 @@ public:
         }
         freeReplyObject(reply);
         return outcome;
+    }
+    // A record of a room of this thread's turn: queued now, after whatever was queued before
+    // it (so the store takes each room's records in their order), its reply read at settle.
+    bool holds_this_turn() const { return held_turn.store == this; }
+    void hold(const std::shared_ptr<JournalCopy>& copy, const std::string& record) {
+        HeldRecord& held = held_turn.records.emplace_back(copy, command(kAppend, copy->code, copy->game, {record}));
+        std::lock_guard lock(redis_mutex_);
+        waiting_.push_back(&held.pending);
+    }
+    bool hold_records() override {
+        held_turn.store = this;
+        return true;
+    }
+    void settle_records() override {
+        held_turn.store = nullptr;
+        if (held_turn.records.empty()) return;
+        // Round trips go out in the order their commands were queued: the last one done, all are.
+        wait_for(held_turn.records.back().pending);
+        for (HeldRecord& held : held_turn.records) {
+            Outcome outcome = outcome_of(held.pending.reply);
+            std::lock_guard lock(held.copy->mutex);
+            settle(held.copy, outcome);
+        }
+        held_turn.records.clear();
     }
     // What a record's outcome makes of its room: one the store missed is written whole again
     // later; one another node runs now stops here.
@@ -393,42 +426,53 @@ private:
     }
 
     // One command, its reply (freed by the caller), or null when the store is out of reach
-    // (said once, until it is back). `free_it`: the reply is not wanted. On this thread's own
-    // connection, made again once the store's own thread found the store answering again.
+    // (said once, until it is back). `free_it`: the reply is not wanted. The commands of
+    // every thread that asks while one round trip is on its way go together in the next
+    // (pipelined): with thousands of rooms typing, a key waits for at most two round trips,
+    // not for every other room's.
     redisReply* reply_of(const std::vector<std::string>& args, bool free_it = false) {
-        Link& link = link_here();
-        if (!link.context && link.generation != generation_) {
-            std::string error;
-            link.generation = generation_;
-            link.context = connect_to(address_, error);
-            ScriptShas shas;
-            if (link.context && !load_scripts(link.context, shas, error)) redisFree(std::exchange(link.context, nullptr));
+        Pending mine{&args};
+        {
+            std::lock_guard lock(redis_mutex_);
+            waiting_.push_back(&mine);
         }
-        if (!link.context) return nullptr;
-        redisReply* reply = nullptr;
-        if (!send(link.context, args, reply)) {
-            if (!lost_.exchange(true))
-                std::cerr << "tapatan: the store " << url_ << " is out of reach (" << link.context->errstr
-                          << "): the rooms play on, and what it missed is written again when it is back" << std::endl;
-            redisFree(std::exchange(link.context, nullptr));
+        wait_for(mine);
+        if (free_it && mine.reply) {
+            freeReplyObject(mine.reply);
             return nullptr;
         }
-        if (free_it && reply) {
-            freeReplyObject(reply);
-            return nullptr;
-        }
-        return reply;
+        return mine.reply;
     }
 
-    // This thread's connection to this store.
-    Link& link_here() const {
-        Link& link = this_thread_link;
-        if (link.store != id_) {
-            if (link.context) redisFree(std::exchange(link.context, nullptr));
-            link.store = id_;
-            link.generation = 0;
+    // Until `mine`, queued, has its reply: this thread sends the next round trip itself when
+    // none is on its way.
+    void wait_for(Pending& mine) {
+        std::unique_lock lock(redis_mutex_);
+        while (!mine.done) {
+            if (sending_) {
+                sent_.wait(lock);
+                continue;
+            }
+            std::vector<Pending*> batch;
+            batch.swap(waiting_);
+            sending_ = true;
+            redisContext* context = context_;
+            lock.unlock();
+            bool lost = context && !send_all(context, batch);
+            lock.lock();
+            if (lost) {
+                if (!said_lost_) {
+                    std::cerr << "tapatan: the store " << url_ << " is out of reach (" << context_->errstr
+                              << "): the rooms play on, and what it missed is written again when it is back" << std::endl;
+                    said_lost_ = true;
+                }
+                redisFree(context_);
+                context_ = nullptr;
+            }
+            for (Pending* pending : batch) pending->done = true;
+            sending_ = false;
+            sent_.notify_all();
         }
-        return link;
     }
 
     static bool append_command(redisContext* context, const std::vector<std::string>& args) {
@@ -438,19 +482,33 @@ private:
         return redisAppendCommandArgv(context, static_cast<int>(parts.size()), parts.data(), sizes.data()) == REDIS_OK;
     }
 
-    // The command written and its reply read; one the store answers NOSCRIPT goes again with
-    // its script's text. False when the connection failed.
-    bool send(redisContext* context, const std::vector<std::string>& args, redisReply*& reply) const {
-        void* answer = nullptr;
-        if (!append_command(context, args) || redisGetReply(context, &answer) != REDIS_OK) return false;
-        reply = static_cast<redisReply*>(answer);
-        if (reply->type != REDIS_REPLY_ERROR || !std::string_view(reply->str).starts_with("NOSCRIPT")) return true;
-        freeReplyObject(std::exchange(reply, nullptr));
-        std::vector<std::string> again = args;
-        again[0] = "EVAL";
-        again[1] = script_of(args[1]);
-        if (!append_command(context, again) || redisGetReply(context, &answer) != REDIS_OK) return false;
-        reply = static_cast<redisReply*>(answer);
+    // Every command written, then every reply read; those the store answered NOSCRIPT go
+    // again with their script's text, in their order. False when the connection failed: the
+    // replies not read stay null.
+    bool send_all(redisContext* context, const std::vector<Pending*>& batch) {
+        for (const Pending* pending : batch)
+            if (!append_command(context, *pending->args)) return false;
+        std::vector<Pending*> again;
+        for (Pending* pending : batch) {
+            void* reply = nullptr;
+            if (redisGetReply(context, &reply) != REDIS_OK) return false;
+            pending->reply = static_cast<redisReply*>(reply);
+            if (pending->reply->type == REDIS_REPLY_ERROR && std::string_view(pending->reply->str).starts_with("NOSCRIPT"))
+                again.push_back(pending);
+        }
+        for (Pending* pending : again) {
+            std::vector<std::string> args = *pending->args;
+            args[0] = "EVAL";
+            args[1] = script_of(args[1]);
+            if (!append_command(context, args)) return false;
+            freeReplyObject(pending->reply);
+            pending->reply = nullptr;
+        }
+        for (Pending* pending : again) {
+            void* reply = nullptr;
+            if (redisGetReply(context, &reply) != REDIS_OK) return false;
+            pending->reply = static_cast<redisReply*>(reply);
+        }
         return true;
     }
     const char* script_of(const std::string& sha) const {
@@ -459,12 +517,11 @@ private:
         return "";
     }
 
-    // The store's own thread, at its turns: its connection made again when it failed here or
-    // on any other thread, which then make theirs again at their next command.
     bool reconnect() {
-        Link& link = link_here();
-        if (link.context && !lost_) return true;
-        if (link.context) redisFree(std::exchange(link.context, nullptr));
+        {
+            std::lock_guard lock(redis_mutex_);
+            if (context_) return true;
+        }
         std::string error;
         redisContext* context = connect_to(address_, error);
         if (!context) return false;
@@ -473,9 +530,10 @@ private:
             redisFree(context);
             return false;
         }
-        link.context = context;
-        link.generation = ++generation_;
-        if (lost_.exchange(false)) std::cerr << "tapatan: the store " << url_ << " answers again" << std::endl;
+        std::lock_guard lock(redis_mutex_);
+        context_ = context;
+        said_lost_ = false;
+        std::cerr << "tapatan: the store " << url_ << " answers again" << std::endl;
         return true;
     }
 
@@ -615,12 +673,12 @@ private:
     // The connection, changed under it while no round trip is on its way; the callers
     // waiting for the next round trip, and whether one is on its way (its sender alone then
     // uses the connection).
-    // Which store a thread's connection is to, and the spell of the store answering that
-    // the connections were made in: one that failed is made again only in a later one.
-    inline static std::atomic<std::uint64_t> stores_{0};
-    const std::uint64_t id_ = ++stores_;
-    std::atomic<std::uint64_t> generation_{1};
-    std::atomic<bool> lost_{false};  // said out of reach, not yet back
+    std::mutex redis_mutex_;
+    redisContext* context_;
+    std::vector<Pending*> waiting_;
+    bool sending_ = false;
+    std::condition_variable sent_;
+    bool said_lost_ = false;
     std::atomic<bool> said_refused_{false};
     std::mutex mutex_;  // what follows
     std::condition_variable changed_;
@@ -641,6 +699,7 @@ void RedisJournal::append(const std::string& record) {
     if (copy_->taken) return;
     copy_->records += record;
     if (copy_->behind) return;  // written whole with the rest when the store is back
+    if (store_.holds_this_turn()) return store_.hold(copy_, record);
     store_.settle(copy_, store_.run(kAppend, copy_->code, copy_->game, {record}));
 }
 
