@@ -489,13 +489,20 @@ private:
         for (const Pending* pending : batch)
             if (!append_command(context, *pending->args)) return false;
         std::vector<Pending*> again;
+        bool overtaken = false;
         for (Pending* pending : batch) {
             void* reply = nullptr;
             if (redisGetReply(context, &reply) != REDIS_OK) return false;
             pending->reply = static_cast<redisReply*>(reply);
-            if (pending->reply->type == REDIS_REPLY_ERROR && std::string_view(pending->reply->str).starts_with("NOSCRIPT"))
-                again.push_back(pending);
+            bool lost_script =
+                pending->reply->type == REDIS_REPLY_ERROR && std::string_view(pending->reply->str).starts_with("NOSCRIPT");
+            if (lost_script) again.push_back(pending);
+            overtaken = overtaken || (!again.empty() && !lost_script && (*pending->args)[0] == "EVALSHA");
         }
+        // Another client loaded the scripts again while this batch ran, so a later record of
+        // a room may be in before an earlier one: the refusals stand, and their rooms are
+        // written whole again, as for a store that refused them.
+        if (overtaken) return true;
         for (Pending* pending : again) {
             std::vector<std::string> args = *pending->args;
             args[0] = "EVAL";
