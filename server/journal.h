@@ -51,6 +51,7 @@ struct RoomHistory {
     bool asked_hints[2] = {false, false};
     bool can_again[2] = {false, false};    // the seat's client can play again (its hello said so)
     bool asked_again[2] = {false, false};  // its player asked for another game once this one ended
+    int claimed_by = 0;  // the seat that claimed this game by walkover; 0: nobody did
     std::vector<JournalKey> keys;
     // How many numbers the computer's random source gave so far: a resumed computer goes on
     // from there, as it would have.
@@ -66,6 +67,9 @@ public:
     virtual void asked(int seat, bool hints, bool again) = 0;
     // The seat's player asked for another game, in the wait after this one.
     virtual void asked_again(int seat) = 0;
+    // The seat's player claimed the game by walkover: it is over, won by them, whatever
+    // its PC shows.
+    virtual void claimed(int seat) = 0;
     virtual void key(const JournalKey& key) = 0;
     virtual void computer_draws(std::uint64_t total) = 0;
     // The game is over: the journal stays as a finished game's.

@@ -219,6 +219,9 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             entry->rematch.asked_before_restart[n] = history.asked_again[n];
         }
         entry->rematch.game = history.opening.game;
+        // A walkover claimed before the restart: the replay stops where the claim stopped the
+        // game, and its end comes through offer_again as the claim's did.
+        entry->rematch.claimed_by = history.claimed_by;
         entry->computer = computer;
         // The time it was down does not count against it.
         entry->last_player_ms = now_ms();
@@ -230,6 +233,7 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             Locked lock(*this, entry->mutex);
             show_hints_if_all_asked(*entry);
         }
+        if (entry->rematch.claimed_by) entry->room->stop();  // it halts once its journal's keys are in
         if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) {
             std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
             return false;

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Rooms kept in a --state folder, through servers on 127.0.0.1: damaged journals, a folder
 that cannot be had, a disk that fills while serving, a finished game's keys fetched and
-played again by the script runner, and each game of a room that plays again kept apart.
+played again by the script runner, each game of a room that plays again kept apart, and a
+walkover claimed just before a restart.
 
-Usage: journal_test.py TAPATAN GROUP, GROUP one of: damaged, refusals, disk-full, finished, games.
+Usage: journal_test.py TAPATAN GROUP, GROUP one of: damaged, refusals, disk-full, finished, games,
+walkover.
 """
 import asyncio
 import os
@@ -373,11 +375,44 @@ async def games():
     shutil.rmtree(folder)
 
 
+async def walkover():
+    """A walkover claimed just before the server stops (SIGTERM) or is killed (SIGKILL) stands
+    after the restart: the room comes back with game 1 won by walkover and waits for another
+    game, instead of resuming the game where it stood."""
+    for stop in ("terminate", "kill"):
+        folder = state_folder()
+        server = common.Server("--state", folder, "--away-limit", "1")
+        ann = await player(server, "hello 1 new again")
+        code, ann_secret = ann.lines[0].split()[2], ann.lines[0].split()[5]
+        bob = await player(server, f"hello 1 join {code} again")
+        bob_secret = bob.lines[0].split()[5]
+        await ann.keys(ENTER, ONE, pause=0.15)
+        await bob.ws.close()
+        check(await ann.line("claimable 1", 5) is not None, f"{stop}: ann may claim once bob is away past the limit")
+        await ann.ws.send("claim")
+        check(await ann.take("result 1 walkover") and await ann.take("score 1 0"), f"{stop}: ann won by walkover")
+        getattr(server.process, stop)()
+        server.process.wait()
+        server = common.Server("--state", folder, "--away-limit", "1")
+        check(server.wait_event(f"room {code} resumed"), f"{stop}: the room resumes")
+        ann = await player(server, f"hello 1 rejoin {code} 1 {ann_secret} again")
+        check(await ann.take("result 1 walkover") and await ann.take("score 1 0") and await ann.take("again no no"),
+              f"{stop}: ann comes back to game 1 won by walkover and the wait for another: {ann.lines}")
+        bob = await player(server, f"hello 1 rejoin {code} 2 {bob_secret} again")
+        check(await bob.take("result 1 walkover"), f"{stop}: bob is told the walkover too: {bob.lines}")
+        await ann.ws.send("again")
+        await bob.ws.send("again")
+        check(await bob.take("game 2 1") and await bob.take("score 0 1"), f"{stop}: game 2 follows, the score counted")
+        server.stop()
+        shutil.rmtree(folder)
+
+
 def secret_of_room(script):
     return all(len(word) != 32 for word in script.split())
 
 
-GROUPS = {"damaged": damaged, "refusals": refusals, "disk-full": disk_full, "finished": finished, "games": games}
+GROUPS = {"damaged": damaged, "refusals": refusals, "disk-full": disk_full, "finished": finished, "games": games,
+          "walkover": walkover}
 
 if __name__ == "__main__":
     group = sys.argv[2]
