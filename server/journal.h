@@ -57,6 +57,9 @@ struct RoomHistory {
     // from there, as it would have.
     std::uint64_t computer_draws = 0;
     std::optional<std::string> ended;  // the reason, once the game is over
+    // When the store last wrote to the journal (nanoseconds since the epoch), where it knows:
+    // which of several rooms was played last. 0: it does not say.
+    std::int64_t written_ns = 0;
 };
 
 // One room's journal. Written from the room's own thread (keys, draws) and from the socket

@@ -186,6 +186,8 @@ public:
                 std::lock_guard lock(mutex_);
                 whole_bytes_[code] = read.whole_bytes;
             }
+            if (struct stat info {}; ::stat(path.c_str(), &info) == 0)
+                read.history->written_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
             rooms.push_back(std::move(*read.history));
         }
         return rooms;
