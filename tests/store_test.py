@@ -100,6 +100,18 @@ async def screen_is_the_runners(server, code, seat, secret, what):
     return ws, keys
 
 
+async def killed_and_resumed(redis, server, room, what):
+    """Node a killed and started again: the room resumes from the store, seat 2 taken back on
+    the runner's screen; then everything stops."""
+    server.process.kill()
+    server.process.wait()
+    again = node(redis, "a")
+    check(again.wait_event(f"room {room.code} resumed"), f"{what}: the room resumes from the store")
+    await screen_is_the_runners(again, room.code, 2, room.second_secret, what)
+    again.stop()
+    redis.remove()
+
+
 async def refusals():
     """A store that cannot be had refuses the start, status 2, naming it."""
     port = free_port()
@@ -190,13 +202,7 @@ async def lost():
     late_owner = redis.command("HGET", "tapatan:owners", late.code) or ""
     check(late_owner.startswith("a ") and await late.still_plays(),
           f"the room opened while the store was away is written and plays on: {late_owner!r} {server.events}")
-    server.process.kill()
-    server.process.wait()
-    again = node(redis, "a")
-    check(again.wait_event(f"room {room.code} resumed"), "the room resumes from the store")
-    await screen_is_the_runners(again, room.code, 2, room.second_secret, "after the store came back")
-    again.stop()
-    redis.remove()
+    await killed_and_resumed(redis, server, room, "after the store came back")
 
 
 async def again():
@@ -270,13 +276,7 @@ async def scripts():
     check(status == 200 and stored.count("\nkey ") == keys.count("wait:") and stored.count("\nkey ") >= 3,
           f"the store has every key: {stored!r} {keys!r}")
     check(not any("refuses" in line or "out of reach" in line for line in server.errors), f"nothing said: {server.errors}")
-    server.process.kill()
-    server.process.wait()
-    again = node(redis, "a")
-    check(again.wait_event(f"room {room.code} resumed"), "the room resumes from the store")
-    await screen_is_the_runners(again, room.code, 2, room.second_secret, "after the scripts were flushed")
-    again.stop()
-    redis.remove()
+    await killed_and_resumed(redis, server, room, "after the scripts were flushed")
 
 
 GROUPS = {"refusals": refusals, "resume": resume, "race": race, "lost": lost, "again": again, "scripts": scripts}
