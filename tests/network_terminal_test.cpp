@@ -1401,21 +1401,35 @@ TEST_P(KeptRooms, TheWaitForAnotherGameOutlivesARestartWithWhoAsked) {
     for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(3000), 1);
 }
 
+// Two --text clients in a room of a server that keeps its rooms in a folder of the test's,
+// once player 1 knows player 2 is in.
+struct KeptRoomInWords {
+    KeptRoomInWords() {
+        server = server_on("127.0.0.1:0", state.path());
+        address = server->address();
+        first = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address}),
+                                              std::vector<std::string>{"TERM=dumb"});
+        auto opened = server->wait_for_event(" open ");
+        if (!opened) return;
+        code = room_code(*opened);
+        second = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address + "/" + code}),
+                                               std::vector<std::string>{"TERM=dumb"});
+        joined = hears(*first, "you play 1.");
+    }
+    StateFolder state;
+    std::unique_ptr<ServerProcess> server;
+    std::string address, code;
+    std::unique_ptr<PtyTerminal> first, second;
+    bool joined = false;
+};
+
 // A restart is the server's news, not the friend's: both clients lose the server and come
 // back, each hears once that the server restarts and once that the game is back, and nothing
 // of the friend's seat going and coming; a friend who stays away is told once all are back.
 TEST(NetworkText, ARestartIsToldAsTheServersNotTheFriends) {
-    StateFolder state;
-    auto server = server_on("127.0.0.1:0", state.path());
-    const std::string address = server->address();
-    auto first = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address}),
-                                               std::vector<std::string>{"TERM=dumb"});
-    auto opened = server->wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    const std::string code = room_code(*opened);
-    auto second = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address + "/" + code}),
-                                                std::vector<std::string>{"TERM=dumb"});
-    ASSERT_TRUE(hears(*first, "you play 1."));
+    KeptRoomInWords room;
+    ASSERT_TRUE(room.joined);
+    auto& [state, server, address, code, first, second, joined] = room;
     auto count = [](const std::string& said, const std::string& what) {
         std::size_t n = 0;
         for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
@@ -1454,17 +1468,9 @@ TEST(NetworkText, ARestartIsToldAsTheServersNotTheFriends) {
 // is back once it is, not when the next game begins; and Ctrl+C in the next game, the seats
 // swapped, says that the person left and the rejoin line of the seat they now hold.
 TEST(NetworkText, BackAtTheWaitAndCtrlCNamesTheSeatNowHeld) {
-    StateFolder state;
-    auto server = server_on("127.0.0.1:0", state.path());
-    const std::string address = server->address();
-    auto first = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address}),
-                                               std::vector<std::string>{"TERM=dumb"});
-    auto opened = server->wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    const std::string code = room_code(*opened);
-    auto second = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address + "/" + code}),
-                                                std::vector<std::string>{"TERM=dumb"});
-    ASSERT_TRUE(hears(*first, "you play 1."));
+    KeptRoomInWords room;
+    ASSERT_TRUE(room.joined);
+    auto& [state, server, address, code, first, second, joined] = room;
     ASSERT_TRUE(hears(*second, "you play 2."));
     for (const char* key : {"\r", "\x1b", "y"}) first->send(key), first->wait_quiet(200, 5000);
     ASSERT_TRUE(first->wait_for([&] { return first->output().ends_with("Press a key to finish."); }, 20000)) << first->output();
