@@ -88,9 +88,10 @@ void FarMachine::send_typed(pc::Machine& machine) {
     while (!machine.keyboard.empty()) {
         pc::Key key = machine.keyboard.take();
         if (key == pc::kCtrlC) {
-            // Leaving: the room's PC never sees it.
+            // Leaving: the room's PC never sees it. The status is the interrupt's, as where
+            // the terminal's own Ctrl+C ends the front end.
             client_->leave();
-            throw pc::Halt{pc::Halt::Cause::break_key, 0};
+            throw pc::Halt{pc::Halt::Cause::break_key, 130};
         }
         if (at_end_screen_) {
             // This client's own screen: its keys are its own.

@@ -1099,6 +1099,18 @@ TEST(NetworkText, InputAtItsEndLeavesTheRoom) {
     }
 }
 
+// Ctrl+C read as a key (standard input a pipe, where no terminal turns it into a signal)
+// leaves the room as the terminal's interrupt does: said, with the way back, and status 130.
+TEST(NetworkText, CtrlCPipedInLeavesTheRoomAsAnInterrupt) {
+    ServerProcess server;
+    auto run = testing_support::run_binary("/usr/bin/timeout", "20 '" TAPATAN_BINARY "' --text --mute --join " +
+                                                                   server.address(), "\x03");
+    EXPECT_EQ(run.status, 130) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nYou left the room.\n")) << run.out;
+    EXPECT_NE(run.err.find("tapatan: rejoin with --join " + server.address() + "/"), std::string::npos) << run.err;
+    EXPECT_TRUE(server.wait_for_event("seat 1 left"));
+}
+
 // --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
 // digit out of turn is refused at home and never sent.
 TEST(NetworkText, MovesByCellNumbersInARoom) {
