@@ -113,6 +113,7 @@ public:
     ~RedisJournal() override;
     void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
     void asked_again(int seat) override { append(again_record(seat)); }
+    void claimed(int seat) override { append(claim_record(seat)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;

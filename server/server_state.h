@@ -441,6 +441,9 @@ struct Server::State {
     // On start, before serving: every unfinished room of the journal opens again, its PC
     // played again to where it stopped, its seats waiting for their players.
     void resume_rooms();
+    // With one_room: of several unfinished rooms, only the one played last stays in
+    // `unfinished`, and standard error says which, and which are left as they are.
+    void host_only_the_last_played(std::vector<RoomHistory>& unfinished);
     // One room of the journal opened again, its game's thread on `home`; false when the
     // server is full, the room is here already, or no thread can be had.
     bool resume_room(RoomHistory history, Service* home);

@@ -446,6 +446,79 @@ TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     expect_shows(back, later.back(), "player 2 again");
 }
 
+// A terminal that goes away in a room (its window closed, the line dropped: the input at
+// its end, with SIGHUP, or without it under nohup) leaves the room as --text does at its
+// input's end: status 129, the seat kept for a rejoin; a host's leaving ends its room, and
+// its friend is told so. In the game, and at the link a room's opener reads at 25 rows
+// before pressing a key.
+TEST(NetworkTerminal, ATerminalThatGoesAwayLeavesTheRoomItsSeatKept) {
+    struct Case {
+        const char* what;
+        bool hosting;       // the one who goes is a --host (else a --join)
+        int rows;           // 25: the opener waits at its link
+        bool ignores_hang_up;  // started under nohup: the input's end alone tells
+    } cases[] = {
+        {"a friend in the game", false, 26, false},
+        {"the opener at its link, under nohup", false, 25, true},
+        {"a host at its link", true, 25, false},
+    };
+    auto rejoin_argument = [](const PtyTerminal& t) {
+        std::smatch match;
+        const std::string& said = t.output();
+        return std::regex_search(said, match, std::regex("rejoin with --join (\\S+) --rejoin ([12]:[0-9a-f]{32})"))
+                   ? std::vector<std::string>{"--join", match[1], "--rejoin", match[2]}
+                   : std::vector<std::string>{};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ServerProcess> server;
+        std::vector<std::string> opening = {"--join", "", "--mute"};
+        if (c.hosting) {
+            opening = {"--host", "127.0.0.1:0", "--state", "none", "--mute"};
+        } else {
+            server.emplace();
+            opening[1] = server->address();
+        }
+        std::vector<std::string> args = tapatan(opening);
+        if (c.ignores_hang_up) args.insert(args.begin(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""});
+        const bool opener_goes = c.rows == 25;
+        auto opener = std::make_unique<PtyTerminal>(opener_goes ? c.rows : 26, 80, args);
+        std::smatch printed;
+        ASSERT_TRUE(opener->wait_for([&] {
+            const std::string& said = opener->output();
+            return std::regex_search(said, printed, std::regex("a friend joins with tapatan --join (\\S+)"));
+        }, 8000)) << opener->output();
+        const std::string room = printed[1];
+        if (opener_goes) {
+            ASSERT_TRUE(opener->wait_for([&] { return opener->output().find("press a key to start") != std::string::npos; }));
+        }
+        auto joiner = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", room, "--mute"}));
+        ASSERT_TRUE(joiner->wait_for([&] { return testing_support::title_shown(*joiner); }, 8000));
+        PtyTerminal& goes = opener_goes ? *opener : *joiner;
+        PtyTerminal& stays = opener_goes ? *joiner : *opener;
+        const int seat = opener_goes ? 1 : 2;
+        std::vector<std::string> rejoin = rejoin_argument(goes);
+        ASSERT_FALSE(rejoin.empty()) << goes.output();
+        goes.hang_up();
+        EXPECT_EQ(goes.wait_exit(5000), 129);
+        if (c.hosting) {
+            EXPECT_EQ(stays.wait_exit(5000), 1);
+            EXPECT_NE(stays.output().find("the other player left"), std::string::npos) << stays.output();
+            continue;
+        }
+        const std::string code = room.substr(room.rfind('/') + 1);
+        EXPECT_TRUE(server->wait_for_event("room " + code + " seat " + std::to_string(seat) + " left"));
+        rejoin.push_back("--mute");
+        PtyTerminal back(26, 80, tapatan(rejoin));
+        EXPECT_TRUE(server->wait_for_event("room " + code + " seat " + std::to_string(seat) + " joined"))
+            << "the seat was kept";
+        back.send("\x03");
+        EXPECT_EQ(back.wait_exit(5000), 130);
+        stays.send("\x03");
+        stays.wait_exit(5000);
+    }
+}
+
 TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
     // --host with --computer: a room of one person and the computer, on a port of its own.
     PtyTerminal host(26, 80, tapatan({"--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "3", "--mute"}));
