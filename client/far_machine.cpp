@@ -170,14 +170,14 @@ void FarMachine::apply(pc::Machine& machine) {
     }
     // The notice waits for the room's screen, so the words tell the screen first.
     notice_due_ |= seats_changed;
-    // While the room waits for another game the words say what matters (a player who goes
-    // ends the room); the notice catches up when the next game begins.
     // Back, in words, as soon as the room's screen is: at the wait for another game too, where
     // the notice waits for the next game.
     if (words_ && back_at_ && !back_told_ && view_.have_screen) {
         tell(net::kGameBackNews, false);
         back_told_ = true;
     }
+    // While the room waits for another game the words say what matters (a player who goes
+    // ends the room); the notice catches up when the next game begins.
     if (notice_due_ && view_.have_screen && !(words_ && view_.again_wait) && !awaiting_the_others()) {
         notice_due_ = false;
         back_at_.reset();
