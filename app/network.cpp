@@ -345,6 +345,15 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
             std::cerr << "tapatan: room " << view.code << ": " << far->ending() << "\n";
         if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
         say_where_the_games_are(view, address.tls);
+    } else {
+        // Ctrl+C ends the words' front end before the room could say anything: the words say
+        // the person left, and the seat they now hold (another game may have swapped it since
+        // the first rejoin line) is taken back with this line.
+        if (left && status == 130) {
+            std::cout << (hosting ? "You left the room you host, which ends it." : "You left the room.") << std::endl;
+            if (view.seat && !hosting) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
+        }
+        say_where_the_games_are(view, address.tls);
     }
     return far && far->failed() ? 1 : status;
 }
