@@ -99,11 +99,12 @@ constexpr const char* kLapse = "if redis.call('GET', KEYS[1]) == ARGV[1] then re
 
 // What each node calls its connection to the store (CLIENT SETNAME), so that the others can
 // tell a node whose process is gone, its socket closed by its kernel, from one that is only
-// slow: the first has no connection of that name any more.
+// slow: the first has no connection of that name any more. Only for a start that says, in
+// `tapatan:named:NAME` (its epoch), that its connection has its name: one the store refused
+// to name (its ACL) is waited for until its lease lapses, as a node whose host died.
 std::string connection_name(const std::string& node, const std::string& epoch) { return "tapatan-node-" + node + "-" + epoch; }
 
-// Names `context` as that node's start; false when the store refuses it (its ACL): the
-// others then wait for this node's lease to lapse, as they do for a node whose host died.
+// Names `context` as that node's start; false when the store refuses it.
 bool name_connection(redisContext* context, const std::string& name) {
     auto* reply = static_cast<redisReply*>(redisCommand(context, "CLIENT SETNAME %s", name.c_str()));
     bool named = reply && reply->type == REDIS_REPLY_STATUS;
@@ -181,9 +182,9 @@ private:
 class RedisStore final : public JournalStore {
 public:
     RedisStore(std::string url, RedisAddress address, std::string node, unsigned keep_days, redisContext* context,
-               std::string epoch, ScriptShas shas)
+               std::string epoch, ScriptShas shas, bool named)
         : url_(std::move(url)), address_(std::move(address)), node_(std::move(node)), keep_seconds_(std::to_string(keep_days * 86400ull)),
-          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), shas_(std::move(shas)), context_(context) {
+          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), named_(named), shas_(std::move(shas)), context_(context) {
         keeper_ = std::thread([this] { keep_in_turn(); });
     }
     ~RedisStore() override {
@@ -266,6 +267,7 @@ public:
         auto space = owner ? owner->rfind(' ') : std::string::npos;
         if (space == std::string::npos) return false;
         std::string name = owner->substr(0, space), epoch = owner->substr(space + 1);
+        if (string_at(kPrefix + "named:" + name) != epoch) return false;
         redisReply* clients = reply_of({"CLIENT", "LIST", "TYPE", "normal"});
         if (!clients) return false;
         std::string list = clients->type == REDIS_REPLY_STRING ? std::string(clients->str, clients->len) : std::string();
@@ -273,8 +275,8 @@ public:
         auto listed = [&](const std::string& node, const std::string& start) {
             return list.find(" name=" + connection_name(node, start) + " ") != std::string::npos;
         };
-        // This node's own connection not listed by its name: names are not kept here, and
-        // no absence tells anything.
+        // Not a list, or not this node's own connection in it by its name: no absence tells
+        // anything.
         if (!listed(node_, epoch_) || listed(name, epoch)) return false;
         redisReply* lapsed = reply_of({"EVAL", kLapse, "1", kPrefix + "node:" + name, epoch});
         bool ended = lapsed && lapsed->type == REDIS_REPLY_INTEGER && lapsed->integer == 1;
@@ -591,8 +593,11 @@ private:
         redisContext* context = connect_to(address_, error);
         if (!context) return false;
         // Named before its lease is renewed on it, so no other node ever finds this start's
-        // lease held and its connection gone.
-        name_connection(context, connection_name(node_, epoch_));
+        // lease held and its connection gone; unnamed, it is not used (tried again later).
+        if (named_ && !name_connection(context, connection_name(node_, epoch_))) {
+            redisFree(context);
+            return false;
+        }
         ScriptShas shas;
         if (!load_scripts(context, shas, error)) {
             redisFree(context);
@@ -737,6 +742,7 @@ private:
     const std::string keep_seconds_;
     const std::string epoch_;
     const std::string node_prefix_;  // what the codes of this node's rooms begin with
+    const bool named_;               // its connection has its name (connection_name)
     const ScriptShas shas_;
     // The connection, changed under it while no round trip is on its way; the callers
     // waiting for the next round trip, and whether one is on its way (its sender alone then
@@ -843,7 +849,10 @@ std::unique_ptr<JournalStore> open_journal_redis(const std::string& url, const s
     }
     std::string number = std::to_string(epoch->integer);
     freeReplyObject(epoch);
-    name_connection(context, connection_name(node, number));
+    // Said in the store before the lease is set: from then on this start is known gone when
+    // its connection is.
+    bool named = name_connection(context, connection_name(node, number));
+    if (named) freeReplyObject(redisCommand(context, "SET %s %s", (kPrefix + "named:" + node).c_str(), number.c_str()));
     auto* lease = static_cast<redisReply*>(redisCommand(context, "SET %s %s PX %ld", (kPrefix + "node:" + node).c_str(),
                                                          number.c_str(), kLeaseMs));
     bool held = lease && lease->type == REDIS_REPLY_STATUS;
@@ -859,7 +868,7 @@ std::unique_ptr<JournalStore> open_journal_redis(const std::string& url, const s
         redisFree(context);
         return nullptr;
     }
-    return std::make_unique<RedisStore>(url, address, node, keep_days, context, number, std::move(shas));
+    return std::make_unique<RedisStore>(url, address, node, keep_days, context, number, std::move(shas), named);
 }
 
 }  // namespace server
