@@ -337,6 +337,11 @@ const tapatanPage = (() => {
     });
   }
 
+  // Room kept below the picture for `text`, which is never seen: the strip is as tall as
+  // the taller of it and what it says.
+  const stripRoom = document.getElementById("strip-room");
+  function reserveStrip(text) { stripRoom.textContent = text; }
+
   // --- the analysis beside a replayed game -------------------------------------------------
   // A closed room's game, played again, has the value of each move beside the picture: a
   // table that grows as the moves are made (each row a line of cells separated by tabs; an
@@ -394,7 +399,7 @@ const tapatanPage = (() => {
   gameKeyboard.focus();
   return {
     wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, blinkEvery, speaker, programHasMouse,
-    programEnded, showStrip, showAnalysis, shownCanvas,
+    programEnded, showStrip, reserveStrip, showAnalysis, shownCanvas,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get audioStates() { return audioStates; },
