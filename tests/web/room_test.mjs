@@ -80,11 +80,12 @@ function sendFrame(socket, opcode, payload) {
 }
 
 // A TCP relay to `address` on a port of its own, which can cut every connection through it
-// at once: the network going away under a client, as far as the client can tell.
+// at once: the network going away under a client, as far as the client can tell. Each
+// connection goes to `relay.target`, which a test may change (a server started anew).
 function startRelay(address) {
-  const [host, port] = address.split(":");
   const pairs = new Set();
   const relay = createServer((incoming) => {
+    const [host, port] = relay.target.split(":");
     const outgoing = connect(Number(port), host);
     const pair = [incoming, outgoing];
     pairs.add(pair);
@@ -92,6 +93,7 @@ function startRelay(address) {
     incoming.pipe(outgoing);
     outgoing.pipe(incoming);
   });
+  relay.target = address;
   relay.cut = () => { for (const pair of pairs) pair.forEach((socket) => socket.resetAndDestroy()); };
   return new Promise((resolve) => relay.listen(0, "127.0.0.1", () => {
     relay.address = `127.0.0.1:${relay.address().port}`;
@@ -437,9 +439,14 @@ describe("a room on a server", () => {
   test("a server that restarts keeps the room, stopped or killed: the pages come back to their seats", async () => {
     const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
     let server = await startServer({ state });
-    const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
+    // The pages reach the server at an address that stays while it restarts: a relay of the
+    // test's own, which holds its port all along. The server started again takes a port of
+    // its own too, never the one the last left, which anything else on the machine may have
+    // taken meanwhile.
+    const relay = await startRelay(server.address);
+    const page = await openRoomPage(browser, `${pageUrl}?join=${relay.address}`);
     const [, code] = await server.lines.next(/^room (\S+) open /);
-    const friend = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    const friend = await openRoomPage(browser, `${pageUrl}?join=${relay.address}/${code}`);
     await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
     await page.keyboard.press("KeyX");
     await page.keyboard.press("Digit5");
@@ -454,7 +461,8 @@ describe("a room on a server", () => {
       if (signal === "SIGTERM")
         for (const each of [page, friend])
           await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
-      server = await startServer({ listen: server.address, state });
+      server = await startServer({ state });
+      relay.target = server.address;
       await server.lines.next(new RegExp(`^room ${code} resumed$`));
       await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
       await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
@@ -470,6 +478,7 @@ describe("a room on a server", () => {
       assert.deepEqual(each.errors, []);
       await each.close();
     }
+    relay.close();
     server.kill("SIGTERM");
     rmSync(state, { recursive: true, force: true });
   });
