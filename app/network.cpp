@@ -425,7 +425,7 @@ bool open_journal(const Options& options, const server::Serving& server, bool by
 bool front_end_can_run(const Options& options, std::unique_ptr<window::WindowDevice>& window) {
     std::string why_not;
     if (options.window) window = window::open_window(room_window_options(options), why_not);
-    if (options.window ? window != nullptr : options.text || terminal::can_show_game(why_not)) return true;
+    if (options.window ? window != nullptr : options.text || terminal::can_show_game(why_not, "--text")) return true;
     std::cerr << "tapatan: " << why_not << "\n";
     return false;
 }

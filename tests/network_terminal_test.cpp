@@ -904,7 +904,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
         {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // A terminal that cannot show the game, refused before a room opens or a code is said.
-        {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal (use --text to run without one)"},
         // A page folder that serves no page, refused before anything is served.
         {"--serve 127.0.0.1:0 --state none --page /no/such/folder", 2, "--page /no/such/folder: no such folder"},
         {"--host 127.0.0.1:0 --text --page " TAPATAN_SOURCE_DIR "/docs", 2, "/docs: the folder has no index.html"},
@@ -912,7 +912,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--text --join " + server.address() + " --record /no/such/folder/room.keys", 2,
          "cannot write recording /no/such/folder/room.keys: No such file or directory"},
         {"--text --host 127.0.0.1:0 --record /no/such/folder/room.keys", 2, "cannot write recording"},
-        {"--join " + server.address(), 2, "standard input and output must be a terminal"},
+        {"--join " + server.address(), 2, "standard input and output must be a terminal (use --text to run without one)"},
         // Refused by the server: the reason it closed with.
         {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
