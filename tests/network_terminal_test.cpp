@@ -498,10 +498,12 @@ TEST(NetworkTerminal, ATerminalThatGoesAwayLeavesTheRoomItsSeatKept) {
         PtyTerminal& stays = opener_goes ? *joiner : *opener;
         const int seat = opener_goes ? 1 : 2;
         std::vector<std::string> rejoin = rejoin_argument(goes);
-        ASSERT_FALSE(rejoin.empty()) << goes.output();
+        // A host's room ends with it: it is offered no rejoin.
+        ASSERT_EQ(rejoin.empty(), c.hosting) << goes.output();
         goes.hang_up();
         EXPECT_EQ(goes.wait_exit(5000), 129);
         if (c.hosting) {
+            EXPECT_EQ(goes.output().find("rejoin"), std::string::npos) << goes.output();
             EXPECT_EQ(stays.wait_exit(5000), 1);
             EXPECT_NE(stays.output().find("the other player left"), std::string::npos) << stays.output();
             continue;
@@ -728,12 +730,14 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
 // names the server so in its Host header, which the server's links are made from.
 TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
-    // The rejoin line whole: the terminal may be read between two writes of it.
+    // A line printed whole: the terminal may be read between two writes of it.
+    auto said_whole = [](const PtyTerminal& t, const char* start) {
+        const std::string out = t.output();
+        auto at = out.find(start);
+        return at != std::string::npos && out.find('\n', at) != std::string::npos;
+    };
     bool started = host.wait_for([&] {
-        const std::string out = host.output();
-        auto rejoin = out.find("rejoin with");
-        return (rejoin != std::string::npos && out.find('\n', rejoin) != std::string::npos) ||
-               out.find("cannot listen") != std::string::npos;
+        return said_whole(host, "a friend joins with") || host.output().find("cannot listen") != std::string::npos;
     }, 8000);
     if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
     ASSERT_TRUE(started) << host.output();
@@ -742,7 +746,12 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins with tapatan --join (\\S+) or at (\\S+)"))) << out;
     EXPECT_TRUE(printed[2].str().starts_with("http://[::1]:")) << printed[2];
     EXPECT_TRUE(printed[1].str().starts_with("[::1]:")) << printed[1];
-    EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    // The friend's rejoin line (a host's room ends with it, and offers no rejoin).
+    PtyTerminal friend_(26, 80, tapatan({"--join", printed[1], "--mute"}));
+    EXPECT_TRUE(friend_.wait_for([&] { return said_whole(friend_, "rejoin with"); }, 8000)) << friend_.output();
+    EXPECT_NE(friend_.output().find("rejoin with --join [::1]:"), std::string::npos) << friend_.output();
+    friend_.send("\x03");
+    EXPECT_EQ(friend_.wait_exit(5000), 130);
     // Leaves from the game's own screen, as a player does: the terminal is the game's by then.
     ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
     host.send("\x03");
@@ -1093,6 +1102,9 @@ TEST(NetworkText, HostWithTheComputerInWords) {
     PtyTerminal host(20, 60, tapatan({"--text", "--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "1", "--mute"}),
                      {"TERM=dumb"});
     ASSERT_TRUE(host.wait_for([&] { return host.output().find("Title screen.") != std::string::npos; }, 8000)) << host.output();
+    // The room lives in this process: a rejoin from another could never take the seat back.
+    EXPECT_NE(host.output().find("tapatan: you play 1\r\n"), std::string::npos) << host.output();
+    EXPECT_EQ(host.output().find("rejoin"), std::string::npos) << host.output();
     host.send("\r");
     ASSERT_TRUE(host.wait_for([&] { return host.output().find("Player 1, place a symbol.") != std::string::npos; }));
     host.send("5");
