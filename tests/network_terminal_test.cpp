@@ -368,6 +368,12 @@ TEST(NetworkTerminal, AFriendWhoLeavesAtTheWaitIsSaidToHaveLeft) {
         EXPECT_TRUE(std::regex_search(said, std::regex("Game 1 is over: it was quit, and counts for nobody; score [^;]+" +
                                                        std::string(why))))
             << said.substr(said.rfind("tapatan: room"));
+        // The screen that stays says the room closed, and offers none of the wait's keys.
+        std::string screen;
+        for (int row = 0; row < 26; ++row) screen += t->row_text(row) + "\n";
+        EXPECT_NE(screen.find("The room has closed:"), std::string::npos) << screen;
+        for (const char* gone : {"Nobody has asked", "A: play again", "Esc: leave", "Ctrl+C: stop watching"})
+            EXPECT_EQ(screen.find(gone), std::string::npos) << gone << " in\n" << screen;
     }
 }
 
