@@ -167,8 +167,10 @@ public:
         }
         report();
         if (kept_) return std::move(kept_);
-        offer_new_room(address_);
-        program_ended(0);  // which also silences the speaker
+        // A code the server has no room for: the address names it still, and no new room is
+        // offered (a --host server opens none).
+        if (!no_room_) offer_new_room(address_);
+        program_ended(0, !no_room_);  // which also silences the speaker
         return std::nullopt;
     }
 
@@ -252,6 +254,7 @@ private:
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
         show_words(page_of(view_), words_.after_message(message.data, before, now_ms()), words_.narrator());
         if (update.welcome) {
+            welcomed_ = true;
             attempts_ = 0;
             restart_since_.reset();
             if (address_.room.empty()) {
@@ -346,7 +349,10 @@ private:
         std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
         if (restart_since_ && closed.code == kNoSuchRoom) why = "the room ended while the server restarted";
         set_strip(kHintSource, "");
-        set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
+        // A code this page never got into: there was no room to leave.
+        no_room_ = closed.code == kNoSuchRoom && !welcomed_ && !restart_since_;
+        if (no_room_) set_strip("No room " + address_.room + " here.");
+        else set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;
     }
 
@@ -463,6 +469,8 @@ private:
     std::optional<std::uint64_t> reconnect_at_;
     int attempts_ = 0, frames_ = 0;
     bool watched_ = false;  // the page was welcomed as a watcher
+    bool welcomed_ = false;  // once in the room, on any connection
+    bool no_room_ = false;   // the server has no room of the code, and this page was never in it
     bool ended_ = false, left_ = false, finished_ = false;
     bool rematch_open_ = false;  // the game ended and the room waits for both to play again
     std::optional<KeptGame> kept_;  // the room is gone, and this is its game

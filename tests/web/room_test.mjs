@@ -528,15 +528,17 @@ describe("a room on a server", () => {
     const closed = await startRelay("127.0.0.1:1");
     const nobody = closed.address;
     await new Promise((resolve) => closed.close(resolve));
-    for (const [join, words] of [
-      [`${server.address}/abcdefghjk`, "Left the room: no such room (4404)."],
-      [`${strictAddress}`, "Left the room: origin not allowed (4403)."],
-      [`${nobody}/abcdefghjk`, "Left the room: the server cannot be reached (1006)."],
+    // A code with no room: there was no game to end, and nothing to play again.
+    for (const [join, words, playsAgain] of [
+      [`${server.address}/abcdefghjk`, "No room abcdefghjk here.", false],
+      [`${strictAddress}`, "Left the room: origin not allowed (4403).", true],
+      [`${nobody}/abcdefghjk`, "Left the room: the server cannot be reached (1006).", true],
     ]) {
       const page = await browser.newPage();
       await page.goto(`${pageUrl}?join=${join}`);
       await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
       assert.equal(await strip(page), words, join);
+      assert.equal(await page.evaluate(() => !document.getElementById("ended").hidden), playsAgain, join);
       await page.close();
     }
     strict.kill("SIGTERM");
@@ -581,10 +583,10 @@ describe("a room on a server", () => {
   test("a closed room's kept game from a hostile server: what cannot be read is no game", async () => {
     const gone = Buffer.concat([Buffer.from([4404 >> 8, 4404 & 255]), Buffer.from("no such room")]);
     for (const [what, answer, words] of [
-      ["no game kept", { status: 404, body: "" }, /^Left the room: no such room \(4404\)\.$/],
+      ["no game kept", { status: 404, body: "" }, /^No room abcdefghjk here\.$/],
       ["a script that does not parse", { status: 200, body: "wait:10 x\n[ 1 [ 2\n" },
        /^Left the room: no such room \(4404\)\. The game its server kept cannot be read \(line 2: brackets do not nest\)\.$/],
-      ["more than any game", { status: 200, body: "x\n".repeat(200 * 1024) }, /^Left the room: no such room \(4404\)\.$/],
+      ["more than any game", { status: 200, body: "x\n".repeat(200 * 1024) }, /^No room abcdefghjk here\.$/],
     ]) {
       let asked = null;
       const server = await fakeRoomServer((socket) => sendFrame(socket, 0x8, gone), (path) => (asked = path, answer));
