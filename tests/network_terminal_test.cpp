@@ -1000,7 +1000,8 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(first, "player 1 hears it");
 
     watcher.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
-    watcher.lines = {intro, title, "Watching room " + code + ": both players are here."};
+    // A watcher's keys go nowhere: the words offer it none, here and below.
+    watcher.lines = {intro, "Title screen. A player's key starts the game.", "Watching room " + code + ": both players are here."};
     first.lines.push_back("Room " + code + ": you play 1 (1 watching).");
     second.lines.push_back("Room " + code + ": you play 2 (1 watching).");
     for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
@@ -1025,6 +1026,9 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
         {&first, "\x1b[18~", {"The last move: your friend placed on 1."}, {}, {}},
         {&watcher, "\x1b[19~", {}, {}, {"Moves so far: 1. Player 1: 5. 2. Player 2: 1."}},
         {&watcher, "9", {}, {}, {}},  // a watcher's keys go nowhere
+        {&watcher, "\x0c", {}, {},
+         {"Player 1, place a symbol.",
+          "Board: 1 player 2, 2 empty, 3 empty, 4 empty, 5 player 1, 6 empty, 7 empty, 8 empty, 9 empty."}},
     };
     for (const Step& step : steps) {
         step.by->t->send(step.bytes);
@@ -1073,11 +1077,12 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(first, "player 1 asked to quit");
     first.t->send("y");
     for (Heard* who : {&first, &second, &watcher}) {
+        const char* end = who == &watcher ? "A player's key ends the credits." : "Press a key to finish.";
         who->lines.insert(who->lines.end(), {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.",
                                              "THIS PROGRAM IS DEVELOPED BY VORENTAL.",
                                              "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.",
-                                             "vorental@example.org. Press a key to finish."});
-        who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
+                                             std::string("vorental@example.org. ") + end});
+        who->t->wait_for([&] { return who->t->output().ends_with(end); }, 20000);
     }
     second.t->wait_quiet(300, 15000);  // the credits' end, where a key ends them
     second.t->send(" ");

@@ -160,6 +160,14 @@ describe("a room on a server", () => {
       // Once the credits' last key is in, the terminal shows its own end screen instead.
       const last = typed.length === steps.filter(([who]) => who !== "drop").length;
       await allShow(typed, [player, watcher], last ? null : terminal);
+      if (typed.join(" ") === "x 1 4 2 5") {
+        // The whole screen in words offers the players' keys to a player only: a watcher's go nowhere.
+        for (const [page, offered] of [[player, true], [watcher, false]]) {
+          await page.waitForFunction(() => document.getElementById("words-screen").textContent.includes("5 player 2"));
+          const screen = await page.evaluate(() => document.getElementById("words-screen").textContent);
+          assert.equal(screen.includes("Esc asks to quit"), offered, screen);
+        }
+      }
     }
     // The tones the page heard since its sound started (with its first key after the
     // reload), at the room's times: the runner's last tones, lasting as long within 10 ms.
