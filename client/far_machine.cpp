@@ -243,10 +243,11 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         view_.hint.clear();
         set_strip_line("hints", "");
         if (restarting) {
-            set_strip_line("room", std::string(net::kRestartingNotice) + ": joining room " + view_.code + " again...");
+            // Plain sentences: the words say the strip, and a screen reader reads "..." out.
+            set_strip_line("room", std::string(net::kRestartingNotice) + "; joining room " + view_.code + " again.");
             if (title_) title_(net::kRestartingNotice);
         } else {
-            set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
+            set_strip_line("room", "The connection dropped; taking seat " + std::to_string(view_.seat) + " back.");
             if (title_) title_("The connection dropped: rejoining");
         }
     }

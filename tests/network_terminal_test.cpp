@@ -709,6 +709,27 @@ TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
     }
 }
 
+// A connection that drops is taken back by itself, and the words say so in a plain sentence:
+// no "..." for a screen reader to read out as dots.
+TEST(NetworkText, ADroppedConnectionIsSaidPlainly) {
+    std::atomic<int> connections{0};
+    FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+        // "HI" on the top row, so the room has a screen to tell.
+        connection.text("welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') +
+                        "\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here empty 0\nframe 0\nfull\ncells 0 0 48074907\n");
+        // The first connection ends without a close, as a network that went away does.
+        if (connections++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        else connection.wait_for_client_to_go(8000);
+    });
+    PtyTerminal t(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), {"TERM=dumb"});
+    EXPECT_TRUE(t.wait_for([&] { return connections.load() >= 2; }, 8000)) << t.output();
+    t.settle(500);
+    EXPECT_NE(t.output().find("The connection dropped; taking seat 1 back."), std::string::npos) << t.output();
+    EXPECT_EQ(t.output().find("..."), std::string::npos) << t.output();
+    t.send("\x03");
+    EXPECT_EQ(t.wait_exit(5000), 130);
+}
+
 // A message that never ends (continuation frames without a last one) is refused once it
 // passes the bound, as the server refuses a client's: the client leaves rather than grow.
 TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {

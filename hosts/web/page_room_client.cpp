@@ -327,7 +327,8 @@ private:
         if (restart_since_ && closed.code != kNoSuchRoom && (rejoin_ || watched_) &&
             now - *restart_since_ < net::kRestartRetryMs) {
             reconnect_at_ = now + net::restart_retry_wait_ms(static_cast<unsigned>(attempts_++));
-            set_strip(std::string(net::kRestartingNotice) + ": joining room " + address_.room + " again...");
+            // Plain sentences: the strip is spoken, and a screen reader reads "..." out.
+            set_strip(std::string(net::kRestartingNotice) + "; joining room " + address_.room + " again.");
             return;
         }
         // A player takes their seat back with its secret; a watcher simply comes back to watch.
@@ -337,7 +338,7 @@ private:
             reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
             ++attempts_;
             set_strip(kHintSource, "");
-            set_strip("The connection to room " + address_.room + " was lost; joining it again...");
+            set_strip("The connection to room " + address_.room + " was lost; joining it again.");
             return;
         }
         // A room that is gone may have left its game behind.
