@@ -108,6 +108,14 @@ public:
     // thread when one is due, only wakes the store's own thread, and says in how many
     // milliseconds the next is due. None: the store takes no turns.
     virtual std::optional<std::uint64_t> turn() { return std::nullopt; }
+    // Around the rooms a socket thread runs in one turn of its loop. `hold_records` lets the
+    // records they write meanwhile on this thread go to the store together, and says whether
+    // it does; `settle_records` returns once each of them is in the store (or, the store out
+    // of reach, marked to be written again). Whoever holds sends nothing those records cause
+    // until then: a key is still in the store before its frame goes out, for one round trip a
+    // turn instead of one a key. A store that writes each record as it comes holds none.
+    virtual bool hold_records() { return false; }
+    virtual void settle_records() {}
     // A room this server does not run, asked for by a client: a store shared by several
     // makes it this server's when it may (its server's lease lapsed, or its code carries this
     // server's name) and gives its story to resume; `elsewhere` while another server holds

@@ -20,7 +20,6 @@ import websockets
 import journal_test as journal
 import server_inputs_test as common
 from server_inputs_test import check
-from store_test import free_port
 
 TAPATAN = common.TAPATAN
 CLUSTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "cluster")
@@ -32,9 +31,10 @@ CLUSTERS = []
 
 class Cluster:
     def __init__(self, nodes=3, cert=None):
-        self.port = free_port()
+        # The front on a port the script binds itself and names on its "front" line.
+        self.port = None
         self.scheme = "https" if cert else "http"
-        self.process = subprocess.Popen([CLUSTER, "--nodes", str(nodes), "--port", str(self.port), "--tapatan", TAPATAN,
+        self.process = subprocess.Popen([CLUSTER, "--nodes", str(nodes), "--port", "0", "--tapatan", TAPATAN,
                                          *(["--cert", cert] if cert else [])],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         preexec_fn=common.ends_with_parent)
@@ -57,7 +57,9 @@ class Cluster:
         elif words[:1] == ["control"]:
             self.control = words[1]
         elif words[:1] == ["front"]:
-            check(words[1] == f"{self.scheme}://127.0.0.1:{self.port}", f"the front: {line!r}")
+            scheme, _, address = words[1].partition("://127.0.0.1:")
+            check(scheme == self.scheme and address.isdigit(), f"the front: {line!r}")
+            self.port = int(address) if address.isdigit() else None
         return words
 
     def tell(self, command):
