@@ -116,10 +116,12 @@ void Server::State::flush_dirty(Service& service) {
 void Server::State::drain(Service& service) {
     std::vector<Service::Delivery> inbox;
     std::vector<Service::EndedGame> ended;
+    std::vector<int> sockets;
     {
         std::lock_guard lock(service.inbox_mutex);
         inbox.swap(service.inbox);
         ended.swap(service.rooms_ended);
+        sockets.swap(service.sockets);
         service.runnable_here.insert(service.runnable_here.end(), service.runnable.begin(), service.runnable.end());
         service.runnable.clear();
     }
@@ -141,6 +143,8 @@ void Server::State::drain(Service& service) {
     flush_dirty(service);
     run_rooms(service);
     for (const Service::EndedGame& game : ended) end_room(game.code, game.entry);
+    for (int fd : sockets)
+        if (!lws_adopt_socket_vhost(service.vhost, fd)) ::close(fd);
 }
 
 int Server::State::write_queued(Service& service, Connection& connection, lws* wsi) {
