@@ -117,7 +117,7 @@ public:
     std::uint64_t now_ms() const;
     // Publishes `now` if it differs from what was last published, and then the hint if it
     // changed since.
-    void publish(const net::Screen& now);
+    void publish(const net::ScreenRef& now);
     // The hint beside the room's screen changed: it goes out after the next frame, so a
     // client never shows a hint ahead of the board it is for.
     void set_hint(std::string_view text);
