@@ -152,14 +152,15 @@ int Server::State::write_queued(Service& service, Connection& connection, lws* w
         // Whatever waits goes out as one message: on loopback and under load a write
         // costs more than the bytes in it.
         scratch.resize(LWS_PRE);
-        std::size_t length = 0;
-        while (!connection.outgoing.empty() && (length == 0 || length + connection.outgoing.front()->size() <= kMaxWrite)) {
-            const std::string& text = *connection.outgoing.front();
+        std::size_t length = 0, taken = 0;
+        auto& outgoing = connection.outgoing;
+        while (taken < outgoing.size() && (length == 0 || length + outgoing[taken]->size() <= kMaxWrite)) {
+            const std::string& text = *outgoing[taken++];
             scratch.insert(scratch.end(), text.begin(), text.end());
             length += text.size();
             connection.backlog -= text.size();
-            connection.outgoing.pop_front();
         }
+        outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(taken));
         int written = lws_write(wsi, scratch.data() + LWS_PRE, length, LWS_WRITE_TEXT);
         if (written < static_cast<int>(length)) return -1;
         if (!connection.outgoing.empty() || connection.close) lws_callback_on_writable(wsi);

@@ -259,7 +259,7 @@ std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
     // Asked of one seat: what the other typed waits for its own move, held. (At a wait
     // either may answer, the other seat was only not first.) The seat asked may be looked
     // at first, and its key go in before the other's are ever looked at.
-    auto hold = [&](std::deque<Waiting>& queue) {
+    auto hold = [&](std::vector<Waiting>& queue) {
         if (turn == players::KeyTurn::either) return;
         for (Waiting& waiting : queue)
             if (!waiting.held) waiting.held = true, waiting.held_at = asking;
@@ -270,7 +270,7 @@ std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
     }
     hold(other);
     pc::Key key = mine.front().key;
-    mine.pop_front();
+    mine.erase(mine.begin());
     if (key.scan == kEscScan) escape_seat_ = seat;
     return key;
 }

@@ -107,7 +107,7 @@ struct Connection {
     std::shared_ptr<RoomEntry> room;
     int seat = 0;  // 0: watching
     std::string incoming;
-    std::deque<Message> outgoing;
+    std::vector<Message> outgoing;  // oldest first; taken from the front a write at a time
     std::size_t backlog = 0;
     std::optional<std::pair<net::CloseCode, std::string>> close;
     // Set the moment a close is asked for on this connection's own thread, while `close`
