@@ -82,6 +82,7 @@ public:
         : store_(store), code_(std::move(code)), game_(game), size_(size) {}
     void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
     void asked_again(int seat) override { append(again_record(seat)); }
+    void claimed(int seat) override { append(claim_record(seat)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;
@@ -185,6 +186,8 @@ public:
                 std::lock_guard lock(mutex_);
                 whole_bytes_[code] = read.whole_bytes;
             }
+            if (struct stat info {}; ::stat(path.c_str(), &info) == 0)
+                read.history->written_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
             rooms.push_back(std::move(*read.history));
         }
         return rooms;

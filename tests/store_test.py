@@ -2,21 +2,24 @@
 """Rooms kept in Redis (--store), through servers on 127.0.0.1 and a redis-server of the
 test's own on a port and folder of its own: refusals, a killed node's room resumed by the
 node started again under its name and by another once the lease lapsed, two nodes racing
-for one room, the store going away and coming back while a room plays, and a room that
-plays again, each game its own journal.
+for one room, the store going away and coming back while a room plays, the store forgetting
+the node's scripts, and a room that plays again, each game its own journal.
 
-Usage: store_test.py TAPATAN GROUP, GROUP one of: refusals, resume, race, lost, again.
+Usage: store_test.py TAPATAN GROUP, GROUP one of: refusals, resume, race, lost, again, scripts.
 Exits 77 (skipped) when redis-server is missing.
 """
 import asyncio
 import atexit
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+import websockets
 
 import journal_test as journal
 import play_again_test as play
@@ -100,6 +103,18 @@ async def screen_is_the_runners(server, code, seat, secret, what):
     return ws, keys
 
 
+async def killed_and_resumed(redis, server, room, what):
+    """Node a killed and started again: the room resumes from the store, seat 2 taken back on
+    the runner's screen; then everything stops."""
+    server.process.kill()
+    server.process.wait()
+    again = node(redis, "a")
+    check(again.wait_event(f"room {room.code} resumed"), f"{what}: the room resumes from the store")
+    await screen_is_the_runners(again, room.code, 2, room.second_secret, what)
+    again.stop()
+    redis.remove()
+
+
 async def refusals():
     """A store that cannot be had refuses the start, status 2, naming it."""
     port = free_port()
@@ -163,6 +178,46 @@ async def race():
     redis.remove()
 
 
+async def gone():
+    """A node killed is gone from the store at once (its connection closed with it): another
+    node adopts its room at the first client that comes, long before its lease would lapse.
+    A node only stalled keeps its connection and its lease: its room is adopted once the
+    lease lapsed, and the stalled node, going on, writes nothing more to it."""
+    redis = Redis()
+    other = node(redis, "b")
+    killed = node(redis, "a")
+    room = await played_room(killed)
+    killed.process.kill()
+    killed.process.wait()
+    started = time.monotonic()
+    await screen_is_the_runners(other, room.code, 2, room.second_secret, "adopted after a kill")
+    check(time.monotonic() - started < LEASE_S / 2, f"adopted at once: {time.monotonic() - started:.2f} s")
+    stalled = node(redis, "c")
+    room = await played_room(stalled)
+    before = redis.command("GET", f"tapatan:room:{room.code}")
+    os.kill(stalled.process.pid, signal.SIGSTOP)
+    started = time.monotonic()
+    while True:
+        ws = await websockets.connect(other.url)
+        await ws.send(f"hello 1 rejoin {room.code} 2 {room.second_secret}")
+        code, _ = await common.closed_with(ws, 1)
+        if code != 1012:
+            break
+        await asyncio.sleep(0.25)
+    waited = time.monotonic() - started
+    check(code is None and LEASE_S - 1.5 < waited < LEASE_S + 2, f"a stalled node's room waits for its lease: {code} after {waited:.2f} s")
+    await ws.close()
+    os.kill(stalled.process.pid, signal.SIGCONT)
+    await room.first.send("key " + journal.TWO)
+    check(stalled.wait_event(f"room {room.code} moved"), "the stalled node, going on, stops the room")
+    after = redis.command("GET", f"tapatan:room:{room.code}") or ""
+    check(after.startswith(before) and after.count("\nkey ") == before.count("\nkey "),
+          f"nothing of the stalled node's is written: {after!r}")
+    for server in (other, stalled):
+        server.stop()
+    redis.remove()
+
+
 async def lost():
     """The store goes away while a room plays and comes back: the room plays on (the store's
     loss said once), and what the store missed is in it again, so the node killed after it
@@ -190,13 +245,7 @@ async def lost():
     late_owner = redis.command("HGET", "tapatan:owners", late.code) or ""
     check(late_owner.startswith("a ") and await late.still_plays(),
           f"the room opened while the store was away is written and plays on: {late_owner!r} {server.events}")
-    server.process.kill()
-    server.process.wait()
-    again = node(redis, "a")
-    check(again.wait_event(f"room {room.code} resumed"), "the room resumes from the store")
-    await screen_is_the_runners(again, room.code, 2, room.second_secret, "after the store came back")
-    again.stop()
-    redis.remove()
+    await killed_and_resumed(redis, server, room, "after the store came back")
 
 
 async def again():
@@ -255,7 +304,26 @@ async def again():
     redis.remove()
 
 
-GROUPS = {"refusals": refusals, "resume": resume, "race": race, "lost": lost, "again": again}
+async def scripts():
+    """The store forgets the node's scripts (SCRIPT FLUSH, as a replica promoted would have
+    none) while a room plays: each record still lands, in its order, and nothing is said."""
+    redis = Redis()
+    server = node(redis, "a")
+    room = await played_room(server)
+    check(redis.command("SCRIPT", "FLUSH") == "OK", "the scripts are flushed")
+    check(await room.still_plays(), "the room plays on")
+    await room.first.send("key " + journal.THREE)
+    await asyncio.sleep(0.3)
+    status, keys = journal.get(server.port, f"/{room.code}.keys")
+    stored = redis.command("GET", f"tapatan:room:{room.code}") or ""
+    check(status == 200 and stored.count("\nkey ") == keys.count("wait:") and stored.count("\nkey ") >= 3,
+          f"the store has every key: {stored!r} {keys!r}")
+    check(not any("refuses" in line or "out of reach" in line for line in server.errors), f"nothing said: {server.errors}")
+    await killed_and_resumed(redis, server, room, "after the scripts were flushed")
+
+
+GROUPS = {"refusals": refusals, "resume": resume, "race": race, "gone": gone, "lost": lost, "again": again,
+          "scripts": scripts}
 
 if __name__ == "__main__":
     if not os.path.exists(REDIS) or not shutil.which("redis-cli"):
