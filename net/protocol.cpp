@@ -145,7 +145,7 @@ std::optional<pc::Cursor::Shape> shape_of(std::string_view word) {
     return std::nullopt;
 }
 
-void append_cells(std::string& out, int row, int first, int last, const Screen& now) {
+void append_cells(std::string& out, int row, int first, int last, const ScreenRef& now) {
     out += "cells " + std::to_string(row) + ' ' + std::to_string(first) + ' ';
     for (int column = first; column <= last; ++column) {
         std::size_t offset = static_cast<std::size_t>(row * pc::kRowBytes + column * 2);
@@ -441,8 +441,10 @@ std::string key_line(pc::Key key) {
     return out;
 }
 
-std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& now) {
-    std::string body;
+std::string frame_message(std::uint64_t ms, const Screen* before, const ScreenRef& now) {
+    // The body goes straight after its head: no copy of it to put the head first.
+    std::string body = "frame " + std::to_string(ms) + '\n';
+    const std::size_t head = body.size();
     if (!before) body += "full\n";
     for (int row = 0; row < pc::kScreenRows; ++row) {
         const std::size_t row_start = static_cast<std::size_t>(row * pc::kRowBytes);
@@ -473,8 +475,8 @@ std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& 
         body += "cursor " + std::to_string(now.cursor.row) + ' ' + std::to_string(now.cursor.column) + ' ' +
                 shape_word(now.cursor.shape) + '\n';
     if (!before || before->tone_hz != now.tone_hz) body += "tone " + std::to_string(now.tone_hz) + '\n';
-    if (before && body.empty()) return {};
-    return "frame " + std::to_string(ms) + '\n' + body;
+    if (before && body.size() == head) return {};
+    return body;
 }
 
 std::string hint_line(std::string_view text) {

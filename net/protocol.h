@@ -94,9 +94,20 @@ struct Screen {
     }
 };
 
+// A screen where it is shown (the room's PC), without a copy of its page: a room's game
+// runs on a small stack of its own, where one more page is a quarter of what it touches.
+struct ScreenRef {
+    const std::array<std::uint8_t, pc::kVideoBytes>& page;
+    pc::Cursor cursor{};
+    unsigned tone_hz = 0;
+};
+
 // Called by the room to send what changed from `before` to `now` at `ms` of its clock (the
 // whole screen when `before` is null). Empty when nothing changed.
-std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& now);
+std::string frame_message(std::uint64_t ms, const Screen* before, const ScreenRef& now);
+inline std::string frame_message(std::uint64_t ms, const Screen* before, const Screen& now) {
+    return frame_message(ms, before, ScreenRef{now.page, now.cursor, now.tone_hz});
+}
 
 // The most a hint line's text may hold; the hints a room gives are far shorter.
 inline constexpr std::size_t kMaxHintText = 200;

@@ -1,6 +1,7 @@
 #include "screen_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace players {
@@ -60,11 +61,21 @@ std::optional<MoveRequest> read_move_request(const pc::VideoBuffer& page) {
 }
 
 bool page_shows(const pc::VideoBuffer& page, std::string_view text) {
-    // A room asks at every wait: the first character alone rules out nearly every place.
-    const auto first = static_cast<std::uint8_t>(text.empty() ? 0 : text[0]);
-    for (int row = 0; row < pc::kScreenRows; ++row)
-        for (int column = 0; column + static_cast<int>(text.size()) <= pc::kScreenColumns; ++column)
-            if (character(page, row, column) == first && shows_at(page, row, column, text)) return true;
+    if (text.empty()) return true;
+    if (text.size() > static_cast<std::size_t>(pc::kScreenColumns)) return false;
+    // A room asks at every wait, several times: the first character alone rules out nearly
+    // every place, and memchr finds the few it does not far faster than a walk of the cells.
+    const auto first = static_cast<std::uint8_t>(text[0]);
+    const std::uint8_t* bytes = page.bytes().data();
+    const void* found = nullptr;
+    for (std::size_t from = 0; (found = std::memchr(bytes + from, first, pc::kVideoBytes - from)); ) {
+        auto offset = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+        from = offset + 1;
+        if (offset % 2) continue;  // an attribute byte
+        int row = static_cast<int>(offset / pc::kRowBytes);
+        int column = static_cast<int>(offset % pc::kRowBytes / 2);
+        if (column + static_cast<int>(text.size()) <= pc::kScreenColumns && shows_at(page, row, column, text)) return true;
+    }
     return false;
 }
 

@@ -150,10 +150,12 @@ void Server::State::flush_dirty(Service& service) {
 void Server::State::drain(Service& service) {
     std::vector<Service::Delivery> inbox;
     std::vector<Service::EndedGame> ended;
+    std::vector<int> sockets;
     {
         std::lock_guard lock(service.inbox_mutex);
         inbox.swap(service.inbox);
         ended.swap(service.rooms_ended);
+        sockets.swap(service.sockets);
         service.runnable_here.insert(service.runnable_here.end(), service.runnable.begin(), service.runnable.end());
         service.runnable.clear();
     }
@@ -175,6 +177,8 @@ void Server::State::drain(Service& service) {
     flush_dirty(service);
     run_rooms(service);
     for (const Service::EndedGame& game : ended) end_room(game.code, game.entry);
+    for (int fd : sockets)
+        if (!lws_adopt_socket_vhost(service.vhost, fd)) ::close(fd);
 }
 
 int Server::State::write_queued(Service& service, Connection& connection, lws* wsi) {
@@ -182,14 +186,15 @@ int Server::State::write_queued(Service& service, Connection& connection, lws* w
         // Whatever waits goes out as one message: on loopback and under load a write
         // costs more than the bytes in it.
         scratch.resize(LWS_PRE);
-        std::size_t length = 0;
-        while (!connection.outgoing.empty() && (length == 0 || length + connection.outgoing.front()->size() <= kMaxWrite)) {
-            const std::string& text = *connection.outgoing.front();
+        std::size_t length = 0, taken = 0;
+        auto& outgoing = connection.outgoing;
+        while (taken < outgoing.size() && (length == 0 || length + outgoing[taken]->size() <= kMaxWrite)) {
+            const std::string& text = *outgoing[taken++];
             scratch.insert(scratch.end(), text.begin(), text.end());
             length += text.size();
             connection.backlog -= text.size();
-            connection.outgoing.pop_front();
         }
+        outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(taken));
         int written = lws_write(wsi, scratch.data() + LWS_PRE, length, LWS_WRITE_TEXT);
         if (written < static_cast<int>(length)) return -1;
         if (!connection.outgoing.empty() || connection.close) lws_callback_on_writable(wsi);

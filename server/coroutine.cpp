@@ -2,7 +2,9 @@
 
 #include <boost/context/protected_fixedsize_stack.hpp>
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -15,21 +17,66 @@ namespace server {
 
 namespace {
 
-// The library's stack with a guard page, whose bounds the sanitizers are told.
+// Stacks of coroutines that ended, for the next ones of the same size. Making a stack is
+// three system calls (its mapping, its guard page, and at its end its unmapping) and the
+// faults of its first pages; a server opens and ends rooms by the hundred a second. A few
+// dozen are kept, whatever thread ends or starts them, each with the pages its last game
+// touched still there (a few kilobytes: the next game touches the same).
+class StackPool {
+public:
+    static StackPool& shared() {
+        static auto* pool = new StackPool;  // never destroyed: rooms may end after statics go
+        return *pool;
+    }
+    // A stack made for `asked` bytes, if one is kept.
+    bool take(std::size_t asked, boost::context::stack_context& context) {
+        std::lock_guard lock(mutex_);
+        for (auto at = kept_.begin(); at != kept_.end(); ++at) {
+            if (at->asked != asked) continue;
+            context = at->context;
+            kept_.erase(at);
+            return true;
+        }
+        return false;
+    }
+    // False when enough are kept: the caller unmaps it.
+    bool keep(std::size_t asked, const boost::context::stack_context& context) {
+        std::lock_guard lock(mutex_);
+        if (kept_.size() >= kMostKept) return false;
+        kept_.push_back({asked, context});
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 64;
+    struct Kept {
+        std::size_t asked;
+        boost::context::stack_context context;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+};
+
+// The library's stack with a guard page, whose bounds the sanitizers are told, from the pool
+// when it has one.
 class GuardedStack {
 public:
     GuardedStack(std::size_t bytes, const void*& bottom, std::size_t& size)
-        : stack_(bytes), bottom_(bottom), size_(size) {}
+        : stack_(bytes), bytes_(bytes), bottom_(bottom), size_(size) {}
     boost::context::stack_context allocate() {
-        boost::context::stack_context context = stack_.allocate();
+        boost::context::stack_context context;
+        if (!StackPool::shared().take(bytes_, context)) context = stack_.allocate();
         size_ = context.size;
         bottom_ = static_cast<const char*>(context.sp) - context.size;
         return context;
     }
-    void deallocate(boost::context::stack_context& context) noexcept { stack_.deallocate(context); }
+    void deallocate(boost::context::stack_context& context) noexcept {
+        if (!StackPool::shared().keep(bytes_, context)) stack_.deallocate(context);
+    }
 
 private:
     boost::context::protected_fixedsize_stack stack_;
+    std::size_t bytes_;
     const void*& bottom_;
     std::size_t& size_;
 };

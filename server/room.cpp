@@ -128,13 +128,16 @@ void Room::run_game() {
         SeatLayer first(hints, *this, 1);
         SeatLayer second(first, *this, 2);
         pc::Host* outermost = &second;
-        // The computer draws from a counted source: a resumed one goes on where it was.
-        CountedChoices choices(players::chooser_for(computer_.level, players::solved_game()), computer_.seed,
-                               resume_ ? resume_->computer_draws : 0, log_.get());
-        std::optional<players::ComputerPlayer> computer;
+        // The computer draws from a counted source: a resumed one goes on where it was. Each
+        // holds a random source of a few kilobytes: only a room with a computer has them, and
+        // on the heap, so the game's deepest call stays on as few pages of its stack as may be.
+        std::unique_ptr<players::ComputerPlayer> computer;
         if (computer_.seat) {
-            computer.emplace(second, static_cast<players::Player>(computer_.seat), choices.chooser(), computer_.seed);
-            outermost = &*computer;
+            CountedChoices choices(players::chooser_for(computer_.level, players::solved_game()), computer_.seed,
+                                   resume_ ? resume_->computer_draws : 0, log_.get());
+            computer = std::make_unique<players::ComputerPlayer>(second, static_cast<players::Player>(computer_.seat),
+                                                                 choices.chooser(), computer_.seed);
+            outermost = computer.get();
         }
         // A resumed room plays its journal again with nobody else at the keyboard; the
         // recorder outside it writes each key down on the PC's game clock, as --record does.
@@ -151,11 +154,7 @@ void Room::run_game() {
         // Each room's thread starts with the program's globals at their first values.
         machine.run([] { pc::main(); });
         // The last screen (the credits' end) goes out before the room says it ended.
-        net::Screen last;
-        last.page = machine.video.bytes();
-        last.cursor = machine.cursor;
-        last.tone_hz = 0;
-        publish(last);
+        publish(net::ScreenRef{machine.video.bytes(), machine.cursor, 0});
         hint_layer_ = nullptr;
     }
     {
@@ -260,7 +259,7 @@ std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
     // Asked of one seat: what the other typed waits for its own move, held. (At a wait
     // either may answer, the other seat was only not first.) The seat asked may be looked
     // at first, and its key go in before the other's are ever looked at.
-    auto hold = [&](std::deque<Waiting>& queue) {
+    auto hold = [&](std::vector<Waiting>& queue) {
         if (turn == players::KeyTurn::either) return;
         for (Waiting& waiting : queue)
             if (!waiting.held) waiting.held = true, waiting.held_at = asking;
@@ -271,7 +270,7 @@ std::optional<pc::Key> Room::take_key(int seat, const pc::VideoBuffer& page) {
     }
     hold(other);
     pc::Key key = mine.front().key;
-    mine.pop_front();
+    mine.erase(mine.begin());
     if (key.scan == kEscScan) escape_seat_ = seat;
     return key;
 }
@@ -332,14 +331,16 @@ int Room::winner() const {
 
 std::uint64_t Room::now_ms() const { return (steady_ns() - start_ns_) / 1'000'000; }
 
-void Room::publish(const net::Screen& now) {
+void Room::publish(const net::ScreenRef& now) {
     std::string message = net::frame_message(now_ms(), published_any_ ? &published_ : nullptr, now);
     {
         std::lock_guard lock(mutex_);
         bool queued = queue_hint_locked();
         if (message.empty() && !queued) return;
         if (!message.empty()) {
-            published_ = now;
+            published_.page = now.page;
+            published_.cursor = now.cursor;
+            published_.tone_hz = now.tone_hz;
             published_any_ = true;
             // The frame goes before the hint that came with it.
             outbox_.insert(queued ? outbox_.end() - 1 : outbox_.end(),

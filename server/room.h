@@ -8,7 +8,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,7 +116,7 @@ public:
     std::uint64_t now_ms() const;
     // Publishes `now` if it differs from what was last published, and then the hint if it
     // changed since.
-    void publish(const net::Screen& now);
+    void publish(const net::ScreenRef& now);
     // The hint beside the room's screen changed: it goes out after the next frame, so a
     // client never shows a hint ahead of the board it is for.
     void set_hint(std::string_view text);
@@ -175,7 +174,9 @@ private:
     };
     // Under the lock: drops the held keys that `now` lets go (see Waiting).
     void drop_held_keys(const Asking& now);
-    std::deque<Waiting> keys_[2];
+    // A few keys at most: a vector, which takes no memory while empty (a deque takes a
+    // block of its own from the start, and a server holds thousands of rooms).
+    std::vector<Waiting> keys_[2];
     std::uint64_t key_order_ = 0;
     std::uint64_t generation_ = 0, seen_generation_ = 0;
     int escape_seat_ = 0;  // who pressed Esc last, for the exit question

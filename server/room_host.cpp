@@ -4,20 +4,8 @@
 
 namespace server {
 
-namespace {
-
-net::Screen screen_of(const pc::Machine& machine) {
-    net::Screen screen;
-    screen.page = machine.video.bytes();
-    screen.cursor = machine.cursor;
-    screen.tone_hz = machine.speaker_hz;
-    return screen;
-}
-
-}  // namespace
-
 void RoomHost::publish(const pc::Machine& machine) {
-    room_.publish(screen_of(machine));
+    room_.publish(net::ScreenRef{machine.video.bytes(), machine.cursor, machine.speaker_hz});
     room_.note_winner(machine.video);
 }
 

@@ -303,6 +303,14 @@ std::shared_ptr<RoomEntry> Server::State::listed_room(const std::string& code) {
     return found != rooms.end() ? found->second : nullptr;
 }
 
+Service* Server::State::home_of(const std::string& code) {
+    std::lock_guard lock(mutex);
+    auto found = rooms.find(code);
+    if (found == rooms.end()) return nullptr;
+    Service* home = found->second->home;  // set before the room is listed, never changed
+    return home->protocols_ready ? home : nullptr;
+}
+
 void Server::State::on_tick(Service& service) {
     std::uint64_t now = now_ms();
     {

@@ -33,6 +33,9 @@ void RoomLog::claimed(int seat) {
 void RoomLog::ended(std::string_view reason) {
     std::lock_guard lock(mutex_);
     history_.ended = std::string(reason);
+    // No key comes after the end, and the server keeps thousands of ended games a while
+    // for their keys: none keeps the room its vector grew for.
+    history_.keys.shrink_to_fit();
     if (journal_) journal_->ended(reason);
 }
 

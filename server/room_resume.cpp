@@ -56,7 +56,7 @@ void ResumeLayer::pass_time(pc::Machine& machine, unsigned ms) {
 int Typists::typist_of(pc::Key key) {
     if (!typed_.empty() && typed_.front().key == key) {
         int seat = typed_.front().seat;
-        typed_.pop_front();
+        typed_.erase(typed_.begin());
         return seat;
     }
     return computer_seat_;

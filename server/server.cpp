@@ -58,7 +58,7 @@ void accept_waiting(struct ev_loop*, ev_io* watcher, int) {
             }
             return;
         }
-        if (!lws_adopt_socket_vhost(service.vhost, fd)) ::close(fd);
+        service.state->place_socket(service, fd);
     }
 }
 
@@ -75,6 +75,22 @@ void listen_again(struct ev_loop* loop, ev_timer* timer, int) {
 }
 
 }  // namespace
+
+void Server::State::place_socket(Service& accepting, int fd) {
+    std::string code = requested_room(fd);
+    Service* home = code.empty() ? nullptr : home_of(code);
+    if (!home || home == &accepting) {
+        if (!lws_adopt_socket_vhost(accepting.vhost, fd)) ::close(fd);
+        return;
+    }
+    bool was_idle;
+    {
+        std::lock_guard lock(home->inbox_mutex);
+        was_idle = home->idle();
+        home->sockets.push_back(fd);
+    }
+    if (was_idle) wake(*home);
+}
 
 void RoomEntry::room_output(Room&) { state->room_output(*this); }
 void RoomEntry::room_ended(Room&) { state->room_ended(*this); }
@@ -259,6 +275,7 @@ Server::~Server() {
     for (auto& service : state_->services) {
         Service::current = service.get();
         if (service->listen_fd >= 0) stop_listening(*service);
+        for (int fd : service->sockets) ::close(fd);  // handed over after its loop's last turn
         if (service->context) lws_context_destroy(service->context);
         if (service->loop) ev_loop_destroy(service->loop);
     }

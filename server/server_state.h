@@ -107,7 +107,7 @@ struct Connection {
     std::shared_ptr<RoomEntry> room;
     int seat = 0;  // 0: watching
     std::string incoming;
-    std::deque<Message> outgoing;
+    std::vector<Message> outgoing;  // oldest first; taken from the front a write at a time
     std::size_t backlog = 0;
     std::optional<std::pair<net::CloseCode, std::string>> close;
     // Set the moment a close is asked for on this connection's own thread, while `close`
@@ -203,7 +203,8 @@ struct Service {
     // The context picks the room protocol for clients that name none only once its
     // protocols are set up, which with a loop of ours comes after creation: until then a
     // connection would land on the HTTP protocol, so the socket is watched from then on.
-    bool protocols_ready = false;
+    // Set on the service's own thread, read by others handing it connections.
+    std::atomic<bool> protocols_ready{false};
     std::thread thread;
     std::unordered_map<std::uint64_t, Connection*> connections;
     // The timer's list entry first, so the timer's callback finds its way back here.
@@ -245,8 +246,12 @@ struct Service {
     // Rooms run as coroutines that other threads handed over to be resumed here (a key, a
     // stop, hints); never followed once resumed, unless handed over again.
     std::vector<RoomCoroutine*> runnable;
+    // Sockets another service accepted whose request names a room homed here: taken into
+    // this one's context, so that both players of a room are this thread's and a key costs
+    // no hand-over between threads.
+    std::vector<int> sockets;
     // Under inbox_mutex: nothing waits, so no wake-up is on its way.
-    bool idle() const { return inbox.empty() && rooms_ended.empty() && runnable.empty(); }
+    bool idle() const { return inbox.empty() && rooms_ended.empty() && runnable.empty() && sockets.empty(); }
 
     // This thread's own, for the rooms run as coroutines here (room_coroutines.cpp): those to
     // resume before the loop waits again, and those waiting for a time, on the loop's timer.
@@ -482,6 +487,11 @@ struct Server::State {
     void come_due(Service& service, const Timer& timer, std::uint64_t now);
     // The room of that code on the list, if any. Takes the server's lock.
     std::shared_ptr<RoomEntry> listed_room(const std::string& code);
+    // The service that is home to the room of that code, if it is listed and its home
+    // takes connections. Takes the server's lock.
+    Service* home_of(const std::string& code);
+    // A socket `accepting` took: served where the room its request names lives, else there.
+    void place_socket(Service& accepting, int fd);
     // From any thread; `service` is the one that owns what the timer is about.
     void schedule(Service& service, Timer timer, std::uint64_t at_ms) {
         std::lock_guard lock(service.timers_mutex);

@@ -2,11 +2,14 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+
+#include "protocol.h"
 
 namespace server {
 
@@ -50,11 +53,33 @@ int shared_listener(const std::string& address, int port) {
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    // A connection is accepted once its request is there (or after a second without one),
+    // so the room it names is known before it is handed to a socket thread.
+    int request_wait_s = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &request_wait_s, sizeof request_wait_s);
     if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+std::string requested_room(std::string_view request_start) {
+    std::string start = std::string("GET ") + net::kSocketPath + "/";
+    if (!request_start.starts_with(start)) return {};
+    std::string_view rest = request_start.substr(start.size());
+    std::size_t end = rest.find_first_of(" ?/\r\n");
+    // Cut short: the code may go on in what has not come yet.
+    if (end == std::string_view::npos) return {};
+    return std::string(rest.substr(0, end));
+}
+
+std::string requested_room(int fd) {
+    // A code is a few letters: the start of the request line holds it, or nothing does.
+    char start[64];
+    ssize_t got = recv(fd, start, sizeof start, MSG_PEEK | MSG_DONTWAIT);
+    if (got <= 0) return {};
+    return requested_room(std::string_view(start, static_cast<std::size_t>(got)));
 }
 
 int bound_port(int fd) {

@@ -2,7 +2,7 @@
 // type, in order; a key no seat typed is the computer's.
 #pragma once
 
-#include <deque>
+#include <vector>
 
 #include "keyboard.h"
 
@@ -20,7 +20,7 @@ private:
         int seat;
         pc::Key key;
     };
-    std::deque<Typed> typed_;
+    std::vector<Typed> typed_;  // a key or two: no deque's block for each room
     int computer_seat_;
 };
 

@@ -187,6 +187,38 @@ TEST(ScreenReader, ReadsTheBoardOnlyWhenAMoveIsAskedFor) {
     }
 }
 
+// Text is found where it stands in whole on one row, in its characters, never in the
+// attribute bytes between them nor across the end of a row.
+TEST(ScreenReader, APageShowsTextOnlyInTheCharactersOfOneRow) {
+    auto page_with = [](int row, int column, std::string_view text, std::uint8_t attribute) {
+        pc::VideoBuffer page;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            int offset = pc::cell_offset(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column + static_cast<int>(i)));
+            page.write(offset, static_cast<std::uint8_t>(text[i]));
+            page.write(offset + 1, attribute);
+        }
+        return page;
+    };
+    struct Case {
+        int row, column;
+        std::string_view written;
+        std::uint8_t attribute;
+        std::string_view asked;
+        bool shown;
+    } cases[] = {
+        {0, 0, "WON BY", 0x1F, "WON BY", true},
+        {24, 74, "WON BY", 0x1F, "WON BY", true},      // the last cells of the page
+        {12, 30, "WON BY", 0x1F, "ON B", true},
+        {12, 30, "WON BY", 0x1F, "WON BX", false},
+        {3, 77, "WON BY", 0x1F, "WON BY", false},      // runs on into the next row
+        {3, 10, "ABAB", 'W', "WON", false},            // the first letter only as colours
+        {3, 10, "AWON", 'W', "WON", true},             // ... and then as a character too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(page_shows(page_with(c.row, c.column, c.written, c.attribute), c.asked), c.shown)
+            << c.written << " at " << c.row << "," << c.column << ", asked " << c.asked;
+}
+
 TEST(Keystrokes, DigitInPlacementTabsThenArrowInMovement) {
     Position movement = board("XOX...OXO", Player::first);  // player 1 on 1, 3 and 8
     struct Case {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
+#include <vector>
 
 #include "scan_codes.h"
 
@@ -30,7 +30,7 @@ public:
     const Key& oldest() const { return keys_.front(); }
     Key take() {
         Key key = keys_.front();
-        keys_.pop_front();
+        keys_.erase(keys_.begin());
         return key;
     }
 
@@ -39,7 +39,9 @@ public:
     std::optional<std::uint8_t> pending_scan;
 
 private:
-    std::deque<Key> keys_;
+    // A few keys at a time: a vector takes nothing while it is empty, where a deque takes a
+    // block from the start (for every room of a server, each its own PC).
+    std::vector<Key> keys_;
 };
 
 }  // namespace pc
