@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "fd_output.h"
+#include "journal_files.h"
 #include "journal_format.h"
 #include "protocol.h"
 
@@ -35,21 +36,11 @@ using namespace std::chrono_literals;
 // p99 ten times on a busy disk, every 5 seconds far less (bench/journal_bench.sh).
 constexpr auto kSyncEvery = 5s;
 constexpr auto kPruneEvery = 1h;
+// How often the journal's held descriptors are looked over (journal_files.h): a room with
+// no record for as long lets its descriptor go.
+constexpr auto kSweepEvery = 1s;
 
 std::string reason_of(int error) { return std::strerror(error); }
-
-// Appends `text` to the file at `path`: open, write, close. 0, or the system's error; a
-// write cut short is cut off again, so the file stays whole records.
-int append_to(const std::string& path, const std::string& text, off_t size_before) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = output::write_all(fd, text);
-    if (error && ::ftruncate(fd, size_before) != 0) {
-        // Left as it is: reading stops at the cut line anyway.
-    }
-    if (::close(fd) != 0 && !error) error = errno;
-    return error;
-}
 
 bool read_whole(const std::string& path, std::string& text, int& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -78,8 +69,7 @@ class FolderStore;
 
 class FolderJournal final : public RoomJournal {
 public:
-    FolderJournal(FolderStore& store, std::string code, int game, off_t size)
-        : store_(store), code_(std::move(code)), game_(game), size_(size) {}
+    FolderJournal(FolderStore& store, std::string code, int game, off_t size);
     void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
     void asked_again(int seat) override { append(again_record(seat)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
@@ -92,6 +82,7 @@ private:
     FolderStore& store_;
     const std::string code_;
     const int game_;
+    JournalFile file_;
     off_t size_;
     // Only the room's log calls, under its lock.
     bool kept_ = true;
@@ -223,7 +214,12 @@ public:
         ::rename(path.c_str(), finished_path(code, game).c_str());
     }
     unsigned keep_days() const { return keep_days_; }
-    void wrote() { written_.store(true, std::memory_order_relaxed); }
+    const std::shared_ptr<JournalFiles>& files() const { return files_; }
+    // Every record of every room says so: a look first, so the line is only written once
+    // between syncs rather than bounced between the socket threads at each key.
+    void wrote() {
+        if (!written_.load(std::memory_order_relaxed)) written_.store(true, std::memory_order_relaxed);
+    }
     // The first failure says so; every room it happens to is then not kept.
     void could_not_write(int error) {
         if (said_full_.exchange(true)) return;
@@ -286,14 +282,19 @@ private:
         }
     }
 
-    // On a thread of its own: the disk brought up to date every kSyncEvery when something
-    // was written, and old games pruned once an hour.
+    // On a thread of its own: the held descriptors swept every kSweepEvery, the disk brought
+    // up to date every kSyncEvery when something was written, and old games pruned once an hour.
     void flush_in_turn() {
+        auto next_sync = std::chrono::steady_clock::now() + kSyncEvery;
         auto next_prune = std::chrono::steady_clock::now() + kPruneEvery;
         std::unique_lock lock(mutex_);
-        while (!changed_.wait_for(lock, kSyncEvery, [this] { return quitting_; })) {
+        while (!changed_.wait_for(lock, kSweepEvery, [this] { return quitting_; })) {
             lock.unlock();
-            if (written_.exchange(false, std::memory_order_relaxed)) flush();
+            files_->sweep();
+            if (std::chrono::steady_clock::now() >= next_sync) {
+                if (written_.exchange(false, std::memory_order_relaxed)) flush();
+                next_sync = std::chrono::steady_clock::now() + kSyncEvery;
+            }
             if (std::chrono::steady_clock::now() > next_prune) {
                 prune_games();
                 next_prune = std::chrono::steady_clock::now() + kPruneEvery;
@@ -310,16 +311,21 @@ private:
     std::condition_variable changed_;
     bool quitting_ = false;
     std::map<std::string, std::size_t> whole_bytes_;  // of the journals read at start
+    const std::shared_ptr<JournalFiles> files_ = std::make_shared<JournalFiles>();
     std::thread flusher_;  // last: it starts once the rest is there
 };
 
+FolderJournal::FolderJournal(FolderStore& store, std::string code, int game, off_t size)
+    : store_(store), code_(std::move(code)), game_(game), file_(store.files(), store.in_play(code_)), size_(size) {}
+
 void FolderJournal::append(const std::string& record) {
     if (!kept_) return;
-    if (int error = append_to(store_.in_play(code_), record, size_)) {
+    if (int error = file_.append(record, size_)) {
         // A journal with a record missing would resume to another screen than the one the
         // players saw: the room is not kept at all.
         kept_ = false;
-        ::unlink(store_.in_play(code_).c_str());
+        file_.close();
+        ::unlink(file_.path().c_str());
         store_.could_not_write(error);
         return;
     }
@@ -329,8 +335,9 @@ void FolderJournal::append(const std::string& record) {
 
 void FolderJournal::ended(std::string_view reason) {
     append(end_record(reason));
+    file_.close();
     if (!kept_) return;
-    const std::string path = store_.in_play(code_);
+    const std::string& path = file_.path();
     if (store_.keep_days() == 0)
         ::unlink(path.c_str());
     else
