@@ -71,6 +71,17 @@ int JournalFile::append(std::string_view text, off_t size_before) {
     return error;
 }
 
+void JournalFile::hold(int fd) {
+    std::lock_guard lock(mutex_);
+    close_locked();
+    if (files_->take_one()) {
+        fd_ = fd;
+        used_ = true;
+    } else {
+        ::close(fd);
+    }
+}
+
 void JournalFile::close() {
     std::lock_guard lock(mutex_);
     close_locked();

@@ -35,6 +35,9 @@ public:
     // the file then cut back to `size_before` so it stays whole records. From one thread at
     // a time (the room's log holds its lock), while sweeps go on on another.
     int append(std::string_view text, off_t size_before);
+    // The descriptor the file was made with (open for writing, appending at its end): held
+    // as one opened for a record would be, or closed.
+    void hold(int fd);
     // No more records (the game ended, the disk is full): the descriptor goes now.
     void close();
     const std::string& path() const { return path_; }

@@ -76,6 +76,8 @@ public:
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;
     bool kept() const override { return kept_; }
+    // The descriptor the journal was made with, kept for its records if it may be.
+    void hold(int fd) { file_.hold(fd); }
 
 private:
     void append(const std::string& record);
@@ -101,6 +103,7 @@ public:
         }
         changed_.notify_all();
         flusher_.join();
+        file_ended_games();
         flush();
         ::close(lock_fd_);  // lets the next server in
     }
@@ -121,22 +124,26 @@ public:
             }
             return std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game, whole);
         }
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        auto create = [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600); };
+        int fd = create();
+        // The room's last game, ended a moment ago, may not be filed yet (play again).
+        if (fd < 0 && errno == EEXIST && file_now(history.opening.code)) fd = create();
         if (fd < 0) {
             could_not_write(errno);
             return nullptr;
         }
         std::string text = all_records(history);
-        int error = output::write_all(fd, text);
-        if (::close(fd) != 0 && !error) error = errno;
-        if (error) {
+        if (int error = output::write_all(fd, text)) {
+            ::close(fd);
             ::unlink(path.c_str());
             could_not_write(error);
             return nullptr;
         }
         wrote();
-        return std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game,
-                                               static_cast<off_t>(text.size()));
+        auto journal = std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game,
+                                                       static_cast<off_t>(text.size()));
+        journal->hold(fd);
+        return journal;
     }
 
     std::vector<RoomHistory> unfinished() override {
@@ -183,6 +190,7 @@ public:
 
     std::optional<RoomHistory> finished(const std::string& code, int game) override {
         if (!net::valid_code(code) || game < 0) return std::nullopt;
+        file_now(code);
         if (game == 0) {
             for (int kept : games_in(games_of(code))) game = std::max(game, kept);
             if (game == 0) return std::nullopt;
@@ -212,6 +220,14 @@ public:
     void keep_finished(const std::string& path, const std::string& code, int game) {
         if (::mkdir(games_of(code).c_str(), 0700) != 0 && errno != EEXIST) return;
         ::rename(path.c_str(), finished_path(code, game).c_str());
+    }
+    // A room's game that ended, its `end` written, is filed among the finished games at the
+    // store's next sweep: a new room's folder of games costs more than all its keys' records,
+    // and on a socket thread it would hold up every other room's frames of that turn. Until
+    // then it stays in rooms/ as a journal that ended, which a start files as well.
+    void file_later(const std::string& code, int game) {
+        std::lock_guard lock(mutex_);
+        to_file_.emplace(code, game);
     }
     unsigned keep_days() const { return keep_days_; }
     const std::shared_ptr<JournalFiles>& files() const { return files_; }
@@ -282,6 +298,27 @@ private:
         }
     }
 
+    // The game of room `code` waiting to be filed, if one is, filed now; whether one was.
+    // Filed under the lock, so that once it is out of the list it is in games/.
+    bool file_now(const std::string& code) {
+        std::lock_guard lock(mutex_);
+        auto found = to_file_.find(code);
+        if (found == to_file_.end()) return false;
+        keep_finished(in_play(code), code, found->second);
+        to_file_.erase(found);
+        return true;
+    }
+
+    void file_ended_games() {
+        while (true) {
+            std::lock_guard lock(mutex_);
+            if (to_file_.empty()) return;
+            auto first = to_file_.begin();
+            keep_finished(in_play(first->first), first->first, first->second);
+            to_file_.erase(first);
+        }
+    }
+
     // On a thread of its own: the held descriptors swept every kSweepEvery, the disk brought
     // up to date every kSyncEvery when something was written, and old games pruned once an hour.
     void flush_in_turn() {
@@ -291,6 +328,7 @@ private:
         while (!changed_.wait_for(lock, kSweepEvery, [this] { return quitting_; })) {
             lock.unlock();
             files_->sweep();
+            file_ended_games();
             if (std::chrono::steady_clock::now() >= next_sync) {
                 if (written_.exchange(false, std::memory_order_relaxed)) flush();
                 next_sync = std::chrono::steady_clock::now() + kSyncEvery;
@@ -311,6 +349,7 @@ private:
     std::condition_variable changed_;
     bool quitting_ = false;
     std::map<std::string, std::size_t> whole_bytes_;  // of the journals read at start
+    std::map<std::string, int> to_file_;  // rooms whose game ended, by code: its number
     const std::shared_ptr<JournalFiles> files_ = std::make_shared<JournalFiles>();
     std::thread flusher_;  // last: it starts once the rest is there
 };
@@ -337,11 +376,10 @@ void FolderJournal::ended(std::string_view reason) {
     append(end_record(reason));
     file_.close();
     if (!kept_) return;
-    const std::string& path = file_.path();
     if (store_.keep_days() == 0)
-        ::unlink(path.c_str());
+        ::unlink(file_.path().c_str());
     else
-        store_.keep_finished(path, code_, game_);
+        store_.file_later(code_, game_);
 }
 
 // A folder that does not take a write now is refused now, not after the first room.
