@@ -221,13 +221,16 @@ public:
         if (::mkdir(games_of(code).c_str(), 0700) != 0 && errno != EEXIST) return;
         ::rename(path.c_str(), finished_path(code, game).c_str());
     }
-    // A room's game that ended, its `end` written, is filed among the finished games at the
-    // store's next sweep: a new room's folder of games costs more than all its keys' records,
+    // A room's game that ended, its `end` written, is filed among the finished games by the
+    // store's own thread: a new room's folder of games costs more than all its keys' records,
     // and on a socket thread it would hold up every other room's frames of that turn. Until
     // then it stays in rooms/ as a journal that ended, which a start files as well.
     void file_later(const std::string& code, int game) {
-        std::lock_guard lock(mutex_);
-        to_file_.emplace(code, game);
+        {
+            std::lock_guard lock(mutex_);
+            to_file_.emplace(code, game);
+        }
+        changed_.notify_one();
     }
     unsigned keep_days() const { return keep_days_; }
     const std::shared_ptr<JournalFiles>& files() const { return files_; }
@@ -310,32 +313,40 @@ private:
     }
 
     void file_ended_games() {
-        while (true) {
-            std::lock_guard lock(mutex_);
-            if (to_file_.empty()) return;
-            auto first = to_file_.begin();
-            keep_finished(in_play(first->first), first->first, first->second);
-            to_file_.erase(first);
-        }
+        std::lock_guard lock(mutex_);
+        for (const auto& [code, game] : to_file_) keep_finished(in_play(code), code, game);
+        to_file_.clear();
     }
 
-    // On a thread of its own: the held descriptors swept every kSweepEvery, the disk brought
-    // up to date every kSyncEvery when something was written, and old games pruned once an hour.
+    // On a thread of its own: each game that ended filed as it comes, the held descriptors
+    // swept every kSweepEvery, the disk brought up to date every kSyncEvery when something
+    // was written, and old games pruned once an hour. One game at a time, as they end: a
+    // second's games filed together hold the rooms' folder from every new room's journal
+    // for tens of milliseconds.
     void flush_in_turn() {
-        auto next_sync = std::chrono::steady_clock::now() + kSyncEvery;
-        auto next_prune = std::chrono::steady_clock::now() + kPruneEvery;
+        using Clock = std::chrono::steady_clock;
+        auto next_sweep = Clock::now() + kSweepEvery, next_sync = Clock::now() + kSyncEvery,
+             next_prune = Clock::now() + kPruneEvery;
         std::unique_lock lock(mutex_);
-        while (!changed_.wait_for(lock, kSweepEvery, [this] { return quitting_; })) {
+        while (true) {
+            changed_.wait_until(lock, next_sweep, [this] { return quitting_ || !to_file_.empty(); });
+            if (quitting_) return;
+            while (!to_file_.empty()) {
+                auto first = to_file_.begin();
+                keep_finished(in_play(first->first), first->first, first->second);
+                to_file_.erase(first);
+            }
+            if (Clock::now() < next_sweep) continue;
             lock.unlock();
             files_->sweep();
-            file_ended_games();
-            if (std::chrono::steady_clock::now() >= next_sync) {
+            next_sweep = Clock::now() + kSweepEvery;
+            if (Clock::now() >= next_sync) {
                 if (written_.exchange(false, std::memory_order_relaxed)) flush();
-                next_sync = std::chrono::steady_clock::now() + kSyncEvery;
+                next_sync = Clock::now() + kSyncEvery;
             }
-            if (std::chrono::steady_clock::now() > next_prune) {
+            if (Clock::now() > next_prune) {
                 prune_games();
-                next_prune = std::chrono::steady_clock::now() + kPruneEvery;
+                next_prune = Clock::now() + kPruneEvery;
             }
             lock.lock();
         }
