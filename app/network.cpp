@@ -19,6 +19,7 @@
 
 #include "far_machine.h"
 #include "fd_output.h"
+#include "hang_up_watch.h"
 #include "journal_folder.h"
 #include "network_module_loader.h"
 #include "page_files.h"
@@ -184,19 +185,27 @@ textmode::TextWords text_words(const Options& options, const net::ClientView& vi
             .hint_keys = true};
 }
 
+// How a run ends whose input ended or whose terminal hung up: a hang-up's status, as each
+// front end's own end of input is.
+constexpr int kInputEndedStatus = 128 + SIGHUP;
+
 // Below 26 rows a terminal has no strip under the game for the friend's link, and the game's
 // screen would cover the lines that say it at once: they stay until the room's opener (--host,
-// or --join without a code) presses a key, which the game never sees. False when the key was
-// Ctrl+C or Ctrl+D: the opener leaves. The wait ends by itself when the connection does:
-// the front end then says why.
-bool key_after_reading_the_link(const std::string& code, const client::RoomConnection& connection) {
+// or --join without a code) presses a key, which the game never sees. `left` when the key was
+// Ctrl+C or Ctrl+D: the opener leaves; `input_ended` when the terminal went away meanwhile
+// (a hang-up, or its input at its end), which leaves as the front end's own end of input
+// does. The wait ends by itself when the connection does: the front end then says why.
+enum class LinkRead { key, left, input_ended };
+LinkRead key_after_reading_the_link(const std::string& code, const client::RoomConnection& connection) {
     constexpr int kRowsWithAStrip = 26;  // the game's 25 and the strip's first
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row >= kRowsWithAStrip) return true;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row >= kRowsWithAStrip)
+        return LinkRead::key;
     std::cout << "room " << code << ": press a key to start (at " << kRowsWithAStrip
               << " rows or more the link stays below the game)" << std::endl;
     termios cooked{};
-    if (tcgetattr(STDIN_FILENO, &cooked) != 0) return true;
+    if (tcgetattr(STDIN_FILENO, &cooked) != 0) return LinkRead::key;
+    HangUpWatch hang_up;  // the wait may be long: a terminal closed meanwhile is the person gone
     termios raw = cooked;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
@@ -204,18 +213,21 @@ bool key_after_reading_the_link(const std::string& code, const client::RoomConne
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = 0;
-    while (!connection.ended()) {
+    while (!connection.ended() && !hang_up.hung_up()) {
         ready = ::poll(&input, 1, 100);
         if (ready > 0 || (ready < 0 && errno != EINTR)) break;
         ready = 0;
     }
     char key = 0;
     ssize_t got = ready > 0 ? read(STDIN_FILENO, &key, 1) : -1;
+    // A read of nothing, or an error (EIO once the terminal is gone), is input at its end.
+    bool input_ended = hang_up.hung_up() || (ready > 0 && (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)));
     // The rest of a key that sends several bytes (an arrow's escape sequence) goes with it.
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
-    if (ready <= 0) return true;  // the connection ended, or poll failed: on to the front end
-    return got == 1 && key != 0x03 && key != 0x04;
+    if (input_ended) return LinkRead::input_ended;
+    if (ready <= 0) return LinkRead::key;  // the connection ended, or poll failed: on to the front end
+    return got == 1 && key != 0x03 && key != 0x04 ? LinkRead::key : LinkRead::left;
 }
 
 // A room's window keeps a row for its strip from the start: the strip always has words (its
@@ -267,13 +279,22 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     };
     if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line() << "\n";
     std::cout.flush();
+    // How a person who left says it, on standard error: the terminal may be gone, not the
+    // file it goes to.
+    auto say_left = [&](bool input_ended) {
+        std::cerr << "tapatan: room " << view.code << ": " << (input_ended ? "your input has ended: " : "")
+                  << (hosting ? "you left, which ends the room you host" : "you left") << "\n";
+    };
     // Whoever opened the room (--host, or --join without a code) has a link to pass on.
-    if (print_code && !options.computer && !options.text && !window && !key_after_reading_the_link(view.code, *connection)) {
-        connection->leave();
-        std::cerr << "tapatan: room " << view.code << ": " << (hosting ? "you left, which ends the room you host" : "you left")
-                  << "\n";
-        if (!hosting && view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
-        return 130;
+    if (print_code && !options.computer && !options.text && !window) {
+        LinkRead read = key_after_reading_the_link(view.code, *connection);
+        if (read != LinkRead::key) {
+            connection->leave();
+            say_left(read == LinkRead::input_ended);
+            if (!hosting && view.seat) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
+            // A terminal gone ends as a hang-up does, in the game too; Ctrl+C as an interrupt.
+            return read == LinkRead::input_ended ? kInputEndedStatus : 130;
+        }
     }
     // The words name the computer's moves as the computer's: the seats line after the
     // welcome says whether it plays here.
@@ -317,10 +338,21 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     // The ending's words are escaped already: what the server wrote cannot drive the terminal.
     bool left = !far || far->ending().empty();
     if (!options.text || (far && far->failed())) {
-        std::string ending = !left ? far->ending() : hosting ? "you left, which ends the room you host" : "you left";
         bool room_goes_on = left ? !hosting : far->may_rejoin();
-        std::cerr << "tapatan: room " << view.code << ": " << ending << "\n";
+        if (left)
+            say_left(!in_window && status == kInputEndedStatus);  // the terminal's input ended, or it hung up
+        else
+            std::cerr << "tapatan: room " << view.code << ": " << far->ending() << "\n";
         if (view.seat && room_goes_on) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
+        say_where_the_games_are(view, address.tls);
+    } else {
+        // Ctrl+C ends the words' front end before the room could say anything: the words say
+        // the person left, and the seat they now hold (another game may have swapped it since
+        // the first rejoin line) is taken back with this line.
+        if (left && status == 130) {
+            std::cout << (hosting ? "You left the room you host, which ends it." : "You left the room.") << std::endl;
+            if (view.seat && !hosting) std::cerr << "tapatan: rejoin with " << rejoin_line() << "\n";
+        }
         say_where_the_games_are(view, address.tls);
     }
     return far && far->failed() ? 1 : status;

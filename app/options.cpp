@@ -353,7 +353,8 @@ std::string usage() {
            "Exit status: 0 when the game ended (in a room, too, when the window is closed); 1\n"
            "when a room ended otherwise (the other player left, the server stopped, the room was\n"
            "abandoned: the client says which) or could not be joined or served, or the\n"
-           "connection was lost; 2 for a mistake in the options; 130 after Ctrl+C.\n"
+           "connection was lost; 2 for a mistake in the options; 129 when the terminal or the\n"
+           "input went away; 130 after Ctrl+C.\n"
            "\nSound here: " + describe_sound() + ".\n";
 }
 

@@ -9,7 +9,8 @@ the room no longer showed them). The load is the rooms bench's own client (bench
 which opens each room on /ws, joins it on /ws/CODE and rejoins a dropped seat as our clients do.
 
 Usage: bench/cluster_bench.py [--nodes 3] [--rooms N] [--keys-per-second R] [--seconds S]
-                              [--processes P] [--kill-after S|none] [--tapatan build/tapatan]
+                              [--processes P] [--kill-after S|none] [--node-threads T] [--rooms-as HOW]
+                              [--tapatan build/tapatan]
                               [--load build/bench/rooms_load]
 Exits 1 when a key went unanswered, a room failed, a key was lost or a screen was not the
 game's, in any run.
@@ -114,6 +115,9 @@ def main():
     parser.add_argument("--processes", type=int, default=4)
     parser.add_argument("--kill-after", default="5",
                         help="seconds into the measured span of the run that kills node 1, or none for no such run")
+    parser.add_argument("--node-threads", type=int, help="each node's socket threads (--threads); the server's default if not given")
+    parser.add_argument("--rooms-as", choices=["coroutines", "threads"],
+                        help="how each node runs its rooms (--rooms-as); the server's default if not given")
     parser.add_argument("--tapatan", default="build/tapatan")
     parser.add_argument("--load", default="build/bench/rooms_load")
     args = parser.parse_args()
@@ -132,7 +136,9 @@ def main():
         probe.bind(("127.0.0.1", 0))
         front = probe.getsockname()[1]
     cluster = subprocess.Popen([os.path.join(HERE, "..", "scripts", "cluster"), "--nodes", str(args.nodes), "--port",
-                                str(front), "--tapatan", tapatan], stdout=subprocess.PIPE, text=True,
+                                str(front), "--tapatan", tapatan]
+                               + (["--threads", str(args.node_threads)] if args.node_threads else [])
+                               + (["--rooms-as", args.rooms_as] if args.rooms_as else []), stdout=subprocess.PIPE, text=True,
                                preexec_fn=die_with_parent)
     nodes = {}
     while not (line := cluster.stdout.readline()).startswith("control "):

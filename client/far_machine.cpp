@@ -88,9 +88,10 @@ void FarMachine::send_typed(pc::Machine& machine) {
     while (!machine.keyboard.empty()) {
         pc::Key key = machine.keyboard.take();
         if (key == pc::kCtrlC) {
-            // Leaving: the room's PC never sees it.
+            // Leaving: the room's PC never sees it. The status is the interrupt's, as where
+            // the terminal's own Ctrl+C ends the front end.
             client_->leave();
-            throw pc::Halt{pc::Halt::Cause::break_key, 0};
+            throw pc::Halt{pc::Halt::Cause::break_key, 130};
         }
         if (at_end_screen_) {
             // This client's own screen: its keys are its own.
@@ -169,11 +170,16 @@ void FarMachine::apply(pc::Machine& machine) {
     }
     // The notice waits for the room's screen, so the words tell the screen first.
     notice_due_ |= seats_changed;
+    // Back, in words, as soon as the room's screen is: at the wait for another game too, where
+    // the notice waits for the next game.
+    if (words_ && back_at_ && !back_told_ && view_.have_screen) {
+        tell(net::kGameBackNews, false);
+        back_told_ = true;
+    }
     // While the room waits for another game the words say what matters (a player who goes
     // ends the room); the notice catches up when the next game begins.
     if (notice_due_ && view_.have_screen && !(words_ && view_.again_wait) && !awaiting_the_others()) {
         notice_due_ = false;
-        if (words_ && back_at_) tell(net::kGameBackNews, false);
         back_at_.reset();
         show_notice();
         tell_news();
@@ -194,6 +200,8 @@ void FarMachine::apply(pc::Machine& machine) {
             ending_ = net::result_words(view_) + "; score " + net::score_words(view_);
             if (view_.seat && !view_.asked_again[2 - view_.seat] && view_.asked_again[view_.seat - 1])
                 ending_ += "; your friend did not play again";
+            else if (view_.again_wait)
+                ending_ += "; " + net::no_other_game_words(view_);
         }
         tell(net::room_closed_news(view_), false);
         failed_ = !ending.by_course;
@@ -263,6 +271,7 @@ bool FarMachine::rejoin(pc::Machine& machine) {
     }
     client_ = std::move(again);
     back_at_ = now;
+    back_told_ = false;
     lost_at_.reset();
     restarting_ = false;
     view_.have_screen = false;

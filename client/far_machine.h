@@ -79,7 +79,8 @@ private:
     RoomAddress address_;
     net::Hello hello_;
     std::optional<std::uint64_t> lost_at_, next_try_at_, input_ended_at_;
-    std::optional<std::uint64_t> back_at_;  // when the last rejoin connected, until it is told
+    std::optional<std::uint64_t> back_at_;  // when the last rejoin connected, until the notice shows it
+    bool back_told_ = false;                 // the words said that the game is back
     bool restarting_ = false;  // the connection was lost to a restart of the server
     unsigned attempts_ = 0;
     net::ClientView& view_;

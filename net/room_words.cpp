@@ -107,10 +107,14 @@ std::string room_closed_news(const ClientView& view) {
         if (ending.words.starts_with(room)) return "The room " + ending.words.substr(room.size()) + ".";
         return "The room has closed: " + ending.words + ".";
     }
+    return "The room has closed: " + no_other_game_words(view) + ".";
+}
+
+std::string no_other_game_words(const ClientView& view) {
     // The room waited for another game, and one player did not play on.
     bool left = view.seat ? gone(view.seats[2 - view.seat]) : gone(view.seats[0]) || gone(view.seats[1]);
-    if (left) return std::string("The room has closed: ") + (view.seat ? "your friend" : "a player") + " left instead of playing again.";
-    return "The room has closed: the time to play again ran out.";
+    if (left) return std::string(view.seat ? "your friend" : "a player") + " left instead of playing again";
+    return "the time to play again ran out";
 }
 
 std::string score_words(const ClientView& view) {

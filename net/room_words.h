@@ -51,4 +51,9 @@ std::string play_again_news(const ClientView& before, const ClientView& after, c
 // again", "the time to play again ran out").
 std::string room_closed_news(const ClientView& view);
 
+// Who calls: the same and the native clients' ending, at the end line of a room that waited
+// for another game: why it ended without one ("your friend left instead of playing again",
+// "a player left ...", "the time to play again ran out").
+std::string no_other_game_words(const ClientView& view);
+
 }  // namespace net

@@ -6,8 +6,37 @@
 
 namespace server {
 
+bool Server::State::holds_for(const Service& owner) {
+    return Service::current && Service::current != &owner && Service::current->holding;
+}
+
+void Server::State::release_held(Service& service) {
+    // Each thread's in one go, in the order they were sent.
+    std::vector<std::pair<Service*, Service::Delivery>> held;
+    held.swap(service.held);
+    for (std::size_t first = 0; first < held.size(); ++first) {
+        Service* owner = held[first].first;
+        if (!owner) continue;
+        bool was_idle;
+        {
+            std::lock_guard lock(owner->inbox_mutex);
+            was_idle = owner->idle();
+            for (std::size_t n = first; n < held.size(); ++n) {
+                if (held[n].first != owner) continue;
+                owner->inbox.push_back(std::move(held[n].second));
+                held[n].first = nullptr;
+            }
+        }
+        if (was_idle) wake_soon(*owner);
+    }
+}
+
 void Server::State::send(Connection& connection, Message message) {
     Service& owner = *connection.service;
+    if (holds_for(owner)) {
+        Service::current->held.push_back({&owner, {connection.id, std::move(message), {}, {}}});
+        return;
+    }
     bool was_idle;
     {
         std::lock_guard lock(owner.inbox_mutex);
@@ -29,6 +58,11 @@ void Server::State::send(Connection& connection, std::string text) {
 
 void Server::State::close(Connection& connection, net::CloseCode code, std::string reason) {
     Service& owner = *connection.service;
+    if (holds_for(owner)) {
+        // After the frames held before it.
+        Service::current->held.push_back({&owner, {connection.id, nullptr, code, std::move(reason)}});
+        return;
+    }
     bool here = false, was_idle = false;
     if (Service::current == &owner) connection.closing = true;
     {

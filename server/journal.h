@@ -51,11 +51,15 @@ struct RoomHistory {
     bool asked_hints[2] = {false, false};
     bool can_again[2] = {false, false};    // the seat's client can play again (its hello said so)
     bool asked_again[2] = {false, false};  // its player asked for another game once this one ended
+    int claimed_by = 0;  // the seat that claimed this game by walkover; 0: nobody did
     std::vector<JournalKey> keys;
     // How many numbers the computer's random source gave so far: a resumed computer goes on
     // from there, as it would have.
     std::uint64_t computer_draws = 0;
     std::optional<std::string> ended;  // the reason, once the game is over
+    // When the store last wrote to the journal (nanoseconds since the epoch), where it knows:
+    // which of several rooms was played last. 0: it does not say.
+    std::int64_t written_ns = 0;
 };
 
 // One room's journal. Written from the room's own thread (keys, draws) and from the socket
@@ -66,6 +70,9 @@ public:
     virtual void asked(int seat, bool hints, bool again) = 0;
     // The seat's player asked for another game, in the wait after this one.
     virtual void asked_again(int seat) = 0;
+    // The seat's player claimed the game by walkover: it is over, won by them, whatever
+    // its PC shows.
+    virtual void claimed(int seat) = 0;
     virtual void key(const JournalKey& key) = 0;
     virtual void computer_draws(std::uint64_t total) = 0;
     // The game is over: the journal stays as a finished game's.
@@ -101,6 +108,14 @@ public:
     // thread when one is due, only wakes the store's own thread, and says in how many
     // milliseconds the next is due. None: the store takes no turns.
     virtual std::optional<std::uint64_t> turn() { return std::nullopt; }
+    // Around the rooms a socket thread runs in one turn of its loop. `hold_records` lets the
+    // records they write meanwhile on this thread go to the store together, and says whether
+    // it does; `settle_records` returns once each of them is in the store (or, the store out
+    // of reach, marked to be written again). Whoever holds sends nothing those records cause
+    // until then: a key is still in the store before its frame goes out, for one round trip a
+    // turn instead of one a key. A store that writes each record as it comes holds none.
+    virtual bool hold_records() { return false; }
+    virtual void settle_records() {}
     // A room this server does not run, asked for by a client: a store shared by several
     // makes it this server's when it may (its server's lease lapsed, or its code carries this
     // server's name) and gives its story to resume; `elsewhere` while another server holds

@@ -72,6 +72,7 @@ public:
     FolderJournal(FolderStore& store, std::string code, int game, off_t size);
     void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
     void asked_again(int seat) override { append(again_record(seat)); }
+    void claimed(int seat) override { append(claim_record(seat)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;
@@ -183,6 +184,8 @@ public:
                 std::lock_guard lock(mutex_);
                 whole_bytes_[code] = read.whole_bytes;
             }
+            if (struct stat info {}; ::stat(path.c_str(), &info) == 0)
+                read.history->written_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
             rooms.push_back(std::move(*read.history));
         }
         return rooms;

@@ -106,6 +106,10 @@ bool apply_record(std::string_view line, RoomHistory& history, bool& has_room, i
         history.asked_again[*seat_of(fields[1]) - 1] = true;
         return true;
     }
+    if (kind == "claim" && fields.size() == 2 && seat_of(fields[1])) {
+        history.claimed_by = *seat_of(fields[1]);
+        return true;
+    }
     if (kind == "key" && fields.size() == 5 && seat_of(fields[1])) {
         auto at = number<std::uint64_t>(fields[2]);
         auto scan = number<unsigned>(fields[3], 16), character = number<unsigned>(fields[4], 16);
@@ -148,6 +152,8 @@ std::string asked_record(int seat, bool hints, bool again) {
 
 std::string again_record(int seat) { return "again " + std::to_string(seat) + "\n"; }
 
+std::string claim_record(int seat) { return "claim " + std::to_string(seat) + "\n"; }
+
 std::string key_record(const JournalKey& key) {
     return "key " + std::to_string(key.seat) + " " + std::to_string(key.at_ms) + " " + two_hex(key.key.scan) + " " +
            two_hex(key.key.character) + "\n";
@@ -164,6 +170,7 @@ std::string all_records(const RoomHistory& history) {
             text += asked_record(seat, history.asked_hints[seat - 1], history.can_again[seat - 1]);
     for (const JournalKey& key : history.keys) text += key_record(key);
     if (history.computer_draws) text += draws_record(history.computer_draws);
+    if (history.claimed_by) text += claim_record(history.claimed_by);
     for (int seat = 1; seat <= 2; ++seat)
         if (history.asked_again[seat - 1]) text += again_record(seat);
     return text;

@@ -12,14 +12,16 @@
 namespace server {
 
 // 2 added each game's number and starting score; 3 whether a seat can play again and who
-// asked to, so a restart during the wait for another game waits on. Earlier ones still read.
-constexpr int kJournalVersion = 3;
+// asked to, so a restart during the wait for another game waits on; 4 a walkover claimed,
+// so a restart right after the claim ends the game as claimed. Earlier ones still read.
+constexpr int kJournalVersion = 4;
 
 // The first lines of a journal: the version, the room's code, its secrets, the game and
 // its starting score, its computer.
 std::string opening_records(const RoomOpening& opening);
 std::string asked_record(int seat, bool hints, bool again);
 std::string again_record(int seat);
+std::string claim_record(int seat);
 std::string key_record(const JournalKey& key);
 std::string draws_record(std::uint64_t total);
 std::string end_record(std::string_view reason);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -91,7 +92,21 @@ constexpr const char* kRenew =
 // The lease given up at a clean stop, unless another start of the name holds it by now.
 constexpr const char* kGiveUp = "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end return 1";
 
+// Every script, sent by its SHA1 (EVALSHA): Redis hashes an EVAL's whole text on every call.
+// Each connection loads them first (SCRIPT LOAD); a Redis that lost them meanwhile (SCRIPT
+// FLUSH, a replica promoted) answers NOSCRIPT, and the command goes again as EVAL.
+constexpr const char* kScripts[] = {kCreate, kAppend, kPlace, kFinish, kClaim, kRenew, kGiveUp};
+using ScriptShas = std::map<const char*, std::string>;
+
 enum class Outcome { done, refused, taken, elsewhere, unreachable };
+
+// One command on its way to the store: whoever sends the next round trip writes its reply
+// (null when the store is out of reach) and marks it done.
+struct Pending {
+    const std::vector<std::string>* args;
+    redisReply* reply = nullptr;
+    bool done = false;
+};
 
 // What a room's journal and the store's own thread share: the records so far, rewritten
 // whole when the store comes back after failing some.
@@ -107,12 +122,29 @@ struct JournalCopy {
 
 class RedisStore;
 
+// The records a socket thread's rooms wrote in this turn of its loop, queued for the store's
+// next round trip and settled together at the turn's end (JournalStore::hold_records).
+struct HeldRecord {
+    std::shared_ptr<JournalCopy> copy;
+    std::vector<std::string> args;
+    Pending pending{&args};
+    HeldRecord(std::shared_ptr<JournalCopy> held, std::vector<std::string> command)
+        : copy(std::move(held)), args(std::move(command)) {}
+    HeldRecord(const HeldRecord&) = delete;
+};
+struct HeldTurn {
+    RedisStore* store = nullptr;  // holding for this store, until the turn settles
+    std::deque<HeldRecord> records;  // a deque: the round trip's sender holds their addresses
+};
+thread_local HeldTurn held_turn;
+
 class RedisJournal final : public RoomJournal {
 public:
     RedisJournal(RedisStore& store, std::shared_ptr<JournalCopy> copy) : store_(store), copy_(std::move(copy)) {}
     ~RedisJournal() override;
     void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
     void asked_again(int seat) override { append(again_record(seat)); }
+    void claimed(int seat) override { append(claim_record(seat)); }
     void key(const JournalKey& key) override { append(key_record(key)); }
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;
@@ -130,9 +162,9 @@ private:
 class RedisStore final : public JournalStore {
 public:
     RedisStore(std::string url, RedisAddress address, std::string node, unsigned keep_days, redisContext* context,
-               std::string epoch)
+               std::string epoch, ScriptShas shas)
         : url_(std::move(url)), address_(std::move(address)), node_(std::move(node)), keep_seconds_(std::to_string(keep_days * 86400ull)),
-          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), context_(context) {
+          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), shas_(std::move(shas)), context_(context) {
         keeper_ = std::thread([this] { keep_in_turn(); });
     }
     ~RedisStore() override {
@@ -145,7 +177,7 @@ public:
         flush();
         // A clean stop gives the lease up: this node's rooms wait for its next start, or
         // for another node, no longer than that.
-        reply_of({"EVAL", kGiveUp, "1", lease_key(), epoch_}, true);
+        reply_of({"EVALSHA", shas_.at(kGiveUp), "1", lease_key(), epoch_}, true);
         std::lock_guard lock(redis_mutex_);
         if (context_) redisFree(context_);
     }
@@ -298,10 +330,17 @@ public:
     // --- for the rooms' journals --------------------------------------------------------------
     // Runs one of the scripts for room `code`, unless the store is out of reach.
     Outcome run(const char* script, const std::string& code, int game, std::initializer_list<std::string> more) {
-        std::vector<std::string> args{"EVAL", script, "5", lease_key(), kPrefix + "owners", room_key(code),
+        return outcome_of(reply_of(command(script, code, game, more)));
+    }
+    std::vector<std::string> command(const char* script, const std::string& code, int game,
+                                     std::initializer_list<std::string> more) const {
+        std::vector<std::string> args{"EVALSHA", shas_.at(script), "5", lease_key(), kPrefix + "owners", room_key(code),
                                       finished_key(code, game), kPrefix + "latest:" + code, node_, epoch_, code};
         args.insert(args.end(), more);
-        redisReply* reply = reply_of(args);
+        return args;
+    }
+    // What a script's reply says, the reply freed.
+    Outcome outcome_of(redisReply* reply) {
         if (!reply) return Outcome::unreachable;
         Outcome outcome = Outcome::refused;
         if (reply->type == REDIS_REPLY_INTEGER)
@@ -319,6 +358,44 @@ public:
         }
         freeReplyObject(reply);
         return outcome;
+    }
+    // A record of a room of this thread's turn: queued now, after whatever was queued before
+    // it (so the store takes each room's records in their order), its reply read at settle.
+    bool holds_this_turn() const { return held_turn.store == this; }
+    void hold(const std::shared_ptr<JournalCopy>& copy, const std::string& record) {
+        HeldRecord& held = held_turn.records.emplace_back(copy, command(kAppend, copy->code, copy->game, {record}));
+        std::lock_guard lock(redis_mutex_);
+        waiting_.push_back(&held.pending);
+    }
+    bool hold_records() override {
+        held_turn.store = this;
+        return true;
+    }
+    void settle_records() override {
+        held_turn.store = nullptr;
+        if (held_turn.records.empty()) return;
+        // Round trips go out in the order their commands were queued: the last one done, all are.
+        wait_for(held_turn.records.back().pending);
+        for (HeldRecord& held : held_turn.records) {
+            Outcome outcome = outcome_of(held.pending.reply);
+            std::lock_guard lock(held.copy->mutex);
+            settle(held.copy, outcome);
+        }
+        held_turn.records.clear();
+    }
+    // What a record's outcome makes of its room: one the store missed is written whole again
+    // later; one another node runs now stops here.
+    void settle(const std::shared_ptr<JournalCopy>& copy, Outcome outcome) {
+        if (copy->taken) return;
+        switch (outcome) {
+            case Outcome::done: break;
+            case Outcome::unreachable:
+                if (!copy->behind) behind(copy);
+                break;
+            case Outcome::refused:
+            case Outcome::elsewhere:
+            case Outcome::taken: copy->taken = true, taken(copy->code); break;
+        }
     }
     void behind(const std::shared_ptr<JournalCopy>& copy) {
         copy->behind = true;
@@ -356,8 +433,22 @@ private:
     // not for every other room's.
     redisReply* reply_of(const std::vector<std::string>& args, bool free_it = false) {
         Pending mine{&args};
+        {
+            std::lock_guard lock(redis_mutex_);
+            waiting_.push_back(&mine);
+        }
+        wait_for(mine);
+        if (free_it && mine.reply) {
+            freeReplyObject(mine.reply);
+            return nullptr;
+        }
+        return mine.reply;
+    }
+
+    // Until `mine`, queued, has its reply: this thread sends the next round trip itself when
+    // none is on its way.
+    void wait_for(Pending& mine) {
         std::unique_lock lock(redis_mutex_);
-        waiting_.push_back(&mine);
         while (!mine.done) {
             if (sending_) {
                 sent_.wait(lock);
@@ -383,36 +474,55 @@ private:
             sending_ = false;
             sent_.notify_all();
         }
-        lock.unlock();
-        if (free_it && mine.reply) {
-            freeReplyObject(mine.reply);
-            return nullptr;
-        }
-        return mine.reply;
     }
 
-    struct Pending {
-        const std::vector<std::string>* args;
-        redisReply* reply = nullptr;
-        bool done = false;
-    };
+    static bool append_command(redisContext* context, const std::vector<std::string>& args) {
+        std::vector<const char*> parts;
+        std::vector<std::size_t> sizes;
+        for (const std::string& arg : args) parts.push_back(arg.data()), sizes.push_back(arg.size());
+        return redisAppendCommandArgv(context, static_cast<int>(parts.size()), parts.data(), sizes.data()) == REDIS_OK;
+    }
 
-    // Every command written, then every reply read. False when the connection failed: the
+    // Every command written, then every reply read; those the store answered NOSCRIPT go
+    // again with their script's text, in their order. False when the connection failed: the
     // replies not read stay null.
-    static bool send_all(redisContext* context, const std::vector<Pending*>& batch) {
-        for (const Pending* pending : batch) {
-            std::vector<const char*> parts;
-            std::vector<std::size_t> sizes;
-            for (const std::string& arg : *pending->args) parts.push_back(arg.data()), sizes.push_back(arg.size());
-            if (redisAppendCommandArgv(context, static_cast<int>(parts.size()), parts.data(), sizes.data()) != REDIS_OK)
-                return false;
-        }
+    bool send_all(redisContext* context, const std::vector<Pending*>& batch) {
+        for (const Pending* pending : batch)
+            if (!append_command(context, *pending->args)) return false;
+        std::vector<Pending*> again;
+        bool overtaken = false;
         for (Pending* pending : batch) {
+            void* reply = nullptr;
+            if (redisGetReply(context, &reply) != REDIS_OK) return false;
+            pending->reply = static_cast<redisReply*>(reply);
+            bool lost_script =
+                pending->reply->type == REDIS_REPLY_ERROR && std::string_view(pending->reply->str).starts_with("NOSCRIPT");
+            if (lost_script) again.push_back(pending);
+            overtaken = overtaken || (!again.empty() && !lost_script && (*pending->args)[0] == "EVALSHA");
+        }
+        // Another client loaded the scripts again while this batch ran, so a later record of
+        // a room may be in before an earlier one: the refusals stand, and their rooms are
+        // written whole again, as for a store that refused them.
+        if (overtaken) return true;
+        for (Pending* pending : again) {
+            std::vector<std::string> args = *pending->args;
+            args[0] = "EVAL";
+            args[1] = script_of(args[1]);
+            if (!append_command(context, args)) return false;
+            freeReplyObject(pending->reply);
+            pending->reply = nullptr;
+        }
+        for (Pending* pending : again) {
             void* reply = nullptr;
             if (redisGetReply(context, &reply) != REDIS_OK) return false;
             pending->reply = static_cast<redisReply*>(reply);
         }
         return true;
+    }
+    const char* script_of(const std::string& sha) const {
+        for (const auto& [script, its_sha] : shas_)
+            if (its_sha == sha) return script;
+        return "";
     }
 
     bool reconnect() {
@@ -423,6 +533,11 @@ private:
         std::string error;
         redisContext* context = connect_to(address_, error);
         if (!context) return false;
+        ScriptShas shas;
+        if (!load_scripts(context, shas, error)) {
+            redisFree(context);
+            return false;
+        }
         std::lock_guard lock(redis_mutex_);
         context_ = context;
         said_lost_ = false;
@@ -490,7 +605,8 @@ private:
             for (const std::string& code : taken)
                 if (stop) stop(code);
             if (turn && reconnect()) {
-                redisReply* renewed = reply_of({"EVAL", kRenew, "1", lease_key(), node_, epoch_, "", std::to_string(kLeaseMs)});
+                redisReply* renewed =
+                    reply_of({"EVALSHA", shas_.at(kRenew), "1", lease_key(), node_, epoch_, "", std::to_string(kLeaseMs)});
                 if (renewed) {
                     bool held = renewed->type == REDIS_REPLY_INTEGER && renewed->integer == 1;
                     freeReplyObject(renewed);
@@ -510,6 +626,29 @@ private:
     }
 
 public:
+    // Every script put in the store's cache; its SHA1 from the store's answer.
+    static bool load_scripts(redisContext* context, ScriptShas& shas, std::string& error) {
+        for (const char* script : kScripts)
+            if (!append_command(context, {"SCRIPT", "LOAD", script})) return false;
+        bool loaded = true;
+        for (const char* script : kScripts) {
+            void* answer = nullptr;
+            if (redisGetReply(context, &answer) != REDIS_OK) {
+                error = context->errstr;
+                return false;
+            }
+            auto* reply = static_cast<redisReply*>(answer);
+            if (reply->type == REDIS_REPLY_STRING) {
+                shas[script] = std::string(reply->str, reply->len);
+            } else {
+                if (loaded) error = reply->type == REDIS_REPLY_ERROR ? reply->str : "SCRIPT LOAD refused";
+                loaded = false;
+            }
+            freeReplyObject(reply);
+        }
+        return loaded;
+    }
+
     static redisContext* connect_to(const RedisAddress& address, std::string& error) {
         redisContext* context = redisConnectWithTimeout(address.host.c_str(), address.port, kConnectTimeout);
         if (!context || context->err) {
@@ -538,6 +677,7 @@ private:
     const std::string keep_seconds_;
     const std::string epoch_;
     const std::string node_prefix_;  // what the codes of this node's rooms begin with
+    const ScriptShas shas_;
     // The connection, changed under it while no round trip is on its way; the callers
     // waiting for the next round trip, and whether one is on its way (its sender alone then
     // uses the connection).
@@ -567,13 +707,8 @@ void RedisJournal::append(const std::string& record) {
     if (copy_->taken) return;
     copy_->records += record;
     if (copy_->behind) return;  // written whole with the rest when the store is back
-    switch (store_.run(kAppend, copy_->code, copy_->game, {record})) {
-        case Outcome::done: break;
-        case Outcome::unreachable: store_.behind(copy_); break;
-        case Outcome::refused:
-        case Outcome::elsewhere:
-        case Outcome::taken: copy_->taken = true, store_.taken(copy_->code); break;
-    }
+    if (store_.holds_this_turn()) return store_.hold(copy_, record);
+    store_.settle(copy_, store_.run(kAppend, copy_->code, copy_->game, {record}));
 }
 
 void RedisJournal::ended(std::string_view reason) {
@@ -657,7 +792,13 @@ std::unique_ptr<JournalStore> open_journal_redis(const std::string& url, const s
         redisFree(context);
         return nullptr;
     }
-    return std::make_unique<RedisStore>(url, address, node, keep_days, context, number);
+    ScriptShas shas;
+    if (!RedisStore::load_scripts(context, shas, why)) {
+        error = "--store " + url + ": does not run scripts (" + why + ")";
+        redisFree(context);
+        return nullptr;
+    }
+    return std::make_unique<RedisStore>(url, address, node, keep_days, context, number, std::move(shas));
 }
 
 }  // namespace server

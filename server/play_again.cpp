@@ -117,6 +117,9 @@ bool Server::State::claim(Connection& connection, RoomEntry& entry) {
         return false;
     }
     entry.rematch.claimed_by = seat;
+    // Written before the game stops: a server stopped or killed from here on resumes the
+    // game as claimed, not where it stood.
+    entry.log->claimed(seat);
     entry.room->stop();  // its end comes back through offer_again, won by walkover
     return true;
 }

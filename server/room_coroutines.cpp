@@ -84,6 +84,10 @@ void Server::State::run_rooms(Service& service) {
     bool batching = service.batching;
     // Frames to this thread's own connections go out in one write each, after the rooms.
     service.batching = true;
+    // A store that takes the rooms' records of this turn together: what they send other
+    // threads waits too, until the store has the records.
+    bool holding = !service.holding && Service::current == &service && journal && journal->hold_records();
+    service.holding = service.holding || holding;
     while (!service.runnable_here.empty()) {
         service.resuming.swap(service.runnable_here);
         for (RoomCoroutine* room : service.resuming) {
@@ -91,6 +95,11 @@ void Server::State::run_rooms(Service& service) {
             room->resume();
         }
         service.resuming.clear();
+    }
+    if (holding) {
+        journal->settle_records();
+        service.holding = false;
+        release_held(service);
     }
     service.batching = batching;
     if (!batching) flush_dirty(service);

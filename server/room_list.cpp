@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <tuple>
 
 #include "hint_layer.h"
 #include "journal_format.h"
@@ -189,9 +190,29 @@ std::optional<std::string> Server::State::keys_of(const std::string& code, int g
 
 void Server::State::resume_rooms() {
     if (!journal) return;
+    std::vector<RoomHistory> unfinished = journal->unfinished();
+    if (options.one_room && unfinished.size() > 1) host_only_the_last_played(unfinished);
     std::size_t next_home = 0;
-    for (RoomHistory& history : journal->unfinished())
+    for (RoomHistory& history : unfinished)
         if (!resume_room(std::move(history), services[next_home++ % services.size()].get())) break;
+}
+
+void Server::State::host_only_the_last_played(std::vector<RoomHistory>& unfinished) {
+    // A host serves one room, and its person comes back to the game they played last: the
+    // journal written last. The others (a --serve's, say) are neither resumed nor written
+    // to, so a --serve on the folder resumes them as they were.
+    auto last = std::max_element(unfinished.begin(), unfinished.end(), [](const RoomHistory& a, const RoomHistory& b) {
+        return std::tie(a.written_ns, a.opening.code) < std::tie(b.written_ns, b.opening.code);
+    });
+    std::string others;
+    for (const RoomHistory& history : unfinished)
+        if (&history != &*last) others += (others.empty() ? "" : ", ") + history.opening.code;
+    std::cerr << "tapatan: the state folder holds " << unfinished.size() << " unfinished rooms: hosting "
+              << last->opening.code << ", the one played last; the other " << unfinished.size() - 1 << " (" << others
+              << ") stay in the folder untouched, for a --serve on it to resume" << std::endl;
+    RoomHistory hosted_one = std::move(*last);
+    unfinished.clear();
+    unfinished.push_back(std::move(hosted_one));
 }
 
 bool Server::State::resume_room(RoomHistory history, Service* home) {
@@ -219,6 +240,9 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             entry->rematch.asked_before_restart[n] = history.asked_again[n];
         }
         entry->rematch.game = history.opening.game;
+        // A walkover claimed before the restart: the replay stops where the claim stopped the
+        // game, and its end comes through offer_again as the claim's did.
+        entry->rematch.claimed_by = history.claimed_by;
         entry->computer = computer;
         // The time it was down does not count against it.
         entry->last_player_ms = now_ms();
@@ -230,6 +254,7 @@ bool Server::State::resume_room(RoomHistory history, Service* home) {
             Locked lock(*this, entry->mutex);
             show_hints_if_all_asked(*entry);
         }
+        if (entry->rematch.claimed_by) entry->room->stop();  // it halts once its journal's keys are in
         if (!entry->room->start(options.room_stack_bytes, options.rooms_as)) {
             std::cerr << "tapatan: room " << entry->code << " cannot be resumed: no thread for it" << std::endl;
             return false;

@@ -24,6 +24,12 @@ void RoomLog::asked_again(int seat) {
     if (journal_) journal_->asked_again(seat);
 }
 
+void RoomLog::claimed(int seat) {
+    std::lock_guard lock(mutex_);
+    history_.claimed_by = seat;
+    if (journal_) journal_->claimed(seat);
+}
+
 void RoomLog::ended(std::string_view reason) {
     std::lock_guard lock(mutex_);
     history_.ended = std::string(reason);

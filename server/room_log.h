@@ -21,6 +21,7 @@ public:
     void keep_in(JournalStore& store);
     void asked(int seat, bool hints, bool again);
     void asked_again(int seat);
+    void claimed(int seat);
     void ended(std::string_view reason);
     // From the room's thread: written to the journal before the call returns, so before
     // any client is sent the frame the key causes.

@@ -231,6 +231,10 @@ struct Service {
     };
     std::mutex inbox_mutex;
     std::vector<Delivery> inbox;
+    // This thread's own: while the rooms it runs wait for the store to take their records
+    // (JournalStore::hold_records), what they send other threads' connections, in order.
+    bool holding = false;
+    std::vector<std::pair<Service*, Delivery>> held;
     // Games that ended on their own, by code; the entry only tells it apart from a later
     // room of the same code, and is never followed (it may be gone by the time this drains).
     struct EndedGame {
@@ -366,6 +370,10 @@ struct Server::State {
     void ping(Connection& connection);
     // On the connection's own service thread.
     void send_here(Connection& connection, Message message);
+    // Whether what this thread sends `owner`'s connections waits in its `held` list, as it
+    // does while the rooms it runs wait for the store; release_held hands it all over.
+    static bool holds_for(const Service& owner);
+    void release_held(Service& service);
     void close_here(Connection& connection, net::CloseCode code, std::string reason);
     // The service is woken once for all that piles up before it drains: under load most
     // frames ride on a wake-up already under way.
@@ -441,6 +449,9 @@ struct Server::State {
     // On start, before serving: every unfinished room of the journal opens again, its PC
     // played again to where it stopped, its seats waiting for their players.
     void resume_rooms();
+    // With one_room: of several unfinished rooms, only the one played last stays in
+    // `unfinished`, and standard error says which, and which are left as they are.
+    void host_only_the_last_played(std::vector<RoomHistory>& unfinished);
     // One room of the journal opened again, its game's thread on `home`; false when the
     // server is full, the room is here already, or no thread can be had.
     bool resume_room(RoomHistory history, Service* home);

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Rooms kept in a --state folder, through servers on 127.0.0.1: damaged journals, a folder
 that cannot be had, a disk that fills while serving, a finished game's keys fetched and
-played again by the script runner, and each game of a room that plays again kept apart.
+played again by the script runner, each game of a room that plays again kept apart, and a
+walkover claimed just before a restart, and a --host on a folder of several rooms.
 
-Usage: journal_test.py TAPATAN GROUP, GROUP one of: damaged, refusals, disk-full, finished, games.
+Usage: journal_test.py TAPATAN GROUP, GROUP one of: damaged, refusals, disk-full, finished, games,
+walkover, host.
 """
 import asyncio
 import os
@@ -373,11 +375,87 @@ async def games():
     shutil.rmtree(folder)
 
 
+async def walkover():
+    """A walkover claimed just before the server stops (SIGTERM) or is killed (SIGKILL) stands
+    after the restart: the room comes back with game 1 won by walkover and waits for another
+    game, instead of resuming the game where it stood."""
+    for stop in ("terminate", "kill"):
+        folder = state_folder()
+        server = common.Server("--state", folder, "--away-limit", "1")
+        ann = await player(server, "hello 1 new again")
+        code, ann_secret = ann.lines[0].split()[2], ann.lines[0].split()[5]
+        bob = await player(server, f"hello 1 join {code} again")
+        bob_secret = bob.lines[0].split()[5]
+        await ann.keys(ENTER, ONE, pause=0.15)
+        await bob.ws.close()
+        check(await ann.line("claimable 1", 5) is not None, f"{stop}: ann may claim once bob is away past the limit")
+        await ann.ws.send("claim")
+        check(await ann.take("result 1 walkover") and await ann.take("score 1 0"), f"{stop}: ann won by walkover")
+        getattr(server.process, stop)()
+        server.process.wait()
+        server = common.Server("--state", folder, "--away-limit", "1")
+        check(server.wait_event(f"room {code} resumed"), f"{stop}: the room resumes")
+        ann = await player(server, f"hello 1 rejoin {code} 1 {ann_secret} again")
+        check(await ann.take("result 1 walkover") and await ann.take("score 1 0") and await ann.take("again no no"),
+              f"{stop}: ann comes back to game 1 won by walkover and the wait for another: {ann.lines}")
+        bob = await player(server, f"hello 1 rejoin {code} 2 {bob_secret} again")
+        check(await bob.take("result 1 walkover"), f"{stop}: bob is told the walkover too: {bob.lines}")
+        await ann.ws.send("again")
+        await bob.ws.send("again")
+        check(await bob.take("game 2 1") and await bob.take("score 0 1"), f"{stop}: game 2 follows, the score counted")
+        server.stop()
+        shutil.rmtree(folder)
+
+
+async def host():
+    """A --host on a folder that holds several unfinished rooms (a --serve's, killed) hosts one:
+    the one played last, its journal written last. It says so in one line naming the others,
+    which it neither resumes nor touches: a --serve on the folder resumes them after it."""
+    folder = state_folder()
+    server = common.Server("--state", folder)
+    rooms = [await common.Room.open(server) for _ in range(3)]
+    for room in rooms:
+        check(await room.still_plays(), "each room plays")
+    server.process.kill()
+    server.process.wait()
+    journals = {room.code: os.path.join(folder, "rooms", room.code) for room in rooms}
+    secrets = {room.code: room.second_secret for room in rooms}
+    # Played last: the room whose code comes last (a folder's listing gives no such order).
+    codes = sorted(journals)
+    last, others = codes[-1], codes[:-1]
+    now = time.time()
+    for age, code in enumerate(reversed(codes)):
+        os.utime(journals[code], (now - 60 * age, now - 60 * age))
+    before = {code: (open(journals[code], "rb").read(), os.stat(journals[code]).st_mtime_ns) for code in others}
+    hosting = common.Host(state=folder)
+    check(hosting.code == last, f"the host takes back the room played last, {last}: {hosting.code}")
+    said = [line for line in hosting.said.splitlines() if all(code in line for code in others)]
+    check(len(said) == 1 and last in said[0], f"one line names the room hosted and the others: {hosting.said!r}")
+    for code in others:
+        ws = await websockets.connect(hosting.url)
+        await ws.send(f"hello 1 rejoin {code} 2 {secrets[code]}")
+        check(await common.closed_with(ws) == (4404, "no such room"), f"{code} is not resumed by the host")
+    friend = await websockets.connect(hosting.url)
+    await friend.send(f"hello 1 rejoin {last} 2 {secrets[last]}")
+    check((await common.welcome(friend))[3:5] == ["seat", "2"], "the friend takes its seat back in the hosted room")
+    await friend.close()
+    hosting.stop()
+    for code in others:
+        check((open(journals[code], "rb").read(), os.stat(journals[code]).st_mtime_ns) == before[code],
+              f"{code}'s journal is as it was")
+    server = common.Server("--state", folder)
+    for code in others:
+        check(server.wait_event(f"room {code} resumed"), f"a --serve on the folder resumes {code}")
+    server.stop()
+    shutil.rmtree(folder)
+
+
 def secret_of_room(script):
     return all(len(word) != 32 for word in script.split())
 
 
-GROUPS = {"damaged": damaged, "refusals": refusals, "disk-full": disk_full, "finished": finished, "games": games}
+GROUPS = {"damaged": damaged, "refusals": refusals, "disk-full": disk_full, "finished": finished, "games": games,
+          "walkover": walkover, "host": host}
 
 if __name__ == "__main__":
     group = sys.argv[2]

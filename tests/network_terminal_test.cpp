@@ -351,6 +351,26 @@ TEST(NetworkTerminal, TheRejoinLineAfterPlayingAgainNamesTheSeatNowHeld) {
     EXPECT_EQ(back.wait_exit(5000), 130);
 }
 
+// The friend leaves at the wait for another game before anyone asked: the player left and
+// the watcher are told why the room closed, not only how the game went.
+TEST(NetworkTerminal, AFriendWhoLeavesAtTheWaitIsSaidToHaveLeft) {
+    ServerProcess server;
+    TerminalRoom room(server, 26);
+    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
+    play_and_compare({&ann, &bob}, watcher, {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}}, "game 1");
+    for (PtyTerminal* t : {&ann, &bob}) expect_row(*t, 15, "A: play again", "a player");
+    bob.send("\x1b");
+    EXPECT_EQ(bob.wait_exit(5000), 0);
+    for (auto [t, why] : {std::pair{&ann, "; your friend left instead of playing again"},
+                          std::pair{&watcher, "; a player left instead of playing again"}}) {
+        EXPECT_EQ(t->wait_exit(5000), 0);
+        const std::string said = t->output();
+        EXPECT_TRUE(std::regex_search(said, std::regex("Game 1 is over: it was quit, and counts for nobody; score [^;]+" +
+                                                       std::string(why))))
+            << said.substr(said.rfind("tapatan: room"));
+    }
+}
+
 // A room that ends under its clients, not by its game's course: each says why and exits 1.
 TEST(NetworkTerminal, ARoomEndedUnderItsClientsIsSaidAndExitsOne) {
     auto expect_said = [](PtyTerminal& t, int status, const std::string& words, const std::string& who) {
@@ -424,6 +444,79 @@ TEST(NetworkTerminal, KeysOutOfTurnWaitAndCtrlCLeavesWithoutEndingTheRoom) {
     auto later = runner_snapshots("Enter 1 5 2 6 snap");
     expect_shows(first, later.back(), "player 1");
     expect_shows(back, later.back(), "player 2 again");
+}
+
+// A terminal that goes away in a room (its window closed, the line dropped: the input at
+// its end, with SIGHUP, or without it under nohup) leaves the room as --text does at its
+// input's end: status 129, the seat kept for a rejoin; a host's leaving ends its room, and
+// its friend is told so. In the game, and at the link a room's opener reads at 25 rows
+// before pressing a key.
+TEST(NetworkTerminal, ATerminalThatGoesAwayLeavesTheRoomItsSeatKept) {
+    struct Case {
+        const char* what;
+        bool hosting;       // the one who goes is a --host (else a --join)
+        int rows;           // 25: the opener waits at its link
+        bool ignores_hang_up;  // started under nohup: the input's end alone tells
+    } cases[] = {
+        {"a friend in the game", false, 26, false},
+        {"the opener at its link, under nohup", false, 25, true},
+        {"a host at its link", true, 25, false},
+    };
+    auto rejoin_argument = [](const PtyTerminal& t) {
+        std::smatch match;
+        const std::string& said = t.output();
+        return std::regex_search(said, match, std::regex("rejoin with --join (\\S+) --rejoin ([12]:[0-9a-f]{32})"))
+                   ? std::vector<std::string>{"--join", match[1], "--rejoin", match[2]}
+                   : std::vector<std::string>{};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ServerProcess> server;
+        std::vector<std::string> opening = {"--join", "", "--mute"};
+        if (c.hosting) {
+            opening = {"--host", "127.0.0.1:0", "--state", "none", "--mute"};
+        } else {
+            server.emplace();
+            opening[1] = server->address();
+        }
+        std::vector<std::string> args = tapatan(opening);
+        if (c.ignores_hang_up) args.insert(args.begin(), {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""});
+        const bool opener_goes = c.rows == 25;
+        auto opener = std::make_unique<PtyTerminal>(opener_goes ? c.rows : 26, 80, args);
+        std::smatch printed;
+        ASSERT_TRUE(opener->wait_for([&] {
+            const std::string& said = opener->output();
+            return std::regex_search(said, printed, std::regex("a friend joins with tapatan --join (\\S+)"));
+        }, 8000)) << opener->output();
+        const std::string room = printed[1];
+        if (opener_goes) {
+            ASSERT_TRUE(opener->wait_for([&] { return opener->output().find("press a key to start") != std::string::npos; }));
+        }
+        auto joiner = std::make_unique<PtyTerminal>(26, 80, tapatan({"--join", room, "--mute"}));
+        ASSERT_TRUE(joiner->wait_for([&] { return testing_support::title_shown(*joiner); }, 8000));
+        PtyTerminal& goes = opener_goes ? *opener : *joiner;
+        PtyTerminal& stays = opener_goes ? *joiner : *opener;
+        const int seat = opener_goes ? 1 : 2;
+        std::vector<std::string> rejoin = rejoin_argument(goes);
+        ASSERT_FALSE(rejoin.empty()) << goes.output();
+        goes.hang_up();
+        EXPECT_EQ(goes.wait_exit(5000), 129);
+        if (c.hosting) {
+            EXPECT_EQ(stays.wait_exit(5000), 1);
+            EXPECT_NE(stays.output().find("the other player left"), std::string::npos) << stays.output();
+            continue;
+        }
+        const std::string code = room.substr(room.rfind('/') + 1);
+        EXPECT_TRUE(server->wait_for_event("room " + code + " seat " + std::to_string(seat) + " left"));
+        rejoin.push_back("--mute");
+        PtyTerminal back(26, 80, tapatan(rejoin));
+        EXPECT_TRUE(server->wait_for_event("room " + code + " seat " + std::to_string(seat) + " joined"))
+            << "the seat was kept";
+        back.send("\x03");
+        EXPECT_EQ(back.wait_exit(5000), 130);
+        stays.send("\x03");
+        stays.wait_exit(5000);
+    }
 }
 
 TEST(NetworkTerminal, HostServesOneRoomAndTheComputerTakesTheOtherSeat) {
@@ -934,6 +1027,8 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     const std::string secret = secret_of(*second.t);
     second.t->send("\x03");
     EXPECT_EQ(second.t->wait_exit(5000), 130);
+    // Leaving is said, with the way back to the seat held now.
+    second.lines.insert(second.lines.end(), {"You left the room.", "tapatan: rejoin with --join " + room + " --rejoin " + secret});
     expect_heard(second, "player 2 left", true);
     first.lines.insert(first.lines.end(), {"Your friend left; the seat waits for them to come back.",
                                            "Player 2 dropped out; waiting for them to rejoin (1 watching)."});
@@ -1075,6 +1170,18 @@ TEST(NetworkText, InputAtItsEndLeavesTheRoom) {
             << run.out;
         EXPECT_TRUE(server.wait_for_event("seat 1 left")) << testing::PrintToString(std::string(c.keys));
     }
+}
+
+// Ctrl+C read as a key (standard input a pipe, where no terminal turns it into a signal)
+// leaves the room as the terminal's interrupt does: said, with the way back, and status 130.
+TEST(NetworkText, CtrlCPipedInLeavesTheRoomAsAnInterrupt) {
+    ServerProcess server;
+    auto run = testing_support::run_binary("/usr/bin/timeout", "20 '" TAPATAN_BINARY "' --text --mute --join " +
+                                                                   server.address(), "\x03");
+    EXPECT_EQ(run.status, 130) << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nYou left the room.\n")) << run.out;
+    EXPECT_NE(run.err.find("tapatan: rejoin with --join " + server.address() + "/"), std::string::npos) << run.err;
+    EXPECT_TRUE(server.wait_for_event("seat 1 left"));
 }
 
 // --cell-moves in a room: the Tabs and the arrow go to the room as the player's keys; a
@@ -1379,21 +1486,35 @@ TEST_P(KeptRooms, TheWaitForAnotherGameOutlivesARestartWithWhoAsked) {
     for (PtyTerminal* t : players) EXPECT_EQ(t->wait_exit(3000), 1);
 }
 
+// Two --text clients in a room of a server that keeps its rooms in a folder of the test's,
+// once player 1 knows player 2 is in.
+struct KeptRoomInWords {
+    KeptRoomInWords() {
+        server = server_on("127.0.0.1:0", state.path());
+        address = server->address();
+        first = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address}),
+                                              std::vector<std::string>{"TERM=dumb"});
+        auto opened = server->wait_for_event(" open ");
+        if (!opened) return;
+        code = room_code(*opened);
+        second = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address + "/" + code}),
+                                               std::vector<std::string>{"TERM=dumb"});
+        joined = hears(*first, "you play 1.");
+    }
+    StateFolder state;
+    std::unique_ptr<ServerProcess> server;
+    std::string address, code;
+    std::unique_ptr<PtyTerminal> first, second;
+    bool joined = false;
+};
+
 // A restart is the server's news, not the friend's: both clients lose the server and come
 // back, each hears once that the server restarts and once that the game is back, and nothing
 // of the friend's seat going and coming; a friend who stays away is told once all are back.
 TEST(NetworkText, ARestartIsToldAsTheServersNotTheFriends) {
-    StateFolder state;
-    auto server = server_on("127.0.0.1:0", state.path());
-    const std::string address = server->address();
-    auto first = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address}),
-                                               std::vector<std::string>{"TERM=dumb"});
-    auto opened = server->wait_for_event(" open ");
-    ASSERT_TRUE(opened);
-    const std::string code = room_code(*opened);
-    auto second = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--mute", "--join", address + "/" + code}),
-                                                std::vector<std::string>{"TERM=dumb"});
-    ASSERT_TRUE(hears(*first, "you play 1."));
+    KeptRoomInWords room;
+    ASSERT_TRUE(room.joined);
+    auto& [state, server, address, code, first, second, joined] = room;
     auto count = [](const std::string& said, const std::string& what) {
         std::size_t n = 0;
         for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
@@ -1426,6 +1547,47 @@ TEST(NetworkText, ARestartIsToldAsTheServersNotTheFriends) {
     EXPECT_TRUE(hears(*first, "Your game is back.\r\nYour friend left; the seat waits for them to come back.")) << first->output();
     first->send("\x03");
     EXPECT_EQ(first->wait_exit(5000), 130);
+}
+
+// A blind player at the wait for another game while the server restarts hears that the game
+// is back once it is, not when the next game begins; and Ctrl+C in the next game, the seats
+// swapped, says that the person left and the rejoin line of the seat they now hold.
+TEST(NetworkText, BackAtTheWaitAndCtrlCNamesTheSeatNowHeld) {
+    KeptRoomInWords room;
+    ASSERT_TRUE(room.joined);
+    auto& [state, server, address, code, first, second, joined] = room;
+    ASSERT_TRUE(hears(*second, "you play 2."));
+    for (const char* key : {"\r", "\x1b", "y"}) first->send(key), first->wait_quiet(200, 5000);
+    ASSERT_TRUE(first->wait_for([&] { return first->output().ends_with("Press a key to finish."); }, 20000)) << first->output();
+    first->wait_quiet(300, 15000);  // the credits' end, where a key ends them
+    first->send(" ");
+    ASSERT_TRUE(pump_until({first.get(), second.get()}, [&] {
+        return first->output().find("Esc leaves the room.") != std::string::npos &&
+               second->output().find("Esc leaves the room.") != std::string::npos;
+    }, 8000));
+
+    server->stop(5000, SIGTERM);
+    server = server_on(address, state.path());
+    const std::size_t before[2] = {first->output().size(), second->output().size()};
+    EXPECT_TRUE(pump_until({first.get(), second.get()}, [&] {
+        return first->output().find("Your game is back.", before[0]) != std::string::npos &&
+               second->output().find("Your game is back.", before[1]) != std::string::npos;
+    }, 20000)) << first->output().substr(before[0]) << "\n--\n" << second->output().substr(before[1]);
+
+    first->send("a");
+    second->send("a");
+    ASSERT_TRUE(hears(*first, "Game 2 begins: you now play 2"));
+    const std::size_t game_2 = first->output().size();
+    first->send("\x03");
+    EXPECT_EQ(first->wait_exit(5000), 130);
+    const std::string said = first->output().substr(game_2);
+    EXPECT_NE(said.find("You left the room."), std::string::npos) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex("tapatan: rejoin with --join [^ ]+/" + code + " --rejoin 2:[0-9a-f]{32}")))
+        << said;
+    // The words' front end too says where the kept game is found again.
+    EXPECT_NE(said.find("tapatan: room " + code + ": game 1 can be found again at http://"), std::string::npos) << said;
+    second->send("\x03");
+    EXPECT_EQ(second->wait_exit(5000), 130);
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledOrStopped, KeptRooms, testing::Values(SIGKILL, SIGTERM),

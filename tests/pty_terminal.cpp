@@ -73,6 +73,9 @@ PtyTerminal::PtyTerminal(int rows, int columns, const std::vector<std::string>& 
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // Only this terminal's program holds the other side: a program started after it (a
+    // server, another terminal's) holding this master too would keep it from hanging up.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -156,6 +159,11 @@ void PtyTerminal::resize(int rows, int columns) {
 }
 
 void PtyTerminal::signal(int signo) { kill(child_, signo); }
+
+void PtyTerminal::hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;  // pump then only waits: poll passes over a negative descriptor
+}
 
 std::optional<int> PtyTerminal::wait_exit(int timeout_ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

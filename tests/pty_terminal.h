@@ -43,6 +43,9 @@ public:
     void wait_quiet(int quiet_ms = 100, int timeout_ms = 3000);
     void resize(int rows, int columns);
     void signal(int signo);
+    // The terminal goes away (its window closed, the line dropped): the master side closes,
+    // and the program's input is at its end, with SIGHUP. Nothing more is read or sent.
+    void hang_up();
     // Waits for the child to end; its exit status, or 128 + signal.
     std::optional<int> wait_exit(int timeout_ms = 5000);
 

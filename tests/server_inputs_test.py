@@ -438,15 +438,15 @@ async def names():
 
 class Host:
     """tapatan --host in a terminal of its own (a pseudo-terminal whose screen is thrown away),
-    with the port and room its friend's line names."""
+    with the port and room its friend's line names, and all it said."""
 
-    def __init__(self, *extra):
+    def __init__(self, *extra, state="none"):
         import os
         import pty
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ["TERM"] = "xterm-256color"
-            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", "none", "--mute", *ROOMS_AS, *extra])
+            os.execv(TAPATAN, [TAPATAN, "--host", "127.0.0.1:0", "--state", state, "--mute", *ROOMS_AS, *extra])
         said = b""
         until = time.monotonic() + 10
         while not (match := re.search(rb"--join 127\.0\.0\.1:(\d+)/([a-z0-9]{10})", said)) and time.monotonic() < until:
@@ -454,6 +454,7 @@ class Host:
         if not match:
             raise SystemExit("the host did not say its room: " + said.decode(errors="replace"))
         self.port, self.code = int(match.group(1)), match.group(2).decode()
+        self.said = said.decode(errors="replace")
         self.url = f"ws://127.0.0.1:{self.port}/ws"
         threading.Thread(target=self._drain, daemon=True).start()
 

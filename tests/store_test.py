@@ -2,10 +2,10 @@
 """Rooms kept in Redis (--store), through servers on 127.0.0.1 and a redis-server of the
 test's own on a port and folder of its own: refusals, a killed node's room resumed by the
 node started again under its name and by another once the lease lapsed, two nodes racing
-for one room, the store going away and coming back while a room plays, and a room that
-plays again, each game its own journal.
+for one room, the store going away and coming back while a room plays, the store forgetting
+the node's scripts, and a room that plays again, each game its own journal.
 
-Usage: store_test.py TAPATAN GROUP, GROUP one of: refusals, resume, race, lost, again.
+Usage: store_test.py TAPATAN GROUP, GROUP one of: refusals, resume, race, lost, again, scripts.
 Exits 77 (skipped) when redis-server is missing.
 """
 import asyncio
@@ -100,6 +100,18 @@ async def screen_is_the_runners(server, code, seat, secret, what):
     return ws, keys
 
 
+async def killed_and_resumed(redis, server, room, what):
+    """Node a killed and started again: the room resumes from the store, seat 2 taken back on
+    the runner's screen; then everything stops."""
+    server.process.kill()
+    server.process.wait()
+    again = node(redis, "a")
+    check(again.wait_event(f"room {room.code} resumed"), f"{what}: the room resumes from the store")
+    await screen_is_the_runners(again, room.code, 2, room.second_secret, what)
+    again.stop()
+    redis.remove()
+
+
 async def refusals():
     """A store that cannot be had refuses the start, status 2, naming it."""
     port = free_port()
@@ -190,13 +202,7 @@ async def lost():
     late_owner = redis.command("HGET", "tapatan:owners", late.code) or ""
     check(late_owner.startswith("a ") and await late.still_plays(),
           f"the room opened while the store was away is written and plays on: {late_owner!r} {server.events}")
-    server.process.kill()
-    server.process.wait()
-    again = node(redis, "a")
-    check(again.wait_event(f"room {room.code} resumed"), "the room resumes from the store")
-    await screen_is_the_runners(again, room.code, 2, room.second_secret, "after the store came back")
-    again.stop()
-    redis.remove()
+    await killed_and_resumed(redis, server, room, "after the store came back")
 
 
 async def again():
@@ -255,7 +261,25 @@ async def again():
     redis.remove()
 
 
-GROUPS = {"refusals": refusals, "resume": resume, "race": race, "lost": lost, "again": again}
+async def scripts():
+    """The store forgets the node's scripts (SCRIPT FLUSH, as a replica promoted would have
+    none) while a room plays: each record still lands, in its order, and nothing is said."""
+    redis = Redis()
+    server = node(redis, "a")
+    room = await played_room(server)
+    check(redis.command("SCRIPT", "FLUSH") == "OK", "the scripts are flushed")
+    check(await room.still_plays(), "the room plays on")
+    await room.first.send("key " + journal.THREE)
+    await asyncio.sleep(0.3)
+    status, keys = journal.get(server.port, f"/{room.code}.keys")
+    stored = redis.command("GET", f"tapatan:room:{room.code}") or ""
+    check(status == 200 and stored.count("\nkey ") == keys.count("wait:") and stored.count("\nkey ") >= 3,
+          f"the store has every key: {stored!r} {keys!r}")
+    check(not any("refuses" in line or "out of reach" in line for line in server.errors), f"nothing said: {server.errors}")
+    await killed_and_resumed(redis, server, room, "after the scripts were flushed")
+
+
+GROUPS = {"refusals": refusals, "resume": resume, "race": race, "lost": lost, "again": again, "scripts": scripts}
 
 if __name__ == "__main__":
     if not os.path.exists(REDIS) or not shutil.which("redis-cli"):
