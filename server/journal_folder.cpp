@@ -127,8 +127,12 @@ public:
         }
         auto create = [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600); };
         int fd = create();
-        // The room's last game, ended a moment ago, may not be filed yet (play again).
-        if (fd < 0 && errno == EEXIST && file_now(history.opening.code)) fd = create();
+        // The room's last game, ended a moment ago, may not be filed yet (play again): once
+        // file_now returns, it is, by this thread or the store's.
+        if (fd < 0 && errno == EEXIST) {
+            file_now(history.opening.code);
+            fd = create();
+        }
         if (fd < 0) {
             could_not_write(errno);
             return nullptr;
@@ -304,15 +308,14 @@ private:
         }
     }
 
-    // The game of room `code` waiting to be filed, if one is, filed now; whether one was.
-    // Filed under the lock, so that once it is out of the list it is in games/.
-    bool file_now(const std::string& code) {
+    // The game of room `code` waiting to be filed, if one is, filed now. Games are filed
+    // under the lock, so that once this returns, one that ended is in games/.
+    void file_now(const std::string& code) {
         std::lock_guard lock(mutex_);
         auto found = to_file_.find(code);
-        if (found == to_file_.end()) return false;
+        if (found == to_file_.end()) return;
         keep_finished(in_play(code), code, found->second);
         to_file_.erase(found);
-        return true;
     }
 
     void file_ended_games() {
