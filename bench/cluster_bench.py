@@ -11,13 +11,15 @@ which opens each room on /ws, joins it on /ws/CODE and rejoins a dropped seat as
 Usage: bench/cluster_bench.py [--nodes 3] [--rooms N] [--keys-per-second R] [--seconds S]
                               [--processes P] [--kill-after S|none] [--node-threads T] [--rooms-as HOW]
                               [--tapatan build/tapatan]
-                              [--load build/bench/rooms_load]
+                              [--load build/bench/rooms_load] [--kill-only]
 Exits 1 when a key went unanswered, a room failed, a key was lost or a screen was not the
-game's, in any run.
+game's, in any run; 77 (skipped) without redis-server or haproxy.
 """
 import argparse
 import os
+import shutil
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -118,20 +120,40 @@ def main():
     parser.add_argument("--node-threads", type=int, help="each node's socket threads (--threads); the server's default if not given")
     parser.add_argument("--rooms-as", choices=["coroutines", "threads"],
                         help="how each node runs its rooms (--rooms-as); the server's default if not given")
+    parser.add_argument("--kill-only", action="store_true",
+                        help="only the run that kills node 1 (for a test: the others measure, this one checks)")
     parser.add_argument("--tapatan", default="build/tapatan")
     parser.add_argument("--load", default="build/bench/rooms_load")
     args = parser.parse_args()
+    missing = [name for name in ("redis-server", "redis-cli", "haproxy") if not shutil.which(name)]
+    if missing:
+        print("skipped: missing " + ", ".join(missing) + " (Debian's redis-server and haproxy packages)")
+        return 77
     raise_open_file_limit()
     tapatan = os.path.abspath(args.tapatan)
+    if args.kill_only:
+        one = many = (0, 0, True)
+    else:
+        one, many = measured_beside(args, tapatan)
+    ok = one[2] and many[2]
+    if args.kill_after != "none":
+        args.kill_after = float(args.kill_after)
+        cluster, nodes, front = start_cluster(args, tapatan)
 
-    alone = subprocess.Popen([tapatan, "--serve", "127.0.0.1:0", "--state", "none"], stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
-    port = int(alone.stderr.readline().split("127.0.0.1:")[1].split(",")[0])
-    one = report("one node", *run_load(args, port, lambda: [alone.pid]))
-    alone.terminate()
-    alone.wait(10)
+        def kill():
+            killed_at = time.monotonic()
+            os.kill(nodes[1], signal.SIGKILL)
+            return killed_at
+        killed = report(f"{args.nodes} nodes, node 1 killed {args.kill_after:g} s in",
+                        *run_load(args, front, lambda: descendants(cluster.pid), kill))
+        ok = ok and killed[2]
+        cluster.terminate()
+        cluster.wait(20)
+    return 0 if ok else 1
 
-    import socket
+
+def start_cluster(args, tapatan):
+    """scripts/cluster on a port of its own: its process, its nodes' pids by number, its port."""
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         front = probe.getsockname()[1]
@@ -144,23 +166,24 @@ def main():
     while not (line := cluster.stdout.readline()).startswith("control "):
         if line.startswith("node "):
             nodes[int(line.split()[1])] = int(line.split()[3])
+    return cluster, nodes, front
+
+
+def measured_beside(args, tapatan):
+    """The load on one node alone, then through the cluster: each run's report."""
+    alone = subprocess.Popen([tapatan, "--serve", "127.0.0.1:0", "--state", "none"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
+    port = int(alone.stderr.readline().split("127.0.0.1:")[1].split(",")[0])
+    one = report("one node", *run_load(args, port, lambda: [alone.pid]))
+    alone.terminate()
+    alone.wait(10)
+    cluster, _, front = start_cluster(args, tapatan)
     many = report(f"{args.nodes} nodes through HAProxy", *run_load(args, front, lambda: descendants(cluster.pid)))
     print(f"aims: p99 <= 2 x one node's ({many[0] / max(one[0], 1e-9):.2f} x), "
           f"CPU a key <= 1.5 x one node's ({many[1] / max(one[1], 1e-9):.2f} x)")
-    ok = one[2] and many[2]
-    if args.kill_after != "none":
-        args.kill_after = float(args.kill_after)
-
-        def kill():
-            killed_at = time.monotonic()
-            os.kill(nodes[1], signal.SIGKILL)
-            return killed_at
-        killed = report(f"{args.nodes} nodes, node 1 killed {args.kill_after:g} s in",
-                        *run_load(args, front, lambda: descendants(cluster.pid), kill))
-        ok = ok and killed[2]
     cluster.terminate()
     cluster.wait(20)
-    return 0 if ok else 1
+    return one, many
 
 
 if __name__ == "__main__":

@@ -317,10 +317,14 @@ void next_key(Pair& pair) {
         return;
     }
     // The screen before this key, when it is still: the first room to reach it shows it to
-    // every other.
+    // every other. Only after a key whose answer came: one typed without waiting for it (the
+    // closing keys) may not have gone in yet (the win box sounds its tone before it reads a
+    // key), so the screen then is the one before that key too, and a room taken over with
+    // that screen would seem to have kept a key it never had.
     auto& before = load.screens_before[pair.step];
     const Seat& reader = pair.seats[pair.waiting_on ? pair.waiting_on - 1 : 0];
-    if (now_us() - reader.frame_at >= kSettledUs) {
+    bool answered = pair.step == 0 || game[pair.step - 1].measured;
+    if (answered && now_us() - reader.frame_at >= kSettledUs) {
         if (!before && !pair.lost_at) before = reader.view.screen;
         else if (before && !same_screen(*before, reader.view.screen)) ++load.totals.screens_off;
     }

@@ -91,6 +91,26 @@ constexpr const char* kRenew =
 
 // The lease given up at a clean stop, unless another start of the name holds it by now.
 constexpr const char* kGiveUp = "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end return 1";
+// Another node's lease ended early (KEYS[1] its lease, ARGV[1] the epoch it held), as if it
+// lapsed: that start's connection to the store is gone, so it died (or lost the store, and
+// then its rooms are another's to take as after a lapse). Not if it was renewed by a
+// later start of the name meanwhile.
+constexpr const char* kLapse = "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) return 1 end return 0";
+
+// What each node calls its connection to the store (CLIENT SETNAME), so that the others can
+// tell a node whose process is gone, its socket closed by its kernel, from one that is only
+// slow: the first has no connection of that name any more. Only for a start that says, in
+// `tapatan:named:NAME` (its epoch), that its connection has its name: one the store refused
+// to name (its ACL) is waited for until its lease lapses, as a node whose host died.
+std::string connection_name(const std::string& node, const std::string& epoch) { return "tapatan-node-" + node + "-" + epoch; }
+
+// Names `context` as that node's start; false when the store refuses it.
+bool name_connection(redisContext* context, const std::string& name) {
+    auto* reply = static_cast<redisReply*>(redisCommand(context, "CLIENT SETNAME %s", name.c_str()));
+    bool named = reply && reply->type == REDIS_REPLY_STATUS;
+    if (reply) freeReplyObject(reply);
+    return named;
+}
 
 // Every script, sent by its SHA1 (EVALSHA): Redis hashes an EVAL's whole text on every call.
 // Each connection loads them first (SCRIPT LOAD); a Redis that lost them meanwhile (SCRIPT
@@ -162,9 +182,9 @@ private:
 class RedisStore final : public JournalStore {
 public:
     RedisStore(std::string url, RedisAddress address, std::string node, unsigned keep_days, redisContext* context,
-               std::string epoch, ScriptShas shas)
+               std::string epoch, ScriptShas shas, bool named)
         : url_(std::move(url)), address_(std::move(address)), node_(std::move(node)), keep_seconds_(std::to_string(keep_days * 86400ull)),
-          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), shas_(std::move(shas)), context_(context) {
+          epoch_(std::move(epoch)), node_prefix_(code_prefix_of(node_)), named_(named), shas_(std::move(shas)), context_(context) {
         keeper_ = std::thread([this] { keep_in_turn(); });
     }
     ~RedisStore() override {
@@ -220,7 +240,11 @@ public:
     Claim claim(const std::string& code, RoomHistory& history) override {
         if (!net::valid_code(code)) return Claim::unknown;
         bool home = !node_prefix_.empty() && code.starts_with(node_prefix_);
-        switch (run(kClaim, code, 1, {kPrefix, home ? "1" : "0"})) {
+        Outcome outcome = run(kClaim, code, 1, {kPrefix, home ? "1" : "0"});
+        // The room's node holds its lease still, but a killed node's lease outlives it by up
+        // to kLeaseMs: when its connection is gone, its lease ends now and the room is taken.
+        if (outcome == Outcome::elsewhere && owner_gone(code)) outcome = run(kClaim, code, 1, {kPrefix, home ? "1" : "0"});
+        switch (outcome) {
             case Outcome::done: break;
             // Out of reach: the client comes back, and finds the store again or not.
             case Outcome::elsewhere:
@@ -233,6 +257,41 @@ public:
         if (!resumed) return Claim::unknown;
         history = std::move(*resumed);
         return Claim::claimed;
+    }
+
+    // Whether room `code`'s node is gone: no connection to the store by the start that owns
+    // it. If so, that start's lease is ended (kLapse). False when the store will not list its
+    // connections (its ACL): the lease then lapses by itself.
+    bool owner_gone(const std::string& code) {
+        auto owner = hash_field(kPrefix + "owners", code);
+        auto space = owner ? owner->rfind(' ') : std::string::npos;
+        if (space == std::string::npos) return false;
+        std::string name = owner->substr(0, space), epoch = owner->substr(space + 1);
+        if (string_at(kPrefix + "named:" + name) != epoch) return false;
+        redisReply* clients = reply_of({"CLIENT", "LIST", "TYPE", "normal"});
+        if (!clients) return false;
+        std::string list = clients->type == REDIS_REPLY_STRING ? std::string(clients->str, clients->len) : std::string();
+        freeReplyObject(clients);
+        auto listed = [&](const std::string& node, const std::string& start) {
+            return list.find(" name=" + connection_name(node, start) + " ") != std::string::npos;
+        };
+        // Not a list, or not this node's own connection in it by its name: no absence tells
+        // anything.
+        if (!listed(node_, epoch_) || listed(name, epoch)) return false;
+        redisReply* lapsed = reply_of({"EVAL", kLapse, "1", kPrefix + "node:" + name, epoch});
+        bool ended = lapsed && lapsed->type == REDIS_REPLY_INTEGER && lapsed->integer == 1;
+        if (lapsed) freeReplyObject(lapsed);
+        return ended;
+    }
+
+    // A hash's field; none when there is none or the store is out of reach.
+    std::optional<std::string> hash_field(const std::string& key, const std::string& field) {
+        redisReply* reply = reply_of({"HGET", key, field});
+        if (!reply) return std::nullopt;
+        std::optional<std::string> text;
+        if (reply->type == REDIS_REPLY_STRING) text.emplace(reply->str, reply->len);
+        freeReplyObject(reply);
+        return text;
     }
 
     // A claimed room's records as the store holds them; none when it is out of reach.
@@ -533,6 +592,12 @@ private:
         std::string error;
         redisContext* context = connect_to(address_, error);
         if (!context) return false;
+        // Named before its lease is renewed on it, so no other node ever finds this start's
+        // lease held and its connection gone; unnamed, it is not used (tried again later).
+        if (named_ && !name_connection(context, connection_name(node_, epoch_))) {
+            redisFree(context);
+            return false;
+        }
         ScriptShas shas;
         if (!load_scripts(context, shas, error)) {
             redisFree(context);
@@ -677,6 +742,7 @@ private:
     const std::string keep_seconds_;
     const std::string epoch_;
     const std::string node_prefix_;  // what the codes of this node's rooms begin with
+    const bool named_;               // its connection has its name (connection_name)
     const ScriptShas shas_;
     // The connection, changed under it while no round trip is on its way; the callers
     // waiting for the next round trip, and whether one is on its way (its sender alone then
@@ -783,6 +849,10 @@ std::unique_ptr<JournalStore> open_journal_redis(const std::string& url, const s
     }
     std::string number = std::to_string(epoch->integer);
     freeReplyObject(epoch);
+    // Said in the store before the lease is set: from then on this start is known gone when
+    // its connection is.
+    bool named = name_connection(context, connection_name(node, number));
+    if (named) freeReplyObject(redisCommand(context, "SET %s %s", (kPrefix + "named:" + node).c_str(), number.c_str()));
     auto* lease = static_cast<redisReply*>(redisCommand(context, "SET %s %s PX %ld", (kPrefix + "node:" + node).c_str(),
                                                          number.c_str(), kLeaseMs));
     bool held = lease && lease->type == REDIS_REPLY_STATUS;
@@ -798,7 +868,7 @@ std::unique_ptr<JournalStore> open_journal_redis(const std::string& url, const s
         redisFree(context);
         return nullptr;
     }
-    return std::make_unique<RedisStore>(url, address, node, keep_days, context, number, std::move(shas));
+    return std::make_unique<RedisStore>(url, address, node, keep_days, context, number, std::move(shas), named);
 }
 
 }  // namespace server

@@ -5,7 +5,7 @@ more than one node, and clients reach them wherever they run; a node killed mid-
 and every node restarted in turn (SIGTERM) lose no game: the players come back through the
 front and see the runner's screen for the room's keys, and play the game to its end.
 
-Usage: cluster_test.py TAPATAN GROUP, GROUP one of: spread, kill, rolling.
+Usage: cluster_test.py TAPATAN GROUP, GROUP one of: spread, kill, ending, rolling, terminals.
 Exits 77 (skipped) when redis-server or haproxy is missing.
 """
 import asyncio
@@ -20,7 +20,6 @@ import websockets
 import journal_test as journal
 import server_inputs_test as common
 from server_inputs_test import check
-from store_test import free_port
 
 TAPATAN = common.TAPATAN
 CLUSTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "cluster")
@@ -32,9 +31,10 @@ CLUSTERS = []
 
 class Cluster:
     def __init__(self, nodes=3, cert=None):
-        self.port = free_port()
+        # The front on a port the script binds itself and names on its "front" line.
+        self.port = None
         self.scheme = "https" if cert else "http"
-        self.process = subprocess.Popen([CLUSTER, "--nodes", str(nodes), "--port", str(self.port), "--tapatan", TAPATAN,
+        self.process = subprocess.Popen([CLUSTER, "--nodes", str(nodes), "--port", "0", "--tapatan", TAPATAN,
                                          *(["--cert", cert] if cert else [])],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         preexec_fn=common.ends_with_parent)
@@ -57,7 +57,9 @@ class Cluster:
         elif words[:1] == ["control"]:
             self.control = words[1]
         elif words[:1] == ["front"]:
-            check(words[1] == f"{self.scheme}://127.0.0.1:{self.port}", f"the front: {line!r}")
+            scheme, _, address = words[1].partition("://127.0.0.1:")
+            check(scheme == self.scheme and address.isdigit(), f"the front: {line!r}")
+            self.port = int(address) if address.isdigit() else None
         return words
 
     def tell(self, command):
@@ -217,6 +219,39 @@ async def kill():
     cluster.stop()
 
 
+async def ending():
+    """Rooms whose node is killed after the game's last move, in the win box and in the
+    credits: both seats come back on another node, their keys close the box and end the
+    credits there, and every screen is the runner's for the room's keys."""
+    cluster = Cluster(3)
+    space = "39 20"
+    for where, closing in [("the win box", []), ("the credits", [(2, space)])]:
+        players = await open_room(cluster)
+        await play(players, [(1, journal.ENTER), (1, journal.ONE), (2, journal.FOUR), (1, journal.TWO),
+                             (2, journal.FIVE), (1, journal.THREE)])  # player 1 wins
+        await asyncio.sleep(0.3)  # the win box's tone, then it waits for a key
+        await play(players, closing)
+        keys_before = cluster.get(f"/{players[0].code}.keys")[1]
+        os.kill(cluster.pids[cluster.node_of(players[0].code)], 9)
+        for player in players:
+            await come_back(cluster, player)
+        if not closing:
+            check(await screens_are_the_runners(cluster, players, f"back in {where}") == keys_before, "no key lost")
+        # The credits: a key part way through the curtain ends them.
+        await play(players, [(1, space) if not closing else (1, journal.X)])
+        await asyncio.sleep(0.5)
+        if not closing:
+            await play(players, [(2, journal.X)])
+        for player in players:
+            await asyncio.wait_for(player.reader, 10)
+        await screens_are_the_runners(cluster, players, f"killed in {where}, the game's end")
+        status, kept = cluster.get(f"/{players[0].code}.keys")
+        check(kept.startswith(keys_before) and journal.runner_end(kept)[1] == 0, f"{where}: the game ends: {kept!r}")
+        cluster.tell(f"start {cluster.node_of(players[0].code)}")
+        cluster.read_line()
+    cluster.stop()
+
+
 async def rolling():
     """Every node stopped with SIGTERM and started again, one after another, with a game in
     play: the players come back each time and the game goes on to the runner's screens."""
@@ -312,7 +347,7 @@ async def terminals():
     cluster.stop()
 
 
-GROUPS = {"spread": spread, "kill": kill, "rolling": rolling, "terminals": terminals}
+GROUPS = {"spread": spread, "kill": kill, "ending": ending, "rolling": rolling, "terminals": terminals}
 
 if __name__ == "__main__":
     missing = [name for name in ("redis-server", "redis-cli", "haproxy") if not shutil.which(name)]

@@ -12,11 +12,14 @@ import asyncio
 import atexit
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+import websockets
 
 import journal_test as journal
 import play_again_test as play
@@ -175,6 +178,46 @@ async def race():
     redis.remove()
 
 
+async def gone():
+    """A node killed is gone from the store at once (its connection closed with it): another
+    node adopts its room at the first client that comes, long before its lease would lapse.
+    A node only stalled keeps its connection and its lease: its room is adopted once the
+    lease lapsed, and the stalled node, going on, writes nothing more to it."""
+    redis = Redis()
+    other = node(redis, "b")
+    killed = node(redis, "a")
+    room = await played_room(killed)
+    killed.process.kill()
+    killed.process.wait()
+    started = time.monotonic()
+    await screen_is_the_runners(other, room.code, 2, room.second_secret, "adopted after a kill")
+    check(time.monotonic() - started < LEASE_S / 2, f"adopted at once: {time.monotonic() - started:.2f} s")
+    stalled = node(redis, "c")
+    room = await played_room(stalled)
+    before = redis.command("GET", f"tapatan:room:{room.code}")
+    os.kill(stalled.process.pid, signal.SIGSTOP)
+    started = time.monotonic()
+    while True:
+        ws = await websockets.connect(other.url)
+        await ws.send(f"hello 1 rejoin {room.code} 2 {room.second_secret}")
+        code, _ = await common.closed_with(ws, 1)
+        if code != 1012:
+            break
+        await asyncio.sleep(0.25)
+    waited = time.monotonic() - started
+    check(code is None and LEASE_S - 1.5 < waited < LEASE_S + 2, f"a stalled node's room waits for its lease: {code} after {waited:.2f} s")
+    await ws.close()
+    os.kill(stalled.process.pid, signal.SIGCONT)
+    await room.first.send("key " + journal.TWO)
+    check(stalled.wait_event(f"room {room.code} moved"), "the stalled node, going on, stops the room")
+    after = redis.command("GET", f"tapatan:room:{room.code}") or ""
+    check(after.startswith(before) and after.count("\nkey ") == before.count("\nkey "),
+          f"nothing of the stalled node's is written: {after!r}")
+    for server in (other, stalled):
+        server.stop()
+    redis.remove()
+
+
 async def lost():
     """The store goes away while a room plays and comes back: the room plays on (the store's
     loss said once), and what the store missed is in it again, so the node killed after it
@@ -279,7 +322,8 @@ async def scripts():
     await killed_and_resumed(redis, server, room, "after the scripts were flushed")
 
 
-GROUPS = {"refusals": refusals, "resume": resume, "race": race, "lost": lost, "again": again, "scripts": scripts}
+GROUPS = {"refusals": refusals, "resume": resume, "race": race, "gone": gone, "lost": lost, "again": again,
+          "scripts": scripts}
 
 if __name__ == "__main__":
     if not os.path.exists(REDIS) or not shutil.which("redis-cli"):

@@ -61,13 +61,18 @@ EM_JS(void, js_name_room_in_address, (const char* join, bool always), {
     history.replaceState(null, "", "?" + query.toString().replace(/%3A/gi, ":").replace(/%2F/gi, "/"));
 });
 
-// Play again: the buttons beside the strip that ask for another game, or claim one the
+// Play again: the buttons in the bar below the picture that ask for another game, or claim one the
 // other player walked away from (the same as the keys A and F10, which they type).
 EM_JS(void, js_offer_buttons, (bool rematch, bool claim), {
     document.getElementById("rematch").hidden = !rematch;
     document.getElementById("claim").hidden = !claim;
     // Hidden with both, so the picture has all the room it had.
     document.getElementById("room-buttons").hidden = !rematch && !claim;
+});
+
+// The strip keeps the room `text` would take below the picture, whatever it says now.
+EM_JS(void, js_reserve_strip, (const char* text), {
+    tapatanPage.reserveStrip(UTF8ToString(text));
 });
 
 // A room whose server stopped has nobody to open a new room: the page's end says so rather
@@ -137,6 +142,64 @@ constexpr const char* kFoundSource = "found";
 constexpr const char* kHintSource = "hints";
 constexpr const char* kScoreSource = "score";
 constexpr std::uint8_t kClaimScan = 0x44;  // F10, as the terminal and the window have it
+
+// The strip's words at a game's end in the room `view` shows. After the game, while the
+// room waits for another: how it ended and who asked for another (with what to press,
+// to a player who has not).
+std::string rematch_line(const net::ClientView& view) {
+    std::string words = net::result_words(view) + ". " + net::again_words(view) + ".";
+    if (view.seat != 0 && !view.asked_again[view.seat - 1]) words += " Press A or Play again for another game (the seats swap).";
+    return words;
+}
+
+// Once the room has closed (view.ended): why, or how its last game went.
+std::string closed_line(const net::ClientView& view) {
+    net::RoomEnding ending = net::room_ending(*view.ended, view.seat);
+    std::string words = ending.words;
+    if (view.result && ending.by_course) words = net::result_words(view);
+    return "Room " + view.code + " has closed: " + words + ".";
+}
+
+std::string score_line(const net::ClientView& view) { return "Score: " + net::score_words(view) + "."; }
+
+// Where the game last shown is found again once it is over: its key script on the
+// server, said at its end (and at the room's). Empty unless the server said it keeps it.
+std::string found_again(const net::ClientView& view, bool secure) {
+    const auto& kept = view.kept;
+    if (view.link_join.empty() || std::find(kept.begin(), kept.end(), view.game) == kept.end()) return {};
+    return " Game " + std::to_string(view.game) + " can be found again at " + net::game_keys_url(view, view.game, secure) + ".";
+}
+
+// The most the strip says at a game's end in the room `view` shows: the longest of every
+// way a game ends and every answer to another, with the score and where the game is kept,
+// at two-digit numbers. The strip keeps that room from the welcome on, so the picture is
+// fitted once and keeps its size when a game ends and the strip says all that.
+std::string longest_game_end(const net::ClientView& view, bool secure) {
+    net::ClientView end = view;
+    end.game = 99;
+    end.score[0] = end.score[1] = 99;
+    end.kept = {end.game};
+    std::string longest;
+    for (int winner = 0; winner <= 2; ++winner) {
+        for (const char* how : {"line", "walkover"}) {
+            end.result = net::ClientView::Result{winner, how};
+            for (int asked = 0; asked < 4; ++asked) {
+                end.asked_again[0] = (asked & 1) != 0;
+                end.asked_again[1] = (asked & 2) != 0;
+                end.ended.reset();
+                std::string words = rematch_line(end);
+                end.ended = "game-over";
+                for (std::string each : {std::move(words), closed_line(end)})
+                    if (each.size() > longest.size()) longest = std::move(each);
+            }
+        }
+    }
+    host::StripLines lines;
+    lines.set(kStripSource, longest);
+    lines.set(kScoreSource, score_line(end));
+    lines.set(kFoundSource, found_again(end, secure));
+    return lines.text();
+}
 
 class RoomClient {
 public:
@@ -215,15 +278,6 @@ private:
 
     bool watching() const { return view_.welcomed && view_.seat == 0; }
 
-    // Where the game last shown is found again once it is over: its key script on the
-    // server, said at its end (and at the room's). Empty unless the server said it keeps it.
-    std::string found_again() const {
-        const auto& kept = view_.kept;
-        if (view_.link_join.empty() || std::find(kept.begin(), kept.end(), view_.game) == kept.end()) return {};
-        return " Game " + std::to_string(view_.game) + " can be found again at " +
-               net::game_keys_url(view_, view_.game, secure()) + ".";
-    }
-
     void take_socket_events() {
         while (socket_ && !finished_) {
             auto event = socket_->take();
@@ -280,22 +334,17 @@ private:
         if (update.again && view_.result) rematch_open_ = true;
         // The score stands beside the picture once there is a next game to play.
         if ((update.score || update.game || update.again) && (rematch_open_ || view_.game > 1))
-            set_strip(kScoreSource, "Score: " + net::score_words(view_) + ".", kSaidByTheWords);
+            set_strip(kScoreSource, score_line(view_), kSaidByTheWords);
         if (update.end) {
             ended_ = true;
             rematch_open_ = false;
-            net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
-            std::string words = ending.words;
-            if (view_.result && ending.by_course) words = net::result_words(view_);
-            set_strip(kStripSource, "Room " + view_.code + " has closed: " + words + ".", kSaidByTheWords);
-            set_strip(kFoundSource, found_again());
+            set_strip(kStripSource, closed_line(view_), kSaidByTheWords);
+            set_strip(kFoundSource, found_again(view_, secure()));
             if (*view_.ended == "server-stopping" || *view_.ended == "player-left")
                 js_no_new_room("The game has ended, and its server with it: there is no room to play again in.");
         } else if (rematch_open_) {
-            std::string words = net::result_words(view_) + ". " + net::again_words(view_) + ".";
-            if (!watching() && !view_.asked_again[view_.seat - 1]) words += " Press A or Play again for another game (the seats swap).";
-            set_strip(kStripSource, words, kSaidByTheWords);
-            set_strip(kFoundSource, found_again());
+            set_strip(kStripSource, rematch_line(view_), kSaidByTheWords);
+            set_strip(kFoundSource, found_again(view_, secure()));
         } else if (update.welcome || update.link || update.seats || update.claimable || update.game) {
             set_strip(notice(view_, secure()));
             set_strip(kFoundSource, "");
@@ -304,6 +353,7 @@ private:
         js_offer_buttons(rematch_open_ && !watching() && !view_.asked_again[view_.seat - 1], may_claim);
         // The room's hint beside its notice; a room that ended or a new connection has none.
         if (update.hint || update.end || update.welcome) set_strip(kHintSource, update.end ? "" : view_.hint);
+        if (update.welcome || update.link || update.seats) reserve_strip(longest_game_end(view_, secure()));
         report();
     }
 
@@ -444,6 +494,13 @@ private:
         if (strip_.set(source, text)) show_strip(strip_.text(), said_by_the_words);
     }
 
+    // The room the strip keeps below the picture, for `text` (only its size matters).
+    void reserve_strip(const std::string& text) {
+        if (text == reserved_) return;
+        reserved_ = text;
+        js_reserve_strip(text.c_str());
+    }
+
     void report() const { js_report_room(view_.code.c_str(), view_.seat, watching(), frames_); }
 
     RoomAddress address_;
@@ -460,6 +517,7 @@ private:
     RoomWords words_;
     CanvasDisplay display_;
     host::StripLines strip_;
+    std::string reserved_;  // what the strip keeps room for
     std::optional<std::uint64_t> reconnect_at_;
     int attempts_ = 0, frames_ = 0;
     bool watched_ = false;  // the page was welcomed as a watcher

@@ -10,7 +10,6 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { createServer } from "node:net";
 
 import { keyOf, launchChromium, removeScratch } from "./page_support.mjs";
 import { Lines, allShow, children, openRoomPage, room, startTerminal, strip } from "./room_support.mjs";
@@ -25,20 +24,12 @@ if (missing.length > 0) {
 // The codes' letters, in the order scripts/cluster names its nodes: node K's is the K-th.
 const kNodeLetters = "abcdefghjkmnpqrstuvwxyz23456789";
 
-async function freePort() {
-  const probe = createServer();
-  await new Promise((resolve) => probe.listen(0, "127.0.0.1", resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
-}
-
 // scripts/cluster with `nodes` nodes: its front (HOST:PORT) and each node's pid. Stopped
 // with SIGTERM, which stops everything it started.
 async function startCluster(nodes) {
-  const port = await freePort();
+  // The front on a port the script binds itself and names on its "front" line.
   const cluster = spawn(process.env.TAPATAN_CLUSTER,
-    ["--nodes", String(nodes), "--port", String(port), "--tapatan", process.env.TAPATAN_BINARY,
+    ["--nodes", String(nodes), "--port", "0", "--tapatan", process.env.TAPATAN_BINARY,
      "--page", process.env.TAPATAN_WEB_PAGE.replace(/\/[^/]*$/, "")], { stdio: ["ignore", "pipe", "inherit"] });
   cluster.lines = new Lines(cluster.stdout);
   cluster.stop = () => new Promise((resolve) => {

@@ -44,11 +44,11 @@ export function started(program, args, errors = "inherit") {
   return child;
 }
 
-// A server on 127.0.0.1 that also hands out the page and takes pages opened from a file;
-// on `listen`, keeping its rooms in `state` where given, with `options` besides.
-export async function startServer({ listen = "127.0.0.1:0", state = "none", options = [] } = {}) {
+// A server on 127.0.0.1 that also hands out the page and takes pages opened from a file,
+// keeping its rooms in `state` where given, with `options` besides.
+export async function startServer({ state = "none", options = [] } = {}) {
   const server = started(process.env.TAPATAN_BINARY,
-    ["--serve", listen, "--state", state, "--origin", "null", "--page", pageFolder, ...options], "pipe");
+    ["--serve", "127.0.0.1:0", "--state", state, "--origin", "null", "--page", pageFolder, ...options], "pipe");
   // It takes connections once it says where: on a port it picked, so tests running at the
   // same time never meet.
   const [, address] = await server.errorLines.next(/serving on (127\.0\.0\.1:\d+)/);

@@ -80,11 +80,12 @@ function sendFrame(socket, opcode, payload) {
 }
 
 // A TCP relay to `address` on a port of its own, which can cut every connection through it
-// at once: the network going away under a client, as far as the client can tell.
+// at once: the network going away under a client, as far as the client can tell. Each
+// connection goes to `relay.target`, which a test may change (a server started anew).
 function startRelay(address) {
-  const [host, port] = address.split(":");
   const pairs = new Set();
   const relay = createServer((incoming) => {
+    const [host, port] = relay.target.split(":");
     const outgoing = connect(Number(port), host);
     const pair = [incoming, outgoing];
     pairs.add(pair);
@@ -92,6 +93,7 @@ function startRelay(address) {
     incoming.pipe(outgoing);
     outgoing.pipe(incoming);
   });
+  relay.target = address;
   relay.cut = () => { for (const pair of pairs) pair.forEach((socket) => socket.resetAndDestroy()); };
   return new Promise((resolve) => relay.listen(0, "127.0.0.1", () => {
     relay.address = `127.0.0.1:${relay.address().port}`;
@@ -281,6 +283,58 @@ describe("a room on a server", () => {
     rmSync(state, { recursive: true, force: true });
   });
 
+  // The end of a game says much on the strip (how it went, the offer, the score, where the
+  // game is kept): room the strip keeps from the start, so the picture never gives way.
+  for (const [name, viewport, wholeStrip] of [
+    ["a window 1 280 wide", { width: 1280, height: 720 }, true],
+    ["a phone held upright", { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true }, true],
+    // Too low for it all: the strip keeps two lines and scrolls the rest.
+    ["a phone on its side", { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true }, false]]) {
+    test(`in ${name} the picture keeps its size when a game ends and the strip says where it is kept`, async () => {
+      const state = mkdtempSync(path.join(tmpdir(), "tapatan-end-"));
+      const server = await startServer({ state });
+      const terminal = startTerminal(["--join", server.address]);
+      const [, code] = await server.lines.next(/^room (\S+) open /);
+      await server.lines.next(new RegExp(`^room ${code} seat 1 joined$`));
+      const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+      await page.setViewport(viewport);
+      const layout = async (when) => {
+        // Two frames on, the resize observer has fitted the picture to the new layout.
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const shot = await page.screenshot({ encoding: "base64" });
+        writeFileSync(`room_${when}_${viewport.width}x${viewport.height}.png`, Buffer.from(shot, "base64"));  // to look at
+        return page.evaluate(() => {
+          const canvas = document.getElementById("screen"), strip = document.getElementById("strip");
+          return { canvas: [canvas.width, canvas.height, canvas.style.width, canvas.style.height],
+                   // All it says is in sight, in the room its box keeps.
+                   stripFits: strip.scrollHeight <= strip.parentElement.clientHeight,
+                   pageFits: document.documentElement.scrollHeight <= innerHeight };
+        });
+      };
+      const before = await layout("start");
+      assert.deepEqual([before.stripFits, before.pageFits], [true, true], "before the game");
+      const steps = [["terminal", "x"], ["terminal", "1"], ["page", "4"], ["terminal", "2"], ["page", "5"],
+        ["terminal", "3"], ["page", "Enter"], ["terminal", "x"]];
+      const typed = [];
+      for (const [who, token] of steps) {
+        if (who === "terminal") await terminal.keys([token]);
+        else await page.keyboard.press(keyOf(token));
+        typed.push(token);
+        await allShow(typed, [], typed.length < steps.length ? terminal : null);
+      }
+      await page.waitForFunction((where) => document.getElementById("strip").textContent.includes(where) &&
+                                            !document.getElementById("rematch").hidden, {}, `${code}/1.keys.`);
+      const end = await layout("end");
+      assert.deepEqual(end.canvas, before.canvas, "the picture's size at the game's end");
+      assert.deepEqual([end.stripFits, end.pageFits], [wholeStrip, true], `the strip's room: ${await strip(page)}`);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+      assert.equal((await terminal.command("exit 5000", /^\S+$/))[0], "0");
+      server.kill("SIGTERM");
+      rmSync(state, { recursive: true, force: true });
+    });
+  }
+
   test("a room opened from the page: the friend's link on the strip, served by the server, joins it", async () => {
     const server = await startServer();
     const host = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
@@ -385,9 +439,14 @@ describe("a room on a server", () => {
   test("a server that restarts keeps the room, stopped or killed: the pages come back to their seats", async () => {
     const state = mkdtempSync(path.join(tmpdir(), "tapatan-state-"));
     let server = await startServer({ state });
-    const page = await openRoomPage(browser, `${pageUrl}?join=${server.address}`);
+    // The pages reach the server at an address that stays while it restarts: a relay of the
+    // test's own, which holds its port all along. The server started again takes a port of
+    // its own too, never the one the last left, which anything else on the machine may have
+    // taken meanwhile.
+    const relay = await startRelay(server.address);
+    const page = await openRoomPage(browser, `${pageUrl}?join=${relay.address}`);
     const [, code] = await server.lines.next(/^room (\S+) open /);
-    const friend = await openRoomPage(browser, `${pageUrl}?join=${server.address}/${code}`);
+    const friend = await openRoomPage(browser, `${pageUrl}?join=${relay.address}/${code}`);
     await server.lines.next(new RegExp(`^room ${code} seat 2 joined$`));
     await page.keyboard.press("KeyX");
     await page.keyboard.press("Digit5");
@@ -402,7 +461,8 @@ describe("a room on a server", () => {
       if (signal === "SIGTERM")
         for (const each of [page, friend])
           await each.waitForFunction(() => /server is restarting; your game is kept/.test(document.getElementById("strip").textContent));
-      server = await startServer({ listen: server.address, state });
+      server = await startServer({ state });
+      relay.target = server.address;
       await server.lines.next(new RegExp(`^room ${code} resumed$`));
       await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
       await server.lines.next(new RegExp(`^room ${code} seat [12] joined$`), 20000);
@@ -418,6 +478,7 @@ describe("a room on a server", () => {
       assert.deepEqual(each.errors, []);
       await each.close();
     }
+    relay.close();
     server.kill("SIGTERM");
     rmSync(state, { recursive: true, force: true });
   });

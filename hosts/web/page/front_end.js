@@ -101,12 +101,16 @@ const tapatanPage = (() => {
     startSound();
     queue({ kind: "key", code: button.dataset.code, key: button.dataset.key, modifiers: 8 });
   };
-  // The click that ends a pointer's press, which has typed its key already.
+  // The button a pointer has just let go of: the click that follows, which has typed its
+  // key already (at the press), is the pointer's. It is known by that and by its count
+  // (a pointer's click has one, Enter's or a screen reader's none), never by a timer: the
+  // click is a task of its own, which a busy page runs after a timer set at the release.
   let clickEndsPress = null;
   touchKeys.addEventListener("pointerdown", (event) => {
     const button = event.target.closest("button");
     if (!button) return;
     event.preventDefault();
+    clickEndsPress = null;
     press(button);
   });
   for (const type of ["pointerup", "pointercancel", "pointerout"]) {
@@ -114,18 +118,17 @@ const tapatanPage = (() => {
       const button = event.target.closest("button");
       if (!button) return;
       queue({ kind: "keyup", code: button.dataset.code });
-      // The click, if one comes, follows the release at once.
-      if (type === "pointerup") {
-        clickEndsPress = button;
-        setTimeout(() => { clickEndsPress = null; });
-      }
+      if (type === "pointerup") clickEndsPress = button;
     });
   }
   // A click with no pointer pressing first is a screen reader's activation, or Enter or
   // Space on the focused button: a key pressed and released.
   touchKeys.addEventListener("click", (event) => {
     const button = event.target.closest("button");
-    if (!button || button === clickEndsPress) return;
+    if (!button) return;
+    const pointers = button === clickEndsPress && event.detail > 0;
+    clickEndsPress = null;
+    if (pointers) return;
     press(button);
     queue({ kind: "keyup", code: button.dataset.code });
   });
@@ -337,6 +340,11 @@ const tapatanPage = (() => {
     });
   }
 
+  // Room kept below the picture for `text`, which is never seen: the strip is as tall as
+  // the taller of it and what it says.
+  const stripRoom = document.getElementById("strip-room");
+  function reserveStrip(text) { stripRoom.textContent = text; }
+
   // --- the analysis beside a replayed game -------------------------------------------------
   // A closed room's game, played again, has the value of each move beside the picture: a
   // table that grows as the moves are made (each row a line of cells separated by tabs; an
@@ -394,7 +402,7 @@ const tapatanPage = (() => {
   gameKeyboard.focus();
   return {
     wait, wakeUp, takeEvent: () => events.shift() || null, showRows, blinkFrom, blinkEvery, speaker, programHasMouse,
-    programEnded, showStrip, showAnalysis, shownCanvas,
+    programEnded, showStrip, reserveStrip, showAnalysis, shownCanvas,
     // For the tests and the benchmarks.
     get toneLog() { return toneLog; },
     get audioStates() { return audioStates; },
