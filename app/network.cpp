@@ -172,6 +172,7 @@ players::Sides room_sides(const net::ClientView& view) {
     if (view.seat) sides.me = static_cast<players::Player>(view.seat);
     for (int seat = 1; seat <= 2; ++seat)
         if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    sides.watching = view.welcomed && view.seat == 0;
     return sides;
 }
 
@@ -277,7 +278,9 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     auto rejoin_line = [&] {
         return "--join " + client::join_argument(rejoin_address) + " --rejoin " + std::to_string(view.seat) + ":" + view.secret;
     };
-    if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line() << "\n";
+    // A host's room lives in this process: no other process can take its seat back.
+    if (view.seat && hosting) std::cerr << "tapatan: you play " << view.seat << "\n";
+    else if (view.seat) std::cerr << "tapatan: you play " << view.seat << "; if the connection drops, rejoin with " << rejoin_line() << "\n";
     std::cout.flush();
     // How a person who left says it, on standard error: the terminal may be gone, not the
     // file it goes to.
@@ -333,12 +336,13 @@ int play_in_room(const Options& options, const client::RoomAddress& address, con
     if (recording && !view.code.empty() && !write_room_keys(*recording, view, keys) && status == 0)
         status = 1;
     // Why it ended, said last, under whatever the front end left on the screen. The seat
-    // can be taken back only while the room goes on: after this person left, or lost it.
+    // can be taken back only while the room goes on: after this person left, or lost it,
+    // and never of a room hosted here, which ends with this process.
     // The words (--text) tell the room's end themselves: only what went wrong is added.
     // The ending's words are escaped already: what the server wrote cannot drive the terminal.
     bool left = !far || far->ending().empty();
     if (!options.text || (far && far->failed())) {
-        bool room_goes_on = left ? !hosting : far->may_rejoin();
+        bool room_goes_on = !hosting && (left || far->may_rejoin());
         if (left)
             say_left(!in_window && status == kInputEndedStatus);  // the terminal's input ended, or it hung up
         else
@@ -425,7 +429,7 @@ bool open_journal(const Options& options, const server::Serving& server, bool by
 bool front_end_can_run(const Options& options, std::unique_ptr<window::WindowDevice>& window) {
     std::string why_not;
     if (options.window) window = window::open_window(room_window_options(options), why_not);
-    if (options.window ? window != nullptr : options.text || terminal::can_show_game(why_not)) return true;
+    if (options.window ? window != nullptr : options.text || terminal::can_show_game(why_not, "--text")) return true;
     std::cerr << "tapatan: " << why_not << "\n";
     return false;
 }

@@ -122,6 +122,12 @@ void FarMachine::show_end_screen(pc::Machine& machine) {
     if (words_) return;
     put_centred(machine, 7, net::result_words(view_) + ".", 0x0f);
     put_centred(machine, 9, "Score: " + net::score_words(view_) + ".", 0x07);
+    // The room closed at the wait: the screen that stays says so, and offers no keys that
+    // would go nowhere.
+    if (view_.ended) {
+        put_centred(machine, 12, net::room_closed_news(view_), 0x0e);
+        return;
+    }
     put_centred(machine, 12, net::again_words(view_) + ".", 0x0e);
     if (view_.seat) {
         bool asked = view_.asked_again[view_.seat - 1];
@@ -193,6 +199,7 @@ void FarMachine::apply(pc::Machine& machine) {
     // The room's hints go on this front end's own strip, beside its notice.
     if (hint_changed) set_strip_line("hints", view_.hint);
     if (view_.ended) {
+        if (at_end_screen_) show_end_screen(machine);
         net::RoomEnding ending = net::room_ending(*view_.ended, view_.seat);
         ending_ = ending.words;
         // After a game, a room that ends says how that game went and who did not play on.
@@ -236,10 +243,11 @@ bool FarMachine::rejoin(pc::Machine& machine) {
         view_.hint.clear();
         set_strip_line("hints", "");
         if (restarting) {
-            set_strip_line("room", std::string(net::kRestartingNotice) + ": joining room " + view_.code + " again...");
+            // Plain sentences: the words say the strip, and a screen reader reads "..." out.
+            set_strip_line("room", std::string(net::kRestartingNotice) + "; joining room " + view_.code + " again.");
             if (title_) title_(net::kRestartingNotice);
         } else {
-            set_strip_line("room", "The connection dropped: taking seat " + std::to_string(view_.seat) + " back...");
+            set_strip_line("room", "The connection dropped; taking seat " + std::to_string(view_.seat) + " back.");
             if (title_) title_("The connection dropped: rejoining");
         }
     }

@@ -43,7 +43,7 @@ std::vector<std::string> Narrator::whole_screen(const pc::VideoBuffer& page) {
     told_ = page;
     told_view_ = read_screen(page);
     moves_.look(page);
-    return describe_view(told_view_);
+    return describe_view(told_view_, sides_);
 }
 
 std::vector<std::string> Narrator::answer(Question question, const pc::VideoBuffer& page) {

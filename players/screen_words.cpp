@@ -137,26 +137,35 @@ Sentence board_change(const ScreenView& before, const ScreenView& after, const S
     return {};
 }
 
-const std::string kCreditsEnd = "Press a key to finish.";
-const std::string kTitleStatus = "Title screen. F1 opens the help page; any other key starts the game.";
+// The keys a screen waits for: a watcher's go nowhere, so it hears whose key moves on.
+std::string credits_end(const Sides& sides) {
+    return sides.watching ? "A player's key ends the credits." : "Press a key to finish.";
+}
+std::string title_status(const Sides& sides) {
+    return sides.watching ? "Title screen. A player's key starts the game."
+                          : "Title screen. F1 opens the help page; any other key starts the game.";
+}
+std::string help_end(const Sides& sides) {
+    return sides.watching ? "A player's key returns to the board." : "Any key returns to the board.";
+}
 
 }  // namespace
 
-std::vector<std::string> describe_view(const ScreenView& view) {
+std::vector<std::string> describe_view(const ScreenView& view, const Sides& sides) {
     std::vector<std::string> lines;
     switch (view.kind) {
     case Kind::title:
-        lines = {kTitleStatus, "Player 1 plays the face, player 2 the club, on a board of nine cells numbered 1 to 9 "
+        lines = {title_status(sides), "Player 1 plays the face, player 2 the club, on a board of nine cells numbered 1 to 9 "
                                "row by row from the top left."};
         break;
     case Kind::help:
         lines.push_back("Help page.");
         lines.insert(lines.end(), view.text.begin(), view.text.end());
-        lines.push_back("Any key returns to the board.");
+        lines.push_back(help_end(sides));
         break;
     case Kind::board:
         lines = describe_board(view);
-        if (view.box) break;
+        if (view.box || sides.watching) break;
         if (view.prompt == ScreenView::Prompt::place)
             lines.push_back("Keys 1 to 9 place on that cell, numbered row by row from the top left. Esc asks to quit.");
         if (view.prompt == ScreenView::Prompt::move)
@@ -165,7 +174,7 @@ std::vector<std::string> describe_view(const ScreenView& view) {
     case Kind::credits:
         lines.push_back("The closing credits.");
         lines.insert(lines.end(), view.text.begin(), view.text.end());
-        if (view.credits_done) lines.push_back(kCreditsEnd);
+        if (view.credits_done) lines.push_back(credits_end(sides));
         break;
     case Kind::other: lines = view.text; break;
     }
@@ -180,7 +189,7 @@ Sentence describe_change(const ScreenView& before, const ScreenView& after, cons
             // Lines are only added, each once it is typed in full.
             if (after.text.size() <= before.text.size()) return {};
             std::vector<std::string> added(after.text.begin() + static_cast<long>(before.text.size()), after.text.end());
-            if (after.credits_done) added.push_back(kCreditsEnd);
+            if (after.credits_done) added.push_back(credits_end(sides));
             return {sentences(added), false};
         }
         case Kind::other:
@@ -191,14 +200,14 @@ Sentence describe_change(const ScreenView& before, const ScreenView& after, cons
         }
     }
     switch (after.kind) {
-    case Kind::title: return {kTitleStatus, false};
-    case Kind::help: return {"Help page. " + sentences(after.text) + " Any key returns to the board.", false};
+    case Kind::title: return {title_status(sides), false};
+    case Kind::help: return {"Help page. " + sentences(after.text) + " " + help_end(sides), false};
     case Kind::board: {
         bool begins = before.kind == Kind::title || before.kind == Kind::help;
         return {(begins ? "The game begins. " : "") + board_status(after), after.box && box_sentence(after).urgent};
     }
     case Kind::credits: {
-        return {sentences(describe_view(after)), false};
+        return {sentences(describe_view(after, sides)), false};
     }
     case Kind::other: return {sentences(after.text), false};
     }
@@ -235,7 +244,9 @@ std::vector<std::string> describe_board(const ScreenView& view) {
     return {board_status(view), "Board: " + joined(all_cells(view), ", ") + "."};
 }
 
-std::vector<std::string> describe_screen(const pc::VideoBuffer& page) { return describe_view(read_screen(page)); }
+std::vector<std::string> describe_screen(const pc::VideoBuffer& page, const Sides& sides) {
+    return describe_view(read_screen(page), sides);
+}
 
 Sentence describe_change(const pc::VideoBuffer& before, const pc::VideoBuffer& after, const Sides& sides) {
     return describe_change(read_screen(before), read_screen(after), sides);

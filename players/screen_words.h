@@ -29,6 +29,7 @@ struct Sentence {
 struct Sides {
     std::optional<Player> computer;
     std::optional<Player> me;  // the seat a room gave this front end; none alone or watching
+    bool watching = false;     // a room's watcher: its keys go nowhere, so none are offered
     friend bool operator==(const Sides&, const Sides&) = default;
 };
 
@@ -42,7 +43,7 @@ std::optional<Player> own_side(const Sides& sides);
 
 // Who calls: the text front end when asked for everything, the page for its review text.
 // The whole of what `page` shows, line by line.
-std::vector<std::string> describe_screen(const pc::VideoBuffer& page);
+std::vector<std::string> describe_screen(const pc::VideoBuffer& page, const Sides& sides = {});
 
 // Who calls: every words front end, at each moment the program waits for a key (and the
 // text front end also while the credits are typed). The change from `before` to `after`.
@@ -54,7 +55,7 @@ std::vector<std::string> board_cells(const pc::VideoBuffer& page);
 
 // The same, for what a caller has already read. The computer's own selections (its Tabs)
 // are not told: only its move.
-std::vector<std::string> describe_view(const ScreenView& view);
+std::vector<std::string> describe_view(const ScreenView& view, const Sides& sides = {});
 Sentence describe_change(const ScreenView& before, const ScreenView& after, const Sides& sides = {});
 
 // The board and the turn as words: "Player 1, place a symbol." and "Board: 1 empty, 2

@@ -12,6 +12,14 @@
 
 namespace server {
 
+namespace {
+
+// The reason a rejoin is refused with when its secret is the other seat's now.
+constexpr const char* kSecretIsSeatsNow[2] = {"seat taken: this secret is seat 1's now",
+                                               "seat taken: this secret is seat 2's now"};
+
+}  // namespace
+
 void Server::State::room_output(RoomEntry& entry) {
     Locked lock(*this, entry.mutex);
     if (!entry.removed) pass_on_output(entry);
@@ -568,8 +576,16 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
         } else if (hello.kind == net::Hello::Kind::rejoin) {
             int seat = hello.seat;
             net::SeatState state = entry->seats[seat - 1];
-            bool held = state == net::SeatState::here || state == net::SeatState::away;
-            if (!held || !same_secret(hello.secret, entry->secrets[seat - 1]) || entry->rejoining[seat - 1])
+            auto held = [&](int n) {
+                net::SeatState held_state = entry->seats[n - 1];
+                return held_state == net::SeatState::here || held_state == net::SeatState::away;
+            };
+            if (held(3 - seat) && same_secret(hello.secret, entry->secrets[2 - seat]))
+                // The seats swapped since the secret was given (a rejoin line printed at the
+                // start of an earlier game): a rejoin names a seat, so it is refused, and its
+                // holder is told which seat the secret is for now. No guess: not counted.
+                refused.emplace(net::CloseCode::seat_taken, kSecretIsSeatsNow[2 - seat]);
+            else if (!held(seat) || !same_secret(hello.secret, entry->secrets[seat - 1]) || entry->rejoining[seat - 1])
                 refused.emplace(net::CloseCode::seat_taken, "seat taken");
             else if (state == net::SeatState::here)
                 wait_to_rejoin(connection, entry, seat, hello);
@@ -589,7 +605,8 @@ void Server::State::join_room(Connection& connection, const net::Hello& hello) {
     if (refused->first == net::CloseCode::full) {
         // The code was right: nothing to count.
     } else if (refused->first == net::CloseCode::seat_taken) {
-        refused_rejoin(connection.peer);
+        bool secret_known = refused->second == kSecretIsSeatsNow[0] || refused->second == kSecretIsSeatsNow[1];
+        if (!secret_known) refused_rejoin(connection.peer);
     } else {
         Locked lock(*this);
         failed_look_up(connection.peer);

@@ -368,6 +368,12 @@ TEST(NetworkTerminal, AFriendWhoLeavesAtTheWaitIsSaidToHaveLeft) {
         EXPECT_TRUE(std::regex_search(said, std::regex("Game 1 is over: it was quit, and counts for nobody; score [^;]+" +
                                                        std::string(why))))
             << said.substr(said.rfind("tapatan: room"));
+        // The screen that stays says the room closed, and offers none of the wait's keys.
+        std::string screen;
+        for (int row = 0; row < 26; ++row) screen += t->row_text(row) + "\n";
+        EXPECT_NE(screen.find("The room has closed:"), std::string::npos) << screen;
+        for (const char* gone : {"Nobody has asked", "A: play again", "Esc: leave", "Ctrl+C: stop watching"})
+            EXPECT_EQ(screen.find(gone), std::string::npos) << gone << " in\n" << screen;
     }
 }
 
@@ -498,10 +504,12 @@ TEST(NetworkTerminal, ATerminalThatGoesAwayLeavesTheRoomItsSeatKept) {
         PtyTerminal& stays = opener_goes ? *joiner : *opener;
         const int seat = opener_goes ? 1 : 2;
         std::vector<std::string> rejoin = rejoin_argument(goes);
-        ASSERT_FALSE(rejoin.empty()) << goes.output();
+        // A host's room ends with it: it is offered no rejoin.
+        ASSERT_EQ(rejoin.empty(), c.hosting) << goes.output();
         goes.hang_up();
         EXPECT_EQ(goes.wait_exit(5000), 129);
         if (c.hosting) {
+            EXPECT_EQ(goes.output().find("rejoin"), std::string::npos) << goes.output();
             EXPECT_EQ(stays.wait_exit(5000), 1);
             EXPECT_NE(stays.output().find("the other player left"), std::string::npos) << stays.output();
             continue;
@@ -701,6 +709,27 @@ TEST(NetworkTerminal, AServersWordsNeverDriveTheTerminal) {
     }
 }
 
+// A connection that drops is taken back by itself, and the words say so in a plain sentence:
+// no "..." for a screen reader to read out as dots.
+TEST(NetworkText, ADroppedConnectionIsSaidPlainly) {
+    std::atomic<int> connections{0};
+    FakeRoomServer server([&](FakeRoomServer::Connection& connection) {
+        // "HI" on the top row, so the room has a screen to tell.
+        connection.text("welcome 1 abcdefghjk seat 1 " + std::string(32, 'a') +
+                        "\nlink http://h:1/abcdefghjk h:1/abcdefghjk\nseats here empty 0\nframe 0\nfull\ncells 0 0 48074907\n");
+        // The first connection ends without a close, as a network that went away does.
+        if (connections++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        else connection.wait_for_client_to_go(8000);
+    });
+    PtyTerminal t(20, 60, tapatan({"--text", "--join", server.address(), "--mute"}), {"TERM=dumb"});
+    EXPECT_TRUE(t.wait_for([&] { return connections.load() >= 2; }, 8000)) << t.output();
+    t.settle(500);
+    EXPECT_NE(t.output().find("The connection dropped; taking seat 1 back."), std::string::npos) << t.output();
+    EXPECT_EQ(t.output().find("..."), std::string::npos) << t.output();
+    t.send("\x03");
+    EXPECT_EQ(t.wait_exit(5000), 130);
+}
+
 // A message that never ends (continuation frames without a last one) is refused once it
 // passes the bound, as the server refuses a client's: the client leaves rather than grow.
 TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
@@ -728,12 +757,14 @@ TEST(NetworkTerminal, AMessageThatNeverEndsIsRefused) {
 // names the server so in its Host header, which the server's links are made from.
 TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     PtyTerminal host(26, 80, tapatan({"--host", "[::1]:0", "--page", TAPATAN_SOURCE_DIR "/hosts/web/page", "--mute"}));
-    // The rejoin line whole: the terminal may be read between two writes of it.
+    // A line printed whole: the terminal may be read between two writes of it.
+    auto said_whole = [](const PtyTerminal& t, const char* start) {
+        const std::string out = t.output();
+        auto at = out.find(start);
+        return at != std::string::npos && out.find('\n', at) != std::string::npos;
+    };
     bool started = host.wait_for([&] {
-        const std::string out = host.output();
-        auto rejoin = out.find("rejoin with");
-        return (rejoin != std::string::npos && out.find('\n', rejoin) != std::string::npos) ||
-               out.find("cannot listen") != std::string::npos;
+        return said_whole(host, "a friend joins with") || host.output().find("cannot listen") != std::string::npos;
     }, 8000);
     if (host.output().find("cannot listen") != std::string::npos) GTEST_SKIP() << "no IPv6 loopback here";
     ASSERT_TRUE(started) << host.output();
@@ -742,7 +773,12 @@ TEST(NetworkTerminal, AnIPv6AddressIsBracketedInEveryLinePrinted) {
     ASSERT_TRUE(std::regex_search(out, printed, std::regex("a friend joins with tapatan --join (\\S+) or at (\\S+)"))) << out;
     EXPECT_TRUE(printed[2].str().starts_with("http://[::1]:")) << printed[2];
     EXPECT_TRUE(printed[1].str().starts_with("[::1]:")) << printed[1];
-    EXPECT_NE(out.find("rejoin with --join [::1]:"), std::string::npos) << out;
+    // The friend's rejoin line (a host's room ends with it, and offers no rejoin).
+    PtyTerminal friend_(26, 80, tapatan({"--join", printed[1], "--mute"}));
+    EXPECT_TRUE(friend_.wait_for([&] { return said_whole(friend_, "rejoin with"); }, 8000)) << friend_.output();
+    EXPECT_NE(friend_.output().find("rejoin with --join [::1]:"), std::string::npos) << friend_.output();
+    friend_.send("\x03");
+    EXPECT_EQ(friend_.wait_exit(5000), 130);
     // Leaves from the game's own screen, as a player does: the terminal is the game's by then.
     ASSERT_TRUE(host.wait_for([&] { return testing_support::title_shown(host); }, 8000));
     host.send("\x03");
@@ -904,7 +940,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--join \"h:1/$(printf '\033]0;x\007')\"", 2, "\\x1B]0;x\\x07"},
         {"--serve \"$(printf '1\2337')\"", 2, "\\x9B"},
         // A terminal that cannot show the game, refused before a room opens or a code is said.
-        {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal"},
+        {"--host 127.0.0.1:0", 2, "standard input and output must be a terminal (use --text to run without one)"},
         // A page folder that serves no page, refused before anything is served.
         {"--serve 127.0.0.1:0 --state none --page /no/such/folder", 2, "--page /no/such/folder: no such folder"},
         {"--host 127.0.0.1:0 --text --page " TAPATAN_SOURCE_DIR "/docs", 2, "/docs: the folder has no index.html"},
@@ -912,7 +948,7 @@ TEST(NetworkCommandLine, MistakesAndRefusalsAreSaid) {
         {"--text --join " + server.address() + " --record /no/such/folder/room.keys", 2,
          "cannot write recording /no/such/folder/room.keys: No such file or directory"},
         {"--text --host 127.0.0.1:0 --record /no/such/folder/room.keys", 2, "cannot write recording"},
-        {"--join " + server.address(), 2, "standard input and output must be a terminal"},
+        {"--join " + server.address(), 2, "standard input and output must be a terminal (use --text to run without one)"},
         // Refused by the server: the reason it closed with.
         {"--text --join " + server.address() + "/abcdefghjk", 1, "no such room"},
         // The port the test server holds is taken.
@@ -985,7 +1021,8 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(first, "player 1 hears it");
 
     watcher.t = std::make_unique<PtyTerminal>(20, 60, tapatan({"--text", "--join", room, "--mute"}), dumb);
-    watcher.lines = {intro, title, "Watching room " + code + ": both players are here."};
+    // A watcher's keys go nowhere: the words offer it none, here and below.
+    watcher.lines = {intro, "Title screen. A player's key starts the game.", "Watching room " + code + ": both players are here."};
     first.lines.push_back("Room " + code + ": you play 1 (1 watching).");
     second.lines.push_back("Room " + code + ": you play 2 (1 watching).");
     for (auto [who, name] : {std::pair{&first, "player 1"}, {&second, "player 2"}, {&watcher, "the watcher"}})
@@ -1010,6 +1047,9 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
         {&first, "\x1b[18~", {"The last move: your friend placed on 1."}, {}, {}},
         {&watcher, "\x1b[19~", {}, {}, {"Moves so far: 1. Player 1: 5. 2. Player 2: 1."}},
         {&watcher, "9", {}, {}, {}},  // a watcher's keys go nowhere
+        {&watcher, "\x0c", {}, {},
+         {"Player 1, place a symbol.",
+          "Board: 1 player 2, 2 empty, 3 empty, 4 empty, 5 player 1, 6 empty, 7 empty, 8 empty, 9 empty."}},
     };
     for (const Step& step : steps) {
         step.by->t->send(step.bytes);
@@ -1058,11 +1098,12 @@ TEST(NetworkText, TwoPlayersAndAWatcherHearTheGameInWords) {
     expect_heard(first, "player 1 asked to quit");
     first.t->send("y");
     for (Heard* who : {&first, &second, &watcher}) {
+        const char* end = who == &watcher ? "A player's key ends the credits." : "Press a key to finish.";
         who->lines.insert(who->lines.end(), {"The closing credits.", "THANG YOU FOR INTERESTING THIS PROGRAM.",
                                              "THIS PROGRAM IS DEVELOPED BY VORENTAL.",
                                              "YOUR SUGGESSIONS AND COMMENTS FEEL FREE CONTACT ME AT.",
-                                             "vorental@example.org. Press a key to finish."});
-        who->t->wait_for([&] { return who->t->output().ends_with("Press a key to finish."); }, 20000);
+                                             std::string("vorental@example.org. ") + end});
+        who->t->wait_for([&] { return who->t->output().ends_with(end); }, 20000);
     }
     second.t->wait_quiet(300, 15000);  // the credits' end, where a key ends them
     second.t->send(" ");
@@ -1093,6 +1134,9 @@ TEST(NetworkText, HostWithTheComputerInWords) {
     PtyTerminal host(20, 60, tapatan({"--text", "--host", "127.0.0.1:0", "--state", "none", "--computer", "2", "--level", "perfect", "--seed", "1", "--mute"}),
                      {"TERM=dumb"});
     ASSERT_TRUE(host.wait_for([&] { return host.output().find("Title screen.") != std::string::npos; }, 8000)) << host.output();
+    // The room lives in this process: a rejoin from another could never take the seat back.
+    EXPECT_NE(host.output().find("tapatan: you play 1\r\n"), std::string::npos) << host.output();
+    EXPECT_EQ(host.output().find("rejoin"), std::string::npos) << host.output();
     host.send("\r");
     ASSERT_TRUE(host.wait_for([&] { return host.output().find("Player 1, place a symbol.") != std::string::npos; }));
     host.send("5");

@@ -79,6 +79,9 @@ async def main():
     # Bob drops and takes back his seat, seat 1 now, with the secret he was given at first.
     await bob.ws.close()
     check(server.wait_event(f"room {code} seat 1 left"), "bob left seat 1")
+    # The line printed at the start names seat 2: refused, and told the seat the secret is for.
+    await common.expect_close(server, f"hello 1 rejoin {code} 2 {bob_secret} again", 4409,
+                              "seat taken: this secret is seat 1's now", "a rejoin of the seat bob had")
     bob = await Client(server).connect(f"hello 1 rejoin {code} 1 {bob_secret} again")
     check(bob.lines[0].startswith(f"welcome 1 {code} seat 1 {bob_secret}"), f"bob rejoins seat 1: {bob.lines[0]}")
     check(await bob.line("game 2 1") is not None and await bob.line("score 0 1") is not None,

@@ -136,6 +136,34 @@ TEST(ScreenWords, WholeScreens) {
     EXPECT_TRUE(board_cells(screens[0]).empty()) << "the title has no board to review";
 }
 
+// A room's watcher: its keys go nowhere, so the words offer none, and say whose key moves on.
+TEST(ScreenWords, AWatcherIsOfferedNoKeys) {
+    auto screens = screens_of("x 1 1 x 5 3 2 6 4 Tab Esc y x");
+    Sides watcher;
+    watcher.watching = true;
+    struct Case {
+        std::size_t screen;
+        const char* why;
+        const char* last_line;
+    } cases[] = {
+        {0, "the title", "Player 1 plays the face, player 2 the club, on a board of nine cells numbered 1 to 9 row by row "
+                         "from the top left."},
+        {5, "placement", "Board: 1 player 1, 2 empty, 3 empty, 4 empty, 5 player 2, 6 empty, 7 empty, 8 empty, 9 empty."},
+        {10, "movement", "Board: 1 player 1, 2 player 2, 3 player 1 selected, 4 player 2, 5 player 2, 6 player 1, 7 empty, "
+                         "8 empty, 9 empty."},
+        {12, "the credits, typed in full", "A player's key ends the credits."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = describe_screen(screens[c.screen], watcher);
+        ASSERT_FALSE(lines.empty()) << c.why;
+        EXPECT_EQ(lines.back(), c.last_line) << c.why;
+    }
+    EXPECT_EQ(describe_screen(screens[0], watcher)[0], "Title screen. A player's key starts the game.");
+    EXPECT_EQ(describe_change(screens[11], screens[0], watcher).text, "Title screen. A player's key starts the game.");
+    EXPECT_TRUE(describe_change(screens[11], screens[12], watcher).text.ends_with("A player's key ends the credits."))
+        << describe_change(screens[11], screens[12], watcher).text;
+}
+
 // A screen the reader does not know is read as its visible rows, so another program
 // (or a screen of this one it has not met) still says something true.
 TEST(ScreenWords, AnUnknownScreenIsReadRowByRow) {

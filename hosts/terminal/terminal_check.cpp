@@ -18,9 +18,9 @@ const std::string kWordsInstead = ": --text tells the game in words on any termi
 
 }  // namespace
 
-bool can_show_game(std::string& why) {
+bool can_show_game(std::string& why, std::string_view without_one) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        why = "standard input and output must be a terminal (use --script to run without one)";
+        why = "standard input and output must be a terminal (use " + std::string(without_one) + " to run without one)";
         return false;
     }
     const char* name = std::getenv("TERM");

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace terminal {
 
 // True when standard input and output are a terminal that terminfo knows and that can
-// address the cursor; otherwise false, with `why` naming what is missing.
-bool can_show_game(std::string& why);
+// address the cursor; otherwise false, with `why` naming what is missing. `without_one`: the
+// option that runs the caller with no terminal at all (a room's client has no --script).
+bool can_show_game(std::string& why, std::string_view without_one = "--script");
 
 }  // namespace terminal

@@ -75,8 +75,8 @@ EM_JS(void, js_show_analysis, (const char* rows, const char* closing), {
     tapatanPage.showAnalysis(UTF8ToString(rows), UTF8ToString(closing));
 });
 
-EM_JS(void, js_program_ended, (int status), {
-    tapatanPage.programEnded(status);
+EM_JS(void, js_program_ended, (int status, bool may_play_again), {
+    tapatanPage.programEnded(status, may_play_again);
 });
 
 // The value's length in bytes, -1 when the parameter is missing; `out` gets what fits.
@@ -141,7 +141,7 @@ void show_strip(const std::string& text, bool quiet) { js_show_strip(text.c_str(
 
 void show_analysis(const std::string& rows, const std::string& closing) { js_show_analysis(rows.c_str(), closing.c_str()); }
 
-void program_ended(int status) { js_program_ended(status); }
+void program_ended(int status, bool may_play_again) { js_program_ended(status, may_play_again); }
 
 std::optional<std::string> address_parameter(const char* name) {
     std::array<char, kFieldBytes> value{};

@@ -77,8 +77,9 @@ void show_strip(const std::string& text, bool quiet = false);
 // first call shows the table.
 void show_analysis(const std::string& rows, const std::string& closing);
 
-// The program ended: the page offers to start it again.
-void program_ended(int status);
+// The program ended: the page offers to start it again, unless `may_play_again` is false
+// (a room that is not there: its link would open nothing).
+void program_ended(int status, bool may_play_again = true);
 
 // The value of `name` in the page address's query (?name=value), if it is there.
 std::optional<std::string> address_parameter(const char* name);

@@ -230,8 +230,10 @@ public:
         }
         report();
         if (kept_) return std::move(kept_);
-        offer_new_room(address_);
-        program_ended(0);  // which also silences the speaker
+        // A code the server has no room for: the address names it still, and no new room is
+        // offered (a --host server opens none).
+        if (!no_room_) offer_new_room(address_);
+        program_ended(0, !no_room_);  // which also silences the speaker
         return std::nullopt;
     }
 
@@ -306,6 +308,7 @@ private:
             return leave(4400, "malformed", "The server sent what this page cannot read (" + update.error + ").");
         show_words(page_of(view_), words_.after_message(message.data, before, now_ms()), words_.narrator());
         if (update.welcome) {
+            welcomed_ = true;
             attempts_ = 0;
             restart_since_.reset();
             if (address_.room.empty()) {
@@ -374,7 +377,8 @@ private:
         if (restart_since_ && closed.code != kNoSuchRoom && (rejoin_ || watched_) &&
             now - *restart_since_ < net::kRestartRetryMs) {
             reconnect_at_ = now + net::restart_retry_wait_ms(static_cast<unsigned>(attempts_++));
-            set_strip(std::string(net::kRestartingNotice) + ": joining room " + address_.room + " again...");
+            // Plain sentences: the strip is spoken, and a screen reader reads "..." out.
+            set_strip(std::string(net::kRestartingNotice) + "; joining room " + address_.room + " again.");
             return;
         }
         // A player takes their seat back with its secret; a watcher simply comes back to watch.
@@ -384,7 +388,7 @@ private:
             reconnect_at_ = now_ms() + (kFirstRejoinDelayMs << attempts_);
             ++attempts_;
             set_strip(kHintSource, "");
-            set_strip("The connection to room " + address_.room + " was lost; joining it again...");
+            set_strip("The connection to room " + address_.room + " was lost; joining it again.");
             return;
         }
         // A room that is gone may have left its game behind.
@@ -396,7 +400,10 @@ private:
         std::string why = closed.reason.empty() ? "the server cannot be reached" : net::escaped(closed.reason);
         if (restart_since_ && closed.code == kNoSuchRoom) why = "the room ended while the server restarted";
         set_strip(kHintSource, "");
-        set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
+        // A code this page never got into: there was no room to leave.
+        no_room_ = closed.code == kNoSuchRoom && !welcomed_ && !restart_since_;
+        if (no_room_) set_strip("No room " + address_.room + " here.");
+        else set_strip("Left the room: " + why + " (" + std::to_string(closed.code) + ").");
         finished_ = true;
     }
 
@@ -521,6 +528,8 @@ private:
     std::optional<std::uint64_t> reconnect_at_;
     int attempts_ = 0, frames_ = 0;
     bool watched_ = false;  // the page was welcomed as a watcher
+    bool welcomed_ = false;  // once in the room, on any connection
+    bool no_room_ = false;   // the server has no room of the code, and this page was never in it
     bool ended_ = false, left_ = false, finished_ = false;
     bool rematch_open_ = false;  // the game ended and the room waits for both to play again
     std::optional<KeptGame> kept_;  // the room is gone, and this is its game

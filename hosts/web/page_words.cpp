@@ -42,7 +42,7 @@ namespace web {
 void show_words(const pc::VideoBuffer& page, const players::Sentence& sentence, const players::Narrator& narrator) {
     if (sentence.text.empty()) return;
     js_words(sentence.text.c_str(), sentence.urgent, lines(players::board_cells(page)).c_str(),
-             lines(players::describe_screen(page)).c_str(),
+             lines(players::describe_screen(page, narrator.sides())).c_str(),
              lines(players::move_entries(narrator.moves(), narrator.sides())).c_str(),
              players::moves_before(narrator.moves(), narrator.sides()).c_str(),
              static_cast<int>(players::first_move_number(narrator.moves())));

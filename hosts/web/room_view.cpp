@@ -61,6 +61,7 @@ players::Sides sides_of(const net::ClientView& view) {
     if (view.seat != 0) sides.me = static_cast<players::Player>(view.seat);
     for (int seat = 1; seat <= 2; ++seat)
         if (view.seats[seat - 1] == net::SeatState::computer) sides.computer = static_cast<players::Player>(seat);
+    sides.watching = view.welcomed && view.seat == 0;
     return sides;
 }
 

@@ -162,6 +162,14 @@ describe("a room on a server", () => {
       // Once the credits' last key is in, the terminal shows its own end screen instead.
       const last = typed.length === steps.filter(([who]) => who !== "drop").length;
       await allShow(typed, [player, watcher], last ? null : terminal);
+      if (typed.join(" ") === "x 1 4 2 5") {
+        // The whole screen in words offers the players' keys to a player only: a watcher's go nowhere.
+        for (const [page, offered] of [[player, true], [watcher, false]]) {
+          await page.waitForFunction(() => document.getElementById("words-screen").textContent.includes("5 player 2"));
+          const screen = await page.evaluate(() => document.getElementById("words-screen").textContent);
+          assert.equal(screen.includes("Esc asks to quit"), offered, screen);
+        }
+      }
     }
     // The tones the page heard since its sound started (with its first key after the
     // reload), at the room's times: the runner's last tones, lasting as long within 10 ms.
@@ -589,15 +597,17 @@ describe("a room on a server", () => {
     const closed = await startRelay("127.0.0.1:1");
     const nobody = closed.address;
     await new Promise((resolve) => closed.close(resolve));
-    for (const [join, words] of [
-      [`${server.address}/abcdefghjk`, "Left the room: no such room (4404)."],
-      [`${strictAddress}`, "Left the room: origin not allowed (4403)."],
-      [`${nobody}/abcdefghjk`, "Left the room: the server cannot be reached (1006)."],
+    // A code with no room: there was no game to end, and nothing to play again.
+    for (const [join, words, playsAgain] of [
+      [`${server.address}/abcdefghjk`, "No room abcdefghjk here.", false],
+      [`${strictAddress}`, "Left the room: origin not allowed (4403).", true],
+      [`${nobody}/abcdefghjk`, "Left the room: the server cannot be reached (1006).", true],
     ]) {
       const page = await browser.newPage();
       await page.goto(`${pageUrl}?join=${join}`);
       await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
       assert.equal(await strip(page), words, join);
+      assert.equal(await page.evaluate(() => !document.getElementById("ended").hidden), playsAgain, join);
       await page.close();
     }
     strict.kill("SIGTERM");
@@ -642,10 +652,10 @@ describe("a room on a server", () => {
   test("a closed room's kept game from a hostile server: what cannot be read is no game", async () => {
     const gone = Buffer.concat([Buffer.from([4404 >> 8, 4404 & 255]), Buffer.from("no such room")]);
     for (const [what, answer, words] of [
-      ["no game kept", { status: 404, body: "" }, /^Left the room: no such room \(4404\)\.$/],
+      ["no game kept", { status: 404, body: "" }, /^No room abcdefghjk here\.$/],
       ["a script that does not parse", { status: 200, body: "wait:10 x\n[ 1 [ 2\n" },
        /^Left the room: no such room \(4404\)\. The game its server kept cannot be read \(line 2: brackets do not nest\)\.$/],
-      ["more than any game", { status: 200, body: "x\n".repeat(200 * 1024) }, /^Left the room: no such room \(4404\)\.$/],
+      ["more than any game", { status: 200, body: "x\n".repeat(200 * 1024) }, /^No room abcdefghjk here\.$/],
     ]) {
       let asked = null;
       const server = await fakeRoomServer((socket) => sendFrame(socket, 0x8, gone), (path) => (asked = path, answer));

@@ -390,8 +390,10 @@ test("in a room both players and a watcher hear every move, and the room's news"
   // for all three as the watcher hears it, where each player hears the other's moves as
   // their friend's.
   const seatOf = { one: 1, two: 2, watcher: 0 };
+  // A watcher's keys go nowhere: it hears whose key ends the credits.
   const asHeardBy = (viewer, said) => (typeof said !== "string" ? said : said.replace(/(^!?|\. )Player ([12]) (placed|moved|wins)/g,
-    (all, before, mover, verb) => (seatOf[viewer] && seatOf[viewer] !== Number(mover) ? `${before}Your friend ${verb}` : all)));
+    (all, before, mover, verb) => (seatOf[viewer] && seatOf[viewer] !== Number(mover) ? `${before}Your friend ${verb}` : all))
+    .replace("Press a key to finish.", seatOf[viewer] ? "Press a key to finish." : "A player's key ends the credits."));
   const steps = [
     ["one", "x", "The game begins. Player 1, place a symbol.", "........."],
     ["one", "1", "Player 1 placed on 1. Player 2, place a symbol.", "X........"],

@@ -384,10 +384,13 @@ const tapatanPage = (() => {
 
   // --- the end ---------------------------------------------------------------------------
   let exitStatus = null;
-  function programEnded(status) {
+  function programEnded(status, mayPlayAgain) {
     exitStatus = status;
     speakerHz = 0;
     sound(0);
+    // No game was played (a room that is not there): the strip said why, and there is
+    // nothing to play again.
+    if (!mayPlayAgain) return;
     document.getElementById("ended").hidden = false;
     // A screen reader hears the end, and its keyboard is where playing again is (Orca says
     // nothing of a focus that leaves an application, so the sentence says it).
