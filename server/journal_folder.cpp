@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "fd_output.h"
+#include "journal_files.h"
 #include "journal_format.h"
 #include "protocol.h"
 
@@ -35,21 +36,11 @@ using namespace std::chrono_literals;
 // p99 ten times on a busy disk, every 5 seconds far less (bench/journal_bench.sh).
 constexpr auto kSyncEvery = 5s;
 constexpr auto kPruneEvery = 1h;
+// How often the journal's held descriptors are looked over (journal_files.h): a room with
+// no record for as long lets its descriptor go.
+constexpr auto kSweepEvery = 1s;
 
 std::string reason_of(int error) { return std::strerror(error); }
-
-// Appends `text` to the file at `path`: open, write, close. 0, or the system's error; a
-// write cut short is cut off again, so the file stays whole records.
-int append_to(const std::string& path, const std::string& text, off_t size_before) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = output::write_all(fd, text);
-    if (error && ::ftruncate(fd, size_before) != 0) {
-        // Left as it is: reading stops at the cut line anyway.
-    }
-    if (::close(fd) != 0 && !error) error = errno;
-    return error;
-}
 
 bool read_whole(const std::string& path, std::string& text, int& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -78,8 +69,7 @@ class FolderStore;
 
 class FolderJournal final : public RoomJournal {
 public:
-    FolderJournal(FolderStore& store, std::string code, int game, off_t size)
-        : store_(store), code_(std::move(code)), game_(game), size_(size) {}
+    FolderJournal(FolderStore& store, std::string code, int game, off_t size);
     void asked(int seat, bool hints, bool again) override { append(asked_record(seat, hints, again)); }
     void asked_again(int seat) override { append(again_record(seat)); }
     void claimed(int seat) override { append(claim_record(seat)); }
@@ -87,12 +77,15 @@ public:
     void computer_draws(std::uint64_t total) override { append(draws_record(total)); }
     void ended(std::string_view reason) override;
     bool kept() const override { return kept_; }
+    // The descriptor the journal was made with, kept for its records if it may be.
+    void hold(int fd) { file_.hold(fd); }
 
 private:
     void append(const std::string& record);
     FolderStore& store_;
     const std::string code_;
     const int game_;
+    JournalFile file_;
     off_t size_;
     // Only the room's log calls, under its lock.
     bool kept_ = true;
@@ -111,6 +104,7 @@ public:
         }
         changed_.notify_all();
         flusher_.join();
+        file_ended_games();
         flush();
         ::close(lock_fd_);  // lets the next server in
     }
@@ -131,22 +125,30 @@ public:
             }
             return std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game, whole);
         }
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        auto create = [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600); };
+        int fd = create();
+        // The room's last game, ended a moment ago, may not be filed yet (play again): once
+        // file_now returns, it is, by this thread or the store's.
+        if (fd < 0 && errno == EEXIST) {
+            file_now(history.opening.code);
+            fd = create();
+        }
         if (fd < 0) {
             could_not_write(errno);
             return nullptr;
         }
         std::string text = all_records(history);
-        int error = output::write_all(fd, text);
-        if (::close(fd) != 0 && !error) error = errno;
-        if (error) {
+        if (int error = output::write_all(fd, text)) {
+            ::close(fd);
             ::unlink(path.c_str());
             could_not_write(error);
             return nullptr;
         }
         wrote();
-        return std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game,
-                                               static_cast<off_t>(text.size()));
+        auto journal = std::make_unique<FolderJournal>(*this, history.opening.code, history.opening.game,
+                                                       static_cast<off_t>(text.size()));
+        journal->hold(fd);
+        return journal;
     }
 
     std::vector<RoomHistory> unfinished() override {
@@ -195,6 +197,7 @@ public:
 
     std::optional<RoomHistory> finished(const std::string& code, int game) override {
         if (!net::valid_code(code) || game < 0) return std::nullopt;
+        file_now(code);
         if (game == 0) {
             for (int kept : games_in(games_of(code))) game = std::max(game, kept);
             if (game == 0) return std::nullopt;
@@ -225,8 +228,24 @@ public:
         if (::mkdir(games_of(code).c_str(), 0700) != 0 && errno != EEXIST) return;
         ::rename(path.c_str(), finished_path(code, game).c_str());
     }
+    // A room's game that ended, its `end` written, is filed among the finished games by the
+    // store's own thread: a new room's folder of games costs more than all its keys' records,
+    // and on a socket thread it would hold up every other room's frames of that turn. Until
+    // then it stays in rooms/ as a journal that ended, which a start files as well.
+    void file_later(const std::string& code, int game) {
+        {
+            std::lock_guard lock(mutex_);
+            to_file_.emplace(code, game);
+        }
+        changed_.notify_one();
+    }
     unsigned keep_days() const { return keep_days_; }
-    void wrote() { written_.store(true, std::memory_order_relaxed); }
+    const std::shared_ptr<JournalFiles>& files() const { return files_; }
+    // Every record of every room says so: a look first, so the line is only written once
+    // between syncs rather than bounced between the socket threads at each key.
+    void wrote() {
+        if (!written_.load(std::memory_order_relaxed)) written_.store(true, std::memory_order_relaxed);
+    }
     // The first failure says so; every room it happens to is then not kept.
     void could_not_write(int error) {
         if (said_full_.exchange(true)) return;
@@ -289,17 +308,51 @@ private:
         }
     }
 
-    // On a thread of its own: the disk brought up to date every kSyncEvery when something
-    // was written, and old games pruned once an hour.
+    // The game of room `code` waiting to be filed, if one is, filed now. Games are filed
+    // under the lock, so that once this returns, one that ended is in games/.
+    void file_now(const std::string& code) {
+        std::lock_guard lock(mutex_);
+        auto found = to_file_.find(code);
+        if (found == to_file_.end()) return;
+        keep_finished(in_play(code), code, found->second);
+        to_file_.erase(found);
+    }
+
+    void file_ended_games() {
+        std::lock_guard lock(mutex_);
+        for (const auto& [code, game] : to_file_) keep_finished(in_play(code), code, game);
+        to_file_.clear();
+    }
+
+    // On a thread of its own: each game that ended filed as it comes, the held descriptors
+    // swept every kSweepEvery, the disk brought up to date every kSyncEvery when something
+    // was written, and old games pruned once an hour. One game at a time, as they end: a
+    // second's games filed together hold the rooms' folder from every new room's journal
+    // for tens of milliseconds.
     void flush_in_turn() {
-        auto next_prune = std::chrono::steady_clock::now() + kPruneEvery;
+        using Clock = std::chrono::steady_clock;
+        auto next_sweep = Clock::now() + kSweepEvery, next_sync = Clock::now() + kSyncEvery,
+             next_prune = Clock::now() + kPruneEvery;
         std::unique_lock lock(mutex_);
-        while (!changed_.wait_for(lock, kSyncEvery, [this] { return quitting_; })) {
+        while (true) {
+            changed_.wait_until(lock, next_sweep, [this] { return quitting_ || !to_file_.empty(); });
+            if (quitting_) return;
+            while (!to_file_.empty()) {
+                auto first = to_file_.begin();
+                keep_finished(in_play(first->first), first->first, first->second);
+                to_file_.erase(first);
+            }
+            if (Clock::now() < next_sweep) continue;
             lock.unlock();
-            if (written_.exchange(false, std::memory_order_relaxed)) flush();
-            if (std::chrono::steady_clock::now() > next_prune) {
+            files_->sweep();
+            next_sweep = Clock::now() + kSweepEvery;
+            if (Clock::now() >= next_sync) {
+                if (written_.exchange(false, std::memory_order_relaxed)) flush();
+                next_sync = Clock::now() + kSyncEvery;
+            }
+            if (Clock::now() > next_prune) {
                 prune_games();
-                next_prune = std::chrono::steady_clock::now() + kPruneEvery;
+                next_prune = Clock::now() + kPruneEvery;
             }
             lock.lock();
         }
@@ -313,16 +366,22 @@ private:
     std::condition_variable changed_;
     bool quitting_ = false;
     std::map<std::string, std::size_t> whole_bytes_;  // of the journals read at start
+    std::map<std::string, int> to_file_;  // rooms whose game ended, by code: its number
+    const std::shared_ptr<JournalFiles> files_ = std::make_shared<JournalFiles>();
     std::thread flusher_;  // last: it starts once the rest is there
 };
 
+FolderJournal::FolderJournal(FolderStore& store, std::string code, int game, off_t size)
+    : store_(store), code_(std::move(code)), game_(game), file_(store.files(), store.in_play(code_)), size_(size) {}
+
 void FolderJournal::append(const std::string& record) {
     if (!kept_) return;
-    if (int error = append_to(store_.in_play(code_), record, size_)) {
+    if (int error = file_.append(record, size_)) {
         // A journal with a record missing would resume to another screen than the one the
         // players saw: the room is not kept at all.
         kept_ = false;
-        ::unlink(store_.in_play(code_).c_str());
+        file_.close();
+        ::unlink(file_.path().c_str());
         store_.could_not_write(error);
         return;
     }
@@ -332,12 +391,12 @@ void FolderJournal::append(const std::string& record) {
 
 void FolderJournal::ended(std::string_view reason) {
     append(end_record(reason));
+    file_.close();
     if (!kept_) return;
-    const std::string path = store_.in_play(code_);
     if (store_.keep_days() == 0)
-        ::unlink(path.c_str());
+        ::unlink(file_.path().c_str());
     else
-        store_.keep_finished(path, code_, game_);
+        store_.file_later(code_, game_);
 }
 
 // A folder that does not take a write now is refused now, not after the first room.

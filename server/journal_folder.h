@@ -4,9 +4,10 @@
 //   DIR/rooms/CODE    the journal of a room in play
 //   DIR/games/CODE/N  the room's finished game N, kept for --keep-games days
 //   DIR/damaged/CODE  a journal that could not be read, put aside for whoever looks
-// Each record is appended by opening the file, writing the line and closing it again, so no
-// descriptor is held per room. The disk itself is brought up to date every 5 seconds
-// (syncfs): a power cut loses at most the last 5 seconds; a killed server loses nothing.
+// Each record is one write, to a file a room that keeps writing keeps open within a bound
+// (journal_files.h). A game that ended is filed in games/ by the store's own thread. The disk
+// itself is brought up to date every 5 seconds (syncfs): a power cut loses at most the last
+// 5 seconds; a killed server loses nothing.
 #pragma once
 
 #include <memory>
