@@ -308,10 +308,11 @@ private:
         }
     }
 
-    // The game of room `code` waiting to be filed, if one is, filed now. Games are filed
-    // under the lock, so that once this returns, one that ended is in games/.
+    // The game of room `code` waiting to be filed, if one is, filed now, or the filing the
+    // store's thread has begun waited for: once this returns, a game that ended is in games/.
     void file_now(const std::string& code) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        filed_.wait(lock, [&] { return filing_ != code; });
         auto found = to_file_.find(code);
         if (found == to_file_.end()) return;
         keep_finished(in_play(code), code, found->second);
@@ -337,10 +338,19 @@ private:
         while (true) {
             changed_.wait_until(lock, next_sweep, [this] { return quitting_ || !to_file_.empty(); });
             if (quitting_) return;
+            // Each game is filed outside the lock: a room whose game ends meanwhile is not held
+            // up by the disk, only a look-up of the very game being filed waits for it.
             while (!to_file_.empty()) {
                 auto first = to_file_.begin();
-                keep_finished(in_play(first->first), first->first, first->second);
+                const std::string code = first->first;
+                const int game = first->second;
                 to_file_.erase(first);
+                filing_ = code;
+                lock.unlock();
+                keep_finished(in_play(code), code, game);
+                lock.lock();
+                filing_.clear();
+                filed_.notify_all();
             }
             if (Clock::now() < next_sweep) continue;
             lock.unlock();
@@ -363,7 +373,8 @@ private:
     const unsigned keep_days_;
     std::atomic<bool> written_{false}, said_full_{false};
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_, filed_;
+    std::string filing_;  // the room whose game the store's thread is filing, outside the lock
     bool quitting_ = false;
     std::map<std::string, std::size_t> whole_bytes_;  // of the journals read at start
     std::map<std::string, int> to_file_;  // rooms whose game ended, by code: its number
