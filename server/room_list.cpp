@@ -166,7 +166,10 @@ void Server::State::remember_ended(const std::string& code, std::vector<std::sha
     // Written out before the lock: the other threads' rooms need it meanwhile.
     std::vector<EndedGameKeys> scripts;
     scripts.reserve(games.size());
-    for (const auto& log : games) scripts.push_back({log->game(), key_script(log->history())});
+    for (const auto& log : games) {
+        scripts.push_back({log->game(), key_script(log->history())});
+        scripts.back().script.shrink_to_fit();  // grown line by line: up to twice its text
+    }
     games.clear();
     Locked lock(*this);
     std::uint64_t now = now_ms();
