@@ -122,8 +122,12 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
         }
         case LWS_CALLBACK_CLIENT_RECEIVE: {
             std::lock_guard lock(mutex_);
+            if (refused_) return 0;  // what still comes before the close is dropped
             // A message that never ends would take all the memory there is: past the bound it
-            // is refused, as the server refuses a client's, and the connection closed.
+            // is refused, as the server refuses a client's, and the connection closed on the
+            // next turn to write. Not from here: closed from inside the library's reading of
+            // a run of frames, the connection left the heap damaged, and the process aborted
+            // at its next free().
             if (partial_.size() + length > net::kMaxServerMessage) {
                 ended_ = "the server sent a message over " + std::to_string(net::kMaxServerMessage >> 10) +
                          " KiB, more than any room sends";
@@ -131,10 +135,8 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
                 partial_.clear();
                 partial_.shrink_to_fit();
                 changed_.notify_all();
-                static const char kTooBig[] = "message too big";
-                lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
-                                 reinterpret_cast<unsigned char*>(const_cast<char*>(kTooBig)), sizeof kTooBig - 1);
-                return -1;
+                lws_callback_on_writable(wsi);
+                return 0;
             }
             partial_.append(static_cast<const char*>(in), length);
             if (lws_is_final_fragment(wsi)) {
@@ -146,6 +148,12 @@ int RoomClient::callback(lws* wsi, int reason, void* in, std::size_t length) {
         }
         case LWS_CALLBACK_CLIENT_WRITEABLE: {
             std::unique_lock lock(mutex_);
+            if (refused_) {
+                static const char kTooBig[] = "message too big";
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
+                                 reinterpret_cast<unsigned char*>(const_cast<char*>(kTooBig)), sizeof kTooBig - 1);
+                return -1;
+            }
             if (leaving_ && outgoing_.empty()) {
                 static const char kBye[] = "bye";
                 lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, reinterpret_cast<unsigned char*>(const_cast<char*>(kBye)), 3);

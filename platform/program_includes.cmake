@@ -26,7 +26,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
         span spanstream sstream stack stdexcept stop_token streambuf string string_view
         syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map
         unordered_set utility valarray variant vector version)
-    set(probe "${BINARY_DIR}/program_includes_probe.cpp")
+    # A folder of this run's own: two builds of the tree at once (two test runs) would
+    # otherwise write and read one file together, and one compile a half-written probe.
+    execute_process(COMMAND mktemp -d "${BINARY_DIR}/program-includes.XXXXXX"
+                    OUTPUT_VARIABLE probe_folder OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "cannot make a folder in ${BINARY_DIR}")
+    endif()
+    set(probe "${probe_folder}/standard_headers.cpp")
     set(text "")
     foreach(header IN LISTS standard_headers)
         string(APPEND text "#if __has_include(<${header}>)\n#include <${header}>\n#endif\n")
@@ -55,6 +62,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endfunction()
 
     dependencies_of("${probe}" standard)
+    file(REMOVE_RECURSE "${probe_folder}")
     set(offences "")
     foreach(source IN LISTS SOURCES)
         get_filename_component(source_path "${source}" REALPATH)

@@ -163,23 +163,36 @@ void Server::State::give_up_room(const std::string& code) {
 }
 
 void Server::State::remember_ended(const std::string& code, std::vector<std::shared_ptr<RoomLog>> games) {
+    // Written out before the lock: the other threads' rooms need it meanwhile.
+    std::vector<EndedGameKeys> scripts;
+    scripts.reserve(games.size());
+    for (const auto& log : games) {
+        scripts.push_back({log->game(), key_script(log->history())});
+        scripts.back().script.shrink_to_fit();  // grown line by line: up to twice its text
+    }
+    games.clear();
     Locked lock(*this);
     std::uint64_t now = now_ms();
     while (!recently_ended.empty() &&
            (now - recently_ended.front().at_ms > kRecentlyEndedMs || recently_ended.size() >= kMostRecentlyEnded))
         recently_ended.pop_front();
-    recently_ended.push_back({now, code, std::move(games)});
+    recently_ended.push_back({now, code, std::move(scripts)});
 }
 
 std::optional<std::string> Server::State::keys_of(const std::string& code, int game) {
     std::shared_ptr<RoomEntry> open;
-    std::vector<std::shared_ptr<RoomLog>> games;
     {
         Locked lock(*this);
         if (auto found = rooms.find(code); found != rooms.end()) open = found->second;
-        for (auto it = recently_ended.rbegin(); !open && games.empty() && it != recently_ended.rend(); ++it)
-            if (it->code == code) games = it->games;
+        for (auto it = recently_ended.rbegin(); !open && it != recently_ended.rend(); ++it) {
+            if (it->code != code) continue;
+            if (game == 0) return it->games.back().script;
+            for (const EndedGameKeys& ended : it->games)
+                if (ended.game == game) return ended.script;
+            break;
+        }
     }
+    std::vector<std::shared_ptr<RoomLog>> games;
     if (open) {
         Locked lock(*this, open->mutex);
         games = open->earlier_games;

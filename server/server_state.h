@@ -288,10 +288,16 @@ struct Server::State {
     std::unordered_map<std::string, Attempts> attempts;
     // Games that ended a moment ago, for a client fetching its keys after the end (--record)
     // even when no journal keeps them; oldest first.
+    // Each game only as the key script it is fetched as: the logs' keys, asks and journal
+    // would cost thousands of ended games several times the text.
+    struct EndedGameKeys {
+        int game;
+        std::string script;
+    };
     struct EndedLog {
         std::uint64_t at_ms;
         std::string code;
-        std::vector<std::shared_ptr<RoomLog>> games;  // the room's, as this server played them
+        std::vector<EndedGameKeys> games;  // the room's, as this server played them
     };
     std::deque<EndedLog> recently_ended;
 

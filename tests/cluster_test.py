@@ -289,6 +289,7 @@ class Watcher(Player):
     def __init__(self, cluster, code):
         self.cluster, self.code, self.seats = cluster, code, ""
         self.ws = None
+        self.connections = 0  # how many times it has been let in
         self.reader = asyncio.create_task(self._watch())
 
     async def _watch(self):
@@ -296,6 +297,7 @@ class Watcher(Player):
             try:
                 self.ws = await websockets.connect(self.cluster.url(self.code))
                 self.seats = ""
+                self.connections += 1
                 await self.ws.send(f"hello 1 join {self.code}")
                 async for message in self.ws:
                     journal.screen_cells(self.ws, message)
@@ -306,14 +308,34 @@ class Watcher(Player):
                 self.seats = ""
             await asyncio.sleep(0.25)
 
-    async def until(self, seats, seconds=20):
+    async def until(self, seats, seconds=20, after=0):
+        """The seats line starts with `seats` on a connection later than the `after`th."""
         until = time.monotonic() + seconds
         while time.monotonic() < until:
-            if self.seats.startswith(seats):
+            if self.connections > after and self.seats.startswith(seats):
                 return True
             await asyncio.sleep(0.05)
         check(False, f"the seats come to {seats!r}: {self.seats!r}")
         return False
+
+    async def until_screen(self, wanted, seconds=10):
+        until = time.monotonic() + seconds
+        while self.screen() != wanted and time.monotonic() < until:
+            await asyncio.sleep(0.05)
+        check(self.screen() == wanted, "the watcher sees the runner's screen")
+
+
+async def until_kept(cluster, code, count, seconds=10):
+    """The room's keys through the front come to `count`."""
+    until = time.monotonic() + seconds
+    while True:
+        status, keys = cluster.get(f"/{code}.keys")
+        if status == 200 and keys.count("wait:") >= count:
+            return
+        if time.monotonic() > until:
+            check(False, f"the room keeps key {count}: {status} {keys!r}")
+            return
+        await asyncio.sleep(0.05)
 
 
 async def terminals():
@@ -335,22 +357,29 @@ async def terminals():
                  for player in (first, second)]
     await watcher.until("seats here here")
 
+    kept = 1  # the Enter past the title
+
+    # Each key waits until the room has kept it: the other terminal's next key must come
+    # after it, and a loaded machine takes its time to pass a key through the front.
     async def typed(seat, key):
+        nonlocal kept
         os.write(terminals[seat - 1][1], key)
-        await asyncio.sleep(0.4)
+        kept += 1
+        await until_kept(cluster, code, kept)
 
     await typed(1, b"1")
     await typed(2, b"4")
+    # Both terminals back on another node, as a watcher who came back after the kill sees
+    # them: the seats line it had before the kill says nothing of that.
+    connections = watcher.connections
     os.kill(cluster.pids[cluster.node_of(code)], 9)
-    await asyncio.sleep(0.5)
-    await watcher.until("seats here here")
+    await watcher.until("seats here here", after=connections)
     for seat, key in [(1, b"2"), (2, b"5"), (1, b"3")]:  # player 1 wins
         await typed(seat, key)
-    await asyncio.sleep(0.5)
     status, keys = cluster.get(f"/{code}.keys")
     check(status == 200 and keys.count("wait:") == 6, f"every key is kept: {status} {keys!r}")
     wanted, _ = journal.runner_end(keys)
-    check(watcher.screen() == wanted, "the watcher sees the runner's screen")
+    await watcher.until_screen(wanted)
     for pid, fd in terminals:
         os.write(fd, b"\x03")
         os.waitpid(pid, 0)

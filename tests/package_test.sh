@@ -3,17 +3,23 @@
 # warnings), installs them into a throwaway root with dpkg --root (never onto this
 # machine), runs the installed game, removes the packages and checks nothing is left.
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION
+# WORK_DIR keeps the packages' build from one run to the next; all else a run makes (the
+# packages, the logs, the root) is in a folder of its own, so two runs at once never meet.
 set -uo pipefail
-source_dir=$1 work=$2 version=$3
+source_dir=$1 cache=$2 version=$3
 . "$(dirname "$0")/need_tools.sh"
-need_tools dpkg dpkg-deb
+need_tools dpkg dpkg-deb flock
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-mkdir -p "$work"
+mkdir -p "$cache"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tapatan-package.XXXXXX")
+root=$work/root
+trap 'rm -rf "$work"' EXIT
 out=$work/debs
-TAPATAN_PACKAGE_BUILD=$work/build "$source_dir/scripts/package" "$out" >"$work/package.log" 2>&1 ||
-    { cat "$work/package.log"; echo "FAIL: scripts/package"; exit 1; }
+# The build folder is one: a run builds in it only once another is done with it.
+flock "$cache/build.lock" env TAPATAN_PACKAGE_BUILD="$cache/build" "$source_dir/scripts/package" "$out" \
+    >"$work/package.log" 2>&1 || { cat "$work/package.log"; echo "FAIL: scripts/package"; exit 1; }
 game_deb=$(ls "$out"/tapatan_*.deb) && sdl_deb=$(ls "$out"/tapatan-sdl_*.deb) && net_deb=$(ls "$out"/tapatan-net_*.deb) ||
     { echo "FAIL: no packages"; exit 1; }
 
@@ -64,8 +70,6 @@ grep -q '^Copyright: 2026 the tapatan authors$' <<<"$copyright" || fail "the cop
 
 # A throwaway root with an empty package database; the libraries the packages depend on are
 # this machine's, so dependencies are not checked there.
-root=$(mktemp -d "${TMPDIR:-/tmp}/tapatan-root.XXXXXX")
-trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 touch "$root/var/lib/dpkg/status"
 dpkg_in_root() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@"; }
@@ -96,7 +100,7 @@ dpkg_in_root -r tapatan-sdl >/dev/null || fail "dpkg -r tapatan-sdl"
 grep -q "Sound here: tones ring the terminal bell: .*tapatan-sdl.so is not installed" <<<"$(sound)" ||
     fail "without tapatan-sdl: $(sound | grep 'Sound here')"
 echo "x 1 4 2 5 3 k x" | "$game" --script - | tail -1 | grep -q 'status=0$' || fail "a scripted game without tapatan-sdl"
-pictures=$work/pictures && rm -rf "$pictures" "$pictures.log"
+pictures=$work/pictures
 echo "x 1 4 2 5 3 k x" | LD_DEBUG=libs "$game" --script - --out /dev/null --png "$pictures" 2>"$pictures.log"
 grep -q "init: $root/usr/lib/.*/tapatan/tapatan-pictures.so" "$pictures.log" && [ -f "$pictures/0001.png" ] ||
     fail "pictures without tapatan-sdl: $(grep -m1 'tapatan:' "$pictures.log")"

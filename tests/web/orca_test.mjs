@@ -86,10 +86,17 @@ before(async () => {
     ["ignore", "pipe", "ignore"]);
   env.DBUS_SESSION_BUS_ADDRESS = await firstLine(bus.stdout, "address from the message bus");
   start(kAccessibilityBusLauncher, ["--launch-immediately"]);
-  orca = start("orca", ["--debug-file", orcaLog]);
+  // Orca runs once for each user: one started while another is running (another run of
+  // this test: ctest takes a lock for it) says so and ends at once.
+  orca = start("orca", ["--debug-file", orcaLog], ["ignore", "pipe", "pipe"]);
+  let orcaSaid = "";
+  orca.stdout.on("data", (chunk) => { orcaSaid += chunk; });
+  orca.stderr.on("data", (chunk) => { orcaSaid += chunk; });
   // Orca listens once it has asked the accessibility bus for the keys: before that a key
   // would pass it by and prove nothing.
   await until("Orca listening to the keyboard", async () => {
+    if (orca.exitCode !== null || orca.signalCode !== null)
+      throw new Error(`Orca ended (${orca.exitCode ?? orca.signalCode}) before it listened: ${orcaSaid.trim()}`);
     try {
       const { stdout } = await run("dbus-send", ["--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
         "org.a11y.Bus.GetAddress"], { env });
