@@ -39,7 +39,7 @@ void AnalysisBeside::looked(bool keys_ran_out, const players::MoveLog& log, cons
     // Where the runner would find no more keys for a waiting program: --analyse ends there.
     if (waiting && keys_ran_out && machine.keyboard.empty()) {
         finish(log, analysis::Ending::out_of_keys);
-        web::show_strip("The replay is over: from here the game is yours, both sides at this keyboard.");
+        say_("The replay is over: from here the game is yours, both sides at this keyboard.");
         return;
     }
     if (log.moves().size() == moves_ && log.unseen().size() == unseen_) return;
@@ -55,7 +55,7 @@ void AnalysisBeside::taken_over(const players::MoveLog& log) {
     std::string where =
         values.moves.empty() ? "before the first move" : "after move " + std::to_string(values.moves.back().number);
     web::show_analysis(page_rows(values), "The replay was stopped " + where + ".\n");
-    web::show_strip("You stopped the replay: from here the game is yours, both sides at this keyboard.");
+    say_("You stopped the replay: from here the game is yours, both sides at this keyboard.");
 }
 
 void AnalysisBeside::ended(const players::MoveLog& log, const pc::RunResult& result) {

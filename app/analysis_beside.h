@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "analysis.h"
 #include "machine.h"
@@ -14,6 +17,9 @@ namespace app {
 
 class AnalysisBeside {
 public:
+    // `say` puts a line on the page's strip in place of the page's own (how the replay ended).
+    explicit AnalysisBeside(std::function<void(const std::string&)> say) : say_(std::move(say)) {}
+
     // Who calls: the move watcher over the replay, at each screen; `waiting` says the
     // program waits for a key there, `keys_ran_out` that every key of the replay's script
     // has gone in.
@@ -29,6 +35,7 @@ private:
     // What was shown last; none at first, so the first screen shows the table.
     std::size_t moves_ = static_cast<std::size_t>(-1), unseen_ = static_cast<std::size_t>(-1);
     bool over_ = false;
+    std::function<void(const std::string&)> say_;
 };
 
 }  // namespace app

@@ -25,19 +25,26 @@ void show_kept_game(const web::KeptGame& kept, void (*program)()) {
         web::program_ended(0);
         return;
     }
-    web::show_strip("Room " + code +
-                    " has closed: its game again, at its own pace, with its analysis. Esc twice: play on.");
+    // The page's own line of the strip, beside the replay's while it tells a long wait.
+    pc::Host* page = nullptr;
+    auto say = [&](const std::string& text) { page->set_strip_line("closed room", text); };
     std::optional<replay::Replay> replay;
     std::optional<analysis::MoveWatcher> watcher;
-    AnalysisBeside beside;
+    AnalysisBeside beside(say);
     pc::Seating seating = [&](pc::Host& front_end) -> pc::Host& {
-        replay.emplace(front_end, std::move(std::get<script::Script>(parsed)), [&] { beside.taken_over(watcher->log()); });
+        page = &front_end;
+        say("Room " + code + " has closed: its game again, at its own pace, with its analysis. Esc twice: play on.");
+        replay.emplace(front_end, std::move(std::get<script::Script>(parsed)), [&] { beside.taken_over(watcher->log()); },
+                       replay::Replay::LongWaits::told);
         return watcher.emplace(*replay, [&](const analysis::MoveLog& log, const pc::Machine& machine, bool waiting) {
             beside.looked(replay->ran_out(), log, machine, waiting);
         });
     };
     web::run_in_page(program, seating, {}, [&](const pc::RunResult& result) {
         if (watcher) beside.ended(watcher->log(), result);
+        // The program's keys are the page's now: Enter follows the link that plays again,
+        // which opens a new room on the same server.
+        if (page) say("Room " + code + " has closed, and the game here has ended. Enter opens a new room on its server.");
     });
     web::offer_new_room(kept.address);
 }

@@ -1,6 +1,7 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <string>
 
 #include "keyboard_tail.h"
 
@@ -8,16 +9,18 @@ namespace replay {
 
 namespace {
 constexpr pc::Key kEsc{1, 27};
+constexpr std::uint8_t kSpace = ' ';  // Shift+Space too: the character is what the person means
 }  // namespace
 
-Replay::Replay(pc::Host& inner, script::Script script, std::function<void()> taken_over)
-    : HostLayer(inner), schedule_(std::move(script)), taken_over_(std::move(taken_over)) {
+Replay::Replay(pc::Host& inner, script::Script script, std::function<void()> taken_over, LongWaits long_waits)
+    : HostLayer(inner), schedule_(std::move(script)), long_waits_(long_waits), taken_over_(std::move(taken_over)) {
     playing_ = !schedule_.done();
 }
 
 void Replay::take_person_key(const pc::Key& key) {
     if (key == kEsc && person_typed_esc_) playing_ = false;
     person_typed_esc_ = key == kEsc;
+    if (telling_wait_ && key.character == kSpace) skipped_ = true;
 }
 
 void Replay::screened(pc::Machine& machine, const std::function<void()>& forward) {
@@ -39,7 +42,7 @@ void Replay::screened(pc::Machine& machine, const std::function<void()>& forward
 }
 
 bool Replay::pass_playing(pc::Machine& machine, std::uint64_t ms) {
-    while (ms > 0 && playing_) {
+    while (ms > 0 && playing_ && !skipped_) {
         auto step = static_cast<unsigned>(std::min<std::uint64_t>(ms, kStepMs));
         std::uint64_t started = inner().program_ms();
         screened(machine, [&] { inner().pass_time(machine, step); });
@@ -47,6 +50,23 @@ bool Replay::pass_playing(pc::Machine& machine, std::uint64_t ms) {
         clock_ += passed;
         ms -= passed;
     }
+    return playing_;
+}
+
+bool Replay::wait_until_due(pc::Machine& machine, std::uint64_t due) {
+    std::uint64_t wait = due - clock_;
+    if (long_waits_ == LongWaits::kept || wait < kLongWaitMs) return pass_playing(machine, wait);
+    // A still line, not a count: the strip is read out as it changes.
+    inner().set_strip_line(kStripSource, "The players waited here " + std::to_string((wait + 500) / 1000) +
+                                             " s; Space goes on.");
+    telling_wait_ = true;
+    skipped_ = false;
+    pass_playing(machine, wait);
+    telling_wait_ = false;
+    // Skipped: the script's clock is at the key, as if the players had waited.
+    if (skipped_ && playing_) clock_ = due;
+    skipped_ = false;
+    inner().set_strip_line(kStripSource, "");
     return playing_;
 }
 
@@ -77,7 +97,7 @@ void Replay::wait_for_key(pc::Machine& machine) {
         if (enter_due(machine)) return;
         if (!schedule_.done()) {
             std::uint64_t due = schedule_.next_due().value_or(clock_ + kTypingPauseMs);
-            if (due <= clock_ || pass_playing(machine, due - clock_)) {
+            if (due <= clock_ || wait_until_due(machine, due)) {
                 enter_next(machine);
                 if (playing_) enter_due(machine);
                 return;

@@ -6,6 +6,10 @@
 // Whatever the person types meanwhile is kept from the program, except Ctrl+C and Esc twice
 // in a row, which stop the replay. Once it has stopped, or the script has run out, the
 // person plays on.
+//
+// A long wait of the players (the program waited for a key, and they talked) shows
+// nothing moving for that long, which looks like a hang: a replay asked to tell them says
+// so on the strip while it lasts, and Space then skips to the wait's key.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +28,21 @@ public:
     // The front end only hands over what the person typed when a call returns, so time
     // passes in steps of at most this much: Esc twice stops the replay that soon.
     static constexpr unsigned kStepMs = 50;
+    // The shortest wait of the players before a key that is told, when told at all: longer
+    // than a pause to think, which nobody takes for a hang.
+    static constexpr std::uint64_t kLongWaitMs = 5000;
+    // The strip line's source while a long wait is told.
+    static constexpr const char* kStripSource = "replay";
+
+    enum class LongWaits {
+        kept,  // at the script's pace and untold, as the script runner keeps them
+        told,  // told on the strip while they last, and Space skips to their key
+    };
 
     // `taken_over`, if given, is called once when the person stops the replay before its
     // script has run out, at that moment (the program may go on waiting for the person).
-    Replay(pc::Host& inner, script::Script script, std::function<void()> taken_over = {});
+    Replay(pc::Host& inner, script::Script script, std::function<void()> taken_over = {},
+           LongWaits long_waits = LongWaits::kept);
 
     void look_for_keys(pc::Machine& machine) override;
     void wait_for_key(pc::Machine& machine) override;
@@ -43,6 +58,9 @@ private:
     // from the program. False when the person took over meanwhile; the clock then counts
     // only the time that passed.
     bool pass_playing(pc::Machine& machine, std::uint64_t ms);
+    // The program waits for a key due at `due`: lets the time till then pass, telling a long
+    // wait if asked to. False when the person took over meanwhile.
+    bool wait_until_due(pc::Machine& machine, std::uint64_t due);
     // Runs a call of the front end with the person's input kept from the program.
     void screened(pc::Machine& machine, const std::function<void()>& forward);
     void take_person_key(const pc::Key& key);
@@ -55,6 +73,9 @@ private:
     std::uint64_t clock_ = 0;  // the program's clock, as the script counts it
     bool playing_ = true;
     bool person_typed_esc_ = false;  // the person's last key was Esc
+    LongWaits long_waits_;
+    bool telling_wait_ = false;  // a long wait is on the strip: Space ends it
+    bool skipped_ = false;       // the person typed Space in it
     std::function<void()> taken_over_;
 };
 

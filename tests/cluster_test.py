@@ -69,6 +69,7 @@ class Cluster:
     def restart(self, k):
         old = self.pids[k]
         self.tell(f"restart {k}")
+        self.ended(k, "exited with status 0")  # a node stopped with SIGTERM ends cleanly
         until = time.monotonic() + 20
         while self.pids[k] == old and time.monotonic() < until:
             self.read_line()
@@ -77,10 +78,19 @@ class Cluster:
     def node_of(self, code):
         return LETTERS.index(code[0]) + 1
 
+    def ended(self, k, how):
+        """The line that says node `k` ended, and how, comes next."""
+        pid = self.pids[k]
+        words = self.read_line()
+        check(words == ["node", str(k), "pid", str(pid), "ended:", *how.split()], f"node {k} ended {how}: {words}")
+
     def stop(self):
         self.process.terminate()
         status = self.process.wait(20)
         check(status == 0, f"scripts/cluster stops cleanly: {status}")
+        # Nothing said but what went wrong, and nothing did: not bash's word on a node killed.
+        errors = self.process.stderr.read()
+        check(errors == "", f"scripts/cluster stops in silence: {errors!r}")
         for pid in self.pids.values():
             check(not os.path.exists(f"/proc/{pid}") or "zombie" in open(f"/proc/{pid}/status").read().lower(),
                   f"node pid {pid} is stopped")
@@ -209,6 +219,7 @@ async def kill():
     keys_before = await screens_are_the_runners(cluster, players, "before the kill")
     home = cluster.node_of(players[0].code)
     os.kill(cluster.pids[home], 9)
+    cluster.ended(home, "killed by signal 9")
     for player in players:
         await come_back(cluster, player)
     keys_after = await screens_are_the_runners(cluster, players, "on another node")

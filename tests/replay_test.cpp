@@ -330,11 +330,12 @@ TEST(Replay, GivesTimedKeysWhenTheScriptRunnerWould) {
 
 // Runs the replay of `script_text` with a person typing `person` at the front end; counts
 // in `taken_over`, if given, the times the replay said the person took the game over.
-Headless replay_headless(const std::string& script_text, const std::string& person, int* taken_over = nullptr) {
+Headless replay_headless(const std::string& script_text, const std::string& person, int* taken_over = nullptr,
+                         replay::Replay::LongWaits long_waits = replay::Replay::LongWaits::kept) {
     std::unique_ptr<replay::Replay> replay;
     return run_headless(person, [&](pc::Host& front_end) -> pc::Host& {
         replay = std::make_unique<replay::Replay>(front_end, std::get<script::Script>(script::parse(script_text)),
-                                                  [taken_over] { if (taken_over) ++*taken_over; });
+                                                  [taken_over] { if (taken_over) ++*taken_over; }, long_waits);
         return *replay;
     });
 }
@@ -373,6 +374,48 @@ TEST(Replay, RecordedWhileItPlaysTheRecordingIsTheSameGame) {
     Headless direct = run_headless(kTimedGames[0]);
     EXPECT_EQ(watched.transcript, direct.transcript);
     EXPECT_EQ(run_headless(slurp(dir.file("rec"))).transcript, direct.transcript) << slurp(dir.file("rec"));
+}
+
+// The transcript's strip lines, one a line.
+std::string strip_lines(const std::string& transcript) {
+    std::istringstream lines(transcript);
+    std::string line, strip;
+    while (std::getline(lines, line))
+        if (line.starts_with("strip ")) strip += line + "\n";
+    return strip;
+}
+
+TEST(Replay, ALongWaitOfThePlayersIsToldAndSpaceSkipsToItsKey) {
+    // The players wait 29 s before their first placement; the person's Space comes at 2 s.
+    const std::string game = "wait:500 x wait:29000 1 wait:200 Esc wait:200 y";
+    const auto told = replay::Replay::LongWaits::told;
+    struct Case {
+        const char* what;
+        std::string person;
+        replay::Replay::LongWaits long_waits;
+        std::string strip;  // what the strip said, and when
+    } cases[] = {
+        {"untold, as the runner plays it", "", replay::Replay::LongWaits::kept, ""},
+        {"told for as long as it lasts", "", told,
+         "strip t=500 The players waited here 29 s; Space goes on.\nstrip t=29500\n"},
+        {"Space skips it", "wait:2000 Space", told,
+         "strip t=500 The players waited here 29 s; Space goes on.\nstrip t=2000\n"},
+        {"a key other than Space keeps the pace", "wait:2000 z wait:100 Esc", told,
+         "strip t=500 The players waited here 29 s; Space goes on.\nstrip t=29500\n"},
+        // The wait before y is short: a Space there does nothing.
+        {"a short wait is neither told nor skipped", "wait:29600 Space", told,
+         "strip t=500 The players waited here 29 s; Space goes on.\nstrip t=29500\n"},
+    };
+    Headless direct = run_headless(game);
+    auto direct_last = parse_transcript(direct.transcript);
+    for (const Case& c : cases) {
+        auto run = replay_headless(game, c.person, nullptr, c.long_waits);
+        EXPECT_EQ(strip_lines(run.transcript), c.strip) << c.what;
+        auto last = parse_transcript(run.transcript);
+        // The same game either way, the skipped one sooner by what was skipped.
+        EXPECT_EQ(run.status, direct.status) << c.what;
+        EXPECT_EQ(last.snaps.back().video, direct_last.snaps.back().video) << c.what;
+    }
 }
 
 TEST(Replay, AnUntimedKeyComesATypingPauseAfterTheWaitBegins) {

@@ -529,7 +529,7 @@ describe("a room on a server", () => {
     await replay.goto(`http://${server.address}/${code}`);
     await replay.waitForFunction(() => tapatanPage.exitStatus !== null, { polling: 50, timeout: 60000 });
     assert.deepEqual(await wrongCells(replay, expectedRun(keys)), []);
-    assert.match(await strip(replay), new RegExp(`^Room ${code} has closed: its game again, at its own pace`));
+    assert.equal(await strip(replay), `Room ${code} has closed, and the game here has ended. Enter opens a new room on its server.`);
     // The analysis beside it: the same lines in cells, the ending and the players' lines.
     const shown = await replay.evaluate(() => [
       ...Array.from(document.querySelectorAll("#analysis tbody tr"), (row) => Array.from(row.cells, (cell) => cell.textContent).join(" ")),
@@ -668,6 +668,27 @@ describe("a room on a server", () => {
       await page.close();
       await new Promise((resolve) => server.close(resolve));
     }
+  });
+
+  test("a closed room's kept game: a long wait of its players says so and Space goes on; its end says what Enter does", async () => {
+    const gone = Buffer.concat([Buffer.from([4404 >> 8, 4404 & 255]), Buffer.from("no such room")]);
+    // Half a minute on the title, then a quick quit through the credits, which ends the game.
+    const keys = "wait:30000 x wait:100 Esc wait:100 y wait:300 z wait:300 z\n";
+    const server = await fakeRoomServer((socket) => sendFrame(socket, 0x8, gone), () => ({ status: 200, body: keys }));
+    const at = `127.0.0.1:${server.address().port}`;
+    const page = await browser.newPage();
+    await page.goto(`${pageUrl}?join=${at}/abcdefghjk`);
+    const opening = "Room abcdefghjk has closed: its game again, at its own pace, with its analysis. Esc twice: play on.";
+    await page.waitForFunction((words) => document.getElementById("strip").textContent === words, {},
+                               `${opening} · The players waited here 30 s; Space goes on.`);
+    await page.keyboard.press("Space");
+    // Far sooner than the players' 30 s.
+    await page.waitForFunction(() => tapatanPage.exitStatus !== null, { timeout: 10000 });
+    assert.equal(await strip(page), "Room abcdefghjk has closed, and the game here has ended. Enter opens a new room on its server.");
+    await Promise.all([page.waitForNavigation(), page.keyboard.press("Enter")]);
+    assert.equal(new URL(page.url()).searchParams.get("join"), at);
+    await page.close();
+    await new Promise((resolve) => server.close(resolve));
   });
 
   test("a ?join= that names no server says so, and no game starts", async () => {
