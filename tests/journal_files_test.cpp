@@ -117,10 +117,11 @@ TEST(JournalFiles, ShortOfDescriptorsTheHeldOnesGoFirst) {
         ::close(lowest_free);
         LowerDescriptorLimit none_spare(static_cast<rlim_t>(lowest_free));
         EXPECT_EQ(third.append("key 1\n", 0), 0);
-        EXPECT_EQ(contents(third.path()), "key 1\n");
         EXPECT_EQ(files->held(), 0u);
         EXPECT_EQ(files->may_hold(), 0u);
     }
+    // Read back once the limit is as it was: the reading needs a descriptor of its own.
+    EXPECT_EQ(contents(third.path()), "key 1\n");
     EXPECT_EQ(first.append("key 2\n", 6), 0);
     EXPECT_EQ(files->held(), 0u);  // none until a sweep finds some spare
     {
