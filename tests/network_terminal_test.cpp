@@ -244,6 +244,16 @@ struct TerminalRoom {
     std::string code;
 };
 
+// A game quit at once with Esc + Y: counted for nobody.
+const std::vector<Step> kQuitGame = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
+
+// The room's first game quit, both players at the wait for another game.
+void quit_the_first_game(TerminalRoom& room) {
+    PtyTerminal &first = *room.first, &second = *room.second;
+    play_and_compare({&first, &second}, *room.watcher, kQuitGame, "game 1");
+    for (PtyTerminal* t : {&first, &second}) expect_row(*t, 15, "A: play again", "a player");
+}
+
 // Three games in one room: a win, an Esc + Y, a walkover claimed from a player who walked
 // away. The seats swap each game, the score follows each person, the watcher follows, and
 // each game's screens are the runner's for that game's keys as the server keeps them
@@ -280,8 +290,7 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
     expect_kept_as_played(server, code, 1, game_1);
 
     // Game 2: Bob plays 1 now, and quits with Esc + Y: counted for nobody.
-    const std::vector<Step> quit = {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}};
-    auto game_2 = play_and_compare({&bob, &ann}, watcher, quit, "game 2");
+    auto game_2 = play_and_compare({&bob, &ann}, watcher, kQuitGame, "game 2");
     after_game(3, {{&bob, 7, "Game 2 is over: it was quit, and counts for nobody"},
                    {&bob, 9, "Score: you 0, your friend 1"},
                    {&ann, 7, "Game 2 is over"},
@@ -331,9 +340,8 @@ TEST(NetworkTerminal, ThreeGamesInOneRoomSwapTheSeatsAndKeepTheScore) {
 TEST(NetworkTerminal, TheRejoinLineAfterPlayingAgainNamesTheSeatNowHeld) {
     ServerProcess server;
     TerminalRoom room(server, 26);
-    PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
-    play_and_compare({&ann, &bob}, watcher, {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}}, "game 1");
-    for (PtyTerminal* t : {&ann, &bob}) expect_row(*t, 15, "A: play again", "a player");
+    PtyTerminal &ann = *room.first, &bob = *room.second;
+    quit_the_first_game(room);
     ann.send("a");
     bob.send("a");
     ASSERT_TRUE(server.wait_for_event("room " + room.code + " game 2"));
@@ -357,8 +365,7 @@ TEST(NetworkTerminal, AFriendWhoLeavesAtTheWaitIsSaidToHaveLeft) {
     ServerProcess server;
     TerminalRoom room(server, 26);
     PtyTerminal &ann = *room.first, &bob = *room.second, &watcher = *room.watcher;
-    play_and_compare({&ann, &bob}, watcher, {{1, "\r", "Enter"}, {1, "\x1b", "Esc"}, {1, "y", "y"}}, "game 1");
-    for (PtyTerminal* t : {&ann, &bob}) expect_row(*t, 15, "A: play again", "a player");
+    quit_the_first_game(room);
     bob.send("\x1b");
     EXPECT_EQ(bob.wait_exit(5000), 0);
     for (auto [t, why] : {std::pair{&ann, "; your friend left instead of playing again"},
